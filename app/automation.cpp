@@ -1,0 +1,92 @@
+#include "app/automation.h"
+
+#include <charconv>
+#include <fstream>
+
+#include "platform/win/codepage.h"
+#include "platform/win/message_box.h"
+
+AutomationOptions g_Automation;
+
+namespace {
+
+bool ParseCount(const std::string& text, int& out) {
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && p == end && out >= 0;
+}
+
+bool ParseDumpFrame(const std::string& text, std::pair<int, std::string>& out) {
+  const auto colon = text.find(':');
+  if (colon == std::string::npos || colon + 1 >= text.size()) return false;
+  out.second = text.substr(colon + 1);
+  return ParseCount(text.substr(0, colon), out.first);
+}
+
+}  // namespace
+
+bool ParseProgramArguments(int argc, const char* const* argv, ProgramArguments& out,
+                           std::string& error) {
+  std::vector<std::string> rest;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (!rest.empty() || arg.rfind("--", 0) != 0) {
+      rest.push_back(arg);
+      continue;
+    }
+    auto value = [&](std::string& v) {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      v = argv[++i];
+      return true;
+    };
+    std::string v;
+    AutomationOptions& a = out.automation;
+    if (arg == "--fast") {
+      a.bFast = true;
+    } else if (arg == "--editor") {
+      out.bStartedByEditor = true;
+    } else if (arg == "--frames") {
+      if (!value(v)) return false;
+      if (!ParseCount(v, a.nFrames)) return error = "--frames needs a number, not \"" + v + "\"", false;
+    } else if (arg == "--dump-frame") {
+      if (!value(v)) return false;
+      std::pair<int, std::string> dump;
+      if (!ParseDumpFrame(v, dump)) return error = "--dump-frame needs N:FILE.png, not \"" + v + "\"", false;
+      a.vecDumpFrames.push_back(dump);
+    } else if (arg == "--input") {
+      if (!value(a.strInputScript)) return false;
+    } else if (arg == "--hash") {
+      if (!value(a.strHashFile)) return false;
+    } else if (arg == "--answers") {
+      if (!value(a.strAnswersFile)) return false;
+    } else {
+      error = "unknown option " + arg;
+      return false;
+    }
+  }
+  std::string line;
+  for (const auto& r : rest) line += (line.empty() ? "" : " ") + r;
+  // The command line reaches the game as CP932, like every text inside it.
+  out.strCommandLine = Utf8ToCp932OrRaw(line);
+  return true;
+}
+
+bool ApplyAutomationOptions(const AutomationOptions& options, std::string& error) {
+  g_Automation = options;
+  if (options.strAnswersFile.empty()) return true;
+  std::ifstream in(options.strAnswersFile);
+  if (!in) {
+    error = "cannot read the answers file " + options.strAnswersFile;
+    return false;
+  }
+  std::vector<std::string> answers;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    answers.push_back(line);
+  }
+  SetAutomationAnswers(std::move(answers));
+  return true;
+}

@@ -1,0 +1,30 @@
+// Options that let tests drive and observe the real program. None of them
+// changes what the game does.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct AutomationOptions {
+  int nFrames = -1;  // close through WM_CLOSE after this many frames (-1: never)
+  bool bFast = false;  // no frame pacing
+  std::string strInputScript;
+  std::vector<std::pair<int, std::string>> vecDumpFrames;  // frame number, PNG path
+  std::string strHashFile;
+  std::string strAnswersFile;
+};
+
+struct ProgramArguments {
+  AutomationOptions automation;
+  bool bStartedByEditor = false;  // --editor: started for a test play
+  std::string strCommandLine;     // what is left: the optional stage-file path (CP932)
+};
+
+// False with a message for an unknown option or a missing or bad value.
+bool ParseProgramArguments(int argc, const char* const* argv, ProgramArguments& out,
+                           std::string& error);
+// Installs what the options ask for before the program starts (the answers).
+bool ApplyAutomationOptions(const AutomationOptions& options, std::string& error);
+
+extern AutomationOptions g_Automation;

@@ -1,0 +1,15 @@
+#include "app/checked_access.h"
+
+#include "app/log.h"
+#include "app/process.h"
+#include "app/text_util.h"
+#include "platform/win/message_queue.h"
+
+void ReportBadIndex(bool listForm, int index, int size, int elementSize) {
+  std::string text;
+  FormatString(text, listForm ? "err L[%d] ( %d , %d )" : "err V[%d] ( %d , %d )", index, size,
+               elementSize);
+  ErrorLogWrite(text);
+  ReportWriteLine(text);
+  PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
+}

@@ -1,0 +1,129 @@
+#include "app/log.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+#include "app/error_box.h"
+#include "app/format.h"
+#include "platform/win/file_system.h"
+#include "platform/win/message_queue.h"
+
+namespace {
+
+// Set once at start; read by every thread that logs.
+std::mutex g_logMutex;
+std::string g_reportPath;
+
+std::atomic<bool> g_errorLogEnabled{false};
+std::atomic<bool> g_errorLogWritten{false};
+std::string g_errorLogPath;
+
+std::string ReportPathCopy() {
+  std::lock_guard lock(g_logMutex);
+  return g_reportPath;
+}
+
+// Appends one line; 0 when the file cannot be opened (it is never created here).
+int AppendLine(const std::string& path, const char* mode, std::string_view text) {
+  if (path.empty()) return 0;
+  std::FILE* f = OpenGameFile(path, mode);
+  if (!f) return 0;
+  std::fseek(f, 0, SEEK_END);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fputc('\n', f);
+  std::fclose(f);
+  return 1;
+}
+
+}  // namespace
+
+int ReportOpen(std::string_view path) {
+  std::FILE* f = OpenGameFile(path, "wt");
+  if (!f) return 0;
+  std::fclose(f);
+  std::lock_guard lock(g_logMutex);
+  g_reportPath.assign(path);
+  return 1;
+}
+
+const std::string& ReportPath() {
+  std::lock_guard lock(g_logMutex);
+  return g_reportPath;
+}
+
+int ReportWriteLine(std::string_view text) { return AppendLine(ReportPathCopy(), "rt+", text); }
+
+int ReportPrint(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = StrFormatV(format, args);
+  va_end(args);
+  return ReportWriteLine(text);
+}
+
+int ReportPrintBoth(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = StrFormatV(format, args);
+  va_end(args);
+  const int written = ReportWriteLine(text);
+  ErrorLogWrite(text);
+  return written;
+}
+
+int ReportPrintBox(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = StrFormatV(format, args);
+  va_end(args);
+  const int written = ReportWriteLine(text);
+  ErrorLogWrite(text);
+  // Shown even when the log cannot be written: these are the fatal errors
+  // the player must see.
+  ErrorBox(text.c_str());
+  return written;
+}
+
+void ErrorLogInit(int enable, std::string_view path) {
+  {
+    std::lock_guard lock(g_logMutex);
+    g_errorLogPath.assign(path);
+  }
+  g_errorLogEnabled.store(enable != 0);
+}
+
+bool ErrorLogEnabled() { return g_errorLogEnabled.load(); }
+
+int ErrorLogWrite(std::string_view text) {
+  if (!g_errorLogEnabled.load()) return 0;
+  std::string path;
+  {
+    std::lock_guard lock(g_logMutex);
+    path = g_errorLogPath;
+  }
+  // The first line of a run replaces an older log.
+  const bool first = !g_errorLogWritten.exchange(true);
+  return AppendLine(path, first ? "wt" : "at", text);
+}
+
+int ErrorLogPut(std::string_view text) { return ErrorLogWrite(text); }
+
+int ErrorLogPrint(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = StrFormatV(format, args);
+  va_end(args);
+  return ErrorLogWrite(text);
+}
+
+int ErrorLogFatal(HWND window, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = StrFormatV(format, args);
+  va_end(args);
+  const int written = ErrorLogWrite(text);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  return written;
+}

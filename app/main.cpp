@@ -1,0 +1,31 @@
+// The program: the automation options, then the game's own main.
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/automation.h"
+#include "app/process.h"
+
+namespace {
+
+constexpr int SW_SHOW = 5;
+constexpr int SW_SHOWDEFAULT = 10;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ProgramArguments args;
+  std::string error;
+  if (!ParseProgramArguments(argc, argv, args, error) ||
+      !ApplyAutomationOptions(args.automation, error)) {
+    std::fprintf(stderr, "lumenfold: %s\n", error.c_str());
+    std::fprintf(stderr,
+                 "usage: lumenfold [--editor] [--frames N] [--fast] [--input FILE] "
+                 "[--dump-frame N:FILE.png] [--hash FILE] [--answers FILE] [STAGE-FILE]\n");
+    return 2;
+  }
+  const int code = WinMain(args.strCommandLine, args.bStartedByEditor ? SW_SHOW : SW_SHOWDEFAULT);
+  // Worker threads are never killed; one that ignored its quit message may
+  // still run, so the globals are not destroyed under it.
+  std::fflush(nullptr);
+  std::_Exit(code);
+}

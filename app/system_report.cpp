@@ -1,0 +1,196 @@
+#include "app/system_report.h"
+
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "app/format.h"
+#include "app/log.h"
+#include "platform/win/file_system.h"
+#include "platform/win/thread.h"
+#include "platform/win/time.h"
+
+namespace {
+
+constexpr double kBytesPerMB = 1048576.0;
+constexpr DWORD kClockWaitMs = 1000;
+
+constexpr DWORD kExtendedBase = 0x80000000u;
+constexpr DWORD kExtendedFlags = 0x80000001u;
+constexpr DWORD kExtendedBrandFirst = 0x80000002u;
+constexpr DWORD kExtendedBrandLast = 0x80000004u;
+
+// Feature flags: EDX bits of leaf 1 or of the first extended leaf.
+struct sFeatureBit {
+  bool extended;
+  int bit;
+  int sCpuInfo::*flag;
+};
+constexpr sFeatureBit kFeatureBits[] = {
+    {false, 23, &sCpuInfo::bMMX},  {false, 25, &sCpuInfo::bSSE},     {false, 26, &sCpuInfo::bSSE2},
+    {true, 31, &sCpuInfo::b3DNow}, {true, 30, &sCpuInfo::b3DNowExt},
+};
+
+template <std::size_t N>
+void CopyText(char (&dest)[N], std::string_view text) {
+  const std::size_t n = text.size() < N ? text.size() : N - 1;
+  std::memcpy(dest, text.data(), n);
+  dest[n] = '\0';
+}
+
+// As a 32-bit x86 conversion: toward zero, INT_MIN when out of range.
+int TruncateToInt(double value) {
+  if (!(value > static_cast<double>(INT_MIN) - 1.0 && value < static_cast<double>(INT_MAX) + 1.0)) {
+    return INT_MIN;
+  }
+  return static_cast<int>(value);
+}
+
+void ReadCpuidParts(sCpuInfo& info) {
+  CpuidRegisters leaf0, leaf1, extended, extendedFlags;
+  Cpuid(0, leaf0);
+  if (leaf0.eax >= 1) {
+    char vendor[13] = {};
+    std::memcpy(vendor, &leaf0.ebx, 4);
+    std::memcpy(vendor + 4, &leaf0.edx, 4);
+    std::memcpy(vendor + 8, &leaf0.ecx, 4);
+    CopyText(info.szVendor, vendor);
+    Cpuid(1, leaf1);
+  }
+  Cpuid(kExtendedBase, extended);
+  if (extended.eax >= kExtendedFlags) Cpuid(kExtendedFlags, extendedFlags);
+  if (extended.eax >= kExtendedBrandLast) {
+    char brand[49] = {};
+    for (DWORD leaf = kExtendedBrandFirst; leaf <= kExtendedBrandLast; ++leaf) {
+      CpuidRegisters r;
+      Cpuid(leaf, r);
+      const DWORD words[4] = {r.eax, r.ebx, r.ecx, r.edx};
+      std::memcpy(brand + (leaf - kExtendedBrandFirst) * 16, words, 16);
+    }
+    CopyText(info.szBrand, brand);
+  }
+  for (const sFeatureBit& f : kFeatureBits) {
+    const DWORD edx = f.extended ? extendedFlags.edx : leaf1.edx;
+    info.*f.flag = (edx >> f.bit) & 1;
+  }
+}
+
+// Machines without CPUID describe the processor in /proc/cpuinfo.
+void ReadCpuInfoParts(sCpuInfo& info) {
+  CopyText(info.szVendor, ReadCpuInfoField("vendor_id"));
+  CopyText(info.szBrand, ReadCpuInfoField("model name"));
+}
+
+double ClockFromCpuInfo() {
+  const std::string mhz = ReadCpuInfoField("cpu MHz");
+  double value = 0.0;
+  const auto [rest, error] = std::from_chars(mhz.data(), mhz.data() + mhz.size(), value);
+  (void)rest;
+  return error == std::errc{} && value > 0.0 ? value * 1000000.0 : 0.0;
+}
+
+}  // namespace
+
+double CpuClockFromReadings(const sClockReadings& r) {
+  const std::int64_t elapsed = (r.q3 - r.q2) - (r.q2 - r.q1);
+  if (elapsed <= 0 || r.frequency <= 0) return 0.0;
+  const double seconds = static_cast<double>(elapsed) / static_cast<double>(r.frequency);
+  return static_cast<double>(r.t1 - r.t0) / seconds;
+}
+
+double MeasureCpuClock() {
+  if (!HasTimeStampCounter()) return ClockFromCpuInfo();
+  sClockReadings r{};
+  QueryPerformanceCounter(&r.q1);
+  QueryPerformanceCounter(&r.q2);
+  r.t0 = ReadTimeStampCounter();
+  const DWORD start = GetTickCount();
+  // Short sleeps instead of spinning: both counters run on meanwhile.
+  while (GetTickCount() - start < kClockWaitMs) Sleep(1);
+  QueryPerformanceCounter(&r.q3);
+  r.t1 = ReadTimeStampCounter();
+  QueryPerformanceFrequency(&r.frequency);
+  return CpuClockFromReadings(r);
+}
+
+void GetCpuInfo(sCpuInfo* info) {
+  if (!info) return;
+  *info = sCpuInfo{};
+  if (HasCpuid()) {
+    ReadCpuidParts(*info);
+  } else {
+    ReadCpuInfoParts(*info);
+  }
+  info->dClockHz = MeasureCpuClock();
+}
+
+int GetWindowsVersionName(std::string& text, int& major, int& minor) {
+  text.clear();
+  major = 0;
+  minor = 0;
+  OSVERSIONINFOA version;
+  if (!GetVersionExA(&version)) return 0;
+  // The name is the system's own; the version numbers are the layer's answer.
+  text = StrFormat("%s %s PID %d Build %d", GetSystemReleaseName().c_str(), version.szCSDVersion,
+                   static_cast<int>(version.dwPlatformId), static_cast<int>(version.dwBuildNumber));
+  major = static_cast<int>(version.dwMajorVersion);
+  minor = static_cast<int>(version.dwMinorVersion);
+  return 1;
+}
+
+bool IsWindowsVersionAtLeast(int major, int minor) {
+  std::string text;
+  int systemMajor = 0, systemMinor = 0;
+  GetWindowsVersionName(text, systemMajor, systemMinor);
+  return systemMajor > major || (systemMajor == major && systemMinor >= minor);
+}
+
+void GetMemoryStatus(MEMORYSTATUS* status) {
+  if (!status) return;
+  status->dwLength = sizeof(MEMORYSTATUS);
+  GlobalMemoryStatus(status);
+}
+
+std::uint64_t GetDiskFreeBytes(std::string_view folder) {
+  std::uint64_t freeToCaller = 0;
+  // The real figure: the old 2 GB cap is not kept.
+  return GetDiskFreeSpaceExA(folder, &freeToCaller, nullptr, nullptr) ? freeToCaller : 0;
+}
+
+std::string FormatSystemReport(std::string_view osText, const sCpuInfo& cpu,
+                               const MEMORYSTATUS& memory, std::uint64_t diskFree) {
+  std::string out;
+  out += StrFormat("OS : %.*s\n", static_cast<int>(osText.size()), osText.data());
+  out += StrFormat("CPU : %s %s %d\n", cpu.szVendor, cpu.szBrand,
+                   TruncateToInt(cpu.dClockHz * 0.000001));
+  out += StrFormat("Mem Total : %.3fMB\n", static_cast<double>(memory.dwTotalPhys) / kBytesPerMB);
+  out += StrFormat("Mem Free : %3.fMB\n", static_cast<double>(memory.dwAvailPhys) / kBytesPerMB);
+  out +=
+      StrFormat("Vir Total : %.3fMB\n", static_cast<double>(memory.dwTotalVirtual) / kBytesPerMB);
+  out += StrFormat("Vir Free : %3.fMB\n", static_cast<double>(memory.dwAvailVirtual) / kBytesPerMB);
+  out += StrFormat("HD Free : %3.fMB\n", static_cast<double>(diskFree) / kBytesPerMB);
+  return out;
+}
+
+int WriteSystemReport() {
+  const std::string path = ReportPath();
+  if (path.empty()) return 0;
+  std::FILE* f = OpenGameFile(path, "rt+");
+  if (!f) return 0;
+
+  std::string osText;
+  int major = 0, minor = 0;
+  GetWindowsVersionName(osText, major, minor);
+  sCpuInfo cpu;
+  GetCpuInfo(&cpu);
+  MEMORYSTATUS memory;
+  GetMemoryStatus(&memory);
+  const std::string block = FormatSystemReport(osText, cpu, memory, GetDiskFreeBytes(""));
+
+  // The end is found only now: other threads may have logged while the clock
+  // was measured.
+  std::fseek(f, 0, SEEK_END);
+  const bool written = std::fwrite(block.data(), 1, block.size(), f) == block.size();
+  return std::fclose(f) == 0 && written ? 1 : 0;
+}

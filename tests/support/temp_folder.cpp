@@ -1,0 +1,36 @@
+#include "tests/support/temp_folder.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+ScopedGameFolder::ScopedGameFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "lumenfold-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  m_path = pattern;
+  m_previous = std::filesystem::current_path().string();
+  std::filesystem::current_path(m_path);
+}
+
+ScopedGameFolder::~ScopedGameFolder() {
+  std::error_code ec;
+  std::filesystem::current_path(m_previous, ec);
+  std::filesystem::remove_all(m_path, ec);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }

@@ -1,0 +1,26 @@
+// A fresh temporary folder that becomes the current folder for a test's
+// lifetime (the game works relative to it), removed afterwards.
+#pragma once
+
+#include <string>
+
+class ScopedGameFolder {
+ public:
+  ScopedGameFolder();
+  ~ScopedGameFolder();
+  ScopedGameFolder(const ScopedGameFolder&) = delete;
+  ScopedGameFolder& operator=(const ScopedGameFolder&) = delete;
+
+  const std::string& Path() const { return m_path; }
+  // The Linux path of a file inside the folder.
+  std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+  std::string m_previous;
+};
+
+// Whole-file helpers on Linux paths.
+std::string ReadText(const std::string& path);
+void WriteText(const std::string& path, const std::string& text);
+bool Exists(const std::string& path);
