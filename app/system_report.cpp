@@ -1,12 +1,12 @@
 #include "app/system_report.h"
 
 #include <charconv>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "app/format.h"
 #include "app/log.h"
+#include "app/numeric.h"
 #include "platform/win/file_system.h"
 #include "platform/win/thread.h"
 #include "platform/win/time.h"
@@ -37,14 +37,6 @@ void CopyText(char (&dest)[N], std::string_view text) {
   const std::size_t n = text.size() < N ? text.size() : N - 1;
   std::memcpy(dest, text.data(), n);
   dest[n] = '\0';
-}
-
-// As a 32-bit x86 conversion: toward zero, INT_MIN when out of range.
-int TruncateToInt(double value) {
-  if (!(value > static_cast<double>(INT_MIN) - 1.0 && value < static_cast<double>(INT_MAX) + 1.0)) {
-    return INT_MIN;
-  }
-  return static_cast<int>(value);
 }
 
 void ReadCpuidParts(sCpuInfo& info) {
@@ -163,7 +155,7 @@ std::string FormatSystemReport(std::string_view osText, const sCpuInfo& cpu,
   std::string out;
   out += StrFormat("OS : %.*s\n", static_cast<int>(osText.size()), osText.data());
   out += StrFormat("CPU : %s %s %d\n", cpu.szVendor, cpu.szBrand,
-                   TruncateToInt(cpu.dClockHz * 0.000001));
+                   DoubleToInt32(cpu.dClockHz * 0.000001));
   out += StrFormat("Mem Total : %.3fMB\n", static_cast<double>(memory.dwTotalPhys) / kBytesPerMB);
   out += StrFormat("Mem Free : %3.fMB\n", static_cast<double>(memory.dwAvailPhys) / kBytesPerMB);
   out +=

@@ -1,0 +1,13 @@
+// Number conversions that must give what the original 32-bit x86 program
+// gave, so that replays repeat exactly.
+#pragma once
+
+#include <cstdint>
+
+// double -> int32 as the x86 conversion does it: toward zero, and INT32_MIN
+// (the "integer indefinite" value) for NaN, infinities and values outside the
+// int32 range. A plain cast of such a value is undefined in C++.
+constexpr std::int32_t DoubleToInt32(double value) {
+  if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
+  return static_cast<std::int32_t>(value);
+}
