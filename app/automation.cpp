@@ -1,9 +1,13 @@
 #include "app/automation.h"
 
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 
+#include "app/process.h"
+#include "platform/video/video.h"
 #include "platform/win/codepage.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/message_box.h"
 
 AutomationOptions g_Automation;
@@ -89,4 +93,26 @@ bool ApplyAutomationOptions(const AutomationOptions& options, std::string& error
   }
   SetAutomationAnswers(std::move(answers));
   return true;
+}
+
+void AutomationFrameShown(std::uint32_t frame, const std::uint32_t* pixels) {
+  const AutomationOptions& a = g_Automation;
+  for (const auto& [number, path] : a.vecDumpFrames) {
+    if (static_cast<std::uint32_t>(number) != frame) continue;
+    std::string error;
+    if (!WritePng(path, pixels, kScreenWidth, kScreenHeight, error))
+      std::fprintf(stderr, "lumenfold: frame %u not written: %s\n", frame, error.c_str());
+  }
+  if (!a.strHashFile.empty()) {
+    // Opened per frame only in test runs; a new run starts a new file.
+    static bool started = false;
+    if (std::FILE* f = std::fopen(a.strHashFile.c_str(), started ? "a" : "w")) {
+      started = true;
+      std::fprintf(f, "%u %016llx\n", frame,
+                   static_cast<unsigned long long>(HashFrame(pixels, kScreenWidth, kScreenHeight)));
+      std::fclose(f);
+    }
+  }
+  if (a.nFrames >= 0 && frame == static_cast<std::uint32_t>(a.nFrames))
+    PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
 }

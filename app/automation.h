@@ -2,6 +2,7 @@
 // changes what the game does.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,5 +27,10 @@ bool ParseProgramArguments(int argc, const char* const* argv, ProgramArguments& 
                            std::string& error);
 // Installs what the options ask for before the program starts (the answers).
 bool ApplyAutomationOptions(const AutomationOptions& options, std::string& error);
+
+// Called by the game thread with every finished frame (numbered from 1):
+// writes the asked-for dumps and hashes, and closes the game through
+// WM_CLOSE after the asked-for number of frames.
+void AutomationFrameShown(std::uint32_t frame, const std::uint32_t* pixels);
 
 extern AutomationOptions g_Automation;

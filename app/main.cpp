@@ -4,15 +4,11 @@
 
 #include "app/automation.h"
 #include "app/process.h"
-
-namespace {
-
-constexpr int SW_SHOW = 5;
-constexpr int SW_SHOWDEFAULT = 10;
-
-}  // namespace
+#include "platform/win/process.h"
 
 int main(int argc, char** argv) {
+  // Before any thread starts: a termination request becomes an orderly close.
+  RouteTerminationToWindow();
   ProgramArguments args;
   std::string error;
   if (!ParseProgramArguments(argc, argv, args, error) ||

@@ -2,11 +2,19 @@
 
 #include <cstdlib>
 
+#include "app/error_box.h"
 #include "app/log.h"
+#include "app/main_window.h"
+#include "app/scene_manager.h"
 #include "app/system_report.h"
 #include "app/text_util.h"
+#include "app/thread.h"
+#include "platform/video/video.h"
 #include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/process.h"
 #include "platform/win/thread.h"
+#include "platform/win/time.h"
 
 std::atomic<HWND> g_hWnd{nullptr};
 std::atomic<int> g_bStartedByEditor{0};
@@ -17,7 +25,13 @@ const char* const kProgramVersion = "815";
 
 namespace {
 
-constexpr int SW_SHOW = 5;
+const char* const kInstanceMutexName = "ゲーム";
+const char* const kEditorWindowClass = "Lumenfold_Editor";
+const char* const kInstanceCaption = "二重起動";
+// The game thread creates its queue at once; this many tries are plenty.
+constexpr int kStartHandshakeTries = 100000;
+
+cThread* const kWorkers[] = {&thGame, &thPause, &thRanking, &thLoadStage};
 
 // The error log stays off in a normal run; tests may switch it on.
 int ErrorLogWanted() {
@@ -25,9 +39,100 @@ int ErrorLogWanted() {
   return v && *v && *v != '0' ? 1 : 0;
 }
 
+void SendEditorNotice(DWORD dwData, std::int32_t value) {
+  SendCopyDataToWindowClass(kEditorWindowClass, g_hWnd, dwData, &value, sizeof value);
+}
+
+// Another copy runs: offer to end it and take its place. False: stop here.
+bool SettleSingleInstance(HANDLE mutex) {
+  const int answer = MessageBoxA(nullptr,
+                                 "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\n"
+                                 "Running this program now. Restart?",
+                                 kInstanceCaption, MB_YESNO);
+  if (answer != IDYES) return false;
+  const DWORD other = FindInstanceOwner(mutex);
+  if (other != 0 && !AskInstanceToClose(mutex, other, 500)) {
+    MessageBoxA(nullptr, "プログラムの終了に失敗しました。", kInstanceCaption, MB_OK);
+    return false;
+  }
+  // Take the lock over, so that a further copy finds this one.
+  AcquireInstanceMutex(mutex);
+  return true;
+}
+
+bool CreateMainWindow() {
+  const HWND window = CreateWindowHandle(MainWindowProc, nullptr);
+  std::string error;
+  if (!VideoInit(error) || !VideoCreateWindow(window, "", kScreenWidth, kScreenHeight, error)) {
+    ReportPrint("%s", error.c_str());
+    DestroyWindow(window);
+    return false;
+  }
+  g_MainWindow.Attach(window);
+  g_hWnd = window;
+  SetTerminationTarget(window);
+  MainWindowProc(window, WM_CREATE, 0, 0);
+  return true;
+}
+
+void RunMainLoop(MSG& msg) {
+  for (;;) {
+    VideoPumpEvents();
+    VideoPresentPending();
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) return;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    } else if (!g_bAppActive) {
+      VideoWaitEvents();
+    }
+    Sleep(1);
+  }
+}
+
 }  // namespace
 
-int WinMain(const std::string& /*commandLine*/, int showCommand) {
+void SuspendWorkerThreads() {
+  for (cThread* t : kWorkers) t->Suspend();
+}
+
+void ResumeWorkerThreads() {
+  for (cThread* t : kWorkers) t->Resume();
+}
+
+void NotifyEditorStarted() { SendEditorNotice(1, 1); }
+
+void NotifyEditorExit(int value) { SendEditorNotice(0, value); }
+
+unsigned GameLoop(void*) {
+  MSG msg;
+  for (;;) {
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        ErrorLogWrite("GameLoop WM_QUIT!");
+        return 1;
+      }
+      continue;
+    }
+    if (!g_bAppActive) {
+      Sleep(1);
+      continue;
+    }
+    if (!g_SceneManager.Frame()) {
+      PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
+      return 1;
+    }
+  }
+}
+
+void ExitApplication() {
+  timeEndPeriod(1);
+  g_SceneManager.Destroy();
+  VideoDestroyWindow();
+  VideoQuit();
+}
+
+int WinMain(const std::string& commandLine, int showCommand) {
   SetMessageBoxThread(GetCurrentThreadId());
   ErrorLogInit(ErrorLogWanted(), "EC_Game.txt");
 
@@ -38,5 +143,49 @@ int WinMain(const std::string& /*commandLine*/, int showCommand) {
   WriteSystemReport();
 
   g_bStartedByEditor = showCommand == SW_SHOW ? 1 : 0;
-  return 0;
+
+  bool alreadyRunning = false;
+  HANDLE mutex = CreateInstanceMutex(kInstanceMutexName, alreadyRunning);
+  if (alreadyRunning && !SettleSingleInstance(mutex)) {
+    CloseInstanceMutex(mutex);
+    return 0;
+  }
+
+  if (!CreateMainWindow()) {
+    ErrorBox("ウインドウが生成出来ません！");
+    CloseInstanceMutex(mutex);
+    return 0;
+  }
+  VideoCenter();
+  if (g_bStartedByEditor) NotifyEditorStarted();
+
+  bool started;
+  {
+    cBusySection busy;
+    started = InitApplication(commandLine, showCommand);
+  }
+  if (!started) {
+    ExitApplication();
+    if (g_bStartedByEditor) NotifyEditorExit(0);
+    CloseInstanceMutex(mutex);
+    return 0;
+  }
+
+  g_bRunning = true;
+  if (!thGame.Start(GameLoop, nullptr)) {
+    ReportPrint("GameLoop thread could not start");
+    PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
+  } else {
+    // Until the game thread has its queue, the start message cannot arrive.
+    for (int i = 0; i < kStartHandshakeTries; ++i) {
+      if (PostThreadMessageA(thGame.ThreadId(), WM_APP, 0, 0)) break;
+      Sleep(0);
+    }
+  }
+
+  MSG msg;
+  RunMainLoop(msg);
+  ExitApplication();
+  CloseInstanceMutex(mutex);
+  return static_cast<int>(msg.wParam);
 }

@@ -17,5 +17,20 @@ extern std::atomic<int> g_bAppActive;
 // The program's version text, the current data version.
 extern const char* const kProgramVersion;
 
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_SHOW = 5;
+constexpr int SW_SHOWDEFAULT = 10;
+
 // The program's main: the command line without the automation options.
 int WinMain(const std::string& commandLine, int showCommand);
+// Body of the game thread.
+unsigned GameLoop(void*);
+void ExitApplication();
+// Brings the subsystems up in their fixed order; false when the game cannot start.
+bool InitApplication(const std::string& commandLine, int showCommand);
+
+void SuspendWorkerThreads();
+void ResumeWorkerThreads();
+void NotifyEditorStarted();
+void NotifyEditorExit(int value);

@@ -7,7 +7,7 @@ LUMENFOLD_BUILD="$LUMENFOLD_ROOT/build"
 # Debian 12 packages the build and the tests need.
 LUMENFOLD_PACKAGES=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev
+  libsdl2-dev libpng-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 

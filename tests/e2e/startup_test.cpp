@@ -1,8 +1,16 @@
-// The real program started in a folder: what it leaves there.
+// The real program started in a folder: what it leaves there and how it ends.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
@@ -16,9 +24,20 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// A short run that answers every box with OK ("System.ini" is missing in a
+// fresh folder, and its box is shown).
+ProgramOptions ShortRun(const ScopedGameFolder& folder, int frames,
+                        std::vector<std::string> extra = {}) {
+  WriteText(folder.File("answers.txt"), "ok\nok\nok\n");
+  ProgramOptions o;
+  o.args = {"--frames", std::to_string(frames), "--fast", "--answers", "answers.txt"};
+  o.args.insert(o.args.end(), extra.begin(), extra.end());
+  return o;
+}
+
 TEST(Startup, AnEmptyFolderGetsTheReportWithTheSystemReport) {
   ScopedGameFolder folder;
-  const ProgramRun run = RunProgram(LUMENFOLD_BINARY, {}, folder.Path());
+  const ProgramRun run = RunProgram(LUMENFOLD_BINARY, folder.Path(), ShortRun(folder, 3));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   ASSERT_TRUE(Exists(folder.File("Report_Game.txt")));
   const auto lines = Lines(ReadText(folder.File("Report_Game.txt")));
@@ -39,9 +58,123 @@ TEST(Startup, AnEmptyFolderGetsTheReportWithTheSystemReport) {
   EXPECT_FALSE(Exists(folder.File("EC_Game.txt"))) << "the error log is off in a normal run";
 }
 
+TEST(Startup, RunsTheAskedFramesAndClosesInTheOrderlyPath) {
+  ScopedGameFolder folder;
+  ProgramOptions o = ShortRun(folder, 120, {"--hash", "hashes.txt"});
+  o.env = {{"LUMENFOLD_ERROR_LOG", "1"}};
+  const ProgramRun run = RunProgram(LUMENFOLD_BINARY, folder.Path(), o);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto hashes = Lines(ReadText(folder.File("hashes.txt")));
+  ASSERT_GE(hashes.size(), 120u) << "every frame up to the close is shown";
+  EXPECT_EQ(hashes.front().substr(0, 2), "1 ");
+  EXPECT_EQ(hashes[119].substr(0, 4), "120 ");
+  // The close path ends the workers in its fixed order, then the window.
+  const std::string errorLog = ReadText(folder.File("EC_Game.txt"));
+  const char* const order[] = {"WM_CLOSE 成功！", "thPause.Exit()", "Exit A", "GameLoop WM_QUIT!",
+                               "Exit E", "thGame.Exit()", "WM_DESTROY"};
+  std::size_t at = 0;
+  for (const char* line : order) {
+    const std::size_t found = errorLog.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << errorLog;
+    at = found;
+  }
+  // A fresh folder has no "System.ini": the start says so and goes on.
+  EXPECT_NE(ReadText(folder.File("Report_Game.txt")).find("System.ini の読み込みに失敗しました！"),
+            std::string::npos);
+}
+
+TEST(Startup, DumpsTheClearedFrameAt640x480) {
+  ScopedGameFolder folder;
+  const ProgramRun run =
+      RunProgram(LUMENFOLD_BINARY, folder.Path(), ShortRun(folder, 5, {"--dump-frame", "2:f.png"}));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string png = ReadText(folder.File("f.png"));
+  ASSERT_GE(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  auto be32 = [&](std::size_t at) {
+    return (unsigned char)png[at] << 24 | (unsigned char)png[at + 1] << 16 |
+           (unsigned char)png[at + 2] << 8 | (unsigned char)png[at + 3];
+  };
+  EXPECT_EQ(be32(16), 640);
+  EXPECT_EQ(be32(20), 480);
+}
+
+TEST(Startup, SavesTheWindowPlacementOnCloseInWindowModeOnly) {
+  for (const char* mode : {"1", "0"}) {
+    ScopedGameFolder folder;
+    WriteText(folder.File("System.ini"), std::string("WindowMode=") + mode + "\nExit\n");
+    const ProgramRun run = RunProgram(LUMENFOLD_BINARY, folder.Path(), ShortRun(folder, 3));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string placement = ReadText(folder.File("user_data/Window.dat"));
+    if (*mode == '1') {
+      ASSERT_EQ(placement.size(), 32u) << "version, field count, five fields, string count";
+      EXPECT_EQ(placement.substr(0, 8), std::string("\x2F\x03\0\0\x05\0\0\0", 8));
+    } else {
+      EXPECT_FALSE(Exists(folder.File("user_data/Window.dat"))) << "full screen never saves it";
+    }
+  }
+}
+
+TEST(Startup, ASecondCopyAsksAndEndsTheFirstOnlyWhenToldTo) {
+  ScopedGameFolder folder;
+  WriteText(folder.File("System.ini"), "Exit\n");
+  ProgramOptions first;
+  first.args = {"--fast", "--hash", "first.txt"};
+  first.env = {{"LUMENFOLD_ERROR_LOG", "1"}};
+  const StartedProgram running = StartProgram(LUMENFOLD_BINARY, folder.Path(), first);
+  // It runs frames once its start is done.
+  while (ReadText(folder.File("first.txt")).empty()) std::this_thread::yield();
+
+  ScopedGameFolder second;
+  ProgramOptions ask;
+  ask.runtimeFolder = folder.Path() + "/.run";
+  WriteText(second.File("no.txt"), "no\n");
+  ask.args = {"--answers", "no.txt"};
+  const ProgramRun refused = RunProgram(LUMENFOLD_BINARY, second.Path(), ask);
+  EXPECT_EQ(refused.exitCode, 0);
+  EXPECT_NE(refused.err.find(reinterpret_cast<const char*>(u8"[二重起動]")), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(kill(running.pid, 0), 0) << "answered No, the first copy keeps running";
+
+  WriteText(second.File("yes.txt"), "yes\nok\n");
+  ask.args = {"--answers", "yes.txt", "--frames", "3", "--fast"};
+  const ProgramRun replaced = RunProgram(LUMENFOLD_BINARY, second.Path(), ask);
+  EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+  const ProgramRun ended = WaitProgram(running);
+  EXPECT_EQ(ended.exitCode, 0) << "the first copy closes in its own orderly path";
+  EXPECT_NE(ReadText(folder.File("EC_Game.txt")).find("WM_CLOSE 成功！"), std::string::npos);
+}
+
+TEST(Startup, TellsTheEditorAboutStartAndEnd) {
+  ScopedGameFolder folder;
+  const std::string runtime = folder.Path() + "/.run";
+  mkdir(runtime.c_str(), 0700);
+  const std::string socketPath = runtime + "/Lumenfold_Editor";
+  const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  const ProgramRun run =
+      RunProgram(LUMENFOLD_BINARY, folder.Path(), ShortRun(folder, 3, {"--editor"}));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::uint32_t packet[4] = {};
+  ASSERT_EQ(recv(fd, packet, sizeof packet, MSG_DONTWAIT), 16);
+  EXPECT_EQ(packet[1], 1u) << "start: dwData 1";
+  EXPECT_EQ(packet[2], 4u);
+  EXPECT_EQ(packet[3], 1u);
+  ASSERT_EQ(recv(fd, packet, sizeof packet, MSG_DONTWAIT), 16);
+  EXPECT_EQ(packet[1], 0u) << "end: dwData 0";
+  EXPECT_EQ(packet[3], 1u) << "a normal end carries 1";
+  close(fd);
+}
+
 TEST(Startup, AnUnknownOptionIsRefusedWithAMessage) {
   ScopedGameFolder folder;
-  const ProgramRun run = RunProgram(LUMENFOLD_BINARY, {"--no-such-option"}, folder.Path());
+  ProgramOptions o;
+  o.args = {"--no-such-option"};
+  const ProgramRun run = RunProgram(LUMENFOLD_BINARY, folder.Path(), o);
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("unknown option --no-such-option"), std::string::npos) << run.err;
   EXPECT_FALSE(Exists(folder.File("Report_Game.txt")));

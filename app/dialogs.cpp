@@ -1,0 +1,13 @@
+#include "app/dialogs.h"
+
+#include "app/process.h"
+
+cDialogSession::cDialogSession() { SuspendWorkerThreads(); }
+
+cDialogSession::~cDialogSession() { ResumeWorkerThreads(); }
+
+// The dialog framework brings the dialogs; until then nothing can be chosen,
+// which the requesters handle as a cancelled dialog.
+void RunNameEntryDialog() {}
+
+bool RunFileSelectDialog(int, WPARAM, std::string&) { return false; }

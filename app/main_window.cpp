@@ -1,0 +1,182 @@
+#include "app/main_window.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "app/dialogs.h"
+#include "app/log.h"
+#include "app/process.h"
+#include "app/system_ini.h"
+#include "app/thread.h"
+#include "platform/video/video.h"
+#include "platform/win/file_system.h"
+#include "platform/win/message_queue.h"
+
+std::atomic<int> g_bNameEntryDone{0};
+std::atomic<int> g_bFileDialogDone{0};
+std::atomic<int> g_bFileDialogResult{0};
+std::atomic<int> g_nStageBgm{0};
+std::atomic<int> g_bStageBgmLoop{0};
+
+cWindowPlacement g_WindowPlacement;
+cMainWindow g_MainWindow;
+const char* const kWindowPlacementPath = "user_data\\Window.dat";
+
+namespace {
+
+constexpr std::int32_t kDataVersion = 815;
+constexpr std::int32_t kPlacementFields = 5;
+// A client size beyond this is no window's size: the record is broken.
+constexpr int kMaxClientSize = 16384;
+
+bool ReadInt(const std::string& bytes, std::size_t& at, std::int32_t& out) {
+  if (at > bytes.size() || bytes.size() - at < 4) return false;
+  std::memcpy(&out, bytes.data() + at, 4);
+  at += 4;
+  return true;
+}
+
+}  // namespace
+
+void cWindowPlacement::Set(int nx, int ny, int w, int h, int max) {
+  x = nx;
+  y = ny;
+  width = w;
+  height = h;
+  maximised = max;
+}
+
+bool cWindowPlacement::Load(const std::string& path, int desktopWidth, int desktopHeight) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return false;
+  std::size_t at = 0;
+  std::int32_t version = 0, fields = 0, values[kPlacementFields] = {}, strings = 0;
+  if (!ReadInt(bytes, at, version) || static_cast<std::uint32_t>(version) > kDataVersion) return false;
+  if (!ReadInt(bytes, at, fields) || fields != kPlacementFields) return false;
+  for (std::int32_t& v : values)
+    if (!ReadInt(bytes, at, v)) return false;
+  if (!ReadInt(bytes, at, strings) || strings != 0) return false;
+  x = std::clamp(values[0], 0, std::max(desktopWidth, 0));
+  y = std::clamp(values[1], 0, std::max(desktopHeight, 0));
+  const bool sizeOk = values[2] > 0 && values[3] > 0 && values[2] <= kMaxClientSize &&
+                      values[3] <= kMaxClientSize;
+  width = sizeOk ? values[2] : 0;
+  height = sizeOk ? values[3] : 0;
+  maximised = values[4];
+  return true;
+}
+
+bool cWindowPlacement::Save(const std::string& path) const {
+  const std::int32_t record[] = {kDataVersion, kPlacementFields, x, y, width, height, maximised, 0};
+  return WriteFileAtomic(path, record, sizeof record);
+}
+
+LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return g_MainWindow.WndProc(window, message, wParam, lParam);
+}
+
+void cMainWindow::Attach(HWND window) { m_hWnd = window; }
+
+void cMainWindow::BeginBusy() { ++m_nBusy; }
+
+void cMainWindow::EndBusy() {
+  if (--m_nBusy > 0 || !m_bClosePending) return;
+  m_bClosePending = false;
+  PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
+}
+
+LRESULT cMainWindow::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      m_bCreated = true;
+      return 0;
+    case WM_DESTROY:
+      ErrorLogWrite("WM_DESTROY");
+      m_hWnd = nullptr;
+      g_hWnd = nullptr;
+      if (g_bStartedByEditor) NotifyEditorExit(1);
+      PostQuitMessage(0);
+      return 0;
+    case WM_CLOSE:
+      if (m_nBusy > 0) {
+        m_bClosePending = true;
+        return 0;
+      }
+      OnClose();
+      return 0;
+    case WM_ACTIVATEAPP:
+      g_bAppActive = wParam ? 1 : 0;
+      return 0;
+    case WM_KEYDOWN:
+      if (wParam == VK_ESCAPE) PostMessageA(window, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_NAMEENTRY:
+    case WM_OPENSTAGEFILE:
+    case WM_OPENREPLAY:
+    case WM_SAVEREPLAY:
+    case WM_PLAYSE:
+    case WM_PLAYBGM:
+    case WM_RESTOREDEVICE:
+      return OnRequest(message, wParam, lParam);
+    default:
+      return 0;
+  }
+}
+
+LRESULT cMainWindow::OnRequest(UINT message, WPARAM wParam, LPARAM lParam) {
+  cBusySection busy;
+  switch (message) {
+    case WM_NAMEENTRY: {
+      cDialogSession session;
+      RunNameEntryDialog();
+      g_bNameEntryDone = 1;
+      return 0;
+    }
+    case WM_OPENSTAGEFILE:
+    case WM_OPENREPLAY:
+    case WM_SAVEREPLAY: {
+      std::string chosen;
+      bool result;
+      {
+        cDialogSession session;
+        result = RunFileSelectDialog(static_cast<int>(message - WM_OPENSTAGEFILE), wParam, chosen);
+      }
+      g_bFileDialogResult = result ? 1 : 0;
+      g_bFileDialogDone = 1;
+      return 0;
+    }
+    case WM_PLAYBGM:
+      if (wParam == 4) g_nStageBgm = static_cast<int>(lParam);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void cMainWindow::SaveWindowPlacement() {
+  if (!g_SystemIni.WindowMode || !g_bRunning || VideoIsMinimized()) return;
+  int x = 0, y = 0, width = 0, height = 0;
+  VideoGetPosition(x, y);
+  VideoGetClientSize(width, height);
+  g_WindowPlacement.Set(x, y, width, height, VideoIsMaximized() ? 1 : 0);
+  g_WindowPlacement.Save(kWindowPlacementPath);  // a failed save is ignored
+}
+
+void cMainWindow::OnClose() {
+  SaveWindowPlacement();
+  if (thPause.IsRunning()) {
+    // The pause loop ends first; the play scene then closes again.
+    ErrorLogWrite("WM_CLOSE thPause.m_hThread");
+    PostThreadMessageA(thPause.ThreadId(), WM_QUIT, 0, 0);
+    return;
+  }
+  ErrorLogWrite("WM_CLOSE 成功！");
+  thLoadStage.Exit();
+  thPause.Exit();
+  thRanking.Exit();
+  ErrorLogWrite("thPause.Exit()");
+  thGame.Exit();
+  ErrorLogWrite("thGame.Exit()");
+  DestroyWindow(m_hWnd);
+}

@@ -1,0 +1,145 @@
+#include "app/scene_manager.h"
+
+#include <string>
+#include <vector>
+
+#include "app/automation.h"
+#include "app/error_box.h"
+#include "app/log.h"
+#include "app/main_window.h"
+#include "app/process.h"
+#include "app/system_ini.h"
+#include "app/timing.h"
+#include "gfx/device.h"
+#include "platform/video/video.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/thread.h"
+#include "screens/scene_factory.h"
+
+cSceneManager g_SceneManager;
+std::uint32_t g_nFrameCount = 0;
+
+namespace {
+
+constexpr int kPlayScene = 4;
+
+// Slot of each scene type in m_pScenes (title, world map, map menu, stage
+// select, options, play scene).
+constexpr int kSlotOfType[kSceneTypeCount] = {0, 1, 2, 3, 5, 4};
+// The order in which a switch deletes the other scenes.
+constexpr int kDeleteOrder[kSceneTypeCount] = {0, 2, 1, 3, 4, 5};
+
+constexpr int kFpsRingSize = 16;
+
+struct FpsDisplay {
+  DWORD times[kFpsRingSize] = {};
+  int position = 0;
+  DWORD average = 0;
+};
+FpsDisplay g_fpsDisplay;
+
+void CollectFrameTime(DWORD frameTime) {
+  FpsDisplay& d = g_fpsDisplay;
+  d.times[d.position] = frameTime;
+  if (++d.position >= kFpsRingSize) {
+    d.position = 0;
+    DWORD sum = 0;
+    for (DWORD t : d.times) sum += t;
+    d.average = sum >> 4;
+  }
+}
+
+// Until the back end draws, the finished frame is the cleared screen.
+const std::vector<std::uint32_t>& ClearedFrame() {
+  static const std::vector<std::uint32_t> frame(kScreenWidth * kScreenHeight, 0);
+  return frame;
+}
+
+}  // namespace
+
+cScene* cSceneManager::SceneOf(int type) const {
+  if (type < 0 || type >= kSceneTypeCount) return nullptr;
+  return m_pScenes[kSlotOfType[type]];
+}
+
+void cSceneManager::SwitchScene(int type) {
+  if (type < 0) return;  // no such scene: nothing to keep or make
+  if (!bKeepScenes) {
+    for (int t : kDeleteOrder) {
+      if (t == type) continue;
+      delete m_pScenes[kSlotOfType[t]];
+      m_pScenes[kSlotOfType[t]] = nullptr;
+    }
+  }
+  if (type >= kSceneTypeCount) return;
+  cScene*& slot = m_pScenes[kSlotOfType[type]];
+  if (slot) return;
+  slot = NewScene(type);
+  if (!slot) OutOfMemoryExit();
+}
+
+void cSceneManager::WaitFrame() {
+  if (lpDTCon || g_Automation.bFast) return;  // Direct3D paces at the end of the frame
+  while (!FrameLimiter(nFrameRate)) Sleep(1);
+}
+
+int cSceneManager::RestoreLostSurfaces() {
+  // Only a DirectDraw back end can lose surfaces; it restores them itself.
+  return 1;
+}
+
+void cSceneManager::Present() {
+  const std::uint32_t* pixels = ClearedFrame().data();
+  AutomationFrameShown(g_nFrameCount, pixels);
+  VideoSubmitFrame(pixels);
+}
+
+void cSceneManager::RequestBgm(int number, int loop, int situation) {
+  if (number && loop && number == nBgmNumber && bBgmLoop) return;  // already playing
+  nBgmNumber = number;
+  bBgmLoop = loop & 0xFF;
+  SendMessageA(g_hWnd, WM_PLAYBGM, static_cast<WPARAM>(situation), 0);
+}
+
+void cSceneManager::Destroy() {
+  for (cScene*& scene : m_pScenes) {
+    delete scene;
+    scene = nullptr;
+  }
+}
+
+int cSceneManager::Frame() {
+  WaitFrame();
+  ++g_nFrameCount;
+  StopwatchStart();
+  if (lpDDCon && !RestoreLostSurfaces()) return 0;
+  try {
+    SwitchScene(nScene);
+  } catch (const char* text) {
+    ErrorLogFatal(g_hWnd, "%s", text);
+  } catch (const std::string& text) {
+    ErrorLogFatal(g_hWnd, "%s", text.c_str());
+  }
+  if (cScene* scene = SceneOf(nScene)) scene->Run();
+  FpsCounter(1);
+  const DWORD frameTime = StopwatchElapsed(1);
+  if (g_SystemIni.ShowFps) CollectFrameTime(frameTime);
+  Present();
+  return 1;
+}
+
+int PingPongStep(int& value, int& direction, int step, int low, int high) {
+  if (direction == 0) {
+    const int next = value + step;
+    if (next >= high) direction = 1;
+    else value = next;
+    return 0;
+  }
+  const int next = value - step;
+  if (next > low) {
+    value = next;
+    return 0;
+  }
+  direction = 0;
+  return 1;
+}

@@ -1,0 +1,51 @@
+// The scene manager and the per-frame driver of the game thread.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win/wintypes.h"
+
+// The base of the six scenes; the driver calls only Run and the destructor.
+class cScene {
+ public:
+  virtual ~cScene() = default;
+  virtual void Run() {}  // one frame; a scene runs its Enter itself on the first call
+  virtual void Enter() {}
+  virtual void FadeIn() {}
+  virtual void Leave() {}  // fade-out and commit of the scene change
+};
+
+constexpr int kSceneTypeCount = 6;  // 0 title .. 5 options
+
+class cSceneManager {
+ public:
+  int Frame();
+  void SwitchScene(int type);
+  void WaitFrame();
+  void Present();
+  int RestoreLostSurfaces();
+  void RequestBgm(int number, int loop, int situation);
+  void Destroy();
+  cScene* SceneOf(int type) const;
+
+  // Title, world map, map menu, stage select, options, play scene.
+  cScene* m_pScenes[kSceneTypeCount] = {};
+  int nScene = 0;
+  int nNextScene = 0;
+  int nPrevScene = 0;
+  int nMenuType = 0;
+  int nPlayMode = 0;
+  int bKeepScenes = 0;
+  int nModeFlag = 0;
+  int nFrameRate = 60;
+  int nBgmNumber = 0;
+  int bBgmLoop = 0;
+};
+
+extern cSceneManager g_SceneManager;
+
+// Frames driven so far (the first frame is 1).
+extern std::uint32_t g_nFrameCount;
+
+// One step of a value bouncing between low and high; 1 when a cycle ended.
+int PingPongStep(int& value, int& direction, int step, int low, int high);

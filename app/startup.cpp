@@ -1,0 +1,78 @@
+// The start-up sequence of the main thread, before the game thread starts.
+#include <string>
+
+#include "app/log.h"
+#include "app/main_window.h"
+#include "app/process.h"
+#include "app/scene_manager.h"
+#include "app/system_ini.h"
+#include "data/sys_option_entry.h"
+#include "platform/video/video.h"
+#include "platform/win/crt_random.h"
+#include "platform/win/file_system.h"
+#include "platform/win/time.h"
+
+namespace {
+
+// Created at every start, in this order; an existing folder or a failure is
+// ignored.
+const char* const kStartFolders[] = {
+    "user_data",   "user_data\\story", "user_data\\challenge", "user_data\\free",
+    "user_data\\rec9", "data",          "data\\database",      "data\\lvl9",
+    "data\\lvl9\\old_ver", "data\\work", "data\\pal9",         "bmp",
+    "bmp\\back",   "bmp\\chara_sp",   "bmp\\effect",          "bmp\\picture",
+    "bmp\\sword",  "bmp\\convert",    "bmp\\plt",             "bmp\\hbt",
+    "wave",        "bgm",
+};
+
+void CreateStartFolders() {
+  for (const char* folder : kStartFolders) CreateDirectoryA(folder);
+}
+
+void ReadStartSettings(const std::vector<cSysOptionEntry>& keys) {
+  SetSystemIniDefaults(g_SystemIni, keys);
+  if (!ReadSystemIni("System.ini", g_SystemIni, keys)) {
+    ReportPrintBox("System.ini の読み込みに失敗しました！");
+    SetSystemIniDefaults(g_SystemIni, keys);
+  }
+}
+
+void TakeCommandLineStage(const std::string& commandLine) {
+  if (commandLine.empty()) return;
+  if (commandLine.size() > kFreeStageMax) {
+    ReportPrintBoth("「%s」の読み込みに失敗しました！", commandLine.c_str());
+    return;
+  }
+  g_SystemIni.FreeStage = commandLine;
+}
+
+void PlaceWindow(int& showCommand) {
+  if (!g_SystemIni.WindowMode) return;
+  int desktopWidth = 0, desktopHeight = 0;
+  VideoGetDesktopSize(desktopWidth, desktopHeight);
+  if (!g_WindowPlacement.Load(kWindowPlacementPath, desktopWidth, desktopHeight)) return;
+  VideoSetPosition(g_WindowPlacement.x, g_WindowPlacement.y);
+  if (g_SystemIni.WindowMode == 2 && g_WindowPlacement.width > 0)
+    VideoSetClientSize(g_WindowPlacement.width, g_WindowPlacement.height);
+  if (g_WindowPlacement.maximised) showCommand = SW_SHOWMAXIMIZED;
+}
+
+void ShowMainWindow(int showCommand) {
+  VideoSetFullscreen(g_SystemIni.WindowMode == 0);
+  if (showCommand == SW_SHOWMAXIMIZED && g_SystemIni.WindowMode) VideoMaximize();
+  VideoShowWindow();
+}
+
+}  // namespace
+
+bool InitApplication(const std::string& commandLine, int showCommand) {
+  timeBeginPeriod(1);
+  crt_srand(timeGetTime());
+  CreateStartFolders();
+  ReadStartSettings(DefaultIniKeys());
+  TakeCommandLineStage(commandLine);
+  g_SceneManager.nFrameRate = 60;
+  PlaceWindow(showCommand);
+  ShowMainWindow(showCommand);
+  return true;
+}

@@ -1,0 +1,32 @@
+#include "data/sys_option_entry.h"
+
+namespace {
+
+struct cDefaultKey {
+  const char* key;
+  int kind;
+  int value;
+  const char* text;
+};
+
+// Order matters: the reader assigns a key by its position in this list.
+const cDefaultKey kDefaultKeys[] = {
+    {"Direct3D", 0, 2, ""},
+    {"WindowMode", 0, 0, ""},
+    {"Bpp", 0, 0, ""},
+    {"VSync", 0, 2, ""},
+    {"D3D_FontCache", 0, 0, ""},
+    {"DD_FontCache", 0, 1, ""},
+    {"DD_VideoStretch", 0, 0, ""},
+    {"ShowFps", 0, 1, ""},
+    {"FreeStage", 1, 0, ""},
+    {"English", 0, 0, ""},
+};
+
+}  // namespace
+
+std::vector<cSysOptionEntry> DefaultIniKeys() {
+  std::vector<cSysOptionEntry> keys;
+  for (const cDefaultKey& k : kDefaultKeys) keys.push_back({k.key, k.kind, k.value, k.text});
+  return keys;
+}

@@ -1,0 +1,523 @@
+#include "platform/video/video.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <iterator>
+#include <mutex>
+#include <vector>
+
+#include "platform/win/codepage.h"
+#include "platform/win/message_queue.h"
+
+namespace {
+
+constexpr std::size_t kFramePixels = std::size_t{kScreenWidth} * kScreenHeight;
+constexpr int kFramePitch = kScreenWidth * 4;
+
+// Main-thread state of the one window.
+struct VideoWindow {
+  SDL_Window* window = nullptr;
+  Uint32 windowId = 0;
+  // No renderer and no texture: the frame goes to the window surface instead.
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  HWND target = nullptr;
+  bool announcedActive = false;
+  bool needsRedraw = false;
+  // A position asked for while hidden: the frame's size is known only once
+  // the window is mapped, so it is applied again after showing.
+  bool positionPending = false;
+  int pendingX = 0;
+  int pendingY = 0;
+  // The client size before full screen, for drivers that do not restore it.
+  int windowedWidth = 0;
+  int windowedHeight = 0;
+};
+
+bool g_videoStarted = false;
+VideoWindow g_video;
+std::vector<std::uint32_t> g_shownFrame;  // empty until a frame was shown
+// The event VideoWaitEvents took off SDL's queue; the next pump handles it.
+bool g_heldEventValid = false;
+SDL_Event g_heldEvent{};
+bool g_messageWakeInstalled = false;
+
+// The frame mailbox, shared with the drawing thread.
+std::mutex g_frameMutex;
+std::vector<std::uint32_t> g_pendingFrame;
+bool g_framePending = false;
+
+// The wake-up event, pushed from any thread. g_wakeMutex keeps a push from
+// racing with VideoQuit tearing the event queue down. g_wakePending keeps it
+// to one wake-up per wait, however many messages arrive while the main thread
+// is busy: it is set by the push and cleared only when a wait returns, so a
+// push skipped because it was set still ends (or precedes) a wait.
+std::mutex g_wakeMutex;
+Uint32 g_wakeEventType = 0;  // 0 while video is not started
+std::atomic<bool> g_wakePending{false};
+
+void PushWake() {
+  if (g_wakePending.exchange(true)) return;
+  std::lock_guard lock(g_wakeMutex);
+  if (g_wakeEventType == 0) return;
+  SDL_Event event{};
+  event.type = g_wakeEventType;
+  // A full queue drops it; the events filling the queue end the wait anyway.
+  SDL_PushEvent(&event);
+}
+
+void Post(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_video.target) PostMessageA(g_video.target, message, wParam, lParam);
+}
+
+LPARAM MakeLParam(int low, int high) {
+  const DWORD packed = static_cast<DWORD>(static_cast<WORD>(low)) |
+                       (static_cast<DWORD>(static_cast<WORD>(high)) << 16);
+  return static_cast<LPARAM>(packed);
+}
+
+// ---- keys ----
+
+struct KeyEntry {
+  SDL_Keycode key;
+  WPARAM virtualKey;
+};
+
+// Letters and digits are ranges (see VirtualKeyOf); the rest by name.
+constexpr KeyEntry kKeys[] = {
+    {SDLK_BACKSPACE, 0x08},    {SDLK_TAB, 0x09},          {SDLK_RETURN, VK_RETURN},
+    {SDLK_KP_ENTER, VK_RETURN}, {SDLK_LSHIFT, 0x10},       {SDLK_RSHIFT, 0x10},
+    {SDLK_LCTRL, 0x11},        {SDLK_RCTRL, 0x11},        {SDLK_LALT, 0x12},
+    {SDLK_RALT, 0x12},         {SDLK_PAUSE, 0x13},        {SDLK_CAPSLOCK, 0x14},
+    {SDLK_ESCAPE, VK_ESCAPE},  {SDLK_SPACE, VK_SPACE},    {SDLK_PAGEUP, 0x21},
+    {SDLK_PAGEDOWN, 0x22},     {SDLK_END, 0x23},          {SDLK_HOME, 0x24},
+    {SDLK_LEFT, 0x25},         {SDLK_UP, 0x26},           {SDLK_RIGHT, 0x27},
+    {SDLK_DOWN, 0x28},         {SDLK_PRINTSCREEN, 0x2C},  {SDLK_INSERT, 0x2D},
+    {SDLK_DELETE, 0x2E},       {SDLK_KP_0, 0x60},         {SDLK_KP_1, 0x61},
+    {SDLK_KP_2, 0x62},         {SDLK_KP_3, 0x63},         {SDLK_KP_4, 0x64},
+    {SDLK_KP_5, 0x65},         {SDLK_KP_6, 0x66},         {SDLK_KP_7, 0x67},
+    {SDLK_KP_8, 0x68},         {SDLK_KP_9, 0x69},         {SDLK_KP_MULTIPLY, 0x6A},
+    {SDLK_KP_PLUS, 0x6B},      {SDLK_KP_MINUS, 0x6D},     {SDLK_KP_PERIOD, 0x6E},
+    {SDLK_KP_DIVIDE, 0x6F},    {SDLK_F1, 0x70},           {SDLK_F2, 0x71},
+    {SDLK_F3, 0x72},           {SDLK_F4, 0x73},           {SDLK_F5, 0x74},
+    {SDLK_F6, 0x75},           {SDLK_F7, 0x76},           {SDLK_F8, 0x77},
+    {SDLK_F9, 0x78},           {SDLK_F10, 0x79},          {SDLK_F11, 0x7A},
+    {SDLK_F12, 0x7B},          {SDLK_NUMLOCKCLEAR, 0x90}, {SDLK_SCROLLLOCK, 0x91},
+    {SDLK_SEMICOLON, 0xBA},    {SDLK_EQUALS, 0xBB},       {SDLK_COMMA, 0xBC},
+    {SDLK_MINUS, 0xBD},        {SDLK_PERIOD, 0xBE},       {SDLK_SLASH, 0xBF},
+    {SDLK_BACKQUOTE, 0xC0},    {SDLK_LEFTBRACKET, 0xDB},  {SDLK_BACKSLASH, 0xDC},
+    {SDLK_RIGHTBRACKET, 0xDD}, {SDLK_QUOTE, 0xDE},
+};
+
+// 0 for a key the game has no code for.
+WPARAM VirtualKeyOf(const SDL_Keysym& key) {
+  if (key.sym >= SDLK_a && key.sym <= SDLK_z) return 'A' + static_cast<WPARAM>(key.sym - SDLK_a);
+  if (key.sym >= SDLK_0 && key.sym <= SDLK_9) return '0' + static_cast<WPARAM>(key.sym - SDLK_0);
+  const auto it = std::find_if(std::begin(kKeys), std::end(kKeys),
+                               [&](const KeyEntry& e) { return e.key == key.sym; });
+  if (it != std::end(kKeys)) return it->virtualKey;
+  // A layout without Latin letters still has the keys where they sit.
+  if (key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_Z)
+    return 'A' + static_cast<WPARAM>(key.scancode - SDL_SCANCODE_A);
+  return 0;
+}
+
+void OnKey(const SDL_KeyboardEvent& key) {
+  const WPARAM virtualKey = VirtualKeyOf(key.keysym);
+  if (!virtualKey) return;
+  // Repeat count 1; bit 30 the key's previous state, bit 31 set on release.
+  constexpr DWORD kWasDown = 1u << 30, kReleased = 1u << 31;
+  const bool down = key.type == SDL_KEYDOWN;
+  const DWORD flags = 1u | (down ? (key.repeat ? kWasDown : 0u) : kWasDown | kReleased);
+  Post(down ? WM_KEYDOWN : WM_KEYUP, virtualKey, static_cast<LPARAM>(flags));
+}
+
+// ---- window events ----
+
+WPARAM SizeKind() {
+  const Uint32 flags = SDL_GetWindowFlags(g_video.window);
+  if (flags & SDL_WINDOW_MINIMIZED) return SIZE_MINIMIZED;
+  if (flags & SDL_WINDOW_MAXIMIZED) return SIZE_MAXIMIZED;
+  return SIZE_RESTORED;
+}
+
+void PostSize(int width, int height) {
+  const WPARAM kind = SizeKind();
+  Post(WM_SIZE, kind, kind == SIZE_MINIMIZED ? 0 : MakeLParam(width, height));
+}
+
+void PostCurrentSize() {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(g_video.window, &width, &height);
+  PostSize(width, height);
+}
+
+void OnWindowEvent(const SDL_WindowEvent& event) {
+  if (!g_video.window || event.windowID != g_video.windowId) return;
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE: Post(WM_CLOSE, 0, 0); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: Post(WM_ACTIVATEAPP, 1, 0); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: Post(WM_ACTIVATEAPP, 0, 0); break;
+    case SDL_WINDOWEVENT_MOVED: Post(WM_MOVE, 0, MakeLParam(event.data1, event.data2)); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      g_video.needsRedraw = true;
+      PostSize(event.data1, event.data2);
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+      g_video.needsRedraw = true;
+      PostCurrentSize();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED: g_video.needsRedraw = true; break;
+    default: break;
+  }
+}
+
+void HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: Post(WM_CLOSE, 0, 0); break;
+    case SDL_WINDOWEVENT: OnWindowEvent(event.window); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: OnKey(event.key); break;
+    default: break;  // the wake-up and everything the game does not read
+  }
+}
+
+// ---- drawing ----
+
+// Prefers an accelerated renderer, then SDL's software one; none at all
+// leaves the window surface path.
+void CreateRenderer() {
+  SDL_Renderer* renderer = SDL_CreateRenderer(g_video.window, -1, SDL_RENDERER_ACCELERATED);
+  if (!renderer) renderer = SDL_CreateRenderer(g_video.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer) return;
+  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888,
+                                           SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+  if (!texture) {
+    SDL_DestroyRenderer(renderer);
+    return;
+  }
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  // Scales the frame to the output keeping 4:3, black bars beside it.
+  SDL_RenderSetLogicalSize(renderer, kScreenWidth, kScreenHeight);
+  g_video.renderer = renderer;
+  g_video.texture = texture;
+}
+
+void DrawWithRenderer() {
+  SDL_SetRenderDrawColor(g_video.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(g_video.renderer);
+  if (!g_shownFrame.empty()) SDL_RenderCopy(g_video.renderer, g_video.texture, nullptr, nullptr);
+  SDL_RenderPresent(g_video.renderer);
+}
+
+// The largest 4:3 rectangle centred in the output.
+SDL_Rect LetterboxRect(int width, int height) {
+  SDL_Rect rect{0, 0, width, height};
+  if (std::int64_t{width} * kScreenHeight > std::int64_t{height} * kScreenWidth)
+    rect.w = static_cast<int>(std::int64_t{height} * kScreenWidth / kScreenHeight);
+  else
+    rect.h = static_cast<int>(std::int64_t{width} * kScreenHeight / kScreenWidth);
+  rect.x = (width - rect.w) / 2;
+  rect.y = (height - rect.h) / 2;
+  return rect;
+}
+
+// Without any renderer. When even the window surface is refused, the frame
+// is kept without being shown: the game runs on without a picture.
+void DrawToSurface() {
+  SDL_Surface* target = SDL_GetWindowSurface(g_video.window);
+  if (!target) return;
+  SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+  if (!g_shownFrame.empty()) {
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
+        g_shownFrame.data(), kScreenWidth, kScreenHeight, 32, kFramePitch, SDL_PIXELFORMAT_XRGB8888);
+    if (frame) {
+      SDL_Rect rect = LetterboxRect(target->w, target->h);
+      SDL_BlitScaled(frame, nullptr, target, &rect);
+      SDL_FreeSurface(frame);
+    }
+  }
+  SDL_UpdateWindowSurface(g_video.window);
+}
+
+void Draw() {
+  g_video.needsRedraw = false;
+  if (g_video.renderer)
+    DrawWithRenderer();
+  else
+    DrawToSurface();
+}
+
+// Moves the waiting frame (if any) into g_shownFrame.
+bool TakePendingFrame() {
+  std::lock_guard lock(g_frameMutex);
+  if (!g_framePending) return false;
+  g_pendingFrame.swap(g_shownFrame);
+  g_framePending = false;
+  return true;
+}
+
+// ---- window frame ----
+
+void GetBorders(int& top, int& left) {
+  int bottom = 0, right = 0;
+  top = left = 0;
+  // Unknown (no window manager, not yet mapped): no frame.
+  if (SDL_GetWindowBordersSize(g_video.window, &top, &left, &bottom, &right) != 0) top = left = 0;
+}
+
+void MoveOuterCorner(int x, int y) {
+  int top = 0, left = 0;
+  GetBorders(top, left);
+  SDL_SetWindowPosition(g_video.window, x + left, y + top);
+}
+
+bool IsHidden() { return (SDL_GetWindowFlags(g_video.window) & SDL_WINDOW_HIDDEN) != 0; }
+
+void ResetWindowState() {
+  g_video = VideoWindow{};
+  g_shownFrame.clear();
+  g_heldEventValid = false;
+}
+
+}  // namespace
+
+bool VideoInit(std::string& error) {
+  if (g_videoStarted) return true;
+  // The close button asks the game (WM_CLOSE); SDL must not add a quit of its
+  // own, and the process routes SIGINT / SIGTERM itself.
+  // The desktop knows the window by the game's window class.
+  SDL_SetHint(SDL_HINT_APP_NAME, "Lumenfold");
+  setenv("SDL_VIDEO_X11_WMCLASS", "Lumenfold", 0);
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("cannot start SDL video: ") + SDL_GetError();
+    return false;
+  }
+  // SDL keeps registered numbers for the process; one is enough.
+  static const Uint32 wakeType = SDL_RegisterEvents(1);
+  if (wakeType == static_cast<Uint32>(-1)) {
+    error = std::string("cannot register SDL's wake-up event: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return false;
+  }
+  {
+    std::lock_guard lock(g_wakeMutex);
+    g_wakeEventType = wakeType;
+  }
+  g_wakePending = false;
+  g_videoStarted = true;
+  return true;
+}
+
+void VideoQuit() {
+  if (!g_videoStarted) return;
+  VideoDestroyWindow();
+  if (g_messageWakeInstalled) {
+    SetMessageWakeHook(nullptr);
+    g_messageWakeInstalled = false;
+  }
+  {
+    std::lock_guard lock(g_wakeMutex);
+    g_wakeEventType = 0;
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  g_videoStarted = false;
+}
+
+bool VideoCreateWindow(HWND target, const char* title, int clientWidth, int clientHeight,
+                       std::string& error) {
+  if (!g_videoStarted) {
+    error = "cannot create the main window: video is not started";
+    return false;
+  }
+  if (g_video.window) {
+    error = "cannot create the main window: it exists already";
+    return false;
+  }
+  const std::string utf8 = Cp932ToUtf8OrRaw(title ? title : "");
+  SDL_Window* window =
+      SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
+                       clientHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (!window) {
+    error = std::string("cannot create the main window: ") + SDL_GetError();
+    return false;
+  }
+  ResetWindowState();
+  g_video.window = window;
+  g_video.windowId = SDL_GetWindowID(window);
+  g_video.target = target;
+  CreateRenderer();
+  return true;
+}
+
+void VideoDestroyWindow() {
+  if (!g_video.window) return;
+  if (g_video.texture) SDL_DestroyTexture(g_video.texture);
+  if (g_video.renderer) SDL_DestroyRenderer(g_video.renderer);
+  SDL_DestroyWindow(g_video.window);
+  // Nothing of the old window may reach the next one's target.
+  SDL_FlushEvent(SDL_WINDOWEVENT);
+  ResetWindowState();
+}
+
+void VideoSetTitle(const char* title) {
+  if (!g_video.window) return;
+  SDL_SetWindowTitle(g_video.window, Cp932ToUtf8OrRaw(title ? title : "").c_str());
+}
+
+void VideoShowWindow() {
+  if (!g_video.window) return;
+  SDL_ShowWindow(g_video.window);
+  if (g_video.positionPending) {
+    MoveOuterCorner(g_video.pendingX, g_video.pendingY);
+    g_video.positionPending = false;
+  }
+  g_video.needsRedraw = true;
+  // Without a window manager no focus ever comes; a shown window counts as
+  // active. A later focus event still says otherwise.
+  if (!g_video.announcedActive) {
+    g_video.announcedActive = true;
+    Post(WM_ACTIVATEAPP, 1, 0);
+  }
+}
+
+void VideoSetFullscreen(bool fullscreen) {
+  if (!g_video.window || fullscreen == VideoIsFullscreen()) return;
+  if (fullscreen)
+    SDL_GetWindowSize(g_video.window, &g_video.windowedWidth, &g_video.windowedHeight);
+  SDL_SetWindowFullscreen(g_video.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  g_video.needsRedraw = true;
+  if (fullscreen || VideoIsMaximized() || g_video.windowedWidth <= 0) return;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(g_video.window, &width, &height);
+  if (width != g_video.windowedWidth || height != g_video.windowedHeight)
+    SDL_SetWindowSize(g_video.window, g_video.windowedWidth, g_video.windowedHeight);
+}
+
+bool VideoIsFullscreen() {
+  if (!g_video.window) return false;
+  const Uint32 flags = SDL_GetWindowFlags(g_video.window);
+  return (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void VideoSetPosition(int x, int y) {
+  if (!g_video.window) return;
+  MoveOuterCorner(x, y);
+  g_video.positionPending = IsHidden();
+  g_video.pendingX = x;
+  g_video.pendingY = y;
+}
+
+void VideoGetPosition(int& x, int& y) {
+  x = y = 0;
+  if (!g_video.window) return;
+  int top = 0, left = 0;
+  GetBorders(top, left);
+  SDL_GetWindowPosition(g_video.window, &x, &y);
+  x -= left;
+  y -= top;
+}
+
+void VideoSetClientSize(int width, int height) {
+  if (!g_video.window) return;
+  SDL_SetWindowSize(g_video.window, width, height);
+  g_video.needsRedraw = true;
+}
+
+void VideoGetClientSize(int& width, int& height) {
+  width = height = 0;
+  if (g_video.window) SDL_GetWindowSize(g_video.window, &width, &height);
+}
+
+bool VideoIsMinimized() {
+  return g_video.window && (SDL_GetWindowFlags(g_video.window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+bool VideoIsMaximized() {
+  return g_video.window && (SDL_GetWindowFlags(g_video.window) & SDL_WINDOW_MAXIMIZED) != 0;
+}
+
+void VideoMaximize() {
+  if (g_video.window) SDL_MaximizeWindow(g_video.window);
+}
+
+void VideoCenter() {
+  if (!g_video.window) return;
+  g_video.positionPending = false;
+  SDL_SetWindowPosition(g_video.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+void VideoGetDesktopSize(int& width, int& height) {
+  width = kScreenWidth;
+  height = kScreenHeight;
+  if (!g_videoStarted) return;
+  int display = g_video.window ? SDL_GetWindowDisplayIndex(g_video.window) : 0;
+  if (display < 0) display = 0;
+  SDL_Rect usable{};
+  SDL_DisplayMode mode{};
+  if (SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    width = usable.w;
+    height = usable.h;
+  } else if (SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+    width = mode.w;
+    height = mode.h;
+  }
+}
+
+void VideoPumpEvents() {
+  if (!g_videoStarted) return;
+  if (g_heldEventValid) {
+    g_heldEventValid = false;
+    HandleEvent(g_heldEvent);
+  }
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+}
+
+void VideoWaitEvents() {
+  if (!g_videoStarted) {
+    WaitMessage();
+    return;
+  }
+  if (g_heldEventValid) return;
+  // Set: a wake-up came since the last wait; its event may still be queued
+  // or already pumped, either way there is something to look at.
+  if (g_wakePending.exchange(false)) return;
+  if (SDL_WaitEvent(&g_heldEvent)) g_heldEventValid = true;
+  g_wakePending = false;
+}
+
+void VideoInstallMessageWake() {
+  SetMessageWakeHook(PushWake);
+  g_messageWakeInstalled = true;
+}
+
+void VideoSubmitFrame(const std::uint32_t* pixels) {
+  if (!pixels) return;
+  {
+    std::lock_guard lock(g_frameMutex);
+    g_pendingFrame.assign(pixels, pixels + kFramePixels);
+    g_framePending = true;
+  }
+  PushWake();
+}
+
+bool VideoPresentPending() {
+  // Without a window the frame waits for one.
+  if (!g_video.window) return false;
+  const bool fresh = TakePendingFrame();
+  if (fresh && g_video.texture)
+    SDL_UpdateTexture(g_video.texture, nullptr, g_shownFrame.data(), kFramePitch);
+  if (fresh || g_video.needsRedraw) Draw();
+  return fresh;
+}

@@ -1,0 +1,70 @@
+// The main window's picture, its events and the frames shown in it, on SDL2.
+// Everything here runs on the main thread except VideoSubmitFrame, which the
+// drawing thread calls when a frame is finished.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/win/wintypes.h"
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+
+// Virtual-key codes the game reads from WM_KEYDOWN.
+constexpr WPARAM VK_RETURN = 0x0D;
+constexpr WPARAM VK_ESCAPE = 0x1B;
+constexpr WPARAM VK_SPACE = 0x20;
+
+// WM_MOVE's lParam holds the client area's x and y, WM_SIZE's its width and
+// height (low and high 16 bits); WM_SIZE's wParam tells the window's state.
+
+// Starts SDL's video and event parts; false with SDL's reason.
+bool VideoInit(std::string& error);
+void VideoQuit();
+
+// The one main window: hidden until shown. `target` receives the window
+// messages that SDL events turn into (WM_CLOSE for the close button,
+// WM_KEYDOWN / WM_KEYUP with virtual-key codes, WM_ACTIVATEAPP for focus,
+// WM_MOVE, WM_SIZE). The title is CP932.
+bool VideoCreateWindow(HWND target, const char* title, int clientWidth, int clientHeight,
+                       std::string& error);
+void VideoDestroyWindow();
+void VideoSetTitle(const char* title);
+void VideoShowWindow();
+void VideoSetFullscreen(bool fullscreen);  // desktop full screen, scaled
+bool VideoIsFullscreen();
+void VideoSetPosition(int x, int y);
+void VideoGetPosition(int& x, int& y);  // the outer window's top-left corner
+void VideoSetClientSize(int width, int height);
+void VideoGetClientSize(int& width, int& height);
+bool VideoIsMinimized();
+bool VideoIsMaximized();
+void VideoMaximize();
+void VideoCenter();
+// The usable desktop area (for clamping a stored window position).
+void VideoGetDesktopSize(int& width, int& height);
+
+// Turns pending SDL events into window messages for the target; a window that
+// is shown but never gets focus (no window manager, offscreen driver) reports
+// itself active once, right after it was shown.
+void VideoPumpEvents();
+// Blocks until an SDL event or a message for the main thread arrives.
+void VideoWaitEvents();
+// Installs the wake-up that lets a message posted from another thread end
+// VideoWaitEvents (call once, on the main thread).
+void VideoInstallMessageWake();
+
+// A finished frame: 640 x 480 pixels 0x00RRGGBB, row after row. Called on the
+// drawing thread; the newest frame replaces one not yet shown.
+void VideoSubmitFrame(const std::uint32_t* pixels);
+// Shows the newest submitted frame scaled to the client area (nearest,
+// letterboxed); false when none was waiting. Also redraws the last frame when
+// the window needs it (exposed, resized).
+bool VideoPresentPending();
+
+// Writes 640 x 480 pixels 0x00RRGGBB as an RGB PNG file (a Linux path).
+bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
+              std::string& error);
+// A stable hash of a frame's pixels (FNV-1a 64 over the pixel values).
+std::uint64_t HashFrame(const std::uint32_t* pixels, int width, int height);

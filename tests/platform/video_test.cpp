@@ -1,0 +1,500 @@
+// The main window on SDL (offscreen driver under CTest): events become window
+// messages, frames go through the mailbox to the picture, PNG files and hashes.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/video/video.h"
+#include "platform/win/message_queue.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+constexpr std::size_t kFramePixels = std::size_t{kScreenWidth} * kScreenHeight;
+constexpr UINT kFromWorker = WM_USER + 7;
+
+struct Received {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+// Only the test thread runs the procedure.
+std::vector<Received> g_received;
+
+LRESULT RecordMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_DESTROY) g_received.push_back({message, wParam, lParam});
+  return 0;
+}
+
+std::vector<std::uint32_t> Filled(std::uint32_t color) {
+  return std::vector<std::uint32_t>(kFramePixels, color);
+}
+
+// Every pixel different enough to tell where a picture pixel came from.
+std::vector<std::uint32_t> Pattern() {
+  std::vector<std::uint32_t> frame(kFramePixels);
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x)
+      frame[static_cast<std::size_t>(y) * kScreenWidth + x] = static_cast<std::uint32_t>(
+          (x & 0xFF) << 16 | (y & 0xFF) << 8 | (x >> 8) << 4 | (y >> 8) | 0x08);
+  return frame;
+}
+
+void SubmitFromWorker(const std::vector<std::vector<std::uint32_t>>& frames) {
+  std::thread worker([&] {
+    for (const auto& frame : frames) VideoSubmitFrame(frame.data());
+  });
+  worker.join();
+}
+
+std::size_t QueuedUserEvents() {
+  return static_cast<std::size_t>(
+      SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_LASTEVENT));
+}
+
+class VideoWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_received.clear();
+    std::string error;
+    if (!VideoInit(error)) GTEST_SKIP() << "SDL video does not start on this machine: " << error;
+    m_started = true;
+    ChooseRenderer();
+    m_target = CreateWindowHandle(RecordMessage, nullptr);
+    if (!VideoCreateWindow(m_target, "video test", kScreenWidth, kScreenHeight, error))
+      GTEST_SKIP() << "SDL cannot create a window on this machine: " << error;
+  }
+
+  void TearDown() override {
+    VideoDestroyWindow();
+    if (m_target) DestroyWindow(m_target);
+    if (m_started) VideoQuit();
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
+  }
+
+  virtual void ChooseRenderer() {}
+
+  // Shows the window and reads its SDL id off the shown event, then lets
+  // every message that produced arrive.
+  Uint32 ShowWindow() {
+    VideoShowWindow();
+    SDL_PumpEvents();
+    SDL_Event shown{};
+    Uint32 id = 0;
+    if (SDL_PeepEvents(&shown, 1, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) == 1)
+      id = shown.window.windowID;
+    Drain();
+    return id;
+  }
+
+  // SDL events to messages, then the messages through the procedure.
+  std::vector<Received> Drain() {
+    VideoPumpEvents();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    std::vector<Received> got;
+    got.swap(g_received);
+    return got;
+  }
+
+  HWND m_target = nullptr;
+  bool m_started = false;
+};
+
+// ---- becoming active ----
+
+TEST_F(VideoWindowTest, ShownWindowReportsItselfActiveOnce) {
+  VideoShowWindow();
+  std::vector<Received> got = Drain();
+  int activations = 0;
+  for (const Received& r : got)
+    if (r.message == WM_ACTIVATEAPP) {
+      EXPECT_EQ(r.wParam, 1u);
+      ++activations;
+    }
+  EXPECT_EQ(activations, 1) << "with no window manager nothing else would make the game run";
+  VideoShowWindow();
+  for (const Received& r : Drain()) EXPECT_NE(r.message, WM_ACTIVATEAPP) << "only once per window";
+}
+
+// ---- SDL events to window messages ----
+
+struct EventCase {
+  const char* name;
+  SDL_Event (*make)(Uint32 windowId);
+  UINT message;  // 0: nothing may arrive
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+SDL_Event Quit(Uint32) {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  return e;
+}
+
+template <SDL_WindowEventID kEvent, int kData1 = 0, int kData2 = 0>
+SDL_Event Window(Uint32 windowId) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = windowId;
+  e.window.event = kEvent;
+  e.window.data1 = kData1;
+  e.window.data2 = kData2;
+  return e;
+}
+
+SDL_Event CloseOtherWindow(Uint32 windowId) { return Window<SDL_WINDOWEVENT_CLOSE>(windowId + 100); }
+
+template <Uint32 kType, SDL_Keycode kKey, SDL_Scancode kScan = SDL_SCANCODE_UNKNOWN, int kRepeat = 0>
+SDL_Event Key(Uint32 windowId) {
+  SDL_Event e{};
+  e.type = kType;
+  e.key.windowID = windowId;
+  e.key.state = kType == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.repeat = kRepeat;
+  e.key.keysym.sym = kKey;
+  e.key.keysym.scancode = kScan;
+  return e;
+}
+
+constexpr LPARAM kPressed = 0x00000001;
+constexpr LPARAM kRepeated = 0x40000001;
+constexpr LPARAM kReleased = 0xC0000001;
+
+const EventCase kEventCases[] = {
+    {"quit", Quit, WM_CLOSE, 0, 0},
+    {"close button", Window<SDL_WINDOWEVENT_CLOSE>, WM_CLOSE, 0, 0},
+    {"close of another window", CloseOtherWindow, 0, 0, 0},
+    {"focus lost", Window<SDL_WINDOWEVENT_FOCUS_LOST>, WM_ACTIVATEAPP, 0, 0},
+    {"focus gained", Window<SDL_WINDOWEVENT_FOCUS_GAINED>, WM_ACTIVATEAPP, 1, 0},
+    {"moved", Window<SDL_WINDOWEVENT_MOVED, -8, 30>, WM_MOVE, 0, 0x001EFFF8},
+    {"resized", Window<SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600>, WM_SIZE, SIZE_RESTORED,
+     0x02580320},
+    {"escape", Key<SDL_KEYDOWN, SDLK_ESCAPE>, WM_KEYDOWN, VK_ESCAPE, kPressed},
+    {"escape released", Key<SDL_KEYUP, SDLK_ESCAPE>, WM_KEYUP, VK_ESCAPE, kReleased},
+    {"return held", Key<SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, 1>, WM_KEYDOWN,
+     VK_RETURN, kRepeated},
+    {"keypad enter", Key<SDL_KEYDOWN, SDLK_KP_ENTER>, WM_KEYDOWN, VK_RETURN, kPressed},
+    {"space", Key<SDL_KEYDOWN, SDLK_SPACE>, WM_KEYDOWN, VK_SPACE, kPressed},
+    {"letter", Key<SDL_KEYDOWN, SDLK_z>, WM_KEYDOWN, 'Z', kPressed},
+    {"letter on a non-Latin layout", Key<SDL_KEYDOWN, 0x0444, SDL_SCANCODE_A>, WM_KEYDOWN, 'A',
+     kPressed},
+    {"digit", Key<SDL_KEYDOWN, SDLK_0>, WM_KEYDOWN, '0', kPressed},
+    {"left", Key<SDL_KEYDOWN, SDLK_LEFT>, WM_KEYDOWN, 0x25, kPressed},
+    {"up", Key<SDL_KEYDOWN, SDLK_UP>, WM_KEYDOWN, 0x26, kPressed},
+    {"right", Key<SDL_KEYDOWN, SDLK_RIGHT>, WM_KEYDOWN, 0x27, kPressed},
+    {"down released", Key<SDL_KEYUP, SDLK_DOWN>, WM_KEYUP, 0x28, kReleased},
+    {"F1", Key<SDL_KEYDOWN, SDLK_F1>, WM_KEYDOWN, 0x70, kPressed},
+    {"F12", Key<SDL_KEYDOWN, SDLK_F12>, WM_KEYDOWN, 0x7B, kPressed},
+    {"right shift", Key<SDL_KEYDOWN, SDLK_RSHIFT>, WM_KEYDOWN, 0x10, kPressed},
+    {"left control", Key<SDL_KEYDOWN, SDLK_LCTRL>, WM_KEYDOWN, 0x11, kPressed},
+    {"a key without a code", Key<SDL_KEYDOWN, SDLK_AUDIOPLAY, SDL_SCANCODE_AUDIOPLAY>, 0, 0, 0},
+};
+
+TEST_F(VideoWindowTest, SdlEventsBecomeOneMessageEach) {
+  const Uint32 id = ShowWindow();
+  ASSERT_NE(id, 0u) << "showing the window posts SDL's shown event";
+  for (const EventCase& c : kEventCases) {
+    SCOPED_TRACE(c.name);
+    SDL_Event event = c.make(id);
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    const std::vector<Received> got = Drain();
+    if (c.message == 0) {
+      EXPECT_TRUE(got.empty());
+      continue;
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].message, c.message);
+    EXPECT_EQ(got[0].wParam, c.wParam);
+    EXPECT_EQ(got[0].lParam, c.lParam);
+  }
+}
+
+TEST_F(VideoWindowTest, EventTakenByTheWaitIsStillDelivered) {
+  const Uint32 id = ShowWindow();
+  SDL_Event close = Window<SDL_WINDOWEVENT_CLOSE>(id);
+  ASSERT_EQ(SDL_PushEvent(&close), 1);
+  VideoWaitEvents();
+  const std::vector<Received> got = Drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, WM_CLOSE);
+}
+
+// ---- the frame mailbox ----
+
+TEST_F(VideoWindowTest, SubmittedFrameIsPresentedOnce) {
+  ShowWindow();
+  EXPECT_FALSE(VideoPresentPending()) << "nothing submitted yet";
+  const auto frame = Filled(0x00336699);
+  SubmitFromWorker({frame});
+  EXPECT_TRUE(VideoPresentPending());
+  EXPECT_FALSE(VideoPresentPending()) << "a frame is shown once";
+  SubmitFromWorker({frame, Filled(0x00FFFFFF), frame});
+  EXPECT_TRUE(VideoPresentPending());
+  EXPECT_FALSE(VideoPresentPending()) << "frames not yet shown are replaced, not queued";
+}
+
+// Drawn by SDL's software renderer, whose picture is the window surface.
+class VideoPictureTest : public VideoWindowTest {
+ protected:
+  void ChooseRenderer() override { SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software"); }
+
+  void SetUp() override {
+    VideoWindowTest::SetUp();
+    if (IsSkipped()) return;
+    m_id = ShowWindow();
+    SDL_Window* window = SDL_GetWindowFromID(m_id);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(SDL_GetRenderer(window), nullptr) << "SDL's software renderer is always there";
+  }
+
+  // The window surface once the size is settled (a resize replaces it).
+  SDL_Surface* Picture() {
+    SDL_Surface* surface = SDL_GetWindowSurface(SDL_GetWindowFromID(m_id));
+    EXPECT_NE(surface, nullptr);
+    if (surface) {
+      EXPECT_EQ(surface->format->format, SDL_PIXELFORMAT_XRGB8888);
+    }
+    return surface;
+  }
+
+  static std::uint32_t At(SDL_Surface* surface, int x, int y) {
+    const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
+    return reinterpret_cast<const std::uint32_t*>(row)[x] & 0x00FFFFFF;
+  }
+
+  Uint32 m_id = 0;
+};
+
+TEST_F(VideoPictureTest, FrameIsScaledNearestAndLetterboxed) {
+  VideoSetClientSize(1280, 720);
+  Drain();
+  const auto frame = Pattern();
+  SubmitFromWorker({frame});
+  ASSERT_TRUE(VideoPresentPending());
+  SDL_Surface* picture = Picture();
+  ASSERT_NE(picture, nullptr);
+  ASSERT_EQ(picture->w, 1280);
+  ASSERT_EQ(picture->h, 720);
+  // 1.5 times: 960 x 720 between bars of 160. Each point lies well inside the
+  // output pixels of its source pixel.
+  struct Point {
+    int outX, outY, srcX, srcY;
+  };
+  const Point points[] = {{160, 0, 0, 0},       {1119, 719, 639, 479}, {1119, 0, 639, 0},
+                          {160, 719, 0, 479},   {160 + 3 * 100, 3 * 50, 200, 100},
+                          {160 + 3 * 211, 3 * 173, 422, 346}};
+  for (const Point& p : points) {
+    SCOPED_TRACE(testing::Message() << "picture " << p.outX << "," << p.outY);
+    EXPECT_EQ(At(picture, p.outX, p.outY),
+              frame[static_cast<std::size_t>(p.srcY) * kScreenWidth + p.srcX]);
+  }
+  for (const int x : {0, 159, 1120, 1279}) EXPECT_EQ(At(picture, x, 360), 0u) << "bar at " << x;
+}
+
+TEST_F(VideoPictureTest, NewestFrameIsShown) {
+  SubmitFromWorker({Filled(0x00FF0000), Filled(0x0000FF00)});
+  ASSERT_TRUE(VideoPresentPending());
+  SDL_Surface* picture = Picture();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(At(picture, 320, 240), 0x0000FF00u);
+}
+
+TEST_F(VideoPictureTest, ExposedWindowGetsTheLastFrameAgain) {
+  SubmitFromWorker({Filled(0x00123456)});
+  ASSERT_TRUE(VideoPresentPending());
+  SDL_Surface* picture = Picture();
+  ASSERT_NE(picture, nullptr);
+  SDL_FillRect(picture, nullptr, 0x00FFFFFF);  // as if something covered it
+  SDL_Event exposed = Window<SDL_WINDOWEVENT_EXPOSED>(m_id);
+  ASSERT_EQ(SDL_PushEvent(&exposed), 1);
+  Drain();
+  EXPECT_FALSE(VideoPresentPending()) << "no new frame, only a redraw";
+  EXPECT_EQ(At(picture, 320, 240), 0x00123456u);
+}
+
+// ---- waking the main thread ----
+
+TEST_F(VideoWindowTest, MessageFromAnotherThreadEndsTheWait) {
+  VideoInstallMessageWake();
+  Drain();
+  ASSERT_EQ(QueuedUserEvents(), 0u);
+  const HWND target = m_target;
+  std::thread worker([target] {
+    for (int i = 0; i < 1000; ++i) PostMessageA(target, kFromWorker, static_cast<WPARAM>(i), 0);
+  });
+  worker.join();
+  // Checked first so that a missing wake-up fails here instead of hanging.
+  ASSERT_EQ(QueuedUserEvents(), 1u) << "one wake-up however many messages came";
+  VideoWaitEvents();
+  EXPECT_EQ(Drain().size(), 1000u);
+
+  // The wait used the wake-up up; the next message needs a new one.
+  std::thread again([target] { PostMessageA(target, kFromWorker, 0, 0); });
+  again.join();
+  ASSERT_EQ(QueuedUserEvents(), 1u) << "a later message wakes the next wait too";
+  VideoWaitEvents();
+  EXPECT_EQ(Drain().size(), 1u);
+}
+
+TEST_F(VideoWindowTest, SubmittedFrameEndsTheWait) {
+  Drain();
+  ASSERT_EQ(QueuedUserEvents(), 0u);
+  SubmitFromWorker({Filled(0)});
+  ASSERT_EQ(QueuedUserEvents(), 1u) << "a frame must wake a waiting main thread";
+  VideoWaitEvents();
+  EXPECT_TRUE(VideoPresentPending());
+}
+
+// ---- window state ----
+
+TEST_F(VideoWindowTest, FullscreenFillsTheDesktopAndComesBack) {
+  ShowWindow();
+  int desktopWidth = 0, desktopHeight = 0;
+  VideoGetDesktopSize(desktopWidth, desktopHeight);
+  EXPECT_GT(desktopWidth, 0);
+  EXPECT_GT(desktopHeight, 0);
+  VideoSetFullscreen(true);
+  EXPECT_TRUE(VideoIsFullscreen());
+  SubmitFromWorker({Filled(0x00010203)});
+  EXPECT_TRUE(VideoPresentPending()) << "the picture is scaled, no mode is changed";
+  VideoSetFullscreen(false);
+  EXPECT_FALSE(VideoIsFullscreen());
+  int width = 0, height = 0;
+  VideoGetClientSize(width, height);
+  EXPECT_EQ(width, kScreenWidth);
+  EXPECT_EQ(height, kScreenHeight);
+}
+
+TEST_F(VideoWindowTest, PositionAndSizeRoundTrip) {
+  VideoSetPosition(40, 70);  // while hidden, as a stored placement is applied
+  VideoSetClientSize(800, 600);
+  ShowWindow();
+  int x = 0, y = 0, width = 0, height = 0;
+  VideoGetPosition(x, y);
+  VideoGetClientSize(width, height);
+  EXPECT_EQ(x, 40);
+  EXPECT_EQ(y, 70);
+  EXPECT_EQ(width, 800);
+  EXPECT_EQ(height, 600);
+  EXPECT_FALSE(VideoIsMinimized());
+}
+
+TEST(VideoWithoutWindow, CallsAreHarmless) {
+  std::string error;
+  EXPECT_FALSE(VideoCreateWindow(nullptr, "x", 10, 10, error)) << "video is not started";
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(VideoPresentPending());
+  VideoPumpEvents();
+  int width = -1, height = -1;
+  VideoGetClientSize(width, height);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(height, 0);
+}
+
+// ---- PNG files ----
+
+std::vector<std::uint32_t> ReadPng(const std::string& path, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  std::vector<std::uint32_t> pixels(rgb.size() / 3);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = std::uint32_t{rgb[i * 3]} << 16 | std::uint32_t{rgb[i * 3 + 1]} << 8 | rgb[i * 3 + 2];
+  return pixels;
+}
+
+TEST(WritePng, PixelsReadBackTheSame) {
+  ScopedGameFolder folder;
+  struct Picture {
+    int width, height;
+    std::vector<std::uint32_t> pixels;
+  };
+  const Picture pictures[] = {
+      {3, 2, {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00000000, 0x00FFFFFF, 0x00123456}},
+      {kScreenWidth, kScreenHeight, Pattern()},
+  };
+  for (const Picture& p : pictures) {
+    SCOPED_TRACE(testing::Message() << p.width << " x " << p.height);
+    const std::string path = folder.File("shot.png");
+    std::string error;
+    ASSERT_TRUE(WritePng(path, p.pixels.data(), p.width, p.height, error)) << error;
+    int width = 0, height = 0;
+    EXPECT_EQ(ReadPng(path, width, height), p.pixels);
+    EXPECT_EQ(width, p.width);
+    EXPECT_EQ(height, p.height);
+  }
+  EXPECT_FALSE(Exists(folder.File("shot.png.partial")));
+}
+
+TEST(WritePng, HighByteOfAPixelIsIgnored) {
+  ScopedGameFolder folder;
+  const std::uint32_t pixel = 0xFF102030;
+  std::string error;
+  ASSERT_TRUE(WritePng(folder.File("a.png"), &pixel, 1, 1, error)) << error;
+  int width = 0, height = 0;
+  EXPECT_EQ(ReadPng(folder.File("a.png"), width, height), std::vector<std::uint32_t>{0x00102030});
+}
+
+TEST(WritePng, FailsWithAReasonAndLeavesNothingBehind) {
+  ScopedGameFolder folder;
+  const auto frame = Filled(0x00808080);
+  std::filesystem::create_directory(folder.File("taken"));
+  struct FailCase {
+    std::string path;
+    int width, height;
+  };
+  const FailCase cases[] = {
+      {folder.File("missing/shot.png"), kScreenWidth, kScreenHeight},
+      {folder.File("taken"), kScreenWidth, kScreenHeight},  // a folder is in the way
+      {folder.File("empty.png"), 0, kScreenHeight},
+  };
+  for (const FailCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    EXPECT_FALSE(WritePng(c.path, frame.data(), c.width, c.height, error));
+    EXPECT_NE(error.find(c.path), std::string::npos) << error;
+    EXPECT_FALSE(Exists(c.path + ".partial"));
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder.File("taken")));
+  EXPECT_FALSE(Exists(folder.File("empty.png")));
+}
+
+// ---- frame hashes ----
+
+TEST(HashFrame, MatchesFnv1aOverLittleEndianPixels) {
+  const std::uint32_t three[] = {0x00FF8040, 0x00000001, 0x00ABCDEF};
+  const std::uint32_t one = 0x61;
+  EXPECT_EQ(HashFrame(three, 3, 1), 0xf2cbb3bb289272f0ull);
+  EXPECT_EQ(HashFrame(three, 1, 3), 0xf2cbb3bb289272f0ull) << "only the pixels count";
+  EXPECT_EQ(HashFrame(&one, 1, 1), 0xac804b820e4fe984ull);
+}
+
+TEST(HashFrame, OnePixelChangesTheHash) {
+  const auto frame = Pattern();
+  const std::uint64_t base = HashFrame(frame.data(), kScreenWidth, kScreenHeight);
+  for (const std::size_t at : {std::size_t{0}, kFramePixels / 2 + 17, kFramePixels - 1}) {
+    auto changed = frame;
+    changed[at] ^= 0x00000100;
+    EXPECT_NE(HashFrame(changed.data(), kScreenWidth, kScreenHeight), base) << "pixel " << at;
+  }
+  auto swapped = frame;
+  std::swap(swapped[5], swapped[6]);
+  EXPECT_NE(HashFrame(swapped.data(), kScreenWidth, kScreenHeight), base) << "order counts";
+}
+
+}  // namespace
