@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "app/dialogs.h"
 #include "app/log.h"
@@ -25,17 +24,8 @@ const char* const kWindowPlacementPath = "user_data\\Window.dat";
 
 namespace {
 
-constexpr std::int32_t kDataVersion = 815;
-constexpr std::int32_t kPlacementFields = 5;
 // A client size beyond this is no window's size: the record is broken.
 constexpr int kMaxClientSize = 16384;
-
-bool ReadInt(const std::string& bytes, std::size_t& at, std::int32_t& out) {
-  if (at > bytes.size() || bytes.size() - at < 4) return false;
-  std::memcpy(&out, bytes.data() + at, 4);
-  at += 4;
-  return true;
-}
 
 }  // namespace
 
@@ -47,29 +37,30 @@ void cWindowPlacement::Set(int nx, int ny, int w, int h, int max) {
   maximised = max;
 }
 
+void cWindowPlacement::RegisterFields(std::int32_t) {
+  ClearLayout();
+  AddInt(&x);
+  AddInt(&y);
+  AddInt(&width);
+  AddInt(&height);
+  AddInt(&maximised);
+}
+
 bool cWindowPlacement::Load(const std::string& path, int desktopWidth, int desktopHeight) {
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes)) return false;
-  std::size_t at = 0;
-  std::int32_t version = 0, fields = 0, values[kPlacementFields] = {}, strings = 0;
-  if (!ReadInt(bytes, at, version) || static_cast<std::uint32_t>(version) > kDataVersion) return false;
-  if (!ReadInt(bytes, at, fields) || fields != kPlacementFields) return false;
-  for (std::int32_t& v : values)
-    if (!ReadInt(bytes, at, v)) return false;
-  if (!ReadInt(bytes, at, strings) || strings != 0) return false;
-  x = std::clamp(values[0], 0, std::max(desktopWidth, 0));
-  y = std::clamp(values[1], 0, std::max(desktopHeight, 0));
-  const bool sizeOk = values[2] > 0 && values[3] > 0 && values[2] <= kMaxClientSize &&
-                      values[3] <= kMaxClientSize;
-  width = sizeOk ? values[2] : 0;
-  height = sizeOk ? values[3] : 0;
-  maximised = values[4];
+  cWindowPlacement read;
+  if (!read.LoadFromFile(path)) return false;
+  x = std::clamp(read.x, 0, std::max(desktopWidth, 0));
+  y = std::clamp(read.y, 0, std::max(desktopHeight, 0));
+  const bool sizeOk = read.width > 0 && read.height > 0 && read.width <= kMaxClientSize &&
+                      read.height <= kMaxClientSize;
+  width = sizeOk ? read.width : 0;
+  height = sizeOk ? read.height : 0;
+  maximised = read.maximised;
   return true;
 }
 
 bool cWindowPlacement::Save(const std::string& path) const {
-  const std::int32_t record[] = {kDataVersion, kPlacementFields, x, y, width, height, maximised, 0};
-  return WriteFileAtomic(path, record, sizeof record);
+  return const_cast<cWindowPlacement*>(this)->SaveToFile(path);
 }
 
 LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 
+#include "data/data_record.h"
 #include "platform/win/wintypes.h"
 
 constexpr UINT WM_NAMEENTRY = WM_USER + 1;
@@ -24,13 +25,16 @@ extern std::atomic<int> g_nStageBgm;
 extern std::atomic<int> g_bStageBgmLoop;
 
 // "Window.dat": where the window was and how big, for the next start.
-struct cWindowPlacement {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  int maximised = 0;
+struct cWindowPlacement : cDataRecord {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t maximised = 0;
 
+  cWindowPlacement() { RegisterFields(g_nDataVersion); }
+  cWindowPlacement(int nx, int ny, int w, int h, int max) : cWindowPlacement() { Set(nx, ny, w, h, max); }
+  void RegisterFields(std::int32_t version) override;
   void Set(int x, int y, int width, int height, int maximised);
   // False when the file is missing, broken or of a newer version. x and y
   // are clamped to the desktop; a size that no window can have is dropped

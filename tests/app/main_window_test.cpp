@@ -155,7 +155,7 @@ TEST(WindowPlacement, BrokenOrNewerFilesAreRefused) {
       std::string(""),
       std::string("\x2F\x03\0\0\x05\0\0\0", 8),
       std::string("\x30\x03\0\0\x05\0\0\0", 8) + std::string(24, '\0'),
-      std::string("\x2F\x03\0\0\x04\0\0\0", 8) + std::string(20, '\0'),
+      std::string("\x2F\x03\0\0\x05\0\0\0", 8) + std::string(12, '\0'),
   };
   for (const std::string& bytes : broken) {
     WriteText(folder.File("user_data/Window.dat"), bytes);

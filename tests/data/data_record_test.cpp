@@ -1,0 +1,246 @@
+// The versioned record format: bytes, versions, strings, copies and broken files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/log.h"
+#include "app/process.h"
+#include "data/data_record.h"
+#include "platform/win/file_system.h"
+#include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// A record whose layout grew: `nLevel` came in version 500, `strNote` in 700,
+// and `nOld` was dropped in 600 (older files still carry it).
+struct cSample : cDataRecord {
+  std::int32_t nId = 0;
+  std::int32_t nLevel = 0;
+  std::int16_t wFlags = 0;
+  std::uint8_t byKind[3] = {};
+  double dSpeed = 0.0;
+  std::string strName;
+  std::string strNote;
+
+  cSample() {
+    RegisterFields(g_nDataVersion);
+    Clear();
+    nLevel = 5;
+  }
+  void RegisterFields(std::int32_t v) override {
+    ClearLayout();
+    AddInt(&nId);
+    if (v < 600) AddInt(&g_nDiscard);
+    if (v >= 500) AddInt(&nLevel);
+    AddShort(&wFlags);
+    AddByte(byKind, 3);
+    AddDouble(&dSpeed);
+    AddStringField(strName);
+    if (v >= 700) AddStringField(strNote);
+  }
+};
+
+std::string Le32(std::int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+std::string Str(const std::string& s) { return Le32(static_cast<std::int32_t>(s.size() + 1)) + s + '\0'; }
+
+class DataRecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_nDataVersion = kCurrentDataVersion;
+    g_bStripCR = 1;
+    ASSERT_TRUE(ReportOpen("Report_Game.txt"));
+    m_window = CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; }, nullptr);
+    g_hWnd = m_window;
+  }
+  void TearDown() override {
+    g_hWnd = nullptr;
+    DestroyWindow(m_window);
+  }
+  ScopedGameFolder folder;
+  HWND m_window = nullptr;
+};
+
+TEST_F(DataRecordTest, WritesTheCurrentLayoutByteForByte) {
+  cSample s;
+  s.nId = 7;
+  s.nLevel = -2;
+  s.wFlags = 0x0102;
+  s.byKind[0] = 1, s.byKind[1] = 2, s.byKind[2] = 3;
+  s.dSpeed = 1.5;
+  s.strName = "ab";
+  ASSERT_TRUE(s.SaveToFile("s.dat"));
+  double speed = 1.5;
+  const std::string expected = Le32(815) + Le32(5) + Le32(7) + Le32(-2) + "\x02\x01" + "\x01\x02\x03" +
+                               std::string(reinterpret_cast<const char*>(&speed), 8) + Le32(2) +
+                               Str("ab") + Le32(1);
+  EXPECT_EQ(ReadText(folder.File("s.dat")), expected) << "an empty string is the int32 1 alone";
+}
+
+TEST_F(DataRecordTest, RoundTripKeepsEveryValue) {
+  cSample s;
+  s.nId = 1;
+  s.nLevel = 99;
+  s.dSpeed = -0.25;
+  s.strName = "名前";
+  s.strNote = "note";
+  ASSERT_TRUE(s.SaveToFile("s.dat"));
+  cSample t;
+  ASSERT_TRUE(t.LoadFromFile("s.dat"));
+  EXPECT_EQ(t.nId, 1);
+  EXPECT_EQ(t.nLevel, 99);
+  EXPECT_EQ(t.dSpeed, -0.25);
+  EXPECT_EQ(t.strName, "名前");
+  EXPECT_EQ(t.strNote, "note");
+}
+
+TEST_F(DataRecordTest, AnOlderFileFillsOnlyItsOwnMembers) {
+  // Version 400: id, the dropped value, flags, kinds, speed, name.
+  const std::string file = Le32(400) + Le32(5) + Le32(3) + Le32(1234) + std::string("\x05\x00", 2) + "\x09\x08\x07" +
+                           std::string(8, '\0') + Le32(1) + Str("old");
+  WriteText(folder.File("old.dat"), file);
+  cSample s;
+  s.strNote = "kept";
+  ASSERT_TRUE(s.LoadFromFile("old.dat"));
+  EXPECT_EQ(g_nFileVersion, 400);
+  EXPECT_EQ(s.nId, 3);
+  EXPECT_EQ(s.nLevel, 5) << "a member the file's version lacks keeps its value";
+  EXPECT_EQ(s.wFlags, 5);
+  EXPECT_EQ(s.byKind[2], 7);
+  EXPECT_EQ(s.strName, "old");
+  EXPECT_EQ(s.strNote, "kept");
+  EXPECT_EQ(s.FieldDescs().size(), 5u) << "afterwards the lists describe the current layout";
+  ASSERT_TRUE(s.SaveToFile("new.dat"));
+  EXPECT_EQ(ReadText(folder.File("new.dat")).substr(0, 8), Le32(815) + Le32(5));
+}
+
+TEST_F(DataRecordTest, NewerFilesAreRefusedAndOlderOnesAccepted) {
+  const struct {
+    std::int32_t version;
+    bool accepted;
+  } cases[] = {{815, true}, {0, true}, {816, false}, {-1, false}, {0x7FFFFFFF, false}};
+  for (const auto& c : cases) {
+    WriteText(folder.File("v.dat"), Le32(c.version) + Le32(0) + Le32(0));
+    cDataFile* f = OpenDataFileRead("v.dat");
+    EXPECT_EQ(f != nullptr, c.accepted) << c.version;
+    EXPECT_EQ(g_bNewerFile, c.accepted ? 0 : 1) << c.version;
+    CloseDataFile(f);
+  }
+  EXPECT_EQ(OpenDataFileRead(""), nullptr) << "no path reads as \"err\", which is absent";
+}
+
+TEST_F(DataRecordTest, StringsLoseCarriageReturnsAndEndAtAZeroByte) {
+  cSample s;
+  s.strName = std::string("line1\r\nline2", 12);
+  s.strNote = std::string("cut\0here", 8);
+  ASSERT_TRUE(s.SaveToFile("s.dat"));
+  const std::string bytes = ReadText(folder.File("s.dat"));
+  EXPECT_NE(bytes.find(Str("cut")), std::string::npos) << "written up to the zero byte";
+  cSample t;
+  ASSERT_TRUE(t.LoadFromFile("s.dat"));
+  EXPECT_EQ(t.strName, "line1\nline2");
+  EXPECT_EQ(t.strNote, "cut");
+}
+
+TEST_F(DataRecordTest, FewerFieldsInTheFileFillOnlyTheFirstOnes) {
+  WriteText(folder.File("f.dat"), Le32(815) + Le32(1) + Le32(42) + Le32(0));
+  cSample s;
+  s.nLevel = 8;
+  ASSERT_TRUE(s.LoadFromFile("f.dat"));
+  EXPECT_EQ(s.nId, 42);
+  EXPECT_EQ(s.nLevel, 8);
+}
+
+TEST_F(DataRecordTest, BrokenFilesFailWithoutReadingPastTheirEnd) {
+  const std::string cases[] = {
+      Le32(815) + Le32(6) + Le32(1),                                       // ends inside the fields
+      Le32(815) + Le32(0) + Le32(1) + Le32(1000000),                       // string longer than the file
+      Le32(815) + Le32(0) + Le32(1) + Le32(-5),                            // impossible length
+      Le32(815) + Le32(0) + Le32(3) + Le32(1) + Le32(1) + Le32(1),         // more strings than registered
+      Le32(815) + Le32(99) + std::string(400, '\0'),                       // more fields than registered
+      std::string("\x2F\x03", 2),                                          // not even a version
+  };
+  for (const std::string& bytes : cases) {
+    WriteText(folder.File("b.dat"), bytes);
+    cSample s;
+    EXPECT_FALSE(s.LoadFromFile("b.dat")) << bytes.size();
+  }
+}
+
+TEST_F(DataRecordTest, AssignmentCopiesValuesAndTheTargetWritesItsOwn) {
+  cSample a;
+  a.nId = 11;
+  a.strName = "a";
+  cSample b;
+  b = a;
+  a.nId = 12;
+  a.strName = "changed";
+  ASSERT_TRUE(b.SaveToFile("b.dat"));
+  cSample c;
+  ASSERT_TRUE(c.LoadFromFile("b.dat"));
+  EXPECT_EQ(c.nId, 11);
+  EXPECT_EQ(c.strName, "a");
+  for (const auto& d : b.FieldDescs()) EXPECT_EQ(d.owner, &b) << "descriptors name the copy";
+
+  const cSample copied(a);
+  cSample d;
+  d.CopyFrom(copied);
+  EXPECT_EQ(d.nId, 12);
+  EXPECT_EQ(d.strName, "changed");
+}
+
+TEST_F(DataRecordTest, ClearZeroesOnlyRegisteredMembers) {
+  cSample s;
+  s.nId = 3;
+  s.strName = "x";
+  s.Clear();
+  EXPECT_EQ(s.nId, 0);
+  EXPECT_EQ(s.nLevel, 0);
+  EXPECT_TRUE(s.strName.empty());
+}
+
+TEST_F(DataRecordTest, SaveToAFolderThatCannotHoldItFailsAndKeepsNothing) {
+  cSample s;
+  EXPECT_FALSE(s.SaveToFile("missing\\s.dat"));
+  EXPECT_FALSE(Exists(folder.File("missing")));
+}
+
+TEST_F(DataRecordTest, ListsAndShiftUp) {
+  std::vector<cSample> list(2);
+  list[0].nId = 1;
+  list[1].nId = 2;
+  cDataFile out = cDataFile::ForWriting("x");
+  WriteRecordList(list, out);
+  std::vector<std::uint8_t> bytes{4, 5, 6};
+  WriteByteList(bytes, out);
+  cDataFile in = cDataFile::ForReading(out.Bytes());
+  std::vector<cSample> read;
+  ASSERT_TRUE(ReadRecordList(read, in));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[1].nId, 2);
+  std::vector<std::uint8_t> readBytes;
+  ASSERT_TRUE(ReadByteList(readBytes, in));
+  EXPECT_EQ(readBytes, bytes);
+
+  cDataFile huge = cDataFile::ForReading(Le32(0x40000000));
+  EXPECT_FALSE(ReadRecordList(read, huge)) << "a count the file cannot hold allocates nothing";
+
+  std::vector<int> shifted{1, 2, 3, 4};
+  ShiftListUp(shifted, 1);
+  EXPECT_EQ(shifted, (std::vector<int>{1, 2, 2, 3}));
+}
+
+TEST_F(DataRecordTest, LoadErrorsSaySoInTheReport) {
+  SetAutomationAnswers({});
+  WriteText(folder.File("n.dat"), Le32(900));
+  OpenDataFileRead("n.dat");
+  ::testing::internal::CaptureStderr();
+  ShowLoadError("n.dat");
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(ReadText(folder.File("Report_Game.txt"))
+                .find("n.dat の読み込みに失敗しました！\nソフトより上位のバージョンのファイルは使用できません。"),
+            std::string::npos);
+}
+
+}  // namespace
