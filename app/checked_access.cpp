@@ -5,11 +5,11 @@
 #include "app/text_util.h"
 #include "platform/win/message_queue.h"
 
-void ReportBadIndex(bool listForm, int index, int size, int elementSize) {
+void ReportBadIndex(bool listForm, int index, int size, int elementSize, bool askClose) {
   std::string text;
   FormatString(text, listForm ? "err L[%d] ( %d , %d )" : "err V[%d] ( %d , %d )", index, size,
                elementSize);
   ErrorLogWrite(text);
   ReportWriteLine(text);
-  PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
+  if (askClose) PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
 }

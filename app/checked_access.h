@@ -26,9 +26,9 @@ constexpr int StoredElementSize() {
     return T::kStoredSize;
 }
 
-// Writes "err V[%d] ( %d , %d )" (or "err L[...]") to both logs and posts
-// WM_CLOSE to the main window.
-void ReportBadIndex(bool listForm, int index, int size, int elementSize);
+// Writes "err V[%d] ( %d , %d )" (or "err L[...]") to both logs and, unless
+// told not to, posts WM_CLOSE to the main window.
+void ReportBadIndex(bool listForm, int index, int size, int elementSize, bool askClose = true);
 
 template <class T>
 T& CheckedAt(std::vector<T>& v, int index) {

@@ -27,9 +27,10 @@ const cStringDesc& StringDescAt(const std::vector<cStringDesc>& list, int index)
   return CheckedAt(list, index);
 }
 
-cDataFile cDataFile::ForReading(std::string bytes) {
+cDataFile cDataFile::ForReading(std::string bytes, std::int32_t version) {
   cDataFile f;
   f.m_bytes = std::move(bytes);
+  f.m_nVersion = version;
   return f;
 }
 
@@ -82,13 +83,13 @@ void cDataRecord::AddField(void* p, int count, int size) {
 void cDataRecord::AddStringField(std::string& s) { m_Strings.push_back(cStringDesc{this, &s}); }
 
 void cDataRecord::Read(cDataFile& file) {
-  RegisterFields(g_nFileVersion);
+  RegisterFields(file.Version());
   std::int32_t count = 0;
   if (file.ReadInt32(count)) {
     const int registered = static_cast<int>(m_Fields.size());
     if (count > registered) {
       // More fields than this version has: the file is not of this record.
-      ReportBadIndex(false, registered, registered, cFieldDesc::kStoredSize);
+      ReportBadIndex(false, registered, registered, cFieldDesc::kStoredSize, false);
       file.MarkBroken();
     }
     for (int i = 0; i < std::min(count, registered) && !file.IsBroken(); ++i) {
@@ -97,7 +98,7 @@ void cDataRecord::Read(cDataFile& file) {
     }
     if (!file.IsBroken()) ReadStrings(file);
   }
-  if (g_nDataVersion != g_nFileVersion) RegisterFields(g_nDataVersion);
+  if (g_nDataVersion != file.Version()) RegisterFields(g_nDataVersion);
 }
 
 void cDataRecord::ReadStrings(cDataFile& file) {
@@ -105,7 +106,7 @@ void cDataRecord::ReadStrings(cDataFile& file) {
   if (!file.ReadInt32(count)) return;
   const int registered = static_cast<int>(m_Strings.size());
   if (count > registered) {
-    ReportBadIndex(false, registered, registered, cStringDesc::kStoredSize);
+    ReportBadIndex(false, registered, registered, cStringDesc::kStoredSize, false);
     file.MarkBroken();
     return;
   }
@@ -170,21 +171,24 @@ bool cDataRecord::SaveToFile(std::string_view path) {
 }
 
 cDataFile* OpenDataFileRead(std::string_view path) {
+  // A failure of this open must not be reported with the cause of an
+  // earlier one.
+  g_bNewerFile = 0;
   std::string bytes;
-  if (!ReadWholeFile(path.empty() ? std::string_view("err") : path, bytes)) return nullptr;
+  if (path.empty() || !ReadWholeFile(path, bytes)) return nullptr;
   auto* file = new cDataFile(cDataFile::ForReading(std::move(bytes)));
   std::int32_t version = 0;
   if (!file->ReadInt32(version)) {
     delete file;
     return nullptr;
   }
+  file->SetVersion(version);
   g_nFileVersion = version;
   if (static_cast<std::uint32_t>(version) > static_cast<std::uint32_t>(g_nDataVersion)) {
     g_bNewerFile = 1;
     delete file;
     return nullptr;
   }
-  g_bNewerFile = 0;
   return file;
 }
 

@@ -19,7 +19,7 @@
 constexpr std::int32_t kCurrentDataVersion = 815;
 
 extern std::int32_t g_nDataVersion;  // the version every written file carries
-extern std::int32_t g_nFileVersion;  // the version of the data file opened last
+extern std::int32_t g_nFileVersion;  // the version of the data file opened last (for logs)
 extern std::int32_t g_bNewerFile;    // the last file was refused as newer
 extern std::int32_t g_bStripCR;      // strings read lose their carriage returns
 extern std::int32_t g_nDiscard;      // takes values old files have and the layout dropped
@@ -48,7 +48,7 @@ const cStringDesc& StringDescAt(const std::vector<cStringDesc>& list, int index)
 // collects the bytes and CloseDataFile puts them in place atomically.
 class cDataFile {
  public:
-  static cDataFile ForReading(std::string bytes);
+  static cDataFile ForReading(std::string bytes, std::int32_t version = kCurrentDataVersion);
   static cDataFile ForWriting(std::string path);
 
   bool ReadBytes(void* out, std::size_t n);
@@ -56,6 +56,10 @@ class cDataFile {
   std::size_t Remaining() const { return m_bytes.size() - m_position; }
   // True when `count` items of at least `minSize` bytes each can still follow.
   bool CanHold(std::int32_t count, std::size_t minSize) const;
+  // The data version of the file being read: every record in it registers
+  // for this version.
+  std::int32_t Version() const { return m_nVersion; }
+  void SetVersion(std::int32_t version) { m_nVersion = version; }
   bool IsBroken() const { return m_bBroken; }
   void MarkBroken() { m_bBroken = true; }
 
@@ -69,6 +73,7 @@ class cDataFile {
   std::string m_bytes;
   std::string m_path;
   std::size_t m_position = 0;
+  std::int32_t m_nVersion = kCurrentDataVersion;
   bool m_bWriting = false;
   bool m_bBroken = false;
 };

@@ -103,7 +103,6 @@ TEST_F(DataRecordTest, AnOlderFileFillsOnlyItsOwnMembers) {
   cSample s;
   s.strNote = "kept";
   ASSERT_TRUE(s.LoadFromFile("old.dat"));
-  EXPECT_EQ(g_nFileVersion, 400);
   EXPECT_EQ(s.nId, 3);
   EXPECT_EQ(s.nLevel, 5) << "a member the file's version lacks keeps its value";
   EXPECT_EQ(s.wFlags, 5);
@@ -127,7 +126,9 @@ TEST_F(DataRecordTest, NewerFilesAreRefusedAndOlderOnesAccepted) {
     EXPECT_EQ(g_bNewerFile, c.accepted ? 0 : 1) << c.version;
     CloseDataFile(f);
   }
-  EXPECT_EQ(OpenDataFileRead(""), nullptr) << "no path reads as \"err\", which is absent";
+  WriteText(folder.File("err"), Le32(815));
+  EXPECT_EQ(OpenDataFileRead(""), nullptr) << "an empty path opens nothing";
+  EXPECT_EQ(g_bNewerFile, 0) << "a later failure does not keep the cause of an earlier one";
 }
 
 TEST_F(DataRecordTest, StringsLoseCarriageReturnsAndEndAtAZeroByte) {
