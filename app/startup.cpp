@@ -6,6 +6,7 @@
 #include "app/process.h"
 #include "app/scene_manager.h"
 #include "app/system_ini.h"
+#include "data/option_data.h"
 #include "data/sys_option_entry.h"
 #include "platform/video/video.h"
 #include "platform/win/crt_random.h"
@@ -74,5 +75,6 @@ bool InitApplication(const std::string& commandLine, int showCommand) {
   g_SceneManager.nFrameRate = 60;
   PlaceWindow(showCommand);
   ShowMainWindow(showCommand);
+  g_OptionData.Load(kOptionDataPath);  // a missing or broken file keeps the defaults
   return true;
 }
