@@ -504,3 +504,24 @@ bool PathIsRelativeA(std::string_view gamePath) {
   if (WithoutDrive(path).size() != path.size()) return false;
   return path.empty() || !IsSeparator(path[0]);
 }
+
+bool CopyDirectoryTree(std::string_view fromGamePath, std::string_view toGamePath,
+                       std::string* error) {
+  namespace fs = std::filesystem;
+  const fs::path from = ToNativePath(fromGamePath);
+  const fs::path to = ToNativePath(toGamePath);
+  std::error_code ec;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = std::string(toGamePath) + ": " + why;
+    return false;
+  };
+  if (!fs::is_directory(from, ec)) return fail("the source is not a folder");
+  if (fs::exists(fs::symlink_status(to, ec))) return fail("it exists already");
+  fs::copy(from, to, fs::copy_options::recursive, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove_all(to, ignored);  // only this call made it: it did not exist before
+    return fail(ec.message());
+  }
+  return true;
+}

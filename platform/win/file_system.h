@@ -68,6 +68,12 @@ bool DeleteFileA(std::string_view gamePath);
 // Fails when the target exists, as on Windows.
 bool MoveFileA(std::string_view fromGamePath, std::string_view toGamePath);
 
+// Copies the folder `from` with everything below it to the new folder `to`.
+// Fails when `to` already exists (a file of that name is never touched); on a
+// failure midway, what this call created is removed again.
+bool CopyDirectoryTree(std::string_view fromGamePath, std::string_view toGamePath,
+                       std::string* error = nullptr);
+
 // Current folder in the game's form; false when it cannot be read.
 bool GetCurrentDirectoryA(std::string& out);
 bool SetCurrentDirectoryA(std::string_view gamePath);
