@@ -87,6 +87,7 @@ void cDataRecord::Read(cDataFile& file) {
   std::int32_t count = 0;
   if (file.ReadInt32(count)) {
     const int registered = static_cast<int>(m_Fields.size());
+    if (count < 0) file.MarkBroken();
     if (count > registered) {
       // More fields than this version has: the file is not of this record.
       ReportBadIndex(false, registered, registered, cFieldDesc::kStoredSize, false);
@@ -104,6 +105,10 @@ void cDataRecord::Read(cDataFile& file) {
 void cDataRecord::ReadStrings(cDataFile& file) {
   std::int32_t count = 0;
   if (!file.ReadInt32(count)) return;
+  if (count < 0) {
+    file.MarkBroken();
+    return;
+  }
   const int registered = static_cast<int>(m_Strings.size());
   if (count > registered) {
     ReportBadIndex(false, registered, registered, cStringDesc::kStoredSize, false);

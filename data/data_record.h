@@ -157,6 +157,8 @@ bool ReadRecordList(std::vector<T>& list, cDataFile& file) {
     file.MarkBroken();
     return false;
   }
+  // Replaced by fresh records: what an old file lacks takes the defaults.
+  list.clear();
   list.resize(static_cast<std::size_t>(count));
   for (T& record : list) {
     record.Read(file);

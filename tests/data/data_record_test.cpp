@@ -161,6 +161,8 @@ TEST_F(DataRecordTest, BrokenFilesFailWithoutReadingPastTheirEnd) {
       Le32(815) + Le32(0) + Le32(3) + Le32(1) + Le32(1) + Le32(1),         // more strings than registered
       Le32(815) + Le32(99) + std::string(400, '\0'),                       // more fields than registered
       std::string("\x2F\x03", 2),                                          // not even a version
+      Le32(815) + Le32(-1) + Le32(0),                                      // negative field count
+      Le32(815) + Le32(0) + Le32(-1),                                      // negative string count
   };
   for (const std::string& bytes : cases) {
     WriteText(folder.File("b.dat"), bytes);
