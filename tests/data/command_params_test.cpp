@@ -8,38 +8,13 @@
 
 #include "data/command_params.h"
 #include "flow/param_blocks.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-// A few bytes of a file, written by hand.
-struct Bytes {
-  std::string s;
-  template <class T>
-  Bytes& Put(T v) {
-    s.append(reinterpret_cast<const char*>(&v), sizeof v);
-    return *this;
-  }
-  Bytes& I8(int v) { return Put(static_cast<std::int8_t>(v)); }
-  Bytes& I16(int v) { return Put(static_cast<std::int16_t>(v)); }
-  Bytes& I32(std::int32_t v) { return Put(v); }
-  Bytes& F64(double v) { return Put(v); }
-  Bytes& Zeros(int n) { return s.append(static_cast<std::size_t>(n), '\0'), *this; }
-};
 
-template <class T>
-std::string Written(T& record) {
-  cDataFile f = cDataFile::ForWriting("");
-  record.Write(f);
-  return f.Bytes();
-}
 
-template <class T>
-bool ReadAll(T& record, const std::string& bytes, std::int32_t version) {
-  cDataFile f = cDataFile::ForReading(bytes, version);
-  record.Read(f);
-  return !f.IsBroken() && f.Remaining() == 0;
-}
 
 // Written in the layout of an older version (the class's own registration).
 template <class T>

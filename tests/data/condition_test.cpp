@@ -7,37 +7,13 @@
 #include <tuple>
 
 #include "data/condition.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-// A few bytes of a file, written by hand.
-struct Bytes {
-  std::string s;
-  template <class T>
-  Bytes& Put(T v) {
-    s.append(reinterpret_cast<const char*>(&v), sizeof v);
-    return *this;
-  }
-  Bytes& I8(int v) { return Put(static_cast<std::int8_t>(v)); }
-  Bytes& I16(int v) { return Put(static_cast<std::int16_t>(v)); }
-  Bytes& I32(std::int32_t v) { return Put(v); }
-};
 
-template <class T>
-std::string Written(T& record) {
-  cDataFile f = cDataFile::ForWriting("");
-  record.Write(f);
-  return f.Bytes();
-}
 
-// True when the record took all of the bytes and the file is sound.
-template <class T>
-bool ReadAll(T& record, const std::string& bytes, std::int32_t version) {
-  cDataFile f = cDataFile::ForReading(bytes, version);
-  record.Read(f);
-  return !f.IsBroken() && f.Remaining() == 0;
-}
 
 auto Members(const cCond& c) {
   return std::tie(c.nKind, c.nOpA, c.nOpB, c.nOpC, c.nOpD, c.nVarIndex, c.nOpE, c.nValue, c.nOpF, c.nOpG,

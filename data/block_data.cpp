@@ -1,0 +1,124 @@
+#include "data/block_data.h"
+
+#include "data/common_palette.h"
+
+namespace {
+
+constexpr std::array<tGroupCopy<cBlockData>, cBlockData::kGroupCount> kBlockGroups = {
+    CopyNameGroup<cBlockData>,
+    CopyCondGroup<cBlockData>,
+    [](cBlockData& d, const cBlockData& s) {
+      d.nGraphicSource = s.nGraphicSource;
+      d.nGraphic = s.nGraphic;
+      d.nGraphicSub = s.nGraphicSub;
+    },
+    [](cBlockData& d, const cBlockData& s) { d.bFrontLayer = s.bFrontLayer; },
+    [](cBlockData& d, const cBlockData& s) { d.bNotDrawn = s.bNotDrawn; },
+    [](cBlockData& d, const cBlockData& s) {
+      d.bMarkDisplay = s.bMarkDisplay;
+      d.nMark = s.nMark;
+    },
+    [](cBlockData& d, const cBlockData& s) { d.nHit = s.nHit; },
+    [](cBlockData& d, const cBlockData& s) { d.nPassThrough = s.nPassThrough; },
+    [](cBlockData& d, const cBlockData& s) {
+      d.nStandEffect = s.nStandEffect;
+      d.nStandValue = s.nStandValue;
+    },
+    [](cBlockData& d, const cBlockData& s) {
+      d.nItemSource = s.nItemSource;
+      d.nItemIndex = s.nItemIndex;
+    },
+    [](cBlockData& d, const cBlockData& s) { d.bProtected = s.bProtected; },
+};
+
+}  // namespace
+
+cDefContext DefContextFor(const cPaletteLists* stage) {
+  return cDefContext{g_CommonPalette.Lists(), stage ? *stage : cPaletteLists{}};
+}
+
+cBlockData::cBlockData() {
+  RegisterFields(g_nDataVersion);
+  SetDefaults();
+}
+
+void cBlockData::SetDefaults() {
+  Clear();
+  nHit = 1;
+  vecInheritFlags.assign(kGroupCount, 0);
+  nPassThrough = -1;  // 255: no group passes
+  nGraphic = 0;
+}
+
+void cBlockData::RegisterFields(std::int32_t) {
+  ClearLayout();
+  AddByte(&nTemplateKind);
+  AddShort(&nTemplateIndex);
+  AddByte(&nCondMode);
+  AddByte(&bAppearOnce);
+  AddShort(&nGraphic);
+  AddByte(&nGraphicSource);
+  AddShort(&nGraphicSub);
+  AddByte(&bFrontLayer);
+  AddByte(&bNotDrawn);
+  AddByte(&bMarkDisplay);
+  AddShort(&nMark);
+  AddByte(&nHit);
+  AddByte(&nPassThrough);
+  AddByte(&nStandEffect);
+  AddInt(&nStandValue);
+  AddByte(&nItemSource);
+  AddShort(&nItemIndex);
+  AddByte(&bProtected);
+  AddStringField(strName);
+}
+
+void cBlockData::Read(cDataFile& file) { Read(file, DefContextFor(nullptr)); }
+void cBlockData::Write(cDataFile& file) { Write(file, DefContextFor(nullptr)); }
+
+void cBlockData::Read(cDataFile& file, const cDefContext& ctx) {
+  cDataRecord::Read(file);
+  if (file.IsBroken()) return;
+  if (!file.ReadBytes(&nColumn, 2) || !file.ReadBytes(&nRow, 2)) return;
+  if (!ReadByteList(vecInheritFlags, file) || !LoadConds(vecConds, file)) return;
+  UpgradeShotSheetIndex(*this, file.Version());
+  ApplyInheritance(ctx);
+  Validate(ctx);
+}
+
+void cBlockData::Write(cDataFile& file, const cDefContext& ctx) {
+  Validate(ctx);
+  cDataRecord::Write(file);
+  file.WriteBytes(&nColumn, 2);
+  file.WriteBytes(&nRow, 2);
+  WriteByteList(vecInheritFlags, file);
+  WriteRecordList(vecConds, file);
+}
+
+void cBlockData::Validate(const cDefContext& ctx) {
+  ValidateTemplateRef(*this, ctx);
+  if (nGraphic == 0) {
+    // An empty block neither collides nor is protected.
+    nHit = 0;
+    bProtected = 0;
+  }
+}
+
+void cBlockData::ValidateItemRef(const cDefContext& ctx) {
+  if (nItemSource != 1 && nItemSource != 2) return;
+  if (IndexInList(ListOfSource<cItemDef>(ctx, nItemSource), nItemIndex)) return;
+  nItemSource = 0;
+  nItemIndex = 0;
+}
+
+void cBlockData::ApplyInheritance(const cDefContext& ctx) { ApplyInheritanceGroups(*this, ctx, kBlockGroups); }
+
+std::int8_t cBlockData::HitAttrFor(std::int8_t group, bool conditionsHold) const {
+  if (!vecConds.empty() && !conditionsHold) return 0;
+  if (group == nPassThrough) return 0;
+  return nHit;
+}
+
+bool LoadBlocks(std::vector<cBlockData>& list, cDataFile& file, const cDefContext& ctx) {
+  return LoadDefinitions(list, file, ctx);
+}

@@ -1,0 +1,208 @@
+// Block definitions (`cBlockData`) and the definition inheritance that
+// blocks, characters and items share: a definition may name a template in
+// the common palette (kind 1) or the stage palette (kind 2), and one flag
+// per group of settings says which groups it takes from that template when
+// it is read.
+//
+// A block in a file: the record part, int16 column, int16 row, the flag
+// list (int32 count + bytes), the appearance conditions (int32 count +
+// conditions).
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/condition.h"
+#include "data/data_record.h"
+
+class cBlockData;
+class cCharaData;
+class cItemDef;
+
+// The three definition lists of one palette. A null list is an absent
+// palette: every reference into it is out of range.
+struct cPaletteLists {
+  const std::vector<cBlockData>* pBlocks = nullptr;
+  const std::vector<cCharaData>* pCharas = nullptr;
+  const std::vector<cItemDef>* pItems = nullptr;
+};
+
+// The palettes a definition's references resolve against while it is read,
+// validated or written. A stage being loaded passes its own palette (its
+// lists are filled as it reads), and the common palette being loaded passes
+// the lists it is filling, so nothing half-read ever reaches the globals.
+struct cDefContext {
+  cPaletteLists common;  // template kind 1, palette source 1
+  cPaletteLists stage;   // template kind 2, palette source 2
+};
+
+// g_CommonPalette's lists and the given stage palette (null: none).
+cDefContext DefContextFor(const cPaletteLists* stage);
+
+// A palette's list of type T.
+template <class T>
+const std::vector<T>* PaletteList(const cPaletteLists& lists);
+template <>
+inline const std::vector<cBlockData>* PaletteList(const cPaletteLists& l) { return l.pBlocks; }
+template <>
+inline const std::vector<cCharaData>* PaletteList(const cPaletteLists& l) { return l.pCharas; }
+template <>
+inline const std::vector<cItemDef>* PaletteList(const cPaletteLists& l) { return l.pItems; }
+
+// The list a template kind or item source names, or null: 1 common, 2 stage.
+template <class T>
+const std::vector<T>* ListOfSource(const cDefContext& ctx, int source) {
+  if (source == 1) return PaletteList<T>(ctx.common);
+  if (source == 2) return PaletteList<T>(ctx.stage);
+  return nullptr;
+}
+
+// Index tests of references compare as unsigned: a negative index is out of
+// range, and so is any index into an absent list.
+template <class T>
+bool IndexInList(const std::vector<T>* list, std::int32_t index) {
+  return list && static_cast<std::uint32_t>(index) < list->size();
+}
+inline bool IndexBelow(std::int32_t index, std::int32_t count) {
+  return count > 0 && static_cast<std::uint32_t>(index) < static_cast<std::uint32_t>(count);
+}
+
+// One copy operation per inheritance group: it assigns exactly the members
+// of its group from the template. The template may be the definition itself,
+// so every operation must be safe when both name the same object.
+template <class T>
+using tGroupCopy = void (*)(T& dest, const T& source);
+
+// The inheritance step, the same for the three types.
+template <class T, std::size_t N>
+void ApplyInheritanceGroups(T& d, const cDefContext& ctx, const std::array<tGroupCopy<T>, N>& groups) {
+  if (d.nTemplateIndex == 0 || d.nTemplateKind == 0) return;
+  const T* source = &d;  // an unknown kind takes the definition itself
+  if (d.nTemplateKind == 1 || d.nTemplateKind == 2) {
+    const std::vector<T>* list = ListOfSource<T>(ctx, d.nTemplateKind);
+    if (!IndexInList(list, d.nTemplateIndex)) {
+      d.nTemplateKind = 0;  // the index stays, as the file had it
+      return;
+    }
+    source = &(*list)[static_cast<std::size_t>(d.nTemplateIndex)];
+  }
+  // A stored list longer than the type's groups names groups that do not
+  // exist: those positions are kept for writing but never acted on.
+  const std::size_t n = std::min(d.vecInheritFlags.size(), N);
+  for (std::size_t i = 0; i < n; ++i)
+    if (d.vecInheritFlags[i]) groups[i](d, *source);
+}
+
+// A template reference that names no entry of its palette is dropped.
+template <class T>
+void ValidateTemplateRef(T& d, const cDefContext& ctx) {
+  if (d.nTemplateKind != 1 && d.nTemplateKind != 2) return;
+  if (IndexInList(ListOfSource<T>(ctx, d.nTemplateKind), d.nTemplateIndex)) return;
+  d.nTemplateKind = 0;
+  d.nTemplateIndex = 0;
+}
+
+// Groups whose members have the same names in blocks, characters and items.
+template <class T>
+void CopyNameGroup(T& d, const T& s) {
+  d.strName = s.strName;
+}
+template <class T>
+void CopyCondGroup(T& d, const T& s) {
+  d.vecConds = s.vecConds;  // self-assignment of a vector is a no-op
+  d.nCondMode = s.nCondMode;
+  d.bAppearOnce = s.bAppearOnce;
+}
+
+// The shot sheet gained a chip in front in version 219: old indexes move up.
+template <class T>
+void ShiftShotSheetChip(T& d) {
+  if (d.nGraphicSource == 3) d.nGraphic = static_cast<std::int16_t>(std::min<std::int32_t>(d.nGraphic + 1, 119));
+}
+template <class T>
+void UpgradeShotSheetIndex(T& d, std::int32_t version) {
+  if (version < 219) ShiftShotSheetChip(d);
+}
+
+// The list reader of the three definition types: an int32 count, then that
+// many definitions read into fresh default records (the list is replaced).
+// The list has its full length before the first entry is read, so a template
+// reference to a later entry of the same list finds that entry's defaults.
+// False, with the file broken, on a bad count or a broken entry.
+template <class T>
+bool LoadDefinitions(std::vector<T>& list, cDataFile& file, const cDefContext& ctx) {
+  std::int32_t count = 0;
+  // A record is at least its two counts: 8 bytes.
+  if (!file.ReadInt32(count) || !file.CanHold(count, 8)) {
+    file.MarkBroken();
+    return false;
+  }
+  list.clear();
+  list.resize(static_cast<std::size_t>(count));
+  for (T& d : list) {
+    d.Read(file, ctx);
+    if (file.IsBroken()) return false;
+  }
+  return true;
+}
+
+template <class T>
+void WriteDefinitions(std::vector<T>& list, cDataFile& file, const cDefContext& ctx) {
+  file.WriteInt32(static_cast<std::int32_t>(list.size()));
+  for (T& d : list) d.Write(file, ctx);
+}
+
+class cBlockData : public cDataRecord {
+ public:
+  static constexpr int kGroupCount = 11;
+  // Estimate of the 32-bit layout: record base 36, column/row 4, template 4,
+  // flag vector 16, name 28, condition vector 16, the other fields 32.
+  static constexpr int kStoredSize = 136;
+
+  std::int16_t nColumn = 0;  // placement in blocks; 0 in palettes
+  std::int16_t nRow = 0;
+  std::int8_t nTemplateKind = 0;  // 0 none, 1 common palette, 2 stage palette
+  std::int16_t nTemplateIndex = 0;
+  std::vector<std::uint8_t> vecInheritFlags;  // one per group; non-zero: take it from the template
+  std::string strName;
+  std::vector<cCond> vecConds;  // appearance conditions
+  std::int8_t nCondMode = 0;    // 0 all must hold, 1 one or more
+  std::int8_t bAppearOnce = 0;
+  std::int16_t nGraphic = 0;        // chip number; 0 = empty block
+  std::int8_t nGraphicSource = 0;   // 0 block, 1 character, 2 item, 3 shot sheet, 4 dedicated bitmap
+  std::int16_t nGraphicSub = 0;
+  std::int8_t bFrontLayer = 0;      // drawn in the pass in front of the characters
+  std::int8_t bNotDrawn = 0;        // collides, never drawn
+  std::int8_t bMarkDisplay = 0;
+  std::int16_t nMark = 0;           // icon in the mark sheet, 15 per column
+  std::int8_t nHit = 1;             // 0 none, 1 solid, 2 deadly to the player side
+  std::int8_t nPassThrough = -1;    // group number not hit by the block; 255 (-1) none
+  std::int8_t nStandEffect = 0;     // 0 none, 1 jump X, 2 no jump, 3 speed X %, 4/5 carried left/right
+  std::int32_t nStandValue = 0;
+  std::int8_t nItemSource = 0;      // 0 none, 1 common palette, 2 stage palette
+  std::int16_t nItemIndex = 0;
+  std::int8_t bProtected = 0;       // block summoning leaves the cell alone
+
+  cBlockData();
+  // The empty definition: registered fields and name cleared, the type's
+  // defaults, eleven clear flags. Position and conditions are kept.
+  void SetDefaults();
+  void RegisterFields(std::int32_t version) override;
+  void Read(cDataFile& file) override;
+  void Write(cDataFile& file) override;
+  void Read(cDataFile& file, const cDefContext& ctx);
+  void Write(cDataFile& file, const cDefContext& ctx);
+
+  void Validate(const cDefContext& ctx);
+  void ValidateItemRef(const cDefContext& ctx);
+  void ApplyInheritance(const cDefContext& ctx);
+  // The hit value for an object of the given group; conditionsHold is the
+  // play scene's verdict on the appearance conditions at this moment.
+  std::int8_t HitAttrFor(std::int8_t group, bool conditionsHold) const;
+};
+
+// LoadDefinitions for blocks.
+bool LoadBlocks(std::vector<cBlockData>& list, cDataFile& file, const cDefContext& ctx);
