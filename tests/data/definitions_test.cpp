@@ -110,7 +110,7 @@ const std::vector<sField<cItemDef>> kItemLayout = {
 #undef M
 
 // What a hand-made definition holds besides its field values.
-struct sDefSpec {
+struct sDefFixture {
   std::int32_t version = kCurrentDataVersion;
   int valueSet = 0;  // field i holds i (set 0) or i + 60 (set 1)
   std::int8_t kind = 0;
@@ -125,12 +125,12 @@ struct sDefSpec {
 // Field values chosen so that no repair touches them: each names its own
 // field, and the character group stays inside 0..7.
 template <class T>
-std::int32_t FieldValue(const sDefSpec& spec, int field) {
-  if (auto it = spec.values.find(field); it != spec.values.end()) return it->second;
-  if (field == 1) return spec.kind;
-  if (field == 2) return spec.index;
-  if (std::is_same_v<T, cCharaData> && field == 28) return 5 + spec.valueSet;
-  return field + 60 * spec.valueSet;
+std::int32_t FieldValue(const sDefFixture& fx, int field) {
+  if (auto it = fx.values.find(field); it != fx.values.end()) return it->second;
+  if (field == 1) return fx.kind;
+  if (field == 2) return fx.index;
+  if (std::is_same_v<T, cCharaData> && field == 28) return 5 + fx.valueSet;
+  return field + 60 * fx.valueSet;
 }
 
 template <class T>
@@ -173,22 +173,22 @@ std::string CommandBytes(int n) {
 }
 
 template <class T>
-std::string DefBytes(const sDefSpec& spec) {
+std::string DefBytes(const sDefFixture& fx) {
   cBytes b;
   const auto& layout = Layout<T>();
   int count = 0;
-  for (const auto& f : layout) count += f.nFrom <= spec.version;
+  for (const auto& f : layout) count += f.nFrom <= fx.version;
   b.I32(count);
   for (std::size_t i = 0; i < layout.size(); ++i)
-    if (layout[i].nFrom <= spec.version) b.Int(FieldValue<T>(spec, static_cast<int>(i + 1)), layout[i].nWidth);
-  b.I32(1).Str(spec.name);
+    if (layout[i].nFrom <= fx.version) b.Int(FieldValue<T>(fx, static_cast<int>(i + 1)), layout[i].nWidth);
+  b.I32(1).Str(fx.name);
   b.I16(3).I16(4);  // column, row
   if constexpr (std::is_same_v<T, cCharaData>) b.I32(-1);  // placement value
-  b.I32(static_cast<std::int32_t>(spec.flags.size()));
-  b.Raw(std::string(spec.flags.begin(), spec.flags.end()));
-  b.Raw(CondBytes(spec.conds));
-  if constexpr (std::is_same_v<T, cCharaData>) b.Raw(FlowBytes(spec.lists));
-  if constexpr (std::is_same_v<T, cItemDef>) b.Raw(CommandBytes(spec.lists));
+  b.I32(static_cast<std::int32_t>(fx.flags.size()));
+  b.Raw(std::string(fx.flags.begin(), fx.flags.end()));
+  b.Raw(CondBytes(fx.conds));
+  if constexpr (std::is_same_v<T, cCharaData>) b.Raw(FlowBytes(fx.lists));
+  if constexpr (std::is_same_v<T, cItemDef>) b.Raw(CommandBytes(fx.lists));
   return b.s;
 }
 
@@ -267,17 +267,17 @@ TYPED_TEST_SUITE(TypedDefinitionTest, DefinitionTypes);
 // ---- layouts and round trips ----
 
 TYPED_TEST(TypedDefinitionTest, EveryFieldLandsInItsMemberAndIsWrittenBackUnchanged) {
-  sDefSpec spec;
-  spec.flags.assign(TypeParam::kGroupCount, 0);
-  spec.conds = 2;
-  spec.lists = 2;
-  spec.name = "名前";
-  const std::string bytes = DefBytes<TypeParam>(spec);
+  sDefFixture fx;
+  fx.flags.assign(TypeParam::kGroupCount, 0);
+  fx.conds = 2;
+  fx.lists = 2;
+  fx.name = "名前";
+  const std::string bytes = DefBytes<TypeParam>(fx);
   TypeParam d;
   ASSERT_TRUE(ReadDefinition(d, bytes, kCurrentDataVersion, this->Ctx()));
   const auto& layout = Layout<TypeParam>();
   for (std::size_t i = 0; i < layout.size(); ++i)
-    EXPECT_EQ(layout[i].get(d), FieldValue<TypeParam>(spec, static_cast<int>(i + 1))) << "field " << i + 1;
+    EXPECT_EQ(layout[i].get(d), FieldValue<TypeParam>(fx, static_cast<int>(i + 1))) << "field " << i + 1;
   EXPECT_EQ(d.strName, "名前");
   EXPECT_EQ(d.nColumn, 3);
   EXPECT_EQ(d.nRow, 4);
@@ -290,18 +290,18 @@ TYPED_TEST(TypedDefinitionTest, EveryFieldLandsInItsMemberAndIsWrittenBackUnchan
 }
 
 TYPED_TEST(TypedDefinitionTest, ACopyIsDeepAndWritesTheSameBytes) {
-  sDefSpec spec;
-  spec.flags.assign(TypeParam::kGroupCount + 4, 0);  // a longer list is kept as stored
-  spec.conds = 1;
-  spec.lists = 1;
+  sDefFixture fx;
+  fx.flags.assign(TypeParam::kGroupCount + 4, 0);  // a longer list is kept as stored
+  fx.conds = 1;
+  fx.lists = 1;
   TypeParam d;
-  ASSERT_TRUE(ReadDefinition(d, DefBytes<TypeParam>(spec), kCurrentDataVersion, this->Ctx()));
+  ASSERT_TRUE(ReadDefinition(d, DefBytes<TypeParam>(fx), kCurrentDataVersion, this->Ctx()));
   TypeParam copy;
   copy = d;
   d.vecConds.front().nValue = 99;
   d.strName = "changed";
   EXPECT_EQ(copy.vecConds.front().nValue, 7) << "the condition list is copied, not shared";
-  EXPECT_EQ(DefinitionBytes(copy, this->Ctx()), DefBytes<TypeParam>(spec));
+  EXPECT_EQ(DefinitionBytes(copy, this->Ctx()), DefBytes<TypeParam>(fx));
   for (const auto& desc : copy.FieldDescs()) EXPECT_EQ(desc.owner, &copy);
 }
 
@@ -332,10 +332,10 @@ TEST_F(DefinitionTest, OldCharacterLayoutsLoadWithTheirUpgrades) {
       {167, 47, {{33, 1}, {36, 0}, {42, 0}, {20, 0}, {23, 0}, {46, 0}}},
   };
   for (const auto& c : cases) {
-    sDefSpec spec;
-    spec.version = c.version;
-    spec.flags.assign(37, 0);
-    const std::string bytes = DefBytes<cCharaData>(spec);
+    sDefFixture fx;
+    fx.version = c.version;
+    fx.flags.assign(37, 0);
+    const std::string bytes = DefBytes<cCharaData>(fx);
     cCharaData d;
     d.nInvincibleLook = 77, d.bScrollSync = 77, d.nBlockHitBox = 77, d.nDefence = 77;
     ASSERT_TRUE(ReadDefinition(d, bytes, c.version, Ctx())) << c.version;
@@ -347,7 +347,7 @@ TEST_F(DefinitionTest, OldCharacterLayoutsLoadWithTheirUpgrades) {
       if (auto it = c.expected.find(field); it != c.expected.end())
         EXPECT_EQ(kCharaLayout[i].get(d), it->second) << c.version << " field " << field;
       else
-        EXPECT_EQ(kCharaLayout[i].get(d), FieldValue<cCharaData>(spec, field)) << c.version << " field " << field;
+        EXPECT_EQ(kCharaLayout[i].get(d), FieldValue<cCharaData>(fx, field)) << c.version << " field " << field;
     }
     EXPECT_EQ(present, c.fields) << c.version;
     EXPECT_EQ(d.vecInheritFlags.size(), 37u) << c.version;
@@ -382,11 +382,11 @@ TEST_F(DefinitionTest, OldCharacterFlagListsGetTheNewGroupsInserted) {
       {167, 40, expect({{0, 21}, {-1, 1}, {21, 3}, {-1, 1}, {24, 3}, {-1, 1}, {27, 7}})},
   };
   for (const auto& c : cases) {
-    sDefSpec spec;
-    spec.version = c.version;
-    spec.flags = old(c.stored);
+    sDefFixture fx;
+    fx.version = c.version;
+    fx.flags = old(c.stored);
     cCharaData d;
-    ASSERT_TRUE(ReadDefinition(d, DefBytes<cCharaData>(spec), c.version, Ctx())) << c.version;
+    ASSERT_TRUE(ReadDefinition(d, DefBytes<cCharaData>(fx), c.version, Ctx())) << c.version;
     EXPECT_EQ(d.vecInheritFlags, c.expected) << c.version << " with " << c.stored << " flags";
   }
 }
@@ -402,19 +402,19 @@ TEST_F(DefinitionTest, ShotSheetChipsMoveUpInFilesBefore219) {
       {218, 0, 5, 5}, {219, 3, 5, 5},     {815, 3, 119, 119},
   };
   for (const auto& c : cases) {
-    sDefSpec spec;
-    spec.version = c.version;
+    sDefFixture fx;
+    fx.version = c.version;
     cBlockData b;
-    spec.values = {{5, c.index}, {6, c.source}};
-    ASSERT_TRUE(ReadDefinition(b, DefBytes<cBlockData>(spec), c.version, Ctx()));
+    fx.values = {{5, c.index}, {6, c.source}};
+    ASSERT_TRUE(ReadDefinition(b, DefBytes<cBlockData>(fx), c.version, Ctx()));
     EXPECT_EQ(b.nGraphic, c.expected) << "block " << c.version << " " << c.source << " " << c.index;
     cCharaData ch;
-    spec.values = {{13, c.index}, {14, c.source}};
-    ASSERT_TRUE(ReadDefinition(ch, DefBytes<cCharaData>(spec), c.version, Ctx()));
+    fx.values = {{13, c.index}, {14, c.source}};
+    ASSERT_TRUE(ReadDefinition(ch, DefBytes<cCharaData>(fx), c.version, Ctx()));
     EXPECT_EQ(ch.nGraphic, c.expected) << "character " << c.version;
     cItemDef it;
-    spec.values = {{7, c.index}, {8, c.source}};
-    ASSERT_TRUE(ReadDefinition(it, DefBytes<cItemDef>(spec), c.version, Ctx()));
+    fx.values = {{7, c.index}, {8, c.source}};
+    ASSERT_TRUE(ReadDefinition(it, DefBytes<cItemDef>(fx), c.version, Ctx()));
     EXPECT_EQ(it.nGraphic, c.expected) << "item " << c.version;
   }
 }
@@ -426,7 +426,7 @@ TEST_F(DefinitionTest, ShotSheetChipsMoveUpInFilesBefore219) {
 TYPED_TEST(TypedDefinitionTest, EachGroupCopiesExactlyItsMembers) {
   using T = TypeParam;
   for (std::int8_t kind : {1, 2}) {
-    sDefSpec templ;
+    sDefFixture templ;
     templ.valueSet = 1;
     templ.name = "B";
     templ.conds = 1;
@@ -435,17 +435,17 @@ TYPED_TEST(TypedDefinitionTest, EachGroupCopiesExactlyItsMembers) {
     auto& list = kind == 1 ? this->template Common<T>() : this->template Stage<T>();
     ASSERT_TRUE(ReadDefinition(list[1], DefBytes<T>(templ), kCurrentDataVersion, this->Ctx()));
     for (int g = 0; g < T::kGroupCount; ++g) {
-      sDefSpec spec;
-      spec.kind = kind;
-      spec.index = 1;
-      spec.flags.assign(T::kGroupCount, 0);
-      spec.flags[static_cast<std::size_t>(g)] = 1;
+      sDefFixture fx;
+      fx.kind = kind;
+      fx.index = 1;
+      fx.flags.assign(T::kGroupCount, 0);
+      fx.flags[static_cast<std::size_t>(g)] = 1;
       T d;
-      ASSERT_TRUE(ReadDefinition(d, DefBytes<T>(spec), kCurrentDataVersion, this->Ctx()));
+      ASSERT_TRUE(ReadDefinition(d, DefBytes<T>(fx), kCurrentDataVersion, this->Ctx()));
       const auto& layout = Layout<T>();
       for (std::size_t i = 0; i < layout.size(); ++i) {
         const int field = static_cast<int>(i + 1);
-        const sDefSpec& from = layout[i].nGroup == g ? templ : spec;
+        const sDefFixture& from = layout[i].nGroup == g ? templ : fx;
         EXPECT_EQ(layout[i].get(d), FieldValue<T>(from, field)) << "kind " << +kind << " group " << g << " field "
                                                                 << field;
       }
@@ -474,12 +474,12 @@ TYPED_TEST(TypedDefinitionTest, ReferencesThatResolveToNothingInheritNothing) {
       {5, 1, 5, "an unknown kind takes the definition itself"},
   };
   for (const auto& c : cases) {
-    sDefSpec spec;
-    spec.kind = c.kind;
-    spec.index = c.index;
-    spec.flags.assign(T::kGroupCount, 1);
+    sDefFixture fx;
+    fx.kind = c.kind;
+    fx.index = c.index;
+    fx.flags.assign(T::kGroupCount, 1);
     T d;
-    ASSERT_TRUE(ReadDefinition(d, DefBytes<T>(spec), kCurrentDataVersion, this->Ctx())) << c.what;
+    ASSERT_TRUE(ReadDefinition(d, DefBytes<T>(fx), kCurrentDataVersion, this->Ctx())) << c.what;
     EXPECT_EQ(d.strName, "A") << c.what;
     EXPECT_EQ(d.nTemplateKind, c.kindAfter) << c.what;
     EXPECT_EQ(d.nTemplateIndex, c.index) << c.what;
@@ -489,13 +489,13 @@ TYPED_TEST(TypedDefinitionTest, ReferencesThatResolveToNothingInheritNothing) {
 
 TYPED_TEST(TypedDefinitionTest, ShortAndLongFlagListsApplyOnlyTheGroupsTheyName) {
   using T = TypeParam;
-  sDefSpec templ;
+  sDefFixture templ;
   templ.valueSet = 1;
   templ.name = "B";
   templ.flags.assign(T::kGroupCount, 0);
   ASSERT_TRUE(ReadDefinition(this->template Common<T>()[1], DefBytes<T>(templ), kCurrentDataVersion, this->Ctx()));
   // One flag: the name only.
-  sDefSpec shortSpec;
+  sDefFixture shortSpec;
   shortSpec.kind = 1;
   shortSpec.index = 1;
   shortSpec.flags = {1};
@@ -505,7 +505,7 @@ TYPED_TEST(TypedDefinitionTest, ShortAndLongFlagListsApplyOnlyTheGroupsTheyName)
   EXPECT_EQ(Layout<T>()[2].get(s), 3) << "group 1 was not named";
   EXPECT_EQ(s.vecInheritFlags.size(), 1u);
   // Positions past the type's groups name nothing and are kept for writing.
-  sDefSpec longSpec = shortSpec;
+  sDefFixture longSpec = shortSpec;
   longSpec.flags.assign(T::kGroupCount + 20, 1);
   T l;
   ASSERT_TRUE(ReadDefinition(l, DefBytes<T>(longSpec), kCurrentDataVersion, this->Ctx()));
@@ -520,14 +520,14 @@ TYPED_TEST(TypedDefinitionTest, ShortAndLongFlagListsApplyOnlyTheGroupsTheyName)
 // being filled, which has its full length before the first entry is read.
 TEST_F(DefinitionTest, TemplatesInTheListBeingReadSeeEarlierEntriesAsReadAndLaterOnesAsDefaults) {
   auto block = [](std::int16_t index, int group, const std::string& name, std::int32_t pass) {
-    sDefSpec spec;
-    spec.kind = 2;
-    spec.index = index;
-    spec.name = name;
-    spec.flags.assign(cBlockData::kGroupCount, 0);
-    if (group >= 0) spec.flags[static_cast<std::size_t>(group)] = 1;
-    spec.values = {{13, pass}};
-    return DefBytes<cBlockData>(spec);
+    sDefFixture fx;
+    fx.kind = 2;
+    fx.index = index;
+    fx.name = name;
+    fx.flags.assign(cBlockData::kGroupCount, 0);
+    if (group >= 0) fx.flags[static_cast<std::size_t>(group)] = 1;
+    fx.values = {{13, pass}};
+    return DefBytes<cBlockData>(fx);
   };
   const std::string list = cBytes().I32(4).s + block(0, 0, "zero", 1) + block(2, 7, "one", 2) +
                            block(1, 0, "two", 3) + block(3, 0, "three", 4);
@@ -544,33 +544,33 @@ TEST_F(DefinitionTest, TemplatesInTheListBeingReadSeeEarlierEntriesAsReadAndLate
 TEST_F(DefinitionTest, InheritedFlowsAreDeepCopiesAndAnEmptyResultIsDropped) {
   m_commonCharas[1] = MakeCharaDef("template");
   NewEdShot(m_commonCharas[1].vecFlows[0].vecCommands[0].pShot);
-  sDefSpec spec;
-  spec.kind = 1;
-  spec.index = 1;
-  spec.flags.assign(37, 0);
-  spec.flags[36] = 1;
+  sDefFixture fx;
+  fx.kind = 1;
+  fx.index = 1;
+  fx.flags.assign(37, 0);
+  fx.flags[36] = 1;
   cCharaData d;
-  ASSERT_TRUE(ReadDefinition(d, DefBytes<cCharaData>(spec), kCurrentDataVersion, Ctx()));
+  ASSERT_TRUE(ReadDefinition(d, DefBytes<cCharaData>(fx), kCurrentDataVersion, Ctx()));
   ASSERT_EQ(d.vecFlows.size(), 1u);
   EXPECT_NE(d.vecFlows[0].vecCommands[0].pShot.get(), m_commonCharas[1].vecFlows[0].vecCommands[0].pShot.get());
   // A template without flows leaves one empty default flow, which validation removes.
   m_commonCharas[1].vecFlows.clear();
-  spec.lists = 2;
+  fx.lists = 2;
   cCharaData e;
-  ASSERT_TRUE(ReadDefinition(e, DefBytes<cCharaData>(spec), kCurrentDataVersion, Ctx()));
+  ASSERT_TRUE(ReadDefinition(e, DefBytes<cCharaData>(fx), kCurrentDataVersion, Ctx()));
   EXPECT_TRUE(e.vecFlows.empty());
 }
 
 TEST_F(DefinitionTest, InheritedItemCommandsAreReplacedByTheTemplates) {
   m_commonItems[1] = MakeItemDef("template", 7);
-  sDefSpec spec;
-  spec.kind = 1;
-  spec.index = 1;
-  spec.lists = 3;
-  spec.flags.assign(13, 0);
-  spec.flags[12] = 1;
+  sDefFixture fx;
+  fx.kind = 1;
+  fx.index = 1;
+  fx.lists = 3;
+  fx.flags.assign(13, 0);
+  fx.flags[12] = 1;
   cItemDef d;
-  ASSERT_TRUE(ReadDefinition(d, DefBytes<cItemDef>(spec), kCurrentDataVersion, Ctx()));
+  ASSERT_TRUE(ReadDefinition(d, DefBytes<cItemDef>(fx), kCurrentDataVersion, Ctx()));
   ASSERT_EQ(d.vecCommands.size(), 1u);
   EXPECT_EQ(d.vecCommands[0].vecParams, std::vector<std::int32_t>{7});
 }
@@ -647,10 +647,10 @@ TEST_F(DefinitionTest, CharacterValidationRepairsReferencesAndPlayerSettings) {
 }
 
 TEST_F(DefinitionTest, APlayerReadWithABlockCharacterFlagLosesIt) {
-  sDefSpec spec;
-  spec.values = {{26, 0}, {34, 1}};
+  sDefFixture fx;
+  fx.values = {{26, 0}, {34, 1}};
   cCharaData d;
-  ASSERT_TRUE(ReadDefinition(d, DefBytes<cCharaData>(spec), kCurrentDataVersion, Ctx()));
+  ASSERT_TRUE(ReadDefinition(d, DefBytes<cCharaData>(fx), kCurrentDataVersion, Ctx()));
   EXPECT_EQ(d.nOperator, 0);
   EXPECT_EQ(d.bBlockChara, 0);
   EXPECT_EQ(d.nCopies, 0);
@@ -681,17 +681,17 @@ TEST_F(DefinitionTest, MarkedFlowsArePurgedUnlessTheyAreToBeKept) {
 }
 
 TEST_F(DefinitionTest, BlockAndItemRepairs) {
-  sDefSpec spec;
-  spec.values = {{5, 0}, {12, 1}, {18, 1}};  // graphic 0, hit 1, protected 1
+  sDefFixture fx;
+  fx.values = {{5, 0}, {12, 1}, {18, 1}};  // graphic 0, hit 1, protected 1
   cBlockData empty;
-  ASSERT_TRUE(ReadDefinition(empty, DefBytes<cBlockData>(spec), kCurrentDataVersion, Ctx()));
+  ASSERT_TRUE(ReadDefinition(empty, DefBytes<cBlockData>(fx), kCurrentDataVersion, Ctx()));
   EXPECT_EQ(empty.nHit, 0) << "an empty block does not collide";
   EXPECT_EQ(empty.bProtected, 0);
 
   cFlowDataEnv env = FlowDataEnv();
   env.nSounds = 3;
   SetFlowDataEnv(env);
-  sDefSpec item;
+  sDefFixture item;
   item.values = {{16, 0}, {17, 3}};  // giant scale 0, sound past the list
   cItemDef i;
   ASSERT_TRUE(ReadDefinition(i, DefBytes<cItemDef>(item), kCurrentDataVersion, Ctx()));
@@ -707,8 +707,8 @@ TEST_F(DefinitionTest, ItemCommandsTakeTheItemFamilysParameterCount) {
   cmd.I32(1).Str("code");
   cmd.I32(0).I32(0).I32(0).I32(0);  // no blocks, no sub-flows
   cmd.I32(2).I32(5).I32(6);
-  sDefSpec spec;
-  std::string bytes = DefBytes<cItemDef>(spec);
+  sDefFixture fx;
+  std::string bytes = DefBytes<cItemDef>(fx);
   bytes.resize(bytes.size() - 4);  // the empty command list
   bytes += cBytes().I32(1).s + cmd.s;
   cItemDef d;
@@ -772,11 +772,11 @@ TEST_F(DefinitionTest, CopyOffsetsMirrorOnlyWhenAskedAndFacingRight) {
 // ---- broken input ----
 
 TYPED_TEST(TypedDefinitionTest, EveryCutShortDefinitionFailsCleanly) {
-  sDefSpec spec;
-  spec.flags.assign(TypeParam::kGroupCount, 0);
-  spec.conds = 1;
-  spec.lists = 1;
-  const std::string bytes = DefBytes<TypeParam>(spec);
+  sDefFixture fx;
+  fx.flags.assign(TypeParam::kGroupCount, 0);
+  fx.conds = 1;
+  fx.lists = 1;
+  const std::string bytes = DefBytes<TypeParam>(fx);
   for (std::size_t n = 0; n < bytes.size(); ++n) {
     TypeParam d;
     EXPECT_FALSE(ReadDefinition(d, bytes.substr(0, n), kCurrentDataVersion, this->Ctx())) << n;
@@ -784,8 +784,8 @@ TYPED_TEST(TypedDefinitionTest, EveryCutShortDefinitionFailsCleanly) {
 }
 
 TYPED_TEST(TypedDefinitionTest, ImpossibleCountsFailBeforeAnythingIsAllocated) {
-  sDefSpec spec;
-  const std::string bytes = DefBytes<TypeParam>(spec);
+  sDefFixture fx;
+  const std::string bytes = DefBytes<TypeParam>(fx);
   // The flag count follows the record part and the position.
   const std::size_t flagsAt = bytes.size() - 4 - 4 - (ListGroup<TypeParam>() >= 0 ? 4 : 0);
   for (std::int32_t bad : {-1, 0x7FFFFFFF, 1 << 20}) {
