@@ -8,6 +8,7 @@
 #include "app/system_ini.h"
 #include "data/option_data.h"
 #include "data/sys_option_entry.h"
+#include "data/system_data.h"
 #include "platform/video/video.h"
 #include "platform/win/crt_random.h"
 #include "platform/win/file_system.h"
@@ -70,7 +71,7 @@ bool InitApplication(const std::string& commandLine, int showCommand) {
   timeBeginPeriod(1);
   crt_srand(timeGetTime());
   CreateStartFolders();
-  ReadStartSettings(DefaultIniKeys());
+  ReadStartSettings(g_SystemData.vecIniKeys);
   TakeCommandLineStage(commandLine);
   g_SceneManager.nFrameRate = 60;
   PlaceWindow(showCommand);

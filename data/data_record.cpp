@@ -250,6 +250,23 @@ bool ReadByteList(std::vector<std::uint8_t>& list, cDataFile& file) {
   return file.ReadBytes(list.data(), list.size());
 }
 
+bool ReadIntList(std::vector<std::int32_t>& list, cDataFile& file) {
+  std::int32_t count = 0;
+  if (!file.ReadInt32(count) || !file.CanHold(count, 4)) {
+    file.MarkBroken();
+    return false;
+  }
+  std::vector<std::int32_t> values(static_cast<std::size_t>(count));
+  if (!file.ReadBytes(values.data(), values.size() * 4)) return false;
+  list = std::move(values);
+  return true;
+}
+
+void WriteIntList(const std::vector<std::int32_t>& list, cDataFile& file) {
+  file.WriteInt32(static_cast<std::int32_t>(list.size()));
+  file.WriteBytes(list.data(), list.size() * 4);
+}
+
 void WriteByteList(const std::vector<std::uint8_t>& list, cDataFile& file) {
   file.WriteInt32(static_cast<std::int32_t>(list.size()));
   file.WriteBytes(list.data(), list.size());

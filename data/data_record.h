@@ -146,6 +146,9 @@ bool CloseDataFile(cDataFile* file);
 bool ReadString(std::string& s, cDataFile& file);
 void WriteString(const std::string& s, cDataFile& file);
 bool ReadByteList(std::vector<std::uint8_t>& list, cDataFile& file);
+// An int32 count and that many int32 values; the list is replaced.
+bool ReadIntList(std::vector<std::int32_t>& list, cDataFile& file);
+void WriteIntList(const std::vector<std::int32_t>& list, cDataFile& file);
 void WriteByteList(const std::vector<std::uint8_t>& list, cDataFile& file);
 
 // Lists of records: an int32 count, then each record.

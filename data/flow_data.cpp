@@ -279,15 +279,7 @@ void WriteBlock(const std::shared_ptr<T>& holder, cDataFile& file) {
   if (holder) holder->Write(file);
 }
 
-bool ReadParams(std::vector<std::int32_t>& params, cDataFile& file) {
-  std::int32_t count = 0;
-  if (!file.ReadInt32(count) || !file.CanHold(count, 4)) {
-    file.MarkBroken();
-    return false;
-  }
-  params.assign(static_cast<std::size_t>(count), 0);
-  return file.ReadBytes(params.data(), params.size() * 4);
-}
+bool ReadParams(std::vector<std::int32_t>& params, cDataFile& file) { return ReadIntList(params, file); }
 
 // Which palette a 0 / 1 palette number names (the summon commands and
 // アイテムの取得): 1 the stage's, anything else the common palette.

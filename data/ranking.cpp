@@ -7,6 +7,7 @@
 #include "app/checked_access.h"
 #include "app/text_util.h"
 #include "data/data_paths.h"
+#include "data/save_data.h"
 
 cRankingData g_RankingData;
 
@@ -28,19 +29,6 @@ constexpr RankingFolder kRankingFolders[] = {
 constexpr int kRankingExtension = 3;  // "rkg"
 
 bool IsControlByte(unsigned char b) { return b < 0x20 || b == 0x7F; }
-
-// The progress record's numbered-stage suffix: "dir\\Stage." with a = 7,
-// b = 2 becomes "dir\\Stage_c007_2.", the final '.' kept last. The same
-// rule as the progress record's AppendStageSuffix, which should replace it.
-void AppendNumberedSuffix(std::string& text, int flag, int a, int b) {
-  if (!flag) return;
-  text.resize(std::strlen(text.c_str()));
-  const bool dot = !text.empty() && text.back() == '.';
-  if (dot) text.pop_back();
-  std::string number;
-  FormatSignedNumber(number, a, 3, 1, 0);
-  AppendFormat(text, "_c%s_%d%s", number.c_str(), b, dot ? "." : "");
-}
 
 // A new table of a kind: 20 empty places in the kind's order.
 cRankTable NewTable(int kind) {
@@ -179,7 +167,7 @@ int MakeRankingPath(std::string& out, int mode, std::string_view stageName, int 
   if (mode < 0 || mode >= static_cast<int>(std::size(kRankingFolders))) return 0;
   const RankingFolder& folder = kRankingFolders[mode];
   std::string name(stageName);
-  if (folder.bSuffix) AppendNumberedSuffix(name, suffixFlag, suffixA, suffixB);
+  if (folder.bSuffix) AppendStageSuffix(name, suffixFlag, suffixA, suffixB);
   out =
       g_DataPaths[folder.path] + MakeSafeFileComponent(name) + g_DataExtensions[kRankingExtension];
   return 1;

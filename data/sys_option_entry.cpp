@@ -1,5 +1,7 @@
 #include "data/sys_option_entry.h"
 
+#include <utility>
+
 namespace {
 
 struct cDefaultKey {
@@ -25,8 +27,35 @@ const cDefaultKey kDefaultKeys[] = {
 
 }  // namespace
 
+cSysOptionEntry::cSysOptionEntry() {
+  RegisterFields(g_nDataVersion);
+  Clear();
+}
+
+cSysOptionEntry::cSysOptionEntry(std::string key, std::int32_t kind, std::int32_t value, std::string text)
+    : cSysOptionEntry() {
+  strKey = std::move(key);
+  nKind = kind;
+  nDefault = value;
+  strDefaultText = std::move(text);
+}
+
+void cSysOptionEntry::RegisterFields(std::int32_t) {
+  ClearLayout();
+  AddInt(&nKind);
+  AddStringField(strKey);
+  AddInt(&nDefault);
+  AddStringField(strDefaultText);
+}
+
+void cSysOptionEntry::SetIntegerKey(const char* key, std::int32_t value) {
+  strKey = key;
+  nKind = 0;
+  nDefault = value;
+}
+
 std::vector<cSysOptionEntry> DefaultIniKeys() {
   std::vector<cSysOptionEntry> keys;
-  for (const cDefaultKey& k : kDefaultKeys) keys.push_back({k.key, k.kind, k.value, k.text});
+  for (const cDefaultKey& k : kDefaultKeys) keys.emplace_back(k.key, k.kind, k.value, k.text);
   return keys;
 }

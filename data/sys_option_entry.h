@@ -3,17 +3,29 @@
 // list decides which setting a key fills.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-struct cSysOptionEntry {
-  // The record's size in the game's 32-bit layout (named by the checked access).
-  static constexpr int kStoredSize = 64;
+#include "data/data_record.h"
 
+struct cSysOptionEntry : cDataRecord {
+  // Estimate of the 32-bit layout: record base 36, kind 4, key 28,
+  // default 4, default text 28.
+  static constexpr int kStoredSize = 36 + 4 + 28 + 4 + 28;
+
+  std::int32_t nKind = 0;  // 0 integer, 1 text
   std::string strKey;
-  int nKind = 0;  // 0 integer, 1 text
-  int nDefault = 0;
+  std::int32_t nDefault = 0;
   std::string strDefaultText;
+
+  cSysOptionEntry();
+  cSysOptionEntry(std::string key, std::int32_t kind, std::int32_t value, std::string text = "");
+  void RegisterFields(std::int32_t version) override;
+
+  // An upgrade that puts a key at a place: the key, integer kind and default
+  // change, the default text the place held stays.
+  void SetIntegerKey(const char* key, std::int32_t value);
 };
 
 // The ten keys the system data starts from, in their fixed order.

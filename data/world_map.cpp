@@ -39,28 +39,6 @@ void PullInside(std::int32_t& v, std::int32_t size) {
   v = std::max(v, 0);
 }
 
-bool ReadIntList(std::vector<std::int32_t>& list, cDataFile& file) {
-  std::int32_t count = 0;
-  if (!file.ReadInt32(count) || !file.CanHold(count, 4)) {
-    file.MarkBroken();
-    return false;
-  }
-  list.assign(static_cast<std::size_t>(count), 0);
-  return file.ReadBytes(list.data(), list.size() * 4);
-}
-
-void WriteIntList(const std::vector<std::int32_t>& list, cDataFile& file) {
-  file.WriteInt32(static_cast<std::int32_t>(list.size()));
-  file.WriteBytes(list.data(), list.size() * 4);
-}
-
-// The file's list replaces the old one whole, never merges with it.
-template <class T>
-bool ReplaceRecordList(std::vector<T>& list, cDataFile& file) {
-  list.clear();
-  return ReadRecordList(list, file);
-}
-
 // The stage name the save data keys a stage file by: without its extension,
 // cut at the last "-1" (a numbered part of a series), ending in '.'.
 // Neither '-', '1' nor '.' can be part of a double-byte character.
@@ -140,7 +118,7 @@ void cMapPoint::RegisterFields(std::int32_t) {
 
 void cMapPoint::Read(cDataFile& file) {
   cDataRecord::Read(file);
-  if (!file.IsBroken()) ReplaceRecordList(vecLinks, file);
+  if (!file.IsBroken()) ReadRecordList(vecLinks, file);
 }
 
 void cMapPoint::Write(cDataFile& file) {
@@ -189,8 +167,8 @@ void cWorldMap::Read(cDataFile& file) {
     file.MarkBroken();
     return;
   }
-  if (!ReplaceRecordList(vecTerrainKinds, file) || !ReadIntList(vecCells, file) ||
-      !ReplaceRecordList(vecPoints, file) || !ReplaceRecordList(vecPointTemplates, file))
+  if (!ReadRecordList(vecTerrainKinds, file) || !ReadIntList(vecCells, file) ||
+      !ReadRecordList(vecPoints, file) || !ReadRecordList(vecPointTemplates, file))
     return;
   if (file.Version() < kFixedTerrainBefore) {
     vecTerrainKinds.resize(std::size(kFixedTerrain));

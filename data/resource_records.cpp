@@ -1,0 +1,279 @@
+#include "data/resource_records.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/log.h"
+#include "app/text_util.h"
+#include "flow/command_labels.h"
+
+namespace {
+
+// Files older than this carried another value in the unused integer.
+constexpr std::int32_t kExtraKeptVersion = 153;
+
+void DropOldExtra(std::int32_t& extra, std::int32_t version) {
+  if (version < kExtraKeptVersion) extra = 0;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// One component of a stored name: refused when it climbs out.
+bool IsSafeComponent(std::string_view part) { return part != ".."; }
+
+// The parameters of old files that take the kind's default.
+struct cOldParam {
+  std::int32_t nKind;
+  std::int32_t nParam;
+};
+constexpr std::array<cOldParam, 3> kCharaOldParams = {{{4, 4}, {5, 4}, {10, 3}}};
+constexpr std::array<cOldParam, 3> kScrOldParams = {{{6, 4}, {7, 4}, {10, 3}}};
+
+template <std::size_t N, class Lookup>
+void ResetOldParams(cEffectKindDef& def, const std::array<cOldParam, N>& table, Lookup lookup) {
+  for (const cOldParam& row : table)
+    if (def.nKind == row.nKind) def.anParams[row.nParam] = lookup(row.nKind, row.nParam).nDefault;
+}
+
+}  // namespace
+
+bool IsSafeResourceName(std::string_view name) {
+  if (name.empty() || IsSeparator(name.front())) return false;
+  const std::string text(name);  // IsDbcsPair reads a terminated text
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) return false;
+    if (IsDbcsPair(text.c_str() + i)) {
+      ++i;
+      continue;
+    }
+    if (c == ':') return false;  // a drive, or a stream of another file
+    if (IsSeparator(text[i])) {
+      if (!IsSafeComponent(name.substr(start, i - start))) return false;
+      start = i + 1;
+    }
+  }
+  return IsSafeComponent(name.substr(start));
+}
+
+bool ResourceGamePath(std::string_view stored, std::string& out) {
+  out.clear();
+  if (stored.empty()) return false;
+  if (!IsSafeResourceName(stored)) {
+    const std::string name(stored);
+    ReportPrint("resource outside the game folder refused: %s", name.c_str());
+    return false;
+  }
+  out.assign(stored);
+  return true;
+}
+
+cBmpCharaExcDef::cBmpCharaExcDef() {
+  RegisterFields(g_nDataVersion);
+  Clear();
+  nCellBlocks = 2;
+}
+
+void cBmpCharaExcDef::RegisterFields(std::int32_t version) {
+  ClearLayout();
+  if (version >= 152) AddInt(&nExtra);
+  if (version >= 172) {
+    AddInt(&bBigCells);
+    AddInt(&nCellBlocks);
+  }
+  AddStringField(strName);
+  AddStringField(strFile);
+}
+
+void cBmpCharaExcDef::Read(cDataFile& file) {
+  cDataRecord::Read(file);
+  DropOldExtra(nExtra, file.Version());
+}
+
+std::int32_t cBmpCharaExcDef::CellEdge() const {
+  return bBigCells ? std::clamp(nCellBlocks, 1, 16) * 32 : 32;
+}
+
+std::int32_t cBmpCharaExcDef::CellsPerRow() const {
+  return bBigCells ? 16 / std::clamp(nCellBlocks, 1, 16) : 16;
+}
+
+void cBmpCharaExcDef::CellPosition(std::int32_t cell, std::int32_t& x, std::int32_t& y) const {
+  const std::int32_t perRow = CellsPerRow();
+  x = (cell % perRow) * CellEdge();
+  y = (cell / perRow) * CellEdge();
+}
+
+cSwordFrame::cSwordFrame() {
+  RegisterFields(g_nDataVersion);
+  Clear();
+  bMirrorX = 1;
+}
+
+void cSwordFrame::RegisterFields(std::int32_t version) {
+  ClearLayout();
+  AddInt(&nMoveX);
+  AddInt(&nMoveY);
+  if (version >= 138) {
+    AddInt(&bMirrorX);
+    AddInt(&bMirrorY);
+  }
+  AddInt(&nPlacement);
+  AddInt(&nSrcX);
+  AddInt(&nSrcY);
+  AddInt(&nWidth);
+  AddInt(&nHeight);
+  AddInt(&nDuration);
+}
+
+cSwordTypeDef::cSwordTypeDef() {
+  RegisterFields(g_nDataVersion);
+  Clear();
+  vecFrames.assign(1, cSwordFrame());
+  vecFrames[0].nDuration = 1;
+}
+
+void cSwordTypeDef::RegisterFields(std::int32_t version) {
+  ClearLayout();
+  if (version >= 151) AddInt(&nExtra);
+  AddStringField(strName);
+  AddStringField(strFile);
+  AddStringField(strFile2);
+}
+
+void cSwordTypeDef::Read(cDataFile& file) {
+  cDataRecord::Read(file);
+  if (file.IsBroken()) return;
+  if (!ReadRecordList(vecFrames, file)) return;
+  DropOldExtra(nExtra, file.Version());
+}
+
+void cSwordTypeDef::Write(cDataFile& file) {
+  cDataRecord::Write(file);
+  WriteRecordList(vecFrames, file);
+}
+
+cEffectFrame::cEffectFrame() {
+  RegisterFields(g_nDataVersion);
+  Clear();
+  nDuration = 1;
+}
+
+void cEffectFrame::RegisterFields(std::int32_t) {
+  ClearLayout();
+  AddInt(&nPicture);
+  AddInt(&nDuration);
+}
+
+cEffectDef::cEffectDef() {
+  RegisterFields(g_nDataVersion);
+  Clear();
+  nWidth = 32;
+  nHeight = 32;
+  vecFrames.assign(1, cEffectFrame());
+}
+
+void cEffectDef::RegisterFields(std::int32_t version) {
+  ClearLayout();
+  if (version >= 151) AddInt(&nExtra);
+  AddInt(&nWidth);
+  AddInt(&nHeight);
+  AddInt(&bGiantScale);
+  AddStringField(strName);
+  AddStringField(strFile);
+}
+
+void cEffectDef::Read(cDataFile& file) {
+  cDataRecord::Read(file);
+  if (file.IsBroken()) return;
+  if (!ReadRecordList(vecFrames, file)) return;
+  DropOldExtra(nExtra, file.Version());
+}
+
+void cEffectDef::Write(cDataFile& file) {
+  cDataRecord::Write(file);
+  WriteRecordList(vecFrames, file);
+}
+
+cEffectKindDef::cEffectKindDef() {
+  RegisterFields(g_nDataVersion);
+  Clear();
+  nKind = 1;
+}
+
+void cEffectKindDef::RegisterFields(std::int32_t) {
+  ClearLayout();
+  AddInt(&nKind);
+  AddInt(anParams, kParams);  // one descriptor for the five
+  AddStringField(strName);
+}
+
+cCharaEffectDef::cCharaEffectDef() = default;
+
+void cCharaEffectDef::Read(cDataFile& file) {
+  cDataRecord::Read(file);
+  if (file.IsBroken() || file.Version() > kOldParamsVersion) return;
+  ResetOldParams(*this, kCharaOldParams, CharaEffectParam);
+}
+
+cScrEffectDef::cScrEffectDef() = default;
+
+void cScrEffectDef::Read(cDataFile& file) {
+  cDataRecord::Read(file);
+  if (file.IsBroken() || file.Version() > kOldParamsVersion) return;
+  ResetOldParams(*this, kScrOldParams, ScrEffectParam);
+}
+
+cPictureDef::cPictureDef() {
+  RegisterFields(g_nDataVersion);
+  Clear();
+}
+
+void cPictureDef::RegisterFields(std::int32_t version) {
+  ClearLayout();
+  if (version >= 151) AddInt(&nExtra);
+  AddStringField(strName);
+  AddStringField(strFile);
+}
+
+void cPictureDef::Read(cDataFile& file) {
+  cDataRecord::Read(file);
+  DropOldExtra(nExtra, file.Version());
+}
+
+cSoundDef::cSoundDef() {
+  RegisterFields(g_nDataVersion);
+  Clear();
+}
+
+void cSoundDef::RegisterFields(std::int32_t version) {
+  ClearLayout();
+  if (version >= 151) AddInt(&nExtra);
+  AddStringField(strName);
+  AddStringField(strFile);
+}
+
+void cSoundDef::Read(cDataFile& file) {
+  cDataRecord::Read(file);
+  DropOldExtra(nExtra, file.Version());
+}
+
+cBgmDef::cBgmDef() {
+  RegisterFields(g_nDataVersion);
+  Clear();
+  nVolume = 100;
+}
+
+void cBgmDef::RegisterFields(std::int32_t version) {
+  ClearLayout();
+  if (version >= 151) AddInt(&nExtra);
+  if (version >= 814) AddInt(&nVolume);
+  AddStringField(strName);
+  AddStringField(strFile);
+}
+
+void cBgmDef::Read(cDataFile& file) {
+  cDataRecord::Read(file);
+  DropOldExtra(nExtra, file.Version());
+}

@@ -1,0 +1,401 @@
+#include "data/stage.h"
+
+#include <algorithm>
+
+#include "data/common_palette.h"
+#include "data/flow_data.h"
+
+cStage g_Stage;
+cStage g_StageSnapshot;
+
+namespace {
+
+// One registered setting: an int32 or a double member, the first version
+// whose files hold it, and its value in a new stage.
+struct sStageSetting {
+  std::int32_t cStage::*pInt;
+  double cStage::*pDouble;
+  std::int32_t nSince;
+  double dDefault;
+};
+
+constexpr sStageSetting I(std::int32_t cStage::*p, double def = 0, std::int32_t since = 0) {
+  return sStageSetting{p, nullptr, since, def};
+}
+constexpr sStageSetting D(double cStage::*p, double def = 0) { return sStageSetting{nullptr, p, 0, def}; }
+
+// The settings in file order.
+const sStageSetting kSettings[] = {
+    I(&cStage::nWidth), I(&cStage::nUnused2), I(&cStage::nUnused3), I(&cStage::nHeight),
+    I(&cStage::bLimitLeft), I(&cStage::bLimitRight), I(&cStage::bLimitTop), I(&cStage::bLimitBottom),
+    I(&cStage::nLimitLeft), I(&cStage::nLimitRight), I(&cStage::nLimitTop), I(&cStage::nLimitBottom),
+    I(&cStage::nFrameRate, 60), I(&cStage::bTimeLimit), I(&cStage::nTimeLimit, 200),
+    I(&cStage::nTimeWarning, 20), I(&cStage::bAutoScrollX), I(&cStage::bAutoScrollY),
+    I(&cStage::nAutoScrollSpeedX), I(&cStage::nAutoScrollSpeedY), D(&cStage::dGravity, 0.4),
+    I(&cStage::nHitLevel, 10), I(&cStage::nContactChecks), I(&cStage::nMusic),
+    I(&cStage::bMusicLoop, 0, 166), I(&cStage::bMusicContinues, 0, 199), I(&cStage::bLayeredDraw, 1),
+    I(&cStage::bTakeOverPlayer), I(&cStage::bStorePlayer), I(&cStage::bStatusBar, 1, 183),
+    I(&cStage::bAutoResult, 0, 184), I(&cStage::bStageBanner), I(&cStage::bSecondBanner, 1, 225),
+    I(&cStage::bResultImage, 1), I(&cStage::bGameOverImage, 1),
+    // The player's geometry.
+    I(&cStage::nPlayerBodyW, 16, 200), I(&cStage::nPlayerBodyH, 24, 200),
+    I(&cStage::nPlayerFlyBodyW, 16, 200), I(&cStage::nPlayerFlyBodyH, 16, 200),
+    I(&cStage::nPlayerHitW, 16), I(&cStage::nPlayerHitH, 24),
+    I(&cStage::nPlayerFlyHitW, 16, 155), I(&cStage::nPlayerFlyHitH, 16, 155),
+    I(&cStage::nPlayerAttackW, 12), I(&cStage::nPlayerAttackH, 8),
+    I(&cStage::nPlayerPickupW, 16), I(&cStage::nPlayerPickupH, 16),
+    I(&cStage::bPlayerBodyBottom, 1, 200), I(&cStage::bPlayerFlyBodyBottom, 0, 200),
+    I(&cStage::bPlayerHitBottom, 1, 155), I(&cStage::bPlayerFlyHitBottom, 0, 155),
+    I(&cStage::nPlayerBodyShow, 0, 200), I(&cStage::nPlayerHitShow), I(&cStage::nPlayerAttackShow),
+    I(&cStage::nPlayerPickupShow), I(&cStage::nPlayerBodyColour, 0, 200), I(&cStage::nPlayerHitColour),
+    I(&cStage::nPlayerAttackColour), I(&cStage::nPlayerPickupColour),
+    // The stage characters' geometry.
+    I(&cStage::nCharaBodyW, 16, 200), I(&cStage::nCharaBodyH, 24, 200),
+    I(&cStage::nCharaFlyBodyW, 16, 200), I(&cStage::nCharaFlyBodyH, 16, 200),
+    I(&cStage::nCharaHitW, 12), I(&cStage::nCharaHitH, 24),
+    I(&cStage::nCharaFlyHitW, 12, 155), I(&cStage::nCharaFlyHitH, 16, 155),
+    I(&cStage::nCharaAttackW, 30), I(&cStage::nCharaAttackH, 30),
+    I(&cStage::bCharaBodyBottom, 1, 200), I(&cStage::bCharaFlyBodyBottom, 0, 200),
+    I(&cStage::bCharaHitBottom, 1, 155), I(&cStage::bCharaFlyHitBottom, 0, 155),
+    // Items and shots.
+    I(&cStage::nItemBoxW, 28), I(&cStage::nItemBoxH, 28), I(&cStage::nPlayerShotW, 16),
+    I(&cStage::nPlayerShotH, 16), I(&cStage::nUnused78, 16), I(&cStage::nUnused79, 16),
+    I(&cStage::nCpuShotW, 16), I(&cStage::nCpuShotH, 16), I(&cStage::nUnused82, 16),
+    I(&cStage::nUnused83, 16), I(&cStage::nUnused84, 1), I(&cStage::nExtentX), I(&cStage::nExtentY),
+    // Derived by SetGameSpeed.
+    I(&cStage::nSubSteps), D(&cStage::dSubSteps), D(&cStage::dSubSteps2), D(&cStage::dSpeedLimit),
+    D(&cStage::dGravityStep), D(&cStage::dSpeedLimitStep), I(&cStage::nSubSteps8),
+    // Contacts.
+    I(&cStage::bOnScreenOnly, 1), I(&cStage::nPlayerRehit, 30), I(&cStage::nPlayerInvincible),
+    I(&cStage::nCpuRehit, 30), I(&cStage::nCpuInvincible),
+};
+
+// What a setting that an older file lacks becomes.
+struct sOlderValue {
+  std::int32_t cStage::*pInt;
+  std::int32_t nSince;
+  std::int32_t nValue;
+};
+const sOlderValue kOlderValues[] = {
+    {&cStage::bMusicLoop, 166, 1},          {&cStage::bMusicContinues, 199, 0},
+    {&cStage::bStatusBar, 183, 1},          {&cStage::bAutoResult, 184, 0},
+    {&cStage::bSecondBanner, 225, 0},       {&cStage::nPlayerBodyW, 200, 16},
+    {&cStage::nPlayerBodyH, 200, 24},       {&cStage::nPlayerFlyBodyW, 200, 16},
+    {&cStage::nPlayerFlyBodyH, 200, 16},    {&cStage::bPlayerBodyBottom, 200, 1},
+    {&cStage::bPlayerFlyBodyBottom, 200, 0}, {&cStage::bPlayerHitBottom, 155, 0},
+    {&cStage::bPlayerFlyHitBottom, 155, 0}, {&cStage::nPlayerBodyShow, 200, 0},
+    {&cStage::nPlayerBodyColour, 200, 5},   {&cStage::nCharaBodyW, 200, 16},
+    {&cStage::nCharaBodyH, 200, 30},        {&cStage::nCharaFlyBodyW, 200, 16},
+    {&cStage::nCharaFlyBodyH, 200, 30},     {&cStage::bCharaBodyBottom, 200, 1},
+    {&cStage::bCharaFlyBodyBottom, 200, 1}, {&cStage::bCharaHitBottom, 155, 0},
+    {&cStage::bCharaFlyHitBottom, 155, 0},
+};
+
+// Flying hit boxes that older files lack are copies of the ground ones.
+struct sOlderCopy {
+  std::int32_t cStage::*pTo;
+  std::int32_t cStage::*pFrom;
+  std::int32_t nSince;
+};
+const sOlderCopy kOlderCopies[] = {
+    {&cStage::nPlayerFlyHitW, &cStage::nPlayerHitW, 155},
+    {&cStage::nPlayerFlyHitH, &cStage::nPlayerHitH, 155},
+    {&cStage::nCharaFlyHitW, &cStage::nCharaHitW, 155},
+    {&cStage::nCharaFlyHitH, &cStage::nCharaHitH, 155},
+};
+
+// A new stage's rules: edge flags and margins.
+const std::int32_t kRuleDefaults[kScreenOutRuleCount][2] = {{0, 0}, {0, 0}, {0, 0}, {1, 0}, {1, 10}};
+
+constexpr std::int32_t kOldTextCount = 1000;  // files before 754 always hold this many
+
+// A placed list: an int32 count, then per entry an ignored int32 and the
+// definition (at least 12 bytes).
+template <class T>
+bool LoadPlaced(std::vector<T>& list, cDataFile& file, const cDefContext& ctx) {
+  std::int32_t count = 0;
+  if (!file.ReadInt32(count) || !file.CanHold(count, 12)) {
+    file.MarkBroken();
+    return false;
+  }
+  list.clear();
+  list.resize(static_cast<std::size_t>(count));
+  for (T& d : list) {
+    std::int32_t ignored = 0;
+    if (!file.ReadInt32(ignored)) return false;
+    d.Read(file, ctx);
+    if (file.IsBroken()) return false;
+  }
+  return true;
+}
+
+template <class T>
+void WritePlaced(std::vector<T>& list, cDataFile& file, const cDefContext& ctx) {
+  file.WriteInt32(static_cast<std::int32_t>(list.size()));
+  for (T& d : list) {
+    file.WriteInt32(0);
+    d.Write(file, ctx);
+  }
+}
+
+template <class T>
+void PadToTwo(std::vector<T>& list) {
+  if (list.size() < 2) list.resize(2);
+}
+
+template <class T>
+void ValidateAll(std::vector<T>& list, const cDefContext& ctx) {
+  for (T& d : list) d.Validate(ctx);
+}
+
+// The references each kind checks beyond its own validation.
+void ValidateRefs(std::vector<cBlockData>& list, const cDefContext& ctx) {
+  for (cBlockData& d : list) d.ValidateItemRef(ctx);
+}
+void ValidateRefs(std::vector<cCharaData>& list, const cDefContext& ctx) {
+  for (cCharaData& d : list) d.ValidateRefs(ctx);
+}
+void ValidateRefs(std::vector<cItemDef>& list, const cDefContext& ctx) {
+  for (cItemDef& d : list) d.ValidateCommands(ctx);
+}
+
+template <class T>
+void ValidateList(std::vector<T>& list, const cDefContext& ctx) {
+  ValidateAll(list, ctx);
+  ValidateRefs(list, ctx);
+}
+
+}  // namespace
+
+// --- the small records ---
+
+cScreenOutRule::cScreenOutRule() {
+  RegisterFields(g_nDataVersion);
+  Clear();
+}
+
+void cScreenOutRule::RegisterFields(std::int32_t version) {
+  ClearLayout();
+  AddInt(&bLeft);
+  if (version >= 125) {
+    AddInt(&bRight);
+    AddInt(&bTop);
+    AddInt(&bBottom);
+  }
+  AddInt(&nMarginLeft);
+  AddInt(&nMarginRight);
+  AddInt(&nMarginTop);
+  AddInt(&nMarginBottom);
+}
+
+void cScreenOutRule::Set(std::int32_t edges, std::int32_t margin) {
+  bLeft = bRight = bTop = bBottom = edges;
+  nMarginLeft = nMarginRight = nMarginTop = nMarginBottom = margin;
+}
+
+cBgLayer::cBgLayer() { RegisterFields(g_nDataVersion); }
+
+void cBgLayer::RegisterFields(std::int32_t version) {
+  ClearLayout();
+  if (version >= 62) AddInt(&bShown);
+  AddInt(&bFill);
+  AddInt(&nFillColour);
+  AddInt(&bFront);
+  if (version >= 61) {
+    AddDouble(&dScrollX);
+    AddDouble(&dScrollY);
+    AddInt(&bAutoScrollX);
+    AddInt(&bAutoScrollY);
+  } else {
+    AddInt(&g_nDiscard);
+    AddInt(&g_nDiscard);
+  }
+  AddStringField(strImage);
+  if (version >= 62) {
+    AddDouble(&dOffsetX);
+    AddDouble(&dOffsetY);
+  } else if (version == 61) {
+    AddInt(&g_nDiscard);
+    AddInt(&g_nDiscard);
+  }
+}
+
+cTextRecord::cTextRecord() { RegisterFields(g_nDataVersion); }
+
+void cTextRecord::RegisterFields(std::int32_t) {
+  ClearLayout();
+  AddStringField(strText);
+}
+
+// --- the stage ---
+
+cStage::cStage() {
+  RegisterFields(g_nDataVersion);
+  SetDefaults();
+}
+
+void cStage::RegisterFields(std::int32_t version) {
+  ClearLayout();
+  AddStringField(strUnusedText);
+  for (const sStageSetting& s : kSettings) {
+    if (s.nSince > version) continue;
+    if (s.pInt)
+      AddInt(&(this->*s.pInt));
+    else
+      AddDouble(&(this->*s.pDouble));
+  }
+}
+
+void cStage::SetDefaults() {
+  Clear();
+  vecBlocks.clear();
+  vecCharas.clear();
+  vecItems.clear();
+  vecPaletteBlocks.assign(1, cBlockData());
+  vecPaletteCharas.assign(1, cCharaData());
+  vecPaletteItems.assign(1, cItemDef());
+  for (const sStageSetting& s : kSettings) {
+    if (s.pInt)
+      this->*s.pInt = static_cast<std::int32_t>(s.dDefault);
+    else
+      this->*s.pDouble = s.dDefault;
+  }
+  // A new stage shows a plain fill of palette colour 16.
+  vecBgLayers.assign(1, cBgLayer());
+  vecBgLayers[0].bFill = 1;
+  vecTexts.clear();
+  vecRankFlags.assign(kStageRankingKinds, 1);
+  for (int i = 0; i < kScreenOutRuleCount; ++i) aRules[i].Set(kRuleDefaults[i][0], kRuleDefaults[i][1]);
+  SetGameSpeed(nHitLevel);
+}
+
+void cStage::Read(cDataFile& file) {
+  cDataRecord::Read(file);
+  if (file.IsBroken() || !ReadIntList(vecRankFlags, file)) return;
+  for (cScreenOutRule& rule : aRules) {
+    rule.Read(file);
+    if (file.IsBroken()) return;
+  }
+  // Kind-2 templates resolve against this stage's palette as it is filled.
+  const cPaletteLists lists = PaletteLists();
+  const cDefContext ctx = DefContextFor(&lists);
+  if (!LoadBlocks(vecPaletteBlocks, file, ctx) || !LoadCharas(vecPaletteCharas, file, ctx) ||
+      !LoadItems(vecPaletteItems, file, ctx))
+    return;
+  ResetPaletteEntryZero(vecPaletteBlocks, vecPaletteCharas, vecPaletteItems);
+  if (!LoadPlaced(vecBlocks, file, ctx) || !LoadPlaced(vecCharas, file, ctx) || !LoadPlaced(vecItems, file, ctx))
+    return;
+  if (!ReadRecordList(vecBgLayers, file) || !ReadRecordList(vecTexts, file)) return;
+  std::int32_t trailer = 0;
+  if (file.Version() >= 173 && !file.ReadInt32(trailer)) return;
+  UpgradeOld(file.Version());
+  Normalize();
+}
+
+void cStage::UpgradeOld(std::int32_t version) {
+  if (version >= kCurrentDataVersion) return;
+  for (const sOlderValue& v : kOlderValues)
+    if (version < v.nSince) this->*v.pInt = v.nValue;
+  for (const sOlderCopy& c : kOlderCopies)
+    if (version < c.nSince) this->*c.pTo = this->*c.pFrom;
+  if (version < 181) {
+    vecRankFlags.resize(kStageRankingKinds, 0);
+    vecRankFlags[3] = 0;
+    vecRankFlags[4] = 0;
+  }
+  if (version < 754) vecTexts.resize(kOldTextCount);
+}
+
+void cStage::Write(cDataFile& file) {
+  Normalize();
+  WriteBody(file);
+}
+
+void cStage::WriteBody(cDataFile& file) {
+  cDataRecord::Write(file);
+  WriteIntList(vecRankFlags, file);
+  for (cScreenOutRule& rule : aRules) rule.Write(file);
+  const cPaletteLists lists = PaletteLists();
+  const cDefContext ctx = DefContextFor(&lists);
+  WriteDefinitions(vecPaletteBlocks, file, ctx);
+  WriteDefinitions(vecPaletteCharas, file, ctx);
+  WriteDefinitions(vecPaletteItems, file, ctx);
+  WritePlaced(vecBlocks, file, ctx);
+  WritePlaced(vecCharas, file, ctx);
+  WritePlaced(vecItems, file, ctx);
+  WriteRecordList(vecBgLayers, file);
+  WriteRecordList(vecTexts, file);
+  file.WriteInt32(kStageTrailer);
+}
+
+void cStage::WriteReplayPart(cDataFile& file, const cStage& source) const {
+  // A scratch copy: saving during play must not change the stage in play.
+  cStage body(*this);
+  body.Normalize();
+  body.CopyFrom(source);
+  body.vecRankFlags = source.vecRankFlags;
+  body.aRules = source.aRules;
+  body.vecBgLayers = source.vecBgLayers;
+  body.vecTexts = source.vecTexts;
+  body.WriteBody(file);
+}
+
+void cStage::Normalize() {
+  nLimitLeft = std::min(nLimitLeft, nWidth - 20);
+  nLimitRight = std::min(nLimitRight, nWidth - 1);
+  nLimitTop = std::min(nLimitTop, nHeight - 15);
+  nLimitBottom = std::min(nLimitBottom, nHeight - 1);
+  SetGameSpeed(nHitLevel);
+  if (static_cast<std::uint32_t>(nMusic) >= static_cast<std::uint32_t>(FlowDataEnv().nBgms)) nMusic = 0;
+  // The ranking scenes index five tables.
+  if (vecRankFlags.size() < static_cast<std::size_t>(kStageRankingKinds)) vecRankFlags.resize(kStageRankingKinds, 0);
+  PadToTwo(vecPaletteBlocks);
+  PadToTwo(vecPaletteCharas);
+  PadToTwo(vecPaletteItems);
+  const cPaletteLists lists = PaletteLists();
+  const cDefContext ctx = DefContextFor(&lists);
+  ValidateList(vecPaletteBlocks, ctx);
+  ValidateList(vecPaletteCharas, ctx);
+  ValidateList(vecPaletteItems, ctx);
+  ValidateList(vecBlocks, ctx);
+  ValidateList(vecCharas, ctx);
+  ValidateList(vecItems, ctx);
+  // A carried item must be one of the placed items.
+  for (cCharaData& c : vecCharas)
+    if (c.nPlacement != -1 && !IndexInList(&vecItems, c.nPlacement)) c.nPlacement = -1;
+}
+
+void cStage::SetGameSpeed(std::int32_t level) {
+  // Outside the setting's range the level is the default: n must never be 0.
+  if (level < 1 || level > 19) level = 10;
+  nHitLevel = level;
+  const bool fine = level >= 11;
+  const std::int32_t n = fine ? level - 10 : level;
+  nSubSteps = n;
+  dSubSteps = n;
+  dSubSteps2 = dSubSteps * dSubSteps;
+  nSubStepsPerTenth = 6 * n;
+  nSubSteps8 = 8 * n;
+  dSpeedLimit = fine ? 60.0 : 6.0 * n;
+  dSpeedLimitStep = dSpeedLimit / n;
+  dGravityStep = dGravity / dSubSteps2;
+}
+
+std::int32_t cStage::FindHero() const {
+  for (std::size_t i = 0; i < vecCharas.size(); ++i)
+    if (vecCharas[i].nGraphic != 0 && vecCharas[i].nOperator == 0) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+bool cStage::Load(std::string_view path) {
+  cStage read;  // a fresh stage: what an old file lacks takes a new stage's values
+  if (!read.LoadFromFile(path)) return false;
+  const std::string name = strStageFileName;
+  const std::int32_t resolve = bResolveNewest;
+  const std::int32_t loaded = bLoaded;
+  *this = std::move(read);
+  strStageFileName = name;
+  bResolveNewest = resolve;
+  bLoaded = loaded;
+  return true;
+}
