@@ -1,10 +1,10 @@
 #include "data/chara_data.h"
 
+#include "data/flow_data.h"
+
 #include <algorithm>
 
 namespace {
-
-std::int32_t g_nCharaBitmapCount = 2;  // a new project's database holds two
 
 using tCharaGroup = tGroupCopy<cCharaData>;
 
@@ -141,8 +141,13 @@ double MirroredOffset(std::int32_t i, std::int16_t step, std::int16_t offset, bo
 
 }  // namespace
 
-std::int32_t CharaBitmapCount() { return g_nCharaBitmapCount; }
-void SetCharaBitmapCount(std::int32_t count) { g_nCharaBitmapCount = count; }
+std::int32_t CharaBitmapCount() { return FlowDataEnv().nCharaBitmaps; }
+
+void SetCharaBitmapCount(std::int32_t count) {
+  cFlowDataEnv env = FlowDataEnv();
+  env.nCharaBitmaps = count;
+  SetFlowDataEnv(env);
+}
 
 cCharaData::cCharaData() {
   RegisterFields(g_nDataVersion);

@@ -1,11 +1,8 @@
 #include "data/command_params.h"
 
-#include <atomic>
+#include "data/flow_data.h"
 
 namespace {
-
-// Two records: what a database holds before its files are read.
-std::atomic<std::int32_t> g_nEffectRecordCount{2};
 
 template <class T>
 struct BlockUpgrade {
@@ -49,9 +46,13 @@ double CloneOffset(std::int32_t i, std::int16_t add, std::int16_t base, bool mir
 
 }  // namespace
 
-std::int32_t EffectRecordCount() { return g_nEffectRecordCount.load(std::memory_order_relaxed); }
+std::int32_t EffectRecordCount() { return FlowDataEnv().nEffects; }
 
-void SetEffectRecordCount(std::int32_t count) { g_nEffectRecordCount.store(count, std::memory_order_relaxed); }
+void SetEffectRecordCount(std::int32_t count) {
+  cFlowDataEnv env = FlowDataEnv();
+  env.nEffects = count;
+  SetFlowDataEnv(env);
+}
 
 cEdMove::cEdMove() {
   RegisterFields(g_nDataVersion);

@@ -87,9 +87,8 @@ void PublishCounts(const cDatabase& db) {
     std::vector<std::int32_t>& durations = env.vecSwordFrames.emplace_back();
     for (const cSwordFrame& frame : sword.vecFrames) durations.push_back(frame.nDuration);
   }
+  env.nCharaBitmaps = count(db.vecBmpCharaExcs);
   SetFlowDataEnv(env);
-  SetCharaBitmapCount(count(db.vecBmpCharaExcs));
-  SetEffectRecordCount(count(db.vecEffects));
 }
 
 // Tenths of a second to frames, wrapping as the 32-bit product does.

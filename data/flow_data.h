@@ -133,6 +133,7 @@ struct cFlowDataEnv {
   std::int32_t nPictures = 2;
   std::int32_t nSounds = 2;
   std::int32_t nBgms = 2;
+  std::int32_t nCharaBitmaps = 2;
   // Per sword type, the durations of its frames (1/10 s).
   std::vector<std::vector<std::int32_t>> vecSwordFrames{{1}};
   std::int32_t bKeepMarkedFlows = 0;
