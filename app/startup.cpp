@@ -6,6 +6,7 @@
 #include "app/process.h"
 #include "app/scene_manager.h"
 #include "app/system_ini.h"
+#include "data/data_paths.h"
 #include "data/option_data.h"
 #include "data/sys_option_entry.h"
 #include "data/system_data.h"
@@ -70,6 +71,10 @@ void ShowMainWindow(int showCommand) {
 bool InitApplication(const std::string& commandLine, int showCommand) {
   timeBeginPeriod(1);
   crt_srand(timeGetTime());
+  if (!CreateDefaultData(g_hWnd)) {
+    ReportPrintBox("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。");
+    return false;
+  }
   CreateStartFolders();
   ReadStartSettings(g_SystemData.vecIniKeys);
   TakeCommandLineStage(commandLine);

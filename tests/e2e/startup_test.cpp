@@ -28,6 +28,7 @@ std::vector<std::string> Lines(const std::string& text) {
 // fresh folder, and its box is shown).
 ProgramOptions ShortRun(const ScopedGameFolder& folder, int frames,
                         std::vector<std::string> extra = {}) {
+  mkdir(folder.File("data").c_str(), 0755);  // a game folder has its data
   WriteText(folder.File("answers.txt"), "ok\nok\nok\n");
   ProgramOptions o;
   o.args = {"--frames", std::to_string(frames), "--fast", "--answers", "answers.txt"};
@@ -117,6 +118,7 @@ TEST(Startup, SavesTheWindowPlacementOnCloseInWindowModeOnly) {
 
 TEST(Startup, ASecondCopyAsksAndEndsTheFirstOnlyWhenToldTo) {
   ScopedGameFolder folder;
+  mkdir(folder.File("data").c_str(), 0755);
   WriteText(folder.File("System.ini"), "Exit\n");
   ProgramOptions first;
   first.args = {"--fast", "--hash", "first.txt"};
@@ -126,6 +128,7 @@ TEST(Startup, ASecondCopyAsksAndEndsTheFirstOnlyWhenToldTo) {
   while (ReadText(folder.File("first.txt")).empty()) std::this_thread::yield();
 
   ScopedGameFolder second;
+  mkdir(second.File("data").c_str(), 0755);
   ProgramOptions ask;
   ask.runtimeFolder = folder.Path() + "/.run";
   WriteText(second.File("no.txt"), "no\n");
@@ -168,6 +171,31 @@ TEST(Startup, TellsTheEditorAboutStartAndEnd) {
   EXPECT_EQ(packet[1], 0u) << "end: dwData 0";
   EXPECT_EQ(packet[3], 1u) << "a normal end carries 1";
   close(fd);
+}
+
+TEST(Startup, TheDataFolderIsMadeFromTheDefaultsOnlyWhenTheUserAgrees) {
+  for (const char* answer : {"yes", "no"}) {
+    ScopedGameFolder folder;
+    mkdir(folder.File("default").c_str(), 0755);
+    WriteText(folder.File("default/System.dat"), "sys");
+    WriteText(folder.File("answers.txt"), std::string(answer) + "\nok\nok\n");
+    ProgramOptions o;
+    o.args = {"--frames", "2", "--fast", "--answers", "answers.txt"};
+    const ProgramRun run = RunProgram(LUMENFOLD_BINARY, folder.Path(), o);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find(reinterpret_cast<const char*>(u8"デフォルトデータを作成しますか？")),
+              std::string::npos)
+        << run.err;
+    const std::string report = ReadText(folder.File("Report_Game.txt"));
+    const bool stopped = report.find("「data」フォルダの作成に失敗…") != std::string::npos;
+    if (*answer == 'y') {
+      EXPECT_EQ(ReadText(folder.File("data/System.dat")), "sys");
+      EXPECT_FALSE(stopped);
+    } else {
+      EXPECT_FALSE(Exists(folder.File("data")));
+      EXPECT_TRUE(stopped) << "without data the start stops with its message";
+    }
+  }
 }
 
 TEST(Startup, AnUnknownOptionIsRefusedWithAMessage) {
