@@ -212,6 +212,10 @@ class cStage : public cDataRecord {
 // end in the trailer word is reported broken (and the program asked to close).
 bool CheckStageTrailer(std::string_view path);
 
+// The settings part of a stage (everything but its definitions and placed
+// objects), as the snapshot and the replay playback keep it.
+void CopySettingsInto(cStage& snapshot, const cStage& stage);
+
 // Loads a stage file into g_Stage on thLoadStage while the calling thread
 // keeps dispatching its messages, then copies its settings into `snapshot`
 // (may be null). With resolveNewest the path names the stage with the plain

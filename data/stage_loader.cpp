@@ -57,6 +57,8 @@ bool ResolveStagePath(std::string& out, std::string_view path, bool resolveNewes
   return true;
 }
 
+}  // namespace
+
 void CopySettingsInto(cStage& snapshot, const cStage& stage) {
   snapshot.CopyFrom(stage);
   snapshot.vecBgLayers = stage.vecBgLayers;
@@ -71,8 +73,6 @@ void CopySettingsInto(cStage& snapshot, const cStage& stage) {
   snapshot.vecCharas.clear();
   snapshot.vecItems.clear();
 }
-
-}  // namespace
 
 void SetStageLoaderHook(std::function<void()> hook) {
   std::lock_guard lock(s_hookMutex);
