@@ -79,6 +79,8 @@ TEST(MessageQueue, PostThreadMessageNeedsTheTargetsQueue) {
   std::promise<void> go, queueReady;
   std::promise<UINT> received;
   DWORD id = 0;
+  std::tuple<std::promise<void>*, std::promise<void>*, std::promise<UINT>*> state(&go, &queueReady,
+                                                                                 &received);
   HANDLE h = BeginThreadEx(
       [](void* p) -> unsigned {
         auto* s = static_cast<std::tuple<std::promise<void>*, std::promise<void>*, std::promise<UINT>*>*>(p);
@@ -90,9 +92,7 @@ TEST(MessageQueue, PostThreadMessageNeedsTheTargetsQueue) {
         std::get<2>(*s)->set_value(msg.message);
         return 7;
       },
-      new std::tuple<std::promise<void>*, std::promise<void>*, std::promise<UINT>*>(&go, &queueReady,
-                                                                                   &received),
-      &id);
+      &state, &id);
   ASSERT_NE(h, nullptr);
   EXPECT_FALSE(PostThreadMessageA(id, kPing, 0, 0)) << "no queue before the first peek";
   go.set_value();
