@@ -6,10 +6,13 @@
 #include "app/process.h"
 #include "app/scene_manager.h"
 #include "app/system_ini.h"
+#include "data/common_palette.h"
 #include "data/data_paths.h"
+#include "data/database.h"
 #include "data/option_data.h"
 #include "data/sys_option_entry.h"
 #include "data/system_data.h"
+#include "data/world_map.h"
 #include "platform/video/video.h"
 #include "platform/win/crt_random.h"
 #include "platform/win/file_system.h"
@@ -30,6 +33,38 @@ const char* const kStartFolders[] = {
 
 void CreateStartFolders() {
   for (const char* folder : kStartFolders) CreateDirectoryA(folder);
+}
+
+// The databases with their run-time tables, then the system data.
+bool LoadProjectData() {
+  if (!g_Database.Load()) {
+    ReportPrintBox("データベースの読み込みに失敗…");
+    return false;
+  }
+  g_Database.MakeReversedCopies();
+  BuildAnimeFrameTable(g_AnimeTable);
+  BuildEffectFrameTable(g_EffectAnimeTable);
+  const std::string& systemPath = g_DataPaths[DP_SYSTEM_DATA];
+  g_SystemData.SetBgmRecordCount(static_cast<std::int32_t>(g_Database.vecBgms.size()));
+  if (!g_SystemData.Load(systemPath)) {
+    ReportPrintBox("%s の読み込みに失敗…", systemPath.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool LoadWorldAndPalette() {
+  const std::string& mapPath = g_DataPaths[DP_WORLD_MAP];
+  if (!g_WorldMap.Load(mapPath)) {
+    ReportPrintBox("%s のロードに失敗！", mapPath.c_str());
+    return false;
+  }
+  const std::string& palettePath = g_DataPaths[DP_COMMON_PALETTE];
+  if (!g_CommonPalette.Load(palettePath)) {
+    ReportPrintBox("%s のロードに失敗！", palettePath.c_str());
+    return false;
+  }
+  return true;
 }
 
 void ReadStartSettings(const std::vector<cSysOptionEntry>& keys) {
@@ -76,11 +111,12 @@ bool InitApplication(const std::string& commandLine, int showCommand) {
     return false;
   }
   CreateStartFolders();
+  if (!LoadProjectData()) return false;
   ReadStartSettings(g_SystemData.vecIniKeys);
   TakeCommandLineStage(commandLine);
   g_SceneManager.nFrameRate = 60;
   PlaceWindow(showCommand);
   ShowMainWindow(showCommand);
   g_OptionData.Load(kOptionDataPath);  // a missing or broken file keeps the defaults
-  return true;
+  return LoadWorldAndPalette();
 }

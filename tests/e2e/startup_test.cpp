@@ -28,7 +28,8 @@ std::vector<std::string> Lines(const std::string& text) {
 // fresh folder, and its box is shown).
 ProgramOptions ShortRun(const ScopedGameFolder& folder, int frames,
                         std::vector<std::string> extra = {}) {
-  mkdir(folder.File("data").c_str(), 0755);  // a game folder has its data
+  std::string error;
+  EXPECT_TRUE(MakeGameFolder(folder, error)) << error;
   WriteText(folder.File("answers.txt"), "ok\nok\nok\n");
   ProgramOptions o;
   o.args = {"--frames", std::to_string(frames), "--fast", "--answers", "answers.txt"};
@@ -36,7 +37,7 @@ ProgramOptions ShortRun(const ScopedGameFolder& folder, int frames,
   return o;
 }
 
-TEST(Startup, AnEmptyFolderGetsTheReportWithTheSystemReport) {
+TEST(Startup, TheReportStartsWithTheVersionAndTheMachine) {
   ScopedGameFolder folder;
   const ProgramRun run = RunProgram(LUMENFOLD_BINARY, folder.Path(), ShortRun(folder, 3));
   EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -118,7 +119,8 @@ TEST(Startup, SavesTheWindowPlacementOnCloseInWindowModeOnly) {
 
 TEST(Startup, ASecondCopyAsksAndEndsTheFirstOnlyWhenToldTo) {
   ScopedGameFolder folder;
-  mkdir(folder.File("data").c_str(), 0755);
+  std::string error;
+  ASSERT_TRUE(MakeGameFolder(folder, error)) << error;
   WriteText(folder.File("System.ini"), "Exit\n");
   ProgramOptions first;
   first.args = {"--fast", "--hash", "first.txt"};
@@ -128,7 +130,7 @@ TEST(Startup, ASecondCopyAsksAndEndsTheFirstOnlyWhenToldTo) {
   while (ReadText(folder.File("first.txt")).empty()) std::this_thread::yield();
 
   ScopedGameFolder second;
-  mkdir(second.File("data").c_str(), 0755);
+  ASSERT_TRUE(MakeGameFolder(second, error)) << error;
   ProgramOptions ask;
   ask.runtimeFolder = folder.Path() + "/.run";
   WriteText(second.File("no.txt"), "no\n");
@@ -195,6 +197,27 @@ TEST(Startup, TheDataFolderIsMadeFromTheDefaultsOnlyWhenTheUserAgrees) {
       EXPECT_FALSE(Exists(folder.File("data")));
       EXPECT_TRUE(stopped) << "without data the start stops with its message";
     }
+  }
+}
+
+TEST(Startup, ABrokenProjectFileStopsTheStartWithItsMessage) {
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"data/System.dat", "data\\System.dat の読み込みに失敗…"},
+      {"data/database/Sound.dat", "データベースの読み込みに失敗…"},
+      {"data/WorldMap.dat", "data\\WorldMap.dat のロードに失敗！"},
+      {"data/CommonPalette.cpal9", "data\\CommonPalette.cpal9 のロードに失敗！"},
+  };
+  for (const auto& c : cases) {
+    ScopedGameFolder folder;
+    ProgramOptions o = ShortRun(folder, 3, {"--hash", "hashes.txt"});
+    WriteText(folder.File(c.file), ReadText(folder.File(c.file)).substr(0, 9));  // cut short
+    const ProgramRun run = RunProgram(LUMENFOLD_BINARY, folder.Path(), o);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(ReadText(folder.File("Report_Game.txt")).find(c.message), std::string::npos) << c.file;
+    EXPECT_FALSE(Exists(folder.File("hashes.txt"))) << "no frame runs without the project's data";
   }
 }
 

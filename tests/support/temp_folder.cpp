@@ -1,5 +1,8 @@
 #include "tests/support/temp_folder.h"
 
+#include "platform/win/file_system.h"
+#include "tools/default_game.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -34,3 +37,7 @@ void WriteText(const std::string& path, const std::string& text) {
 }
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+bool MakeGameFolder(const ScopedGameFolder& folder, std::string& error) {
+  return WriteDefaultGame(FromNativePath(folder.Path()), error);
+}

@@ -20,6 +20,10 @@ class ScopedGameFolder {
   std::string m_previous;
 };
 
+// Writes the default game (data with all its files) into the folder; false
+// with a reason in `error`.
+bool MakeGameFolder(const ScopedGameFolder& folder, std::string& error);
+
 // Whole-file helpers on Linux paths.
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);

@@ -1,0 +1,9 @@
+// Writes the smallest complete game the program can start: the system data,
+// the ten databases, the common palette and the world map, all with their
+// defaults, under a game folder's "data\\".
+#pragma once
+
+#include <string>
+
+// `folder` is a game path ("" for the current folder); false with a reason.
+bool WriteDefaultGame(const std::string& folder, std::string& error);
