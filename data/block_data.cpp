@@ -7,17 +7,10 @@ namespace {
 constexpr std::array<tGroupCopy<cBlockData>, cBlockData::kGroupCount> kBlockGroups = {
     CopyNameGroup<cBlockData>,
     CopyCondGroup<cBlockData>,
-    [](cBlockData& d, const cBlockData& s) {
-      d.nGraphicSource = s.nGraphicSource;
-      d.nGraphic = s.nGraphic;
-      d.nGraphicSub = s.nGraphicSub;
-    },
+    CopyGraphicGroup<cBlockData>,
     [](cBlockData& d, const cBlockData& s) { d.bFrontLayer = s.bFrontLayer; },
     [](cBlockData& d, const cBlockData& s) { d.bNotDrawn = s.bNotDrawn; },
-    [](cBlockData& d, const cBlockData& s) {
-      d.bMarkDisplay = s.bMarkDisplay;
-      d.nMark = s.nMark;
-    },
+    CopyMarkGroup<cBlockData>,
     [](cBlockData& d, const cBlockData& s) { d.nHit = s.nHit; },
     [](cBlockData& d, const cBlockData& s) { d.nPassThrough = s.nPassThrough; },
     [](cBlockData& d, const cBlockData& s) {

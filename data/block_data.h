@@ -116,6 +116,17 @@ void CopyCondGroup(T& d, const T& s) {
   d.nCondMode = s.nCondMode;
   d.bAppearOnce = s.bAppearOnce;
 }
+template <class T>
+void CopyGraphicGroup(T& d, const T& s) {
+  d.nGraphicSource = s.nGraphicSource;
+  d.nGraphic = s.nGraphic;
+  d.nGraphicSub = s.nGraphicSub;
+}
+template <class T>
+void CopyMarkGroup(T& d, const T& s) {
+  d.bMarkDisplay = s.bMarkDisplay;
+  d.nMark = s.nMark;
+}
 
 // The shot sheet gained a chip in front in version 219: old indexes move up.
 template <class T>

@@ -29,11 +29,7 @@ constexpr std::array<tCharaGroup, cCharaData::kGroupCount> kCharaGroups = {
       d.nCopyStepY = s.nCopyStepY;
       d.bMirrorCopiesY = s.bMirrorCopiesY;
     },
-    [](cCharaData& d, const cCharaData& s) {  // 9
-      d.nGraphicSource = s.nGraphicSource;
-      d.nGraphic = s.nGraphic;
-      d.nGraphicSub = s.nGraphicSub;
-    },
+    CopyGraphicGroup<cCharaData>,  // 9
     [](cCharaData& d, const cCharaData& s) { d.nAnimeSet = s.nAnimeSet; },
     [](cCharaData& d, const cCharaData& s) { d.nZ = s.nZ; },
     [](cCharaData& d, const cCharaData& s) { d.bTransparent = s.bTransparent; },
@@ -46,10 +42,7 @@ constexpr std::array<tCharaGroup, cCharaData::kGroupCount> kCharaGroups = {
       d.nDeathEffect = s.nDeathEffect;
       d.nDeathEffectMode = s.nDeathEffectMode;
     },
-    [](cCharaData& d, const cCharaData& s) {
-      d.bMarkDisplay = s.bMarkDisplay;
-      d.nMark = s.nMark;
-    },
+    CopyMarkGroup<cCharaData>,
     [](cCharaData& d, const cCharaData& s) { d.bFixedFacing = s.bFixedFacing; },
     [](cCharaData& d, const cCharaData& s) { d.nMoveMode = s.nMoveMode; },
     [](cCharaData& d, const cCharaData& s) {

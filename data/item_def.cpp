@@ -7,17 +7,10 @@ constexpr std::array<tGroupCopy<cItemDef>, cItemDef::kGroupCount> kItemGroups = 
     CopyCondGroup<cItemDef>,
     [](cItemDef& d, const cItemDef& s) { d.nOffsetX = s.nOffsetX; },
     [](cItemDef& d, const cItemDef& s) { d.nOffsetY = s.nOffsetY; },
-    [](cItemDef& d, const cItemDef& s) {
-      d.nGraphicSource = s.nGraphicSource;
-      d.nGraphic = s.nGraphic;
-      d.nGraphicSub = s.nGraphicSub;
-    },
+    CopyGraphicGroup<cItemDef>,
     [](cItemDef& d, const cItemDef& s) { d.nSetting10 = s.nSetting10; },
     [](cItemDef& d, const cItemDef& s) { d.bNotDrawn = s.bNotDrawn; },
-    [](cItemDef& d, const cItemDef& s) {
-      d.bMarkDisplay = s.bMarkDisplay;
-      d.nMark = s.nMark;
-    },
+    CopyMarkGroup<cItemDef>,
     [](cItemDef& d, const cItemDef& s) { d.nGiantScale = s.nGiantScale; },
     [](cItemDef& d, const cItemDef& s) { d.nPickUpMode = s.nPickUpMode; },
     [](cItemDef& d, const cItemDef& s) { d.bShowWhenTaken = s.bShowWhenTaken; },
