@@ -5,6 +5,7 @@
 
 #include "app/dialogs.h"
 #include "app/log.h"
+#include "data/data_paths.h"
 #include "app/process.h"
 #include "app/system_ini.h"
 #include "app/thread.h"
@@ -20,7 +21,6 @@ std::atomic<int> g_bStageBgmLoop{0};
 
 cWindowPlacement g_WindowPlacement;
 cMainWindow g_MainWindow;
-const char* const kWindowPlacementPath = "user_data\\Window.dat";
 
 namespace {
 
@@ -151,7 +151,7 @@ void cMainWindow::SaveWindowPlacement() {
   VideoGetPosition(x, y);
   VideoGetClientSize(width, height);
   g_WindowPlacement.Set(x, y, width, height, VideoIsMaximized() ? 1 : 0);
-  g_WindowPlacement.Save(kWindowPlacementPath);  // a failed save is ignored
+  g_WindowPlacement.Save(g_DataPaths[DP_WINDOW]);  // a failed save is ignored
 }
 
 void cMainWindow::OnClose() {

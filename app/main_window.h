@@ -44,7 +44,6 @@ struct cWindowPlacement : cDataRecord {
 };
 
 extern cWindowPlacement g_WindowPlacement;
-extern const char* const kWindowPlacementPath;
 
 class cMainWindow {
  public:

@@ -88,7 +88,7 @@ void PlaceWindow(int& showCommand) {
   if (!g_SystemIni.WindowMode) return;
   int desktopWidth = 0, desktopHeight = 0;
   VideoGetDesktopSize(desktopWidth, desktopHeight);
-  if (!g_WindowPlacement.Load(kWindowPlacementPath, desktopWidth, desktopHeight)) return;
+  if (!g_WindowPlacement.Load(g_DataPaths[DP_WINDOW], desktopWidth, desktopHeight)) return;
   VideoSetPosition(g_WindowPlacement.x, g_WindowPlacement.y);
   if (g_SystemIni.WindowMode == 2 && g_WindowPlacement.width > 0)
     VideoSetClientSize(g_WindowPlacement.width, g_WindowPlacement.height);
@@ -117,6 +117,6 @@ bool InitApplication(const std::string& commandLine, int showCommand) {
   g_SceneManager.nFrameRate = 60;
   PlaceWindow(showCommand);
   ShowMainWindow(showCommand);
-  g_OptionData.Load(kOptionDataPath);  // a missing or broken file keeps the defaults
+  g_OptionData.Load(g_DataPaths[DP_OPTION]);  // a missing or broken file keeps the defaults
   return LoadWorldAndPalette();
 }

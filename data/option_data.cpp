@@ -3,7 +3,6 @@
 #include <algorithm>
 
 cOptionData g_OptionData;
-const char* const kOptionDataPath = "user_data\\Option.dat";
 
 cOptionData::cOptionData() {
   RegisterFields(g_nDataVersion);

@@ -22,4 +22,3 @@ struct cOptionData : cDataRecord {
 };
 
 extern cOptionData g_OptionData;
-extern const char* const kOptionDataPath;

@@ -8,7 +8,6 @@
 #include "app/text_util.h"
 
 cWorldMap g_WorldMap;
-const char* const kWorldMapPath = "data\\WorldMap.dat";
 
 namespace {
 

@@ -141,4 +141,3 @@ class cWorldMap : public cDataRecord {
 };
 
 extern cWorldMap g_WorldMap;
-extern const char* const kWorldMapPath;

@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "data/data_paths.h"
 #include "app/log.h"
 #include "app/main_window.h"
 #include "app/process.h"
@@ -137,9 +138,9 @@ TEST(WindowPlacement, LoadClampsThePositionAndDropsImpossibleSizes) {
       {{10, 10, 640, 100000, 0}, 10, 10, 0, 0},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(c.stored.Save(kWindowPlacementPath));
+    ASSERT_TRUE(c.stored.Save(g_DataPaths[DP_WINDOW]));
     cWindowPlacement p;
-    ASSERT_TRUE(p.Load(kWindowPlacementPath, 1920, 1080));
+    ASSERT_TRUE(p.Load(g_DataPaths[DP_WINDOW], 1920, 1080));
     EXPECT_EQ(p.x, c.x);
     EXPECT_EQ(p.y, c.y);
     EXPECT_EQ(p.width, c.width);
@@ -160,7 +161,7 @@ TEST(WindowPlacement, BrokenOrNewerFilesAreRefused) {
   for (const std::string& bytes : broken) {
     WriteText(folder.File("user_data/Window.dat"), bytes);
     cWindowPlacement p;
-    EXPECT_FALSE(p.Load(kWindowPlacementPath, 1920, 1080)) << bytes.size();
+    EXPECT_FALSE(p.Load(g_DataPaths[DP_WINDOW], 1920, 1080)) << bytes.size();
   }
   cWindowPlacement p;
   EXPECT_FALSE(p.Load("user_data\\missing.dat", 1920, 1080));

@@ -1,6 +1,7 @@
 // The options file: defaults, round trip, ranges and broken files.
 #include <gtest/gtest.h>
 
+#include "data/data_paths.h"
 #include "data/option_data.h"
 #include "platform/win/file_system.h"
 #include "tests/support/temp_folder.h"
@@ -12,7 +13,7 @@ std::string Le32(std::int32_t v) { return std::string(reinterpret_cast<const cha
 TEST(OptionData, DefaultsWithoutAFile) {
   ScopedGameFolder folder;
   cOptionData o;
-  EXPECT_FALSE(o.Load(kOptionDataPath));
+  EXPECT_FALSE(o.Load(g_DataPaths[DP_OPTION]));
   EXPECT_EQ(o.nColorTheme, 0);
   EXPECT_EQ(o.bMusic, 1);
   EXPECT_EQ(o.nVolume, 7);
@@ -29,12 +30,12 @@ TEST(OptionData, AWrittenFileReadsBackTheSameValuesAndBytes) {
   o.nVolume = 3;
   o.nNameEntryMode = 2;
   o.strRankingName = "なまえ";
-  ASSERT_TRUE(o.SaveToFile(kOptionDataPath));
+  ASSERT_TRUE(o.SaveToFile(g_DataPaths[DP_OPTION]));
   const std::string bytes = ReadText(folder.File("user_data/Option.dat"));
   EXPECT_EQ(bytes, Le32(815) + Le32(4) + Le32(12) + Le32(0) + Le32(3) + Le32(2) + Le32(1) +
                        Le32(7) + std::string("なまえ") + '\0');
   cOptionData r;
-  ASSERT_TRUE(r.Load(kOptionDataPath));
+  ASSERT_TRUE(r.Load(g_DataPaths[DP_OPTION]));
   EXPECT_EQ(r.nColorTheme, 12);
   EXPECT_EQ(r.bMusic, 0);
   EXPECT_EQ(r.nVolume, 3);

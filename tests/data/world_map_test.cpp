@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/data_paths.h"
 #include "app/log.h"
 #include "data/world_map.h"
 #include "platform/win/file_system.h"
@@ -119,11 +120,11 @@ TEST_F(WorldMapTest, TheFileLayoutRoundTripsMembersAndBytes) {
   ASSERT_EQ(m.vecPointTemplates.size(), 1u);
   EXPECT_EQ(m.vecPointTemplates[0].strName, "t");
 
-  ASSERT_TRUE(m.SaveToFile(kWorldMapPath));
+  ASSERT_TRUE(m.SaveToFile(g_DataPaths[DP_WORLD_MAP]));
   EXPECT_EQ(ReadText(folder.File("data/WorldMap.dat")), Le32(815) + kSmallMap);
 
   cWorldMap back;
-  ASSERT_TRUE(back.Load(kWorldMapPath));
+  ASSERT_TRUE(back.Load(g_DataPaths[DP_WORLD_MAP]));
   EXPECT_EQ(back.vecCells, m.vecCells);
   EXPECT_EQ(back.vecPoints[0].vecLinks[0].nStageValue1, 7);
   ASSERT_TRUE(back.SaveToFile("again.dat"));
