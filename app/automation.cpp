@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/process.h"
+#include "app/scene_manager.h"
 #include "platform/video/video.h"
 #include "platform/win/codepage.h"
 #include "platform/win/message_queue.h"
@@ -78,8 +79,17 @@ bool ParseProgramArguments(int argc, const char* const* argv, ProgramArguments& 
   return true;
 }
 
+namespace {
+
+// Every frame the back end shows passes here, whichever thread drew it.
+void ObserveShownFrame(const std::uint32_t* pixels) { AutomationFrameShown(g_nFrameCount, pixels); }
+
+}  // namespace
+
 bool ApplyAutomationOptions(const AutomationOptions& options, std::string& error) {
   g_Automation = options;
+  VideoSetFrameObserver(ObserveShownFrame);
+  VideoSetVerticalBlankWait(!options.bFast);
   if (options.strAnswersFile.empty()) return true;
   std::ifstream in(options.strAnswersFile);
   if (!in) {

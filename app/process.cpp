@@ -9,6 +9,7 @@
 #include "app/system_report.h"
 #include "app/text_util.h"
 #include "app/thread.h"
+#include "gfx/device.h"
 #include "platform/video/video.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
@@ -128,6 +129,7 @@ unsigned GameLoop(void*) {
 void ExitApplication() {
   timeEndPeriod(1);
   g_SceneManager.Destroy();
+  DDReleaseAll();
   VideoDestroyWindow();
   VideoQuit();
 }

@@ -17,10 +17,6 @@ extern std::atomic<int> g_bAppActive;
 // The program's version text, the current data version.
 extern const char* const kProgramVersion;
 
-constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOWMAXIMIZED = 3;
-constexpr int SW_SHOW = 5;
-constexpr int SW_SHOWDEFAULT = 10;
 
 // The program's main: the command line without the automation options.
 int WinMain(const std::string& commandLine, int showCommand);

@@ -8,8 +8,10 @@
 #include "app/log.h"
 #include "app/main_window.h"
 #include "app/process.h"
+#include "app/startup.h"
 #include "app/system_ini.h"
 #include "app/timing.h"
+#include "gfx/blit.h"
 #include "gfx/device.h"
 #include "platform/video/video.h"
 #include "platform/win/message_queue.h"
@@ -49,10 +51,28 @@ void CollectFrameTime(DWORD frameTime) {
   }
 }
 
-// Until the back end draws, the finished frame is the cleared screen.
+// Before a back end exists the window shows the cleared screen.
 const std::vector<std::uint32_t>& ClearedFrame() {
   static const std::vector<std::uint32_t> frame(kScreenWidth * kScreenHeight, 0);
   return frame;
+}
+
+// The play scene's stage may run faster than the display: then it blits.
+bool StageOutrunsDisplay() { return false; }
+
+void PresentDirectDraw() {
+  IDirectDrawSurface7* primary = PrimarySD.lpDDS ? PrimarySD.lpDDS->lpDDS : nullptr;
+  IDirectDrawSurface7* back = BackBuffer.lpDDS ? BackBuffer.lpDDS->lpDDS : nullptr;
+  if (!primary || !back) return;
+  if (g_DDInitParams.nWindowMode) {
+    if (!StageOutrunsDisplay() && lpDD) lpDD->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
+    RECT client{0, 0, kScreenWidth, kScreenHeight};
+    primary->Blt(&client, back, nullptr, DDBLT_WAIT, nullptr);
+  } else if (g_bNoFlip || StageOutrunsDisplay()) {
+    DDBlt(PrimarySD, 0, 0, kScreenWidth, kScreenHeight, BackBuffer, 0, 0, 0);
+  } else {
+    primary->Flip(nullptr, DDFLIP_WAIT);
+  }
 }
 
 }  // namespace
@@ -89,9 +109,14 @@ int cSceneManager::RestoreLostSurfaces() {
 }
 
 void cSceneManager::Present() {
-  const std::uint32_t* pixels = ClearedFrame().data();
-  AutomationFrameShown(g_nFrameCount, pixels);
-  VideoSubmitFrame(pixels);
+  if (lpDTCon) {
+    if (!DDEndFrame(nFrameRate, 0, nullptr) && g_DDInitParams.nWindowMode)
+      SendMessageA(g_hWnd, WM_RESTOREDEVICE, 0, 0);
+  } else if (lpDDCon) {
+    PresentDirectDraw();
+  } else {
+    VideoSubmitFrame(ClearedFrame().data());
+  }
 }
 
 void cSceneManager::RequestBgm(int number, int loop, int situation) {

@@ -1,11 +1,16 @@
 // The start-up sequence of the main thread, before the game thread starts.
 #include <string>
 
+#include "app/startup.h"
+
+#include "app/display_report.h"
+#include "app/error_box.h"
 #include "app/log.h"
 #include "app/main_window.h"
 #include "app/process.h"
 #include "app/scene_manager.h"
 #include "app/system_ini.h"
+#include "app/system_report.h"
 #include "data/common_palette.h"
 #include "data/data_paths.h"
 #include "data/database.h"
@@ -13,12 +18,29 @@
 #include "data/sys_option_entry.h"
 #include "data/system_data.h"
 #include "data/world_map.h"
+#include "gfx/device.h"
+#include "gfx/surface_create.h"
 #include "platform/video/video.h"
 #include "platform/win/crt_random.h"
 #include "platform/win/file_system.h"
 #include "platform/win/time.h"
 
+int g_bWindowed = 0;
+int g_nScreenBpp = 0;
+int g_bNoFlip = 0;
+std::array<PALETTEENTRY, 256> g_SavedPalette{};
+
 namespace {
+
+// The desktop this layer reports.
+constexpr int kDesktopBpp = 32;
+
+const char* const kBadModeText = "画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！";
+const char* const kBadWindowDepthText =
+    "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！";
+const char* const kTextureFailureText =
+    "テクスチャの作成に失敗しました！\nビデオカードの性能が十分ではないかもしれません。\n"
+    "System.iniファイルで「Direct3D=0」に変更してDirect3Dを無効にすれば改善される可能性があります。";
 
 // Created at every start, in this order; an existing folder or a failure is
 // ignored.
@@ -90,15 +112,140 @@ void PlaceWindow(int& showCommand) {
   VideoGetDesktopSize(desktopWidth, desktopHeight);
   if (!g_WindowPlacement.Load(g_DataPaths[DP_WINDOW], desktopWidth, desktopHeight)) return;
   VideoSetPosition(g_WindowPlacement.x, g_WindowPlacement.y);
-  if (g_SystemIni.WindowMode == 2 && g_WindowPlacement.width > 0)
+  if (g_SystemIni.Direct3D == 1 && g_SystemIni.WindowMode == 2 && g_WindowPlacement.width > 0)
     VideoSetClientSize(g_WindowPlacement.width, g_WindowPlacement.height);
   if (g_WindowPlacement.maximised) showCommand = SW_SHOWMAXIMIZED;
 }
 
 void ShowMainWindow(int showCommand) {
-  VideoSetFullscreen(g_SystemIni.WindowMode == 0);
-  if (showCommand == SW_SHOWMAXIMIZED && g_SystemIni.WindowMode) VideoMaximize();
+  VideoSetFullscreen(!g_bWindowed);
+  if (showCommand == SW_SHOWMAXIMIZED && g_bWindowed) VideoMaximize();
   VideoShowWindow();
+}
+
+// The start dialog does not exist yet: "ask" takes its preset choice, Direct3D.
+void ChooseDrawMode() {
+  if (g_SystemIni.Direct3D > 1) g_SystemIni.Direct3D = 1;
+}
+
+int ChosenDepth(bool ownTransparent) {
+  const cSystemData& s = g_SystemData;
+  if (g_bWindowed) return kDesktopBpp;
+  if (g_SystemIni.Direct3D == 1) return s.nD3DDepthChoice == 1 ? 16 : 32;
+  if (ownTransparent) return s.nDDDepthChoice == 1 ? 16 : 32;
+  switch (s.nDDDepthChoice) {
+    case 1: return 16;
+    case 2: return 8;
+    default: return 32;
+  }
+}
+
+// Windowed flag, VSync and colour depth from the settings; false (after the
+// box) for a combination that cannot run.
+bool ApplyScreenModeRules() {
+  cSystemIni& ini = g_SystemIni;
+  const bool ownTransparent = g_SystemData.bOwnTransparentColor != 0;
+  if (ini.Direct3D == 1) {
+    g_bWindowed = ini.WindowMode != 0;
+    if (ini.VSync >= 2) ini.VSync = 1;
+  } else if (ini.WindowMode != 0) {
+    g_bWindowed = 1;
+    ini.VSync = 0;
+  } else {
+    g_bWindowed = 0;
+    if (ini.VSync >= 2) ini.VSync = IsWindowsVersionAtLeast(6, 0) ? 0 : 1;
+  }
+  if (ini.Bpp == 0) ini.Bpp = ChosenDepth(ownTransparent);
+  const int b = ini.Bpp;
+  const bool trueColour = b == 16 || b == 32;
+  const bool allowed = trueColour || (ini.Direct3D != 1 && b == 8 && !ownTransparent);
+  if (!g_bWindowed) {
+    if (allowed) return true;
+    ErrorBoxF("%s", kBadModeText);
+    return false;
+  }
+  if (trueColour && b == kDesktopBpp) return true;
+  ErrorBoxF("%s", trueColour ? kBadWindowDepthText : kBadModeText);
+  return false;
+}
+
+bool StartBackEnd(int& showCommand) {
+  cSystemIni& ini = g_SystemIni;
+  const int vsync = ini.VSync != 0;
+  if (ini.Bpp == 8) ini.DD_VideoStretch = 0;
+  g_nScreenBpp = ini.Bpp;
+  auto init = [&] {
+    return DDInit(ini.Direct3D, g_hWnd, 640, 480, g_nScreenBpp, vsync, g_bWindowed, 1, 60, vsync,
+                  g_SD.data(), g_SurfaceInfo.data(), kFixedSurfaceCount, 0);
+  };
+  bool started = init();
+  if (!started && ini.Direct3D == 1) {
+    DDRelease();
+    ini.Direct3D = 0;
+    if (ini.WindowMode == 0) showCommand = SW_SHOWMAXIMIZED;
+    started = init();
+  }
+  if (!started) {
+    ErrorLogPrint("DDInit失敗");
+    return false;
+  }
+  if (lpDTCon) {
+    lpDTCon->strFailureText = kTextureFailureText;
+    LinkSurfaceAliases();
+  }
+  return true;
+}
+
+// The game palette and the transparent colour. The DirectDraw back end makes
+// a palette at every depth, so this runs for every back end.
+bool LoadPaletteAndTransparentColour() {
+  const char* palettePath = g_SurfaceInfo[0].strPath.c_str();
+  if (!DDLoadPaletteFromFile(g_Palette, palettePath, g_bWindowed)) {
+    ErrorLogPrint("DDLoadPaletteFromFile失敗");
+    return false;
+  }
+  g_CurrentPalette = g_Palette;
+  g_SavedPalette = g_Palette;
+  const cSystemData& s = g_SystemData;
+  if (!s.bOwnTransparentColor || g_nScreenBpp == 16) {
+    if (!DDSetTransmit(palettePath)) {
+      ErrorLogPrint("DDSetTransmit失敗");
+      return false;
+    }
+  }
+  if (!s.bOwnTransparentColor) return true;
+  if (g_nScreenBpp == 16) {
+    const RGBTRIPLE own{s.byTransBlue, s.byTransGreen, s.byTransRed};
+    if (lpDTCon) lpDTCon->rgbTransmit16 = own;
+    if (lpDDCon) lpDDCon->rgbTransmit16 = own;
+  } else {
+    SetTrans(s.byTransRed, s.byTransGreen, s.byTransBlue);
+  }
+  return true;
+}
+
+void ChooseNoFlip() {
+  g_bNoFlip = 0;
+  if (!lpDDCon) return;
+  if (g_bWindowed) {
+    g_bNoFlip = 1;
+    return;
+  }
+  DWORD hz = 0;
+  if (lpDD) lpDD->GetMonitorFrequency(&hz);
+  g_bNoFlip = g_SystemIni.VSync && static_cast<int>(hz) >= g_SceneManager.nFrameRate ? 0 : 1;
+}
+
+bool StartGraphics(int& showCommand) {
+  if (!StartBackEnd(showCommand)) return false;
+  PlaceWindow(showCommand);
+  ShowMainWindow(showCommand);
+  WriteDisplayReport(1);
+  ErrorLogPrint("DDInit成功");
+  if (!LoadPaletteAndTransparentColour()) return false;
+  ErrorLogPrint("1");
+  ChooseNoFlip();
+  return DDLoadSurfaces(g_SD.data(), {1}, 1);
 }
 
 }  // namespace
@@ -113,10 +260,11 @@ bool InitApplication(const std::string& commandLine, int showCommand) {
   CreateStartFolders();
   if (!LoadProjectData()) return false;
   ReadStartSettings(g_SystemData.vecIniKeys);
+  ChooseDrawMode();
   TakeCommandLineStage(commandLine);
   g_SceneManager.nFrameRate = 60;
-  PlaceWindow(showCommand);
-  ShowMainWindow(showCommand);
+  if (!ApplyScreenModeRules()) return false;
+  if (!StartGraphics(showCommand)) return false;
   g_OptionData.Load(g_DataPaths[DP_OPTION]);  // a missing or broken file keeps the defaults
   return LoadWorldAndPalette();
 }

@@ -1,5 +1,9 @@
 #include "gfx/debug_text.h"
 
-// The bitmap-font drawing arrives with the surfaces; until then there is no
-// back end that could ask for it (the pacing text needs a Direct3D device).
-void DrawPacingText(DDSURFACEDATA*, int, int, std::string_view) {}
+#include "gfx/lock.h"
+
+// The font bitmap is a grid of 16 x 10 cells.
+void DrawPacingText(DDSURFACEDATA* fontSurface, int x, int y, std::string_view text) {
+  if (!fontSurface) return;
+  DrawDebugText(BackBuffer, x, y, fontSurface->nWidth / 16, fontSurface->nHeight / 10, *fontSurface, text);
+}

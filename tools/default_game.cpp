@@ -6,6 +6,7 @@
 #include "data/system_data.h"
 #include "data/world_map.h"
 #include "platform/win/file_system.h"
+#include "tools/default_pictures.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ bool WriteDefaultGame(const std::string& folder, std::string& error) {
     if (!SaveDatabaseFile(database, i, path)) return error = "cannot write " + path, false;
   }
   cSystemData system;
+  system.strTitle = "Lumenfold";
   cCommonPalette palette;
   cWorldMap map;
   const struct {
@@ -36,5 +38,5 @@ bool WriteDefaultGame(const std::string& folder, std::string& error) {
     const std::string path = Under(folder, g_DataPaths[f.path]);
     if (!f.record->SaveToFile(path)) return error = "cannot write " + path, false;
   }
-  return true;
+  return WriteDefaultPictures(folder, error);
 }

@@ -1,6 +1,7 @@
 // Writes the smallest complete game the program can start: the system data,
 // the ten databases, the common palette and the world map, all with their
-// defaults, under a game folder's "data\\".
+// defaults, under a game folder's "data\\", and the palette image and the
+// debug font under "bmp\\".
 #pragma once
 
 #include <string>

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstddef>
 #include <iterator>
 #include <mutex>
@@ -49,6 +51,7 @@ bool g_messageWakeInstalled = false;
 
 // The frame mailbox, shared with the drawing thread.
 std::mutex g_frameMutex;
+std::atomic<void (*)(const std::uint32_t*)> g_frameObserver{nullptr};
 std::vector<std::uint32_t> g_pendingFrame;
 bool g_framePending = false;
 
@@ -502,14 +505,35 @@ void VideoInstallMessageWake() {
   g_messageWakeInstalled = true;
 }
 
+void VideoSetFrameObserver(void (*observer)(const std::uint32_t* pixels)) {
+  g_frameObserver.store(observer);
+}
+
 void VideoSubmitFrame(const std::uint32_t* pixels) {
   if (!pixels) return;
+  if (auto observer = g_frameObserver.load()) observer(pixels);
   {
     std::lock_guard lock(g_frameMutex);
     g_pendingFrame.assign(pixels, pixels + kFramePixels);
     g_framePending = true;
   }
   PushWake();
+}
+
+namespace {
+std::atomic<bool> g_verticalBlankWait{false};
+}  // namespace
+
+void VideoSetVerticalBlankWait(bool on) { g_verticalBlankWait.store(on); }
+
+void VideoWaitForVerticalBlank() {
+  if (!g_verticalBlankWait.load()) return;
+  using Clock = std::chrono::steady_clock;
+  static const Clock::time_point origin = Clock::now();
+  constexpr auto period = std::chrono::microseconds(1000000 / kDisplayRefreshRate);
+  const auto elapsed = Clock::now() - origin;
+  const auto ticks = elapsed / period + 1;
+  std::this_thread::sleep_until(origin + ticks * period);
 }
 
 bool VideoPresentPending() {

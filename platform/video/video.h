@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/win/wintypes.h"
 
@@ -58,13 +59,26 @@ void VideoInstallMessageWake();
 // A finished frame: 640 x 480 pixels 0x00RRGGBB, row after row. Called on the
 // drawing thread; the newest frame replaces one not yet shown.
 void VideoSubmitFrame(const std::uint32_t* pixels);
+// Sees every submitted frame on the submitting thread, before it is queued
+// (the automation's dumps and hashes); null removes it.
+void VideoSetFrameObserver(void (*observer)(const std::uint32_t* pixels));
 // Shows the newest submitted frame scaled to the client area (nearest,
 // letterboxed); false when none was waiting. Also redraws the last frame when
 // the window needs it (exposed, resized).
 bool VideoPresentPending();
 
+// The display's vertical blank, 60 times a second on a fixed grid: waits for
+// the next one. Off (returns at once) until switched on; the program switches
+// it on unless frames are to run back to back.
+void VideoSetVerticalBlankWait(bool on);
+void VideoWaitForVerticalBlank();
+constexpr int kDisplayRefreshRate = 60;
+
 // Writes 640 x 480 pixels 0x00RRGGBB as an RGB PNG file (a Linux path).
 bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
               std::string& error);
+// Reads an RGB PNG back as 0x00RRGGBB pixels (tests look at dumped frames).
+bool ReadPng(const std::string& path, std::vector<std::uint32_t>& pixels, int& width, int& height,
+             std::string& error);
 // A stable hash of a frame's pixels (FNV-1a 64 over the pixel values).
 std::uint64_t HashFrame(const std::uint32_t* pixels, int width, int height);

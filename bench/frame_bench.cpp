@@ -1,0 +1,74 @@
+// A typical full frame through the graphics back end: a background copy,
+// rows of keyed sprites, fills, a translucent full-screen pass and the end of
+// the frame, in both back ends and their depths.
+#include <benchmark/benchmark.h>
+
+#include "gfx/blit.h"
+#include "gfx/device.h"
+#include "gfx/render.h"
+#include "gfx/surface_create.h"
+#include "platform/win/message_queue.h"
+
+namespace {
+
+struct Mode {
+  bool direct3D;
+  int bpp;
+  int windowMode;
+};
+
+const Mode kModes[] = {{true, 32, 1}, {true, 16, 0}, {false, 8, 0}, {false, 16, 0}, {false, 32, 1}};
+
+struct FrameSurfaces {
+  DDSURFACEDATA background;
+  DDSURFACEDATA sprites;
+};
+
+bool Start(const Mode& mode, FrameSurfaces& s) {
+  ResetSurfaceTables();
+  static HWND window = CreateWindowHandle(nullptr, nullptr);
+  if (!DDInit(mode.direct3D, window, 640, 480, mode.bpp, 0, mode.windowMode, 1, 60, 0, g_SD.data(),
+              g_SurfaceInfo.data(), kFixedSurfaceCount, 0))
+    return false;
+  if (!DDCreateSurface(s.background, 640, 480, 0, 0, DTMEMORYTYPE_VIDEO_RT, 0, 0)) return false;
+  if (!DDCreateSurface(s.sprites, 256, 256, 1, 0, DTMEMORYTYPE_VIDEO_RT, 0, 0)) return false;
+  for (int i = 0; i < 64; ++i) DDFillRect(s.background, (i % 8) * 80, (i / 8) * 60, 80, 60, 16 + i);
+  for (int i = 0; i < 16; ++i) DDFillRect(s.sprites, (i % 8) * 32 + 4, (i / 8) * 32 + 4, 24, 24, 40 + i);
+  return true;
+}
+
+void Stop(FrameSurfaces& s) {
+  DDReleaseSurface(&s.background);
+  DDReleaseSurface(&s.sprites);
+  DDReleaseAll();
+  ResetSurfaceTables();
+}
+
+void DrawFrame(FrameSurfaces& s) {
+  DDBlt(BackBuffer, 0, 0, 640, 480, s.background, 0, 0, 0);
+  BeginDrawQueue(false);
+  for (int y = 0; y < 480; y += 32)
+    for (int x = 0; x < 640; x += 32) DDBlt(BackBuffer, x, y, 32, 32, s.sprites, (x / 32 % 8) * 32, 0, 1);
+  FlushDrawQueue();
+  DDBeginFillBatch();
+  for (int i = 0; i < 32; ++i) DDFillRect(BackBuffer, i * 20, 440, 18, 30, 100 + i);
+  DDEndFillBatch();
+  if (lpDTCon) DDFillRectARGB(BackBuffer, 0, 0, 640, 480, 0x80000000u);
+  DDEndFrame(60, 0, nullptr);
+}
+
+void BM_Frame(benchmark::State& state) {
+  const Mode& mode = kModes[state.range(0)];
+  FrameSurfaces surfaces;
+  if (!Start(mode, surfaces)) {
+    state.SkipWithError("the back end did not start");
+    return;
+  }
+  for (auto _ : state) DrawFrame(surfaces);
+  state.SetLabel(std::string(mode.direct3D ? "Direct3D " : "DirectDraw ") + std::to_string(mode.bpp));
+  Stop(surfaces);
+}
+
+BENCHMARK(BM_Frame)->DenseRange(0, static_cast<int>(std::size(kModes)) - 1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,126 @@
+// The rasterizer's full-screen passes on a 640 x 480 A8R8G8B8 target: the
+// opaque copy, keyed 32 x 32 sprites over the whole screen, a translucent
+// pass, and a fill. Figures are pixels per second.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+
+#include "platform/raster/raster.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480, kSprite = 32;
+
+using Quad = std::array<RasterVertex, 4>;
+
+Quad BlitQuad(int x, int y, int w, int h, int tw, int th, std::uint32_t diffuse) {
+  const float l = static_cast<float>(x) - 0.5f, t = static_cast<float>(y) - 0.5f;
+  const float r = static_cast<float>(x + w) - 0.5f, b = static_cast<float>(y + h) - 0.5f;
+  const float u = static_cast<float>(w) / static_cast<float>(tw), v = static_cast<float>(h) / static_cast<float>(th);
+  return {RasterVertex{l, t, 0, 1, diffuse, 0, 0}, RasterVertex{l, b, 0, 1, diffuse, 0, v},
+          RasterVertex{r, t, 0, 1, diffuse, u, 0}, RasterVertex{r, b, 0, 1, diffuse, u, v}};
+}
+
+RasterSurface Picture(int w, int h) {
+  RasterSurface s(w, h, RasterFormat::A8R8G8B8);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) s.Set(x, y, 0xFF000000u | static_cast<std::uint32_t>(x * 7 + y * 13) * 0x010305u);
+  return s;
+}
+
+// A sprite with a transparent frame around an opaque disc, as keyed
+// bitmaps load: texels outside are ARGB 0.
+RasterSurface Sprite() {
+  RasterSurface s = Picture(kSprite, kSprite);
+  for (int y = 0; y < kSprite; ++y)
+    for (int x = 0; x < kSprite; ++x) {
+      const int dx = x - kSprite / 2, dy = y - kSprite / 2;
+      if (dx * dx + dy * dy > 14 * 14) s.Set(x, y, 0);
+    }
+  return s;
+}
+
+RasterStage BlitStage(std::uint32_t alphaOp, bool blend) {
+  RasterStage s;
+  s.colorOp = kTexOpModulate;
+  s.colorArg1 = kTexArgTexture;
+  s.colorArg2 = kTexArgDiffuse;
+  s.alphaOp = alphaOp;
+  s.alphaArg1 = kTexArgTexture;
+  s.alphaArg2 = kTexArgDiffuse;
+  s.alphaBlend = blend;
+  return s;
+}
+
+void Count(benchmark::State& state, std::int64_t pixelsPerPass) {
+  state.SetItemsProcessed(state.iterations() * pixelsPerPass);
+}
+
+// The end-of-frame copy: alpha op DISABLE with opaque white.
+void BM_OpaqueCopyQuad(benchmark::State& state) {
+  RasterSurface target(kWidth, kHeight, RasterFormat::A8R8G8B8);
+  const RasterSurface source = Picture(kWidth, kHeight);
+  const Quad q = BlitQuad(0, 0, kWidth, kHeight, kWidth, kHeight, 0xFFFFFFFFu);
+  const RasterStage stage = BlitStage(kTexOpDisable, true);
+  for (auto _ : state) RasterDrawQuad(target, &source, q.data(), stage);
+  Count(state, kWidth * kHeight);
+}
+BENCHMARK(BM_OpaqueCopyQuad);
+
+// Same format without blending: rows are copied whole.
+void BM_RowCopyQuad(benchmark::State& state) {
+  RasterSurface target(kWidth, kHeight, RasterFormat::A8R8G8B8);
+  const RasterSurface source = Picture(kWidth, kHeight);
+  const Quad q = BlitQuad(0, 0, kWidth, kHeight, kWidth, kHeight, 0xFFFFFFFFu);
+  const RasterStage stage = BlitStage(kTexOpSelectArg1, false);
+  for (auto _ : state) RasterDrawQuad(target, &source, q.data(), stage);
+  Count(state, kWidth * kHeight);
+}
+BENCHMARK(BM_RowCopyQuad);
+
+// 20 x 15 keyed sprites: alpha 0 skips, alpha 255 copies.
+void BM_KeyedSpriteQuads(benchmark::State& state) {
+  RasterSurface target = Picture(kWidth, kHeight);
+  const RasterSurface sprite = Sprite();
+  const RasterStage stage = BlitStage(kTexOpSelectArg1, true);
+  for (auto _ : state)
+    for (int y = 0; y < kHeight; y += kSprite)
+      for (int x = 0; x < kWidth; x += kSprite) {
+        const Quad q = BlitQuad(x, y, kSprite, kSprite, kSprite, kSprite, 0xFFFFFFFFu);
+        RasterDrawQuad(target, &sprite, q.data(), stage);
+      }
+  Count(state, kWidth * kHeight);
+}
+BENCHMARK(BM_KeyedSpriteQuads);
+
+// A half-translucent black pass (the fade quad): every pixel blends.
+void BM_TranslucentQuad(benchmark::State& state) {
+  RasterSurface target = Picture(kWidth, kHeight);
+  const Quad q = BlitQuad(0, 0, kWidth, kHeight, kWidth, kHeight, 0x80000000u);
+  RasterStage stage = BlitStage(kTexOpSelectArg2, true);
+  stage.colorOp = kTexOpSelectArg2;
+  for (auto _ : state) RasterDrawQuad(target, nullptr, q.data(), stage);
+  Count(state, kWidth * kHeight);
+}
+BENCHMARK(BM_TranslucentQuad);
+
+// A half-translucent picture (modulated alpha): combiner and blend per pixel.
+void BM_TranslucentTextureQuad(benchmark::State& state) {
+  RasterSurface target = Picture(kWidth, kHeight);
+  const RasterSurface source = Picture(kWidth, kHeight);
+  const Quad q = BlitQuad(0, 0, kWidth, kHeight, kWidth, kHeight, 0x80FFFFFFu);
+  const RasterStage stage = BlitStage(kTexOpModulate, true);
+  for (auto _ : state) RasterDrawQuad(target, &source, q.data(), stage);
+  Count(state, kWidth * kHeight);
+}
+BENCHMARK(BM_TranslucentTextureQuad);
+
+void BM_Fill(benchmark::State& state) {
+  RasterSurface target(kWidth, kHeight, RasterFormat::A8R8G8B8);
+  for (auto _ : state) RasterFill(target, RasterRect{0, 0, kWidth, kHeight}, 0xFF204060u);
+  Count(state, kWidth * kHeight);
+}
+BENCHMARK(BM_Fill);
+
+}  // namespace

@@ -1,0 +1,676 @@
+#include "gfx/surface_create.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+#include "app/error_box.h"
+#include "app/log.h"
+#include "app/process.h"
+#include "gfx/blit.h"
+#include "gfx/device.h"
+#include "gfx/lock.h"
+#include "gfx/render.h"
+#include "platform/gdi/gdi.h"
+#include "platform/win/message_queue.h"
+
+namespace {
+
+constexpr UINT kDibFromFile = LR_LOADFROMFILE | LR_CREATEDIBSECTION;
+constexpr UINT kQuadBytes = 4 * sizeof(DDVERTEX);
+
+// A loaded bitmap that is deleted however the caller leaves.
+class ScopedBitmap {
+ public:
+  explicit ScopedBitmap(const char* path)
+      : m_bitmap(path ? LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, kDibFromFile) : nullptr) {}
+  ~ScopedBitmap() {
+    if (m_bitmap) DeleteObject(m_bitmap);
+  }
+  ScopedBitmap(const ScopedBitmap&) = delete;
+  ScopedBitmap& operator=(const ScopedBitmap&) = delete;
+  HBITMAP Get() const { return m_bitmap; }
+  explicit operator bool() const { return m_bitmap != nullptr; }
+
+ private:
+  HBITMAP m_bitmap;
+};
+
+int Depth() { return g_DDInitParams.nBpp; }
+
+void PostClose() { PostMessageA(g_hWnd, WM_CLOSE, 0, 0); }
+
+// A texture that cannot be made even in system memory ends the program.
+void FailTextureAndClose() {
+  if (lpDTCon && !lpDTCon->strFailureText.empty()) ErrorBox(lpDTCon->strFailureText.c_str());
+  PostClose();
+}
+
+template <typename T>
+void ReleaseCom(T*& object) {
+  if (object) object->Release();
+  object = nullptr;
+}
+
+void FreePixelMap(std::uint8_t*& map) {
+  delete[] map;
+  map = nullptr;
+}
+
+HRESULT CreateQuadBuffer(DTDATA& part) {
+  if (!lpDevice) return D3DERR_INVALIDCALL;
+  return lpDevice->CreateVertexBuffer(kQuadBytes, D3DUSAGE_WRITEONLY, kVertexFvf, D3DPOOL_MANAGED,
+                                      &part.lpVertexBuffer, nullptr);
+}
+
+// The first creation of a Direct3D record: names, flags, a serial number and
+// the quad buffer (alias-only records draw through another's).
+HRESULT StartD3DRecord(DDSURFACEDATA& surface, const char* name, const char* file, int colorKey,
+                       int d3dMemoryType, int aliasOnly) {
+  DTDATA& part = *surface.lpDT;
+  surface.strName = name;
+  surface.strFile = file;
+  part.nMemoryType = d3dMemoryType;
+  part.lpSurface = nullptr;
+  part.lpSystemSurface = nullptr;
+  part.lpTexture = nullptr;
+  part.bColorKey = colorKey == 1;
+  if (aliasOnly) return D3D_OK;
+  part.nSerial = lpDTCon->nSurfaceCounter++;
+  return CreateQuadBuffer(part);
+}
+
+void SetSizes(DDSURFACEDATA& surface, int width, int height, int texWidth, int texHeight) {
+  surface.nWidth = width;
+  surface.nHeight = height;
+  surface.nTexWidth = texWidth;
+  surface.nTexHeight = texHeight;
+}
+
+// Level 0 of the texture and its description.
+bool TakeLevelZero(DTDATA& part) {
+  const HRESULT hr = part.lpTexture->GetSurfaceLevel(0, &part.lpSurface);
+  if (FAILED(hr)) {
+    ReportPrintBoth("GetSurfaceLevel Err hr = %x", static_cast<unsigned>(hr));
+    return false;
+  }
+  part.lpTexture->GetLevelDesc(0, &part.desc);
+  return true;
+}
+
+void BindRestingTarget() {
+  if (lpDTCon && lpDTCon->lpRestingTarget) SetRenderTargetSD(*lpDTCon->lpRestingTarget);
+}
+
+void AppendToRestoreList(DDSURFACEDATA& surface) { g_SurfaceList.push_back(&surface); }
+
+// --- DirectDraw creation ---------------------------------------------------
+
+HRESULT RequestPlainSurface(int width, int height, bool system, IDirectDrawSurface7** out) {
+  DDSURFACEDESC2 desc;
+  desc.dwSize = 124;
+  desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+  desc.dwWidth = static_cast<DWORD>(width);
+  desc.dwHeight = static_cast<DWORD>(height);
+  desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | (system ? DDSCAPS_SYSTEMMEMORY : DDSCAPS_VIDEOMEMORY);
+  return lpDD->CreateSurface(&desc, out, nullptr);
+}
+
+bool CreateSurfaceDD(DDSURFACEDATA& surface, int width, int height, int colorKey, int systemMemory) {
+  if (!lpDD || !surface.lpDDS) return false;
+  ReleaseCom(surface.lpDDS->lpDDS);
+  IDirectDrawSurface7* made = nullptr;
+  if (systemMemory == 1) {
+    if (FAILED(RequestPlainSurface(width, height, true, &made))) {
+      ReportPrintBoth("CreateSurface System Err");
+      return false;
+    }
+  } else if (FAILED(RequestPlainSurface(width, height, false, &made)) &&
+             FAILED(RequestPlainSurface(width, height, true, &made))) {
+    ReportPrintBoth("CreateSurface Video -> System Err");
+    return false;
+  }
+  surface.lpDDS->lpDDS = made;
+  if (colorKey == 1) {
+    DDCOLORKEY key;
+    key.dwColorSpaceLowValue = g_dwTransmit;
+    key.dwColorSpaceHighValue = g_dwTransmit;
+    if (FAILED(made->SetColorKey(DDCKEY_SRCBLT, &key))) ReportPrintBoth("SetColorKey Err");
+  }
+  SetSizes(surface, width, height, width, height);
+  DDFillRect(surface, 0, 0, width, height, 0);
+  surface.nMemoryType = made->InSystemMemory() ? 1 : 0;
+  return true;
+}
+
+// --- Direct3D creation -----------------------------------------------------
+
+// Render target in video memory; out of video memory falls back to system.
+bool CreateEmptyTextureVideo(DTDATA& part, int texWidth, int texHeight) {
+  part.bRenderTarget = 1;
+  const HRESULT hr = D3DXCreateTexture(lpDevice, texWidth, texHeight, 1, D3DUSAGE_RENDERTARGET,
+                                       lpDTCon->TextureFormat, D3DPOOL_DEFAULT, &part.lpTexture);
+  if (SUCCEEDED(hr)) return true;
+  if (hr != D3DERR_OUTOFVIDEOMEMORY) return false;
+  ReportPrintBoth("VRAM不足のためシステムメモリにテクスチャを作成します。(空)");
+  part.nMemoryType = DTMEMORYTYPE_SYSTEM;
+  return true;
+}
+
+bool CreateEmptyTextureSystem(DTDATA& part, int texWidth, int texHeight, int restore) {
+  part.bRenderTarget = 0;
+  if (restore && part.lpTexture) return true;
+  const HRESULT hr = D3DXCreateTexture(lpDevice, texWidth, texHeight, 1, D3DUSAGE_DYNAMIC,
+                                       lpDTCon->TextureFormat, D3DPOOL_SYSTEMMEM, &part.lpTexture);
+  if (SUCCEEDED(hr)) return true;
+  ReportPrintBoth("D3DXCreateTexture Err hr = %x", static_cast<unsigned>(hr));
+  FailTextureAndClose();
+  return false;
+}
+
+bool CreateReadBackTwin(DTDATA& part) {
+  const HRESULT hr = lpDevice->CreateOffscreenPlainSurface(
+      part.desc.Width, part.desc.Height, part.desc.Format, D3DPOOL_SYSTEMMEM, &part.lpSystemSurface, nullptr);
+  if (SUCCEEDED(hr)) return true;
+  ReportPrintBoth("CreateOffscreenPlainSurface Err hr = %x", static_cast<unsigned>(hr));
+  FailTextureAndClose();
+  return false;
+}
+
+bool CreateSurfaceD3D(DDSURFACEDATA& surface, int width, int height, int colorKey, int systemMemory,
+                      int d3dMemoryType, int aliasOnly, int restore) {
+  if (!lpDevice || !surface.lpDT) return false;
+  DTDATA& part = *surface.lpDT;
+  if (!restore && FAILED(StartD3DRecord(surface, "OffScreen", "E", colorKey, d3dMemoryType, aliasOnly))) {
+    ReportPrintBoth("CreateVertexBuffer Err");
+    return false;
+  }
+  if (aliasOnly) {
+    SetSizes(surface, width, height, width, height);
+    surface.nMemoryType = systemMemory;
+    return true;
+  }
+  int texWidth = width, texHeight = height;
+  DDRoundTextureSize(&texWidth, &texHeight);
+  if (!DDCheckTextureSize(texWidth, texHeight))
+    ReportPrintBoth("上記の理由でテクスチャの描画が失敗する可能性があります。(空)");
+  if (part.nMemoryType == DTMEMORYTYPE_VIDEO_NORT) part.nMemoryType = DTMEMORYTYPE_VIDEO_RT;
+  if (part.nMemoryType == DTMEMORYTYPE_VIDEO_RT && !CreateEmptyTextureVideo(part, texWidth, texHeight))
+    return false;
+  if (part.nMemoryType == DTMEMORYTYPE_SYSTEM &&
+      !CreateEmptyTextureSystem(part, texWidth, texHeight, restore))
+    return false;
+  if (!part.lpTexture || !TakeLevelZero(part)) return false;
+  if (part.nMemoryType == DTMEMORYTYPE_VIDEO_RT && !restore && !CreateReadBackTwin(part)) return false;
+  SetSizes(surface, width, height, static_cast<int>(part.desc.Width), static_cast<int>(part.desc.Height));
+  if (SetRenderTargetSD(surface)) {
+    lpDevice->Clear(0, nullptr, D3DCLEAR_TARGET, lpDTCon->dwOpaqueTransmit, 1.0f, 0);
+    BindRestingTarget();
+  }
+  if (!restore) AppendToRestoreList(surface);
+  return true;
+}
+
+DWORD LoaderColorKey() {
+  const RGBTRIPLE& key = Depth() == 16 ? lpDTCon->rgbTransmit16 : lpDTCon->rgbTransmit;
+  return 0xFF000000u | static_cast<DWORD>(key.rgbtRed) << 16 | static_cast<DWORD>(key.rgbtGreen) << 8 |
+         key.rgbtBlue;
+}
+
+HRESULT LoadTexture(DTDATA& part, const char* path, int texWidth, int texHeight, bool system) {
+  return D3DXCreateTextureFromFileExA(lpDevice, path, texWidth, texHeight, 1, system ? D3DUSAGE_DYNAMIC : 0,
+                                      lpDTCon->TextureFormat, system ? D3DPOOL_SYSTEMMEM : D3DPOOL_MANAGED,
+                                      D3DX_FILTER_NONE, D3DX_DEFAULT, LoaderColorKey(), nullptr, nullptr,
+                                      &part.lpTexture);
+}
+
+// Steps 6 and 7 of the file load: managed texture, falling back to system.
+HRESULT LoadTextureFromFile(DTDATA& part, const char* path, int texWidth, int texHeight, int restore) {
+  if (part.nMemoryType == DTMEMORYTYPE_VIDEO_NORT) {
+    ErrorLogPrint(
+        "DDCreateSurfaceFromFile Err DTMEMORYTYPE_VIDEO_NORTの指定は未対応です。"
+        "DTMEMORYTYPE_VIDEO_RTでテクスチャを作成します。");
+    part.nMemoryType = DTMEMORYTYPE_VIDEO_RT;
+  }
+  part.bRenderTarget = 0;
+  if (part.nMemoryType == DTMEMORYTYPE_VIDEO_RT) {
+    const HRESULT hr = LoadTexture(part, path, texWidth, texHeight, false);
+    if (SUCCEEDED(hr)) return hr;
+    if (hr != D3DERR_OUTOFVIDEOMEMORY) {
+      ReportPrintBoth("テクスチャの作成に失敗。(%s)", path);
+      return hr;
+    }
+    ReportPrintBoth("VRAM不足のためシステムメモリにテクスチャを作成します。(%s)", path);
+    part.nMemoryType = DTMEMORYTYPE_SYSTEM;
+  }
+  if (restore && part.lpTexture) return D3D_OK;
+  const HRESULT hr = LoadTexture(part, path, texWidth, texHeight, true);
+  if (FAILED(hr)) {
+    ReportPrintBoth("D3DXCreateTextureFromFileEx Err %x %s", static_cast<unsigned>(hr), path);
+    FailTextureAndClose();
+  }
+  return hr;
+}
+
+// The texture of a mirrored load is drawn from an unmirrored twin of it.
+HRESULT MirrorFromFile(DDSURFACEDATA& surface, const char* path, int colorKey, int bpp, int systemMemory,
+                       int d3dMemoryType, int mirrorWidth, int mirrorHeight) {
+  DDSURFACEDATA plain;
+  HRESULT result =
+      DDCreateSurfaceFromFile(plain, path, colorKey, bpp, systemMemory, d3dMemoryType, 0, 0, 0, 0, 0);
+  if (result == 0 && !DDCreateMirror(surface, plain, mirrorWidth, mirrorHeight)) {
+    ReportPrintBoth("CreateMirror Err");
+    result = 1;
+  }
+  DDReleaseSurface(&plain);
+  return result;
+}
+
+HRESULT CreateSurfaceFromFileD3D(DDSURFACEDATA& surface, const char* path, int colorKey, int bpp,
+                                 int systemMemory, int d3dMemoryType, int aliasOnly, int keepPixelMap,
+                                 int mirrorWidth, int mirrorHeight, int restore) {
+  DDAllocSurfaceParts(surface);
+  if (!lpDevice || !surface.lpDT) return CREATESURFACE_ERR;
+  DTDATA& part = *surface.lpDT;
+  if (!restore) {
+    const HRESULT hr = StartD3DRecord(surface, "OffScreenFromFile", path, colorKey, d3dMemoryType, aliasOnly);
+    if (FAILED(hr)) {
+      ReportPrintBoth("CreateVertexBuffer Err %x", static_cast<unsigned>(hr));
+      return CREATESURFACE_ERR;
+    }
+  }
+  int imageWidth = 0, imageHeight = 0;
+  {
+    const ScopedBitmap image(path);
+    if (!image) {
+      if (*path) ReportPrintBoth("LoadImage Err %s", path);
+      return LOADIMAGE_ERR;
+    }
+    imageWidth = image.Get()->width;
+    imageHeight = image.Get()->height;
+  }
+  if (aliasOnly) {
+    SetSizes(surface, imageWidth, imageHeight, imageWidth, imageHeight);
+  } else {
+    int texWidth = imageWidth, texHeight = imageHeight;
+    DDRoundTextureSize(&texWidth, &texHeight);
+    if (!DDCheckTextureSize(texWidth, texHeight))
+      ReportPrintBoth("上記の理由でテクスチャの描画が失敗する可能性があります。(%s)", path);
+    const HRESULT hr = LoadTextureFromFile(part, path, texWidth, texHeight, restore);
+    if (FAILED(hr)) return hr;
+    if (!TakeLevelZero(part)) return CREATESURFACE_ERR;
+    SetSizes(surface, imageWidth, imageHeight, static_cast<int>(part.desc.Width),
+             static_cast<int>(part.desc.Height));
+    if (mirrorWidth || mirrorHeight) {
+      const HRESULT mirrored = MirrorFromFile(surface, path, colorKey, bpp, systemMemory, d3dMemoryType,
+                                              mirrorWidth, mirrorHeight);
+      if (mirrored != 0) return mirrored;
+    }
+    if (!restore) AppendToRestoreList(surface);
+  }
+  surface.nMirrorWidth = mirrorWidth;
+  surface.nMirrorHeight = mirrorHeight;
+  surface.nMemoryType = systemMemory;
+  if (keepPixelMap && bpp != 8) {
+    DDCopyPixels(&part.lpPixelMap, surface);
+  } else {
+    FreePixelMap(part.lpPixelMap);
+  }
+  return 0;
+}
+
+HRESULT CreateSurfaceFromFileDD(DDSURFACEDATA& surface, const char* path, int colorKey, int bpp,
+                                int systemMemory, int keepPixelMap, int mirrorWidth, int mirrorHeight,
+                                int restore) {
+  int imageWidth = 0, imageHeight = 0;
+  {
+    const ScopedBitmap image(path);
+    if (!image) {
+      ErrorLogPrint("%s", path);
+      return LOADIMAGE_ERR;
+    }
+    imageWidth = image.Get()->width;
+    imageHeight = image.Get()->height;
+  }
+  if (!DDCreateSurface(surface, imageWidth, imageHeight, colorKey, systemMemory, 0, 0, restore))
+    return CREATESURFACE_ERR;
+  if (!CopyBitmap(surface, path, bpp, keepPixelMap, mirrorWidth, mirrorHeight)) return LOADIMAGE_ERR;
+  SetSizes(surface, imageWidth, imageHeight, imageWidth, imageHeight);
+  surface.nMirrorWidth = mirrorWidth;
+  surface.nMirrorHeight = mirrorHeight;
+  surface.strFile = path;
+  surface.nMemoryType = systemMemory;
+  return 0;
+}
+
+// --- CopyBitmap ------------------------------------------------------------
+
+// Each cell of `cell` pixels reversed in place; 0 keeps the position.
+int MirrorIndex(int i, int cell) { return cell ? cell * (i / cell + 1) - (i % cell) - 1 : i; }
+
+struct BitmapCopy {
+  DDSURFACEDATA& surface;
+  const DIBSECTION_DATA& image;
+  int mirrorWidth;
+  int mirrorHeight;
+};
+
+void CopyIndexes(const BitmapCopy& copy, DDLOCKINFO& lock) {
+  const DIBSECTION_DATA& image = copy.image;
+  auto* pixels = static_cast<std::uint8_t*>(lock.lpPixels);
+  for (int y = 0; y < image.height; ++y) {
+    const int sy = MirrorIndex(y, copy.mirrorHeight);
+    if (sy >= image.height) break;
+    std::uint8_t* row = pixels + static_cast<std::size_t>(y) * lock.nPitch;
+    for (int x = 0; x < image.width; ++x) {
+      const int sx = MirrorIndex(x, copy.mirrorWidth);
+      if (sx >= image.width) break;
+      row[x] = image.PixelIndex(sx, sy);
+    }
+  }
+}
+
+// c * mask / 255 per channel; the colour of the key becomes the key, any
+// other colour that would read as the key is moved off it by one.
+WORD KeyedSixteen(std::uint32_t rgb, const RGBTRIPLE& key) {
+  const DWORD red = rgb >> 16 & 0xFF, green = rgb >> 8 & 0xFF, blue = rgb & 0xFF;
+  if (blue == key.rgbtBlue && green == key.rgbtGreen && red == key.rgbtRed)
+    return static_cast<WORD>(g_dwTransmit);
+  const DDPIXELFORMATINFO& f = g_PixelFormat;
+  const DWORD blueField = blue * f.dwBMask / 255;
+  DWORD value =
+      (red * f.dwRMask / 255) << f.nRShift | (green * f.dwGMask / 255) << f.nGShift | blueField << f.nBShift;
+  value &= 0xFFFF;
+  if (value == g_dwTransmit) value = blueField == f.dwBMask ? value - 1 : value + 1;
+  return static_cast<WORD>(value);
+}
+
+void CopySixteen(const BitmapCopy& copy, DDLOCKINFO& lock) {
+  const DIBSECTION_DATA& image = copy.image;
+  const RGBTRIPLE key = lpDDCon ? lpDDCon->rgbTransmit16 : RGBTRIPLE{};
+  auto* pixels = static_cast<WORD*>(lock.lpPixels);
+  const int width = std::min(image.width, lock.lpSurface->nWidth);
+  const int height = std::min(image.height, lock.lpSurface->nHeight);
+  for (int y = 0; y < height; ++y) {
+    const int sy = MirrorIndex(y, copy.mirrorHeight);
+    if (sy >= image.height) break;
+    WORD* row = pixels + static_cast<std::size_t>(y) * lock.nPitch;
+    for (int x = 0; x < width; ++x) {
+      const int sx = MirrorIndex(x, copy.mirrorWidth);
+      if (sx >= image.width) break;
+      row[x] = KeyedSixteen(image.PixelRgb(sx, sy), key);
+    }
+  }
+}
+
+bool CopyLocked(const BitmapCopy& copy, const char* path, int bpp) {
+  DDLOCKINFO lock;
+  if (!DDLockPixels(lock, copy.surface)) return false;
+  if (bpp == 16) {
+    CopySixteen(copy, lock);
+  } else if (copy.surface.nWidth != copy.image.width || copy.surface.nHeight != copy.image.height) {
+    ErrorLogPrint("CopyBitmap Err %s Surface(%d,%d) Bmp(%d,%d)", path, copy.surface.nWidth,
+                  copy.surface.nHeight, copy.image.width, copy.image.height);
+  } else {
+    CopyIndexes(copy, lock);
+  }
+  DDUnlockPixels(lock);
+  return true;
+}
+
+// GDI converts the colours; mirrored cells are drawn one by one reversed.
+bool CopyThroughDC(const BitmapCopy& copy, HBITMAP bitmap) {
+  IDirectDrawSurface7* target = copy.surface.lpDDS->lpDDS;
+  HDC dc = nullptr;
+  if (FAILED(target->GetDC(&dc))) return false;
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP previous = SelectObject(memory, bitmap);
+  const int width = copy.image.width, height = copy.image.height;
+  if (!copy.mirrorWidth && !copy.mirrorHeight) {
+    BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+  } else {
+    const int cellWidth = copy.mirrorWidth ? copy.mirrorWidth : width;
+    const int cellHeight = copy.mirrorHeight ? copy.mirrorHeight : height;
+    for (int cy = 0; cy + cellHeight <= height; cy += cellHeight)
+      for (int cx = 0; cx + cellWidth <= width; cx += cellWidth) {
+        const int x = copy.mirrorWidth ? cx + cellWidth - 1 : cx;
+        const int y = copy.mirrorHeight ? cy + cellHeight - 1 : cy;
+        StretchBlt(dc, x, y, copy.mirrorWidth ? -cellWidth : cellWidth,
+                   copy.mirrorHeight ? -cellHeight : cellHeight, memory, cx, cy, cellWidth, cellHeight,
+                   SRCCOPY);
+      }
+  }
+  SelectObject(memory, previous);
+  DeleteDC(memory);
+  target->ReleaseDC(dc);
+  return true;
+}
+
+void ReleaseD3DPart(DDSURFACEDATA& surface) {
+  DTDATA* part = surface.lpDT;
+  if (!surface.lpAlias) {
+    ReleaseCom(part->lpTexture);
+    ReleaseCom(part->lpSurface);
+    ReleaseCom(part->lpSystemSurface);
+    ReleaseCom(part->lpVertexBuffer);
+    const std::int32_t serial = part->nSerial;
+    g_SurfaceList.remove_if([serial](const DDSURFACEDATA* entry) {
+      return entry && entry->lpDT && entry->lpDT->nSerial == serial;
+    });
+    FreePixelMap(part->lpPixelMap);
+  }
+  surface.lpDT = nullptr;
+  delete part;
+}
+
+void ReleaseDDPart(DDSURFACEDATA& surface) {
+  DDSDATA* part = surface.lpDDS;
+  surface.lpDDS = nullptr;
+  ReleaseCom(part->lpDDS);
+  FreePixelMap(part->lpPixelMap);
+  delete part;
+}
+
+// A vector that grows moves its records: the restore list follows them.
+void PushRecordKeepingRestoreList(std::vector<DDSURFACEDATA>& surfaces) {
+  const auto oldBegin = reinterpret_cast<std::uintptr_t>(surfaces.data());
+  const auto oldEnd = oldBegin + surfaces.size() * sizeof(DDSURFACEDATA);
+  surfaces.emplace_back();
+  const auto newBegin = reinterpret_cast<std::uintptr_t>(surfaces.data());
+  if (newBegin == oldBegin || oldBegin == oldEnd) return;
+  for (DDSURFACEDATA*& entry : g_SurfaceList) {
+    const auto at = reinterpret_cast<std::uintptr_t>(entry);
+    if (at >= oldBegin && at < oldEnd) entry = reinterpret_cast<DDSURFACEDATA*>(newBegin + (at - oldBegin));
+  }
+}
+
+// The descriptor of a container surface: path empty, sizes 0.
+DDSURFACEINFO MakeInfo(int colorKey, int systemMemory, int d3dMemoryType, int aliasOnly) {
+  DDSURFACEINFO info;
+  info.bColorKey = colorKey;
+  info.bSystemMemory = systemMemory;
+  info.nD3DMemoryType = d3dMemoryType;
+  info.bAliasOnly = aliasOnly;
+  return info;
+}
+
+bool LoadOneSurface(DDSURFACEDATA& surface, const DDSURFACEINFO& info) {
+  if (info.strPath == "E") {
+    if (DDCreateSurface(surface, info.nWidth, info.nHeight, info.bColorKey, info.bSystemMemory,
+                        info.nD3DMemoryType, info.bAliasOnly, 0) ||
+        info.bOptional)
+      return true;
+    OutOfMemoryExit();
+    return false;
+  }
+  const HRESULT code = DDCreateSurfaceFromFile(surface, info.strPath.c_str(), info.bColorKey, Depth(),
+                                               info.bSystemMemory, info.nD3DMemoryType, info.bAliasOnly,
+                                               info.bKeepPixelMap, info.nMirrorWidth, info.nMirrorHeight, 0);
+  // A failed texture (negative result) leaves a record that cannot draw.
+  const bool loaded = DDCheckSurfaceResult(code) && SUCCEEDED(code);
+  if (loaded || info.bOptional) return true;
+  ErrorBoxF("%s の読み込みに失敗！", info.strPath.c_str());
+  return false;
+}
+
+}  // namespace
+
+bool DDCreateSurface(DDSURFACEDATA& surface, int width, int height, int colorKey, int systemMemory,
+                     int d3dMemoryType, int aliasOnly, int restore) {
+  DDAllocSurfaceParts(surface);
+  if (lpDTCon)
+    return CreateSurfaceD3D(surface, width, height, colorKey, systemMemory, d3dMemoryType, aliasOnly,
+                            restore);
+  return CreateSurfaceDD(surface, width, height, colorKey, systemMemory);
+}
+
+HRESULT DDCreateSurfaceFromFile(DDSURFACEDATA& surface, const char* path, int colorKey, int bpp,
+                                int systemMemory, int d3dMemoryType, int aliasOnly, int keepPixelMap,
+                                int mirrorWidth, int mirrorHeight, int restore) {
+  if (!path) path = "";
+  if (lpDTCon)
+    return CreateSurfaceFromFileD3D(surface, path, colorKey, bpp, systemMemory, d3dMemoryType, aliasOnly,
+                                    keepPixelMap, mirrorWidth, mirrorHeight, restore);
+  return CreateSurfaceFromFileDD(surface, path, colorKey, bpp, systemMemory, keepPixelMap, mirrorWidth,
+                                 mirrorHeight, restore);
+}
+
+bool DDCheckSurfaceResult(HRESULT code) {
+  struct Name {
+    HRESULT code;
+    const char* text;
+  };
+  static constexpr Name kNames[] = {
+      {CREATESURFACE_ERR, "CREATESURFACE_ERR"},
+      {LOADIMAGE_ERR, "LOADIMAGE_ERR"},
+      {SETCOLORKEY_ERR, "SETCOLORKEY_ERR"},
+  };
+  for (const Name& name : kNames)
+    if (name.code == code) {
+      ErrorLogWrite(name.text);
+      return false;
+    }
+  return true;
+}
+
+bool DDLoadSurfaces(DDSURFACEDATA* surfaces, const std::vector<int>& indexes, int count) {
+  DDSURFACEINFO* infos = g_DDInitParams.lpSurfaceInfo;
+  if (!surfaces || !infos) return false;
+  const int total = std::min(count, static_cast<int>(indexes.size()));
+  for (int i = 0; i < total; ++i) {
+    const int n = indexes[static_cast<std::size_t>(i)];
+    if (n < 0 || n >= g_DDInitParams.nSurfaceCount) {
+      ErrorLogPrint("DDLoadSurfaces Err index %d", n);
+      return false;
+    }
+    DDReleaseSurface(&surfaces[n]);
+    if (!LoadOneSurface(surfaces[n], infos[n])) return false;
+  }
+  return true;
+}
+
+int DDCheckBitmapSize(int* tooLarge, const char* path, int maxWidth, int maxHeight) {
+  if (lpDTCon) return 1;
+  const ScopedBitmap image(path);
+  if (!image) {
+    if (tooLarge) *tooLarge = 0;
+    return 0;
+  }
+  if (tooLarge) *tooLarge = image.Get()->width > maxWidth || image.Get()->height > maxHeight;
+  return 1;
+}
+
+bool DDAddSurface(std::vector<DDSURFACEDATA>& surfaces, std::vector<DDSURFACEINFO>& infos, int width,
+                  int height, int colorKey, int systemMemory, int d3dMemoryType, int aliasOnly) {
+  PushRecordKeepingRestoreList(surfaces);
+  infos.push_back(MakeInfo(colorKey, systemMemory, d3dMemoryType, aliasOnly));
+  return DDCreateSurface(surfaces.back(), width, height, colorKey, systemMemory, d3dMemoryType, aliasOnly, 0);
+}
+
+bool DDAddSurfaceToList(std::list<DDSURFACEDATA>& surfaces, std::list<DDSURFACEINFO>& infos, int width,
+                        int height, int colorKey, int systemMemory, int d3dMemoryType, int aliasOnly) {
+  surfaces.emplace_back();
+  infos.push_back(MakeInfo(colorKey, systemMemory, d3dMemoryType, aliasOnly));
+  return DDCreateSurface(surfaces.back(), width, height, colorKey, systemMemory, d3dMemoryType, aliasOnly, 0);
+}
+
+bool DDInsertSurfaceToList(std::list<DDSURFACEDATA>& surfaces, std::list<DDSURFACEINFO>& infos, int index,
+                           int width, int height, int colorKey, int systemMemory, int d3dMemoryType,
+                           int aliasOnly) {
+  if (index >= static_cast<int>(surfaces.size()))
+    return DDAddSurfaceToList(surfaces, infos, width, height, colorKey, systemMemory, d3dMemoryType,
+                              aliasOnly);
+  if (index < 0) index = 0;
+  auto surfaceAt = std::next(surfaces.begin(), index);
+  auto infoAt = std::next(infos.begin(), std::min(index, static_cast<int>(infos.size())));
+  auto made = surfaces.emplace(surfaceAt);
+  infos.insert(infoAt, MakeInfo(colorKey, systemMemory, d3dMemoryType, aliasOnly));
+  return DDCreateSurface(*made, width, height, colorKey, systemMemory, d3dMemoryType, aliasOnly, 0);
+}
+
+int DDRemoveSurfaceFromList(std::list<DDSURFACEDATA>& surfaces, std::list<DDSURFACEINFO>& infos,
+                            const DDSURFACEDATA* surface) {
+  int position = 0;
+  for (auto it = surfaces.begin(); it != surfaces.end(); ++it, ++position) {
+    if (&*it != surface) continue;
+    DDReleaseSurface(&*it);
+    surfaces.erase(it);
+    if (position < static_cast<int>(infos.size())) infos.erase(std::next(infos.begin(), position));
+    return 1;
+  }
+  return 0;
+}
+
+bool CopyBitmap(DDSURFACEDATA& surface, const char* path, int bpp, int keepPixelMap, int mirrorWidth,
+                int mirrorHeight) {
+  if (lpDTCon || !path || !*path) return true;
+  if (!surface.lpDDS || !surface.lpDDS->lpDDS) return false;
+  const ScopedBitmap bitmap(path);
+  if (!bitmap) return false;
+  const DIBSECTION_DATA& image = *bitmap.Get();
+  const BitmapCopy copy{surface, image, mirrorWidth, mirrorHeight};
+  const bool locked = bpp == 8 || (bpp == 16 && image.bitCount >= 24);
+  if (!(locked ? CopyLocked(copy, path, bpp) : CopyThroughDC(copy, bitmap.Get()))) return false;
+  surface.nWidth = image.width;
+  surface.nHeight = image.height;
+  surface.nMirrorWidth = mirrorWidth;
+  surface.nMirrorHeight = mirrorHeight;
+  surface.strFile = path;
+  if (keepPixelMap && bpp != 8) return DDCopyPixels(&surface.lpDDS->lpPixelMap, surface) == 1;
+  FreePixelMap(surface.lpDDS->lpPixelMap);
+  return true;
+}
+
+bool DDCreateMirror(DDSURFACEDATA& destination, DDSURFACEDATA& source, int mirrorWidth, int mirrorHeight) {
+  if (!lpDTCon || mirrorWidth <= 0 || mirrorHeight) return true;
+  if (SetRenderTargetSD(destination)) {
+    lpDevice->Clear(0, nullptr, D3DCLEAR_TARGET, lpDTCon->dwClearValue, 1.0f, 0);
+    BindRestingTarget();
+  }
+  const int cells = source.nWidth / mirrorWidth;
+  for (int i = 0; i < cells; ++i)
+    BltSD(destination, i * mirrorWidth, 0, mirrorWidth, source.nHeight, source, (i + 1) * mirrorWidth, 0,
+          -mirrorWidth, source.nHeight, 0);
+  return true;
+}
+
+bool DDReloadBitmap(DDSURFACEDATA& surface, int bpp) {
+  if (lpDTCon) return true;
+  const bool hasMap = surface.lpDDS && surface.lpDDS->lpPixelMap;
+  return CopyBitmap(surface, surface.strFile.c_str(), bpp, hasMap, surface.nMirrorWidth,
+                    surface.nMirrorHeight);
+}
+
+void DDReleaseSurface(DDSURFACEDATA* surface) {
+  if (!surface) return;
+  if (surface->lpDT) ReleaseD3DPart(*surface);
+  if (surface->lpDDS) ReleaseDDPart(*surface);
+}
+
+void DDReleaseSurfaceVector(std::vector<DDSURFACEDATA>& surfaces) {
+  for (DDSURFACEDATA& surface : surfaces) DDReleaseSurface(&surface);
+}
+
+void DDReleaseSurfaceList(std::list<DDSURFACEDATA>& surfaces) {
+  for (DDSURFACEDATA& surface : surfaces) DDReleaseSurface(&surface);
+}

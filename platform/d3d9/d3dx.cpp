@@ -1,0 +1,183 @@
+// The helper library's texture creation (empty, or from a BMP file with a
+// colour key) and the test switches of the software device.
+#include <algorithm>
+#include <iterator>
+
+#include "platform/d3d9/d3d9_internal.h"
+#include "platform/gdi/gdi.h"
+
+sD3D9Switches& D3D9Switches() {
+  static sD3D9Switches switches;
+  return switches;
+}
+
+std::vector<std::uint32_t>& D3D9LastFrame() {
+  static std::vector<std::uint32_t> frame;
+  return frame;
+}
+
+const std::vector<std::uint32_t>& D3D9TestLastPresentedFrame() { return D3D9LastFrame(); }
+
+void D3D9TestSetDeviceLost(bool lost, bool resettable) {
+  D3D9Switches().bResettable.store(resettable);
+  D3D9Switches().bLost.store(lost);
+}
+
+void D3D9TestSetVideoMemory(DWORD bytes) { D3D9Switches().dwVideoMemory.store(bytes); }
+
+void D3D9TestSetCaps(DWORD textureCaps, DWORD maxTextureSize) {
+  D3D9Switches().dwTextureCaps.store(textureCaps);
+  D3D9Switches().dwMaxTextureSize.store(maxTextureSize ? maxTextureSize : kDefaultMaxTextureSize);
+}
+
+void D3D9TestRefuseHardwareProcessing(bool refuse) { D3D9Switches().bRefuseHardware.store(refuse); }
+void D3D9TestRefuseDevice(bool refuse) { D3D9Switches().bRefuseDevice.store(refuse); }
+int D3D9DriverInterfaceVersion() { return D3D9Switches().nDriverVersion.load(); }
+void D3D9TestSetDriverInterfaceVersion(int version) { D3D9Switches().nDriverVersion.store(version); }
+
+void D3D9TestReset() {
+  sD3D9Switches& switches = D3D9Switches();
+  switches.bLost.store(false);
+  switches.bResettable.store(false);
+  switches.bRefuseHardware.store(false);
+  switches.bRefuseDevice.store(false);
+  switches.dwVideoMemory.store(kDefaultVideoMemory);
+  switches.dwTextureCaps.store(0);
+  switches.dwMaxTextureSize.store(kDefaultMaxTextureSize);
+  switches.nDriverVersion.store(9);
+  D3D9LastFrame().clear();
+}
+
+namespace {
+
+struct sTextureKind {
+  DWORD usage;
+  D3DPOOL pool;
+};
+
+// Usage and pool pairs a texture may have.
+constexpr sTextureKind kTextureKinds[] = {
+    {0, D3DPOOL_MANAGED},
+    {0, D3DPOOL_SYSTEMMEM},
+    {0, D3DPOOL_DEFAULT},
+    {D3DUSAGE_DYNAMIC, D3DPOOL_SYSTEMMEM},
+    {D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT},
+    {D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT},
+};
+constexpr D3DFORMAT kTextureFormats[] = {D3DFMT_A8R8G8B8, D3DFMT_A1R5G5B5, D3DFMT_X8R8G8B8,
+                                         D3DFMT_R5G6B5};
+
+bool IsTextureKind(DWORD usage, D3DPOOL pool) {
+  return std::any_of(std::begin(kTextureKinds), std::end(kTextureKinds),
+                     [&](const sTextureKind& kind) { return kind.usage == usage && kind.pool == pool; });
+}
+
+// 8 -> n bits truncated, the rule of the game's own conversions.
+constexpr std::uint32_t Channel(std::uint32_t argb, int shift, std::uint32_t max) {
+  return ((argb >> shift) & 0xFFu) * max / 255u;
+}
+
+std::uint32_t ToArgb32(std::uint32_t argb) { return argb; }
+std::uint32_t ToA1R5G5B5(std::uint32_t argb) {
+  return (argb >> 31) << 15 | Channel(argb, 16, 31) << 10 | Channel(argb, 8, 31) << 5 | Channel(argb, 0, 31);
+}
+std::uint32_t ToR5G6B5(std::uint32_t argb) {
+  return Channel(argb, 16, 31) << 11 | Channel(argb, 8, 63) << 5 | Channel(argb, 0, 31);
+}
+
+struct sLoaderFormat {
+  D3DFORMAT format;
+  std::uint32_t (*convert)(std::uint32_t argb);
+};
+constexpr sLoaderFormat kLoaderFormats[] = {
+    {D3DFMT_A8R8G8B8, ToArgb32},
+    {D3DFMT_X8R8G8B8, ToArgb32},
+    {D3DFMT_A1R5G5B5, ToA1R5G5B5},
+    {D3DFMT_R5G6B5, ToR5G6B5},
+};
+
+// Keyed pixels become ARGB 0; the key is compared on the exact 8-bit colour.
+void CopyImage(const DIBSECTION_DATA& image, DWORD colorKey, RasterSurface& pixels,
+               std::uint32_t (*convert)(std::uint32_t)) {
+  const int width = std::min(image.width, pixels.width);
+  const int height = std::min(image.height, pixels.height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t argb = 0xFF000000u | image.PixelRgb(x, y);
+      const bool keyed = colorKey != 0 && argb == colorKey;
+      pixels.Set(x, y, keyed ? 0u : convert(argb));
+    }
+  }
+}
+
+struct sBitmapHolder {
+  HBITMAP bitmap;
+  ~sBitmapHolder() {
+    if (bitmap) DeleteObject(bitmap);
+  }
+};
+
+}  // namespace
+
+HRESULT D3D9CreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,
+                          D3DFORMAT format, D3DPOOL pool, cD3DTexture** out) {
+  *out = nullptr;
+  auto* owner = dynamic_cast<cD3DDevice*>(device);
+  const DWORD maxSize = D3D9Switches().dwMaxTextureSize.load();
+  const bool sizeOk = width > 0 && height > 0 && width <= maxSize && height <= maxSize;
+  const bool formatOk = std::find(std::begin(kTextureFormats), std::end(kTextureFormats), format) !=
+                        std::end(kTextureFormats);
+  if (!owner || !sizeOk || !formatOk || levels > 1 || !IsTextureKind(usage, pool))
+    return D3DERR_INVALIDCALL;
+  sSurfaceInfo info;
+  info.nWidth = static_cast<int>(width);
+  info.nHeight = static_cast<int>(height);
+  info.format = format;
+  info.dwUsage = usage;
+  info.pool = pool;
+  info.bLockable = pool != D3DPOOL_DEFAULT || (usage & D3DUSAGE_DYNAMIC) != 0;
+  if (pool != D3DPOOL_SYSTEMMEM) {
+    RasterFormat raster = RasterFormat::X8R8G8B8;
+    D3D9RasterFormat(format, raster);
+    info.videoBytes = std::size_t{width} * height * static_cast<std::size_t>(RasterBytesPerPixel(raster));
+    if (!owner->TakeVideoMemory(info.videoBytes)) return D3DERR_OUTOFVIDEOMEMORY;
+  }
+  *out = new cD3DTexture(owner, new cD3DSurface(owner, info));
+  return D3D_OK;
+}
+
+HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,
+                          D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  cD3DTexture* texture = nullptr;
+  const HRESULT hr = D3D9CreateTexture(device, width, height, levels, usage, format, pool, &texture);
+  *out = texture;
+  return hr;
+}
+
+HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path, UINT width, UINT height,
+                                     UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                     DWORD filter, DWORD, DWORD colorKey, void* info, void* palette,
+                                     IDirect3DTexture9** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  // Nothing is filled in for image information or palettes, and images are
+  // never scaled.
+  if (!device || !path || info || palette || filter != D3DX_FILTER_NONE) return D3DERR_INVALIDCALL;
+  const auto* convert = std::find_if(std::begin(kLoaderFormats), std::end(kLoaderFormats),
+                                     [&](const sLoaderFormat& entry) { return entry.format == format; });
+  if (convert == std::end(kLoaderFormats)) return D3DERR_INVALIDCALL;
+  const sBitmapHolder image{LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION)};
+  if (!image.bitmap || image.bitmap->width <= 0 || image.bitmap->height <= 0) return E_FAIL;
+  const auto imageSize = [](UINT asked, int actual) {
+    return asked == 0 || asked == D3DX_DEFAULT ? static_cast<UINT>(actual) : asked;
+  };
+  cD3DTexture* texture = nullptr;
+  const HRESULT hr = D3D9CreateTexture(device, imageSize(width, image.bitmap->width),
+                                       imageSize(height, image.bitmap->height), levels, usage, format,
+                                       pool, &texture);
+  if (FAILED(hr)) return hr;
+  CopyImage(*image.bitmap, colorKey, texture->Level()->Pixels(), convert->convert);
+  *out = texture;
+  return D3D_OK;
+}

@@ -1,0 +1,550 @@
+// The Direct3D 9 object and its one kind of device, in software: the device
+// draws quads of four transformed vertices into its render target with the
+// rasterizer and shows the back buffer through the video layer.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/d3d9/d3d9_internal.h"
+#include "platform/video/video.h"
+
+namespace {
+
+struct sStateValue {
+  DWORD state;
+  DWORD value;
+};
+
+// The device's values after creation and Reset (no depth buffer: z off).
+constexpr sStateValue kRenderStateDefaults[] = {
+    {D3DRS_ZENABLE, 0},          {D3DRS_SRCBLEND, 2},
+    {D3DRS_DESTBLEND, 1},        {D3DRS_CULLMODE, 3},
+    {D3DRS_ALPHABLENDENABLE, 0}, {D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu},
+    {D3DRS_COLORVERTEX, 1},      {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
+};
+constexpr sStateValue kSamplerDefaults[] = {
+    {D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP},
+    {D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP},
+    {3, D3DTADDRESS_WRAP},  // address W
+    {D3DSAMP_MAGFILTER, D3DTEXF_POINT},
+    {D3DSAMP_MINFILTER, D3DTEXF_POINT},
+};
+constexpr sStateValue kStageArgumentDefaults[] = {
+    {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+    {D3DTSS_COLORARG2, D3DTA_CURRENT},
+    {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+    {D3DTSS_ALPHAARG2, D3DTA_CURRENT},
+};
+
+// What stage 0 can compute; anything else is refused at draw time rather
+// than drawn wrongly.
+constexpr DWORD kStageOps[] = {D3DTOP_DISABLE, D3DTOP_SELECTARG1, D3DTOP_SELECTARG2,
+                               D3DTOP_MODULATE, D3DTOP_ADD,        D3DTOP_SUBTRACT,
+                               D3DTOP_BLENDFACTORALPHA};
+constexpr DWORD kStageArgs[] = {D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTA_TEXTURE, D3DTA_TFACTOR};
+constexpr D3DFORMAT kBackBufferFormats[] = {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5};
+constexpr DWORD kQuadFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+constexpr UINT kQuadStride = sizeof(RasterVertex);
+constexpr UINT kStreams = 16;
+constexpr UINT kMaxBufferLength = 64u * 1024u * 1024u;
+
+template <typename T, std::size_t N>
+bool Contains(const T (&table)[N], T value) {
+  return std::find(std::begin(table), std::end(table), value) != std::end(table);
+}
+
+bool IsInside(const RECT& rect, int width, int height) {
+  return rect.left >= 0 && rect.top >= 0 && rect.left < rect.right && rect.top < rect.bottom &&
+         rect.right <= width && rect.bottom <= height;
+}
+
+// Raw rows from one surface to another of the same format.
+void CopyRows(RasterSurface& target, int x, int y, const RasterSurface& source, const RECT& area) {
+  const std::size_t rowBytes =
+      static_cast<std::size_t>(area.right - area.left) * source.BytesPerPixel();
+  for (int row = area.top; row < area.bottom; ++row) {
+    std::memcpy(target.Row(y + row - area.top) + static_cast<std::size_t>(x) * target.BytesPerPixel(),
+                source.Row(row) + static_cast<std::size_t>(area.left) * source.BytesPerPixel(),
+                rowBytes);
+  }
+}
+
+cD3DSurface* AsSurface(IDirect3DSurface9* surface, const cD3DDevice* device) {
+  auto* own = dynamic_cast<cD3DSurface*>(surface);
+  return own && own->Device() == device ? own : nullptr;
+}
+
+// The back buffer as the 640 x 480 picture of the video layer; other sizes
+// show what fits, the rest black.
+void SubmitBackBuffer(const RasterSurface& backBuffer) {
+  std::vector<std::uint32_t> pixels;
+  RasterToXrgb(backBuffer, nullptr, pixels);
+  std::vector<std::uint32_t>& frame = D3D9LastFrame();
+  const std::size_t frameSize = std::size_t{kScreenWidth} * kScreenHeight;
+  const bool sameSize = backBuffer.width == kScreenWidth && backBuffer.height == kScreenHeight &&
+                        pixels.size() == frameSize;
+  if (sameSize) {
+    frame.swap(pixels);
+  } else {
+    frame.assign(frameSize, 0);
+    const int width = std::min(backBuffer.width, kScreenWidth);
+    const int height = std::min(backBuffer.height, kScreenHeight);
+    for (int y = 0; y < height; ++y) {
+      const std::size_t from = static_cast<std::size_t>(y) * backBuffer.width;
+      if (from + width > pixels.size()) break;
+      std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(from), width,
+                  frame.begin() + static_cast<std::ptrdiff_t>(y) * kScreenWidth);
+    }
+  }
+  VideoSubmitFrame(frame.data());
+}
+
+}  // namespace
+
+cD3DDevice::cD3DDevice(const D3DPRESENT_PARAMETERS& parameters) : m_parameters(parameters) {
+  MakeBackBuffer();
+  ResetStates();
+}
+
+cD3DDevice::~cD3DDevice() {
+  // Objects the game still holds outlive the device as plain memory.
+  for (cD3DChild* child : m_children) child->Orphan();
+  m_children.clear();
+  if (m_backBuffer) m_backBuffer->Release();
+}
+
+HRESULT cD3DDevice::CheckParameters(D3DPRESENT_PARAMETERS& parameters) {
+  if (!Contains(kBackBufferFormats, parameters.BackBufferFormat)) return D3DERR_INVALIDCALL;
+  if (parameters.BackBufferWidth == 0) parameters.BackBufferWidth = kDefaultBackBufferWidth;
+  if (parameters.BackBufferHeight == 0) parameters.BackBufferHeight = kDefaultBackBufferHeight;
+  if (parameters.BackBufferWidth > kMaxPlainSurfaceSize ||
+      parameters.BackBufferHeight > kMaxPlainSurfaceSize)
+    return D3DERR_INVALIDCALL;
+  return D3D_OK;
+}
+
+void cD3DDevice::MakeBackBuffer() {
+  sSurfaceInfo info;
+  info.nWidth = static_cast<int>(m_parameters.BackBufferWidth);
+  info.nHeight = static_cast<int>(m_parameters.BackBufferHeight);
+  info.format = m_parameters.BackBufferFormat;
+  info.dwUsage = D3DUSAGE_RENDERTARGET;
+  info.pool = D3DPOOL_DEFAULT;
+  info.bLockable = (m_parameters.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
+  info.bBackBuffer = true;
+  m_backBuffer = new cD3DSurface(this, info);
+  m_target = m_backBuffer;
+}
+
+void cD3DDevice::DropBackBuffer() {
+  cD3DSurface* old = m_backBuffer;
+  m_backBuffer = nullptr;
+  m_target = nullptr;
+  if (!old) return;
+  // A reference the game kept is no longer this device's back buffer.
+  Unregister(old);
+  old->Orphan();
+  old->Release();
+}
+
+void cD3DDevice::ResetStates() {
+  m_renderStates.fill(0);
+  for (const auto& entry : kRenderStateDefaults) m_renderStates[entry.state] = entry.value;
+  for (auto& sampler : m_samplerStates) {
+    sampler.fill(0);
+    for (const auto& entry : kSamplerDefaults) sampler[entry.state] = entry.value;
+  }
+  for (std::size_t stage = 0; stage < kStages; ++stage) {
+    auto& states = m_stageStates[stage];
+    states.fill(0);
+    for (const auto& entry : kStageArgumentDefaults) states[entry.state] = entry.value;
+    states[D3DTSS_COLOROP] = stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+    states[D3DTSS_ALPHAOP] = stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+  }
+  m_textures.fill(nullptr);
+  m_stream = nullptr;
+  m_streamOffset = 0;
+  m_streamStride = 0;
+  m_indices = nullptr;
+  m_fvf = 0;
+  m_bInScene = false;
+}
+
+void cD3DDevice::Unregister(cD3DChild* child) { std::erase(m_children, child); }
+
+void cD3DDevice::Forget(const cD3DSurface* surface) {
+  if (m_target == surface) m_target = m_backBuffer;
+}
+
+void cD3DDevice::Forget(const cD3DTexture* texture) {
+  for (auto& bound : m_textures)
+    if (bound == texture) bound = nullptr;
+}
+
+void cD3DDevice::Forget(const cD3DVertexBuffer* buffer) {
+  if (m_stream == buffer) m_stream = nullptr;
+}
+
+void cD3DDevice::Forget(const cD3DIndexBuffer* buffer) {
+  if (m_indices == buffer) m_indices = nullptr;
+}
+
+bool cD3DDevice::TakeVideoMemory(std::size_t bytes) {
+  const std::size_t budget = D3D9Switches().dwVideoMemory.load();
+  if (m_videoUsed > budget || bytes > budget - m_videoUsed) return false;
+  m_videoUsed += bytes;
+  return true;
+}
+
+void cD3DDevice::ReturnVideoMemory(std::size_t bytes) { m_videoUsed -= std::min(bytes, m_videoUsed); }
+
+HRESULT cD3DDevice::TestCooperativeLevel() {
+  const sD3D9Switches& switches = D3D9Switches();
+  if (!switches.bLost.load()) return D3D_OK;
+  return switches.bResettable.load() ? D3DERR_DEVICENOTRESET : D3DERR_DEVICELOST;
+}
+
+HRESULT cD3DDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
+  if (!parameters) return D3DERR_INVALIDCALL;
+  const HRESULT level = TestCooperativeLevel();
+  if (level == D3DERR_DEVICELOST) return D3DERR_DEVICELOST;
+  // Only a lost device that may be reset is reset here.
+  if (level != D3DERR_DEVICENOTRESET) return D3DERR_INVALIDCALL;
+  const bool blocked = std::any_of(m_children.begin(), m_children.end(),
+                                   [](const cD3DChild* child) { return child->BlocksReset(); });
+  if (blocked) return D3DERR_INVALIDCALL;
+  D3DPRESENT_PARAMETERS next = *parameters;
+  if (const HRESULT hr = CheckParameters(next); FAILED(hr)) return hr;
+  *parameters = next;
+  m_parameters = next;
+  DropBackBuffer();
+  MakeBackBuffer();
+  ResetStates();
+  D3D9Switches().bLost.store(false);
+  D3D9Switches().bResettable.store(false);
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::Present(const RECT*, const RECT*, HWND, const void*) {
+  if (D3D9Switches().bLost.load()) return D3DERR_DEVICELOST;
+  if (m_bInScene) return D3DERR_INVALIDCALL;
+  // The default interval waits for the display's vertical blank.
+  if (m_parameters.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE) VideoWaitForVerticalBlank();
+  SubmitBackBuffer(m_backBuffer->Pixels());
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type,
+                                  IDirect3DSurface9** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (swapChain != 0 || index != 0 || type != D3DBACKBUFFER_TYPE_MONO) return D3DERR_INVALIDCALL;
+  m_backBuffer->AddRef();
+  *out = m_backBuffer;
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::BeginScene() {
+  if (m_bInScene) return D3DERR_INVALIDCALL;
+  m_bInScene = true;
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::EndScene() {
+  if (!m_bInScene) return D3DERR_INVALIDCALL;
+  m_bInScene = false;
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* target) {
+  cD3DSurface* surface = AsSurface(target, this);
+  if (index != 0 || !surface) return D3DERR_INVALIDCALL;
+  const bool renderTexture = surface->IsTextureLevel() && surface->IsRenderTarget();
+  if (surface != m_backBuffer && !renderTexture) return D3DERR_INVALIDCALL;
+  m_target = surface;
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::Clear(DWORD count, const RECT* rects, DWORD flags, DWORD color, float, DWORD) {
+  // There is no depth or stencil buffer to clear.
+  if (flags != D3DCLEAR_TARGET || (count == 0) != (rects == nullptr) || !m_target)
+    return D3DERR_INVALIDCALL;
+  RasterSurface& target = m_target->Pixels();
+  const std::uint32_t value = RasterFromArgb(target.format, color);
+  if (!rects) {
+    RasterFill(target, RasterRect{0, 0, target.width, target.height}, value);
+    return D3D_OK;
+  }
+  for (DWORD i = 0; i < count; ++i) {
+    const RasterRect clipped{std::max<int>(rects[i].left, 0), std::max<int>(rects[i].top, 0),
+                             std::min<int>(rects[i].right, target.width),
+                             std::min<int>(rects[i].bottom, target.height)};
+    if (clipped.left < clipped.right && clipped.top < clipped.bottom) RasterFill(target, clipped, value);
+  }
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
+  if (state >= kRenderStates) return D3DERR_INVALIDCALL;
+  m_renderStates[state] = value;
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
+  if (state >= kRenderStates || !value) return D3DERR_INVALIDCALL;
+  *value = m_renderStates[state];
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
+  if (sampler >= kSamplers || type >= kSamplerStates) return D3DERR_INVALIDCALL;
+  m_samplerStates[sampler][type] = value;
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+  if (stage >= kStages || type >= kStageStates) return D3DERR_INVALIDCALL;
+  m_stageStates[stage][type] = value;
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::SetTexture(DWORD stage, IDirect3DTexture9* texture) {
+  if (stage >= kStages) return D3DERR_INVALIDCALL;
+  auto* own = dynamic_cast<cD3DTexture*>(texture);
+  if (texture && (!own || own->Device() != this)) return D3DERR_INVALIDCALL;
+  m_textures[stage] = own;
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
+                                    UINT stride) {
+  if (stream >= kStreams) return D3DERR_INVALIDCALL;
+  auto* own = dynamic_cast<cD3DVertexBuffer*>(buffer);
+  if (buffer && (!own || own->Device() != this)) return D3DERR_INVALIDCALL;
+  // Quads read stream 0 only.
+  if (stream != 0) return D3D_OK;
+  m_stream = own;
+  m_streamOffset = offset;
+  m_streamStride = stride;
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::SetFVF(DWORD fvf) {
+  m_fvf = fvf;
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::SetIndices(IDirect3DIndexBuffer9* indices) {
+  auto* own = dynamic_cast<cD3DIndexBuffer*>(indices);
+  if (indices && (!own || own->Device() != this)) return D3DERR_INVALIDCALL;
+  m_indices = own;
+  return D3D_OK;
+}
+
+RasterStage cD3DDevice::CurrentStage() const {
+  const auto& states = m_stageStates[0];
+  RasterStage stage;
+  stage.colorOp = states[D3DTSS_COLOROP];
+  stage.colorArg1 = states[D3DTSS_COLORARG1];
+  stage.colorArg2 = states[D3DTSS_COLORARG2];
+  stage.alphaOp = states[D3DTSS_ALPHAOP];
+  stage.alphaArg1 = states[D3DTSS_ALPHAARG1];
+  stage.alphaArg2 = states[D3DTSS_ALPHAARG2];
+  stage.textureFactor = m_renderStates[D3DRS_TEXTUREFACTOR];
+  stage.alphaBlend = m_renderStates[D3DRS_ALPHABLENDENABLE] != 0;
+  return stage;
+}
+
+HRESULT cD3DDevice::CheckDraw(D3DPRIMITIVETYPE type, UINT primitives) const {
+  if (!m_bInScene || type != D3DPT_TRIANGLESTRIP || primitives != 2 || !m_target || !m_stream)
+    return D3DERR_INVALIDCALL;
+  if (m_fvf != kQuadFvf || m_streamStride != kQuadStride) return D3DERR_INVALIDCALL;
+  const auto& states = m_stageStates[0];
+  const bool known = Contains(kStageOps, states[D3DTSS_COLOROP]) &&
+                     Contains(kStageOps, states[D3DTSS_ALPHAOP]) &&
+                     Contains(kStageArgs, states[D3DTSS_COLORARG1]) &&
+                     Contains(kStageArgs, states[D3DTSS_COLORARG2]) &&
+                     Contains(kStageArgs, states[D3DTSS_ALPHAARG1]) &&
+                     Contains(kStageArgs, states[D3DTSS_ALPHAARG2]);
+  return known ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+bool cD3DDevice::FetchVertex(std::int64_t index, RasterVertex& out) const {
+  if (index < 0) return false;
+  const auto& bytes = m_stream->Bytes();
+  const std::uint64_t at = m_streamOffset + static_cast<std::uint64_t>(index) * m_streamStride;
+  if (at + sizeof(RasterVertex) > bytes.size()) return false;
+  std::memcpy(&out, bytes.data() + at, sizeof(RasterVertex));
+  return true;
+}
+
+void cD3DDevice::DrawQuad(const RasterVertex quad[4]) {
+  const cD3DTexture* texture = m_textures[0];
+  cD3DSurface* level = texture ? texture->Level() : nullptr;
+  // A texture that is the target itself is read from the target, pixel by
+  // pixel before it is written.
+  if (level == m_target) level = nullptr;
+  RasterDrawQuad(m_target->Pixels(), level ? &level->Pixels() : nullptr, quad, CurrentStage());
+}
+
+HRESULT cD3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitives) {
+  if (const HRESULT hr = CheckDraw(type, primitives); FAILED(hr)) return hr;
+  RasterVertex quad[4];
+  for (int k = 0; k < 4; ++k)
+    if (!FetchVertex(std::int64_t{startVertex} + k, quad[k])) return D3DERR_INVALIDCALL;
+  DrawQuad(quad);
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex,
+                                         UINT vertices, UINT startIndex, UINT primitives) {
+  if (const HRESULT hr = CheckDraw(type, primitives); FAILED(hr)) return hr;
+  if (!m_indices) return D3DERR_INVALIDCALL;
+  RasterVertex quad[4];
+  for (UINT k = 0; k < 4; ++k) {
+    std::uint32_t index = 0;
+    if (!m_indices->Index(startIndex + k, index)) return D3DERR_INVALIDCALL;
+    // The range the caller declared must hold every index it uses.
+    if (index < minIndex || index - minIndex >= vertices) return D3DERR_INVALIDCALL;
+    if (!FetchVertex(std::int64_t{baseVertex} + index, quad[k])) return D3DERR_INVALIDCALL;
+  }
+  DrawQuad(quad);
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::CreateVertexBuffer(UINT length, DWORD, DWORD, D3DPOOL pool,
+                                       IDirect3DVertexBuffer9** out, void*) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (length == 0 || length > kMaxBufferLength || pool > D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
+  *out = new cD3DVertexBuffer(this, length, pool);
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::CreateIndexBuffer(UINT length, DWORD, D3DFORMAT format, D3DPOOL pool,
+                                      IDirect3DIndexBuffer9** out, void*) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (length == 0 || length > kMaxBufferLength || pool > D3DPOOL_SYSTEMMEM || format != D3DFMT_INDEX16)
+    return D3DERR_INVALIDCALL;
+  *out = new cD3DIndexBuffer(this, length, pool);
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                                IDirect3DSurface9** out, void*) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  RasterFormat raster;
+  const bool sizeOk = width > 0 && height > 0 && width <= kMaxPlainSurfaceSize &&
+                      height <= kMaxPlainSurfaceSize;
+  if (!sizeOk || pool != D3DPOOL_SYSTEMMEM || !D3D9RasterFormat(format, raster))
+    return D3DERR_INVALIDCALL;
+  sSurfaceInfo info;
+  info.nWidth = static_cast<int>(width);
+  info.nHeight = static_cast<int>(height);
+  info.format = format;
+  info.pool = pool;
+  *out = new cD3DSurface(this, info);
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* twin) {
+  cD3DSurface* source = AsSurface(renderTarget, this);
+  cD3DSurface* target = AsSurface(twin, this);
+  if (!source || !target || !source->IsRenderTarget() || source->Info().pool != D3DPOOL_DEFAULT)
+    return D3DERR_INVALIDCALL;
+  const sSurfaceInfo& from = source->Info();
+  const sSurfaceInfo& to = target->Info();
+  const bool twinOk = to.pool == D3DPOOL_SYSTEMMEM && to.nWidth == from.nWidth &&
+                      to.nHeight == from.nHeight && to.format == from.format && !target->IsLocked();
+  if (!twinOk) return D3DERR_INVALIDCALL;
+  CopyRows(target->Pixels(), 0, 0, source->Pixels(), RECT{0, 0, from.nWidth, from.nHeight});
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::UpdateSurface(IDirect3DSurface9* sourceSurface, const RECT* sourceRect,
+                                  IDirect3DSurface9* targetSurface, const POINT* point) {
+  cD3DSurface* source = AsSurface(sourceSurface, this);
+  cD3DSurface* target = AsSurface(targetSurface, this);
+  if (!source || !target) return D3DERR_INVALIDCALL;
+  const sSurfaceInfo& from = source->Info();
+  const sSurfaceInfo& to = target->Info();
+  if (from.pool != D3DPOOL_SYSTEMMEM || to.pool != D3DPOOL_DEFAULT || from.format != to.format ||
+      source->IsLocked() || target->IsLocked())
+    return D3DERR_INVALIDCALL;
+  const RECT area = sourceRect ? *sourceRect : RECT{0, 0, from.nWidth, from.nHeight};
+  const POINT at = point ? *point : POINT{0, 0};
+  const RECT placed{at.x, at.y, at.x + (area.right - area.left), at.y + (area.bottom - area.top)};
+  if (!IsInside(area, from.nWidth, from.nHeight) || !IsInside(placed, to.nWidth, to.nHeight))
+    return D3DERR_INVALIDCALL;
+  CopyRows(target->Pixels(), at.x, at.y, source->Pixels(), area);
+  return D3D_OK;
+}
+
+HRESULT cD3DDevice::SetDialogBoxMode(BOOL) { return D3D_OK; }
+
+namespace {
+
+class cD3D final : public IDirect3D9 {
+ public:
+  HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override;
+  HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
+  HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags,
+                       D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** out) override;
+
+ private:
+  // The display mode follows the last full-screen device.
+  UINT m_modeWidth = kDefaultBackBufferWidth;
+  UINT m_modeHeight = kDefaultBackBufferHeight;
+};
+
+HRESULT cD3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) {
+  if (adapter != 0 || type != D3DDEVTYPE_HAL || !caps) return D3DERR_INVALIDCALL;
+  const sD3D9Switches& switches = D3D9Switches();
+  *caps = D3DCAPS9{};
+  caps->Caps2 = D3DCAPS2_DYNAMICTEXTURES;
+  caps->Caps3 = D3DCAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD;
+  caps->TextureCaps = switches.dwTextureCaps.load();
+  caps->MaxTextureWidth = switches.dwMaxTextureSize.load();
+  caps->MaxTextureHeight = switches.dwMaxTextureSize.load();
+  return D3D_OK;
+}
+
+HRESULT cD3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
+  if (adapter != 0 || !mode) return D3DERR_INVALIDCALL;
+  mode->Width = m_modeWidth;
+  mode->Height = m_modeHeight;
+  mode->RefreshRate = kDisplayRefreshRate;
+  mode->Format = D3DFMT_X8R8G8B8;
+  return D3D_OK;
+}
+
+HRESULT cD3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND, DWORD flags,
+                           D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (adapter != 0 || type != D3DDEVTYPE_HAL || !parameters) return D3DERR_INVALIDCALL;
+  const DWORD processing =
+      flags & (D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_SOFTWARE_VERTEXPROCESSING);
+  const bool oneKind = processing == D3DCREATE_HARDWARE_VERTEXPROCESSING ||
+                       processing == D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+  if (!oneKind) return D3DERR_INVALIDCALL;
+  if (processing == D3DCREATE_HARDWARE_VERTEXPROCESSING && D3D9Switches().bRefuseHardware.load())
+    return D3DERR_NOTAVAILABLE;
+  D3DPRESENT_PARAMETERS checked = *parameters;
+  if (const HRESULT hr = cD3DDevice::CheckParameters(checked); FAILED(hr)) return hr;
+  *parameters = checked;
+  if (!checked.Windowed) {
+    m_modeWidth = checked.BackBufferWidth;
+    m_modeHeight = checked.BackBufferHeight;
+  }
+  *out = new cD3DDevice(checked);
+  return D3D_OK;
+}
+
+}  // namespace
+
+IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
+  if (sdkVersion != D3D_SDK_VERSION || D3D9Switches().bRefuseDevice.load()) return nullptr;
+  return new cD3D;
+}

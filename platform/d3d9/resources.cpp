@@ -1,0 +1,166 @@
+// Surfaces, textures and buffers of the software device, and the reference
+// counting they share.
+#include <cstring>
+
+#include "platform/d3d9/d3d9_internal.h"
+
+ULONG IDirect3DResource9::Release() {
+  if (m_refs == 0) return 0;
+  const ULONG left = --m_refs;
+  if (left == 0) delete this;
+  return left;
+}
+
+namespace {
+
+struct sFormatPair {
+  D3DFORMAT format;
+  RasterFormat raster;
+};
+
+constexpr sFormatPair kFormats[] = {
+    {D3DFMT_A8R8G8B8, RasterFormat::A8R8G8B8},
+    {D3DFMT_X8R8G8B8, RasterFormat::X8R8G8B8},
+    {D3DFMT_R5G6B5, RasterFormat::R5G6B5},
+    {D3DFMT_A1R5G5B5, RasterFormat::A1R5G5B5},
+};
+
+}  // namespace
+
+bool D3D9RasterFormat(D3DFORMAT format, RasterFormat& out) {
+  for (const auto& pair : kFormats) {
+    if (pair.format != format) continue;
+    out = pair.raster;
+    return true;
+  }
+  return false;
+}
+
+cD3DChild::cD3DChild(cD3DDevice* device, D3DPOOL pool, bool countsForReset)
+    : m_device(device), m_pool(pool), m_countsForReset(countsForReset) {
+  if (m_device) m_device->Register(this);
+}
+
+cD3DChild::~cD3DChild() {
+  if (m_device) m_device->Unregister(this);
+}
+
+namespace {
+
+RasterSurface MakePixels(const sSurfaceInfo& info) {
+  RasterFormat format = RasterFormat::X8R8G8B8;
+  D3D9RasterFormat(info.format, format);
+  return RasterSurface(info.nWidth, info.nHeight, format);
+}
+
+}  // namespace
+
+cD3DSurface::cD3DSurface(cD3DDevice* device, const sSurfaceInfo& info)
+    : cD3DChild(device, info.pool, !info.bBackBuffer), m_info(info), m_pixels(MakePixels(info)) {}
+
+cD3DSurface::~cD3DSurface() {
+  if (!m_device) return;
+  m_device->Forget(this);
+  m_device->ReturnVideoMemory(m_info.videoBytes);
+}
+
+HRESULT cD3DSurface::GetDesc(D3DSURFACE_DESC* desc) {
+  if (!desc) return D3DERR_INVALIDCALL;
+  *desc = D3DSURFACE_DESC{};
+  desc->Format = m_info.format;
+  desc->Type = D3DRTYPE_SURFACE;
+  desc->Usage = m_info.dwUsage;
+  desc->Pool = m_info.pool;
+  desc->Width = static_cast<UINT>(m_info.nWidth);
+  desc->Height = static_cast<UINT>(m_info.nHeight);
+  return D3D_OK;
+}
+
+HRESULT cD3DSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
+  if (!locked || m_bLocked || !m_info.bLockable) return D3DERR_INVALIDCALL;
+  RECT area{0, 0, m_info.nWidth, m_info.nHeight};
+  if (rect) {
+    const bool inside = rect->left >= 0 && rect->top >= 0 && rect->left < rect->right &&
+                        rect->top < rect->bottom && rect->right <= m_info.nWidth &&
+                        rect->bottom <= m_info.nHeight;
+    if (!inside) return D3DERR_INVALIDCALL;
+    area = *rect;
+  }
+  const int bytesPerPixel = m_pixels.BytesPerPixel();
+  locked->Pitch = m_pixels.pitch * bytesPerPixel;
+  locked->pBits = m_pixels.Row(area.top) + static_cast<std::size_t>(area.left) * bytesPerPixel;
+  m_bLocked = true;
+  return D3D_OK;
+}
+
+HRESULT cD3DSurface::UnlockRect() {
+  if (!m_bLocked) return D3DERR_INVALIDCALL;
+  m_bLocked = false;
+  return D3D_OK;
+}
+
+cD3DTexture::cD3DTexture(cD3DDevice* device, cD3DSurface* level)
+    : cD3DChild(device, level->Info().pool, true), m_level(level) {
+  m_level->SetTextureLevel();
+}
+
+cD3DTexture::~cD3DTexture() {
+  if (m_device) m_device->Forget(this);
+  // The level lives on while the game still holds it.
+  m_level->Release();
+}
+
+HRESULT cD3DTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (level != 0) return D3DERR_INVALIDCALL;
+  m_level->AddRef();
+  *out = m_level;
+  return D3D_OK;
+}
+
+HRESULT cD3DTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+  if (level != 0) return D3DERR_INVALIDCALL;
+  return m_level->GetDesc(desc);
+}
+
+HRESULT cD3DBufferBytes::Lock(UINT offset, UINT size, void** data) {
+  if (!data) return D3DERR_INVALIDCALL;
+  *data = nullptr;
+  const std::size_t length = m_bytes.size();
+  if (m_bLocked || offset > length) return D3DERR_INVALIDCALL;
+  if (size != 0 && size > length - offset) return D3DERR_INVALIDCALL;
+  m_bLocked = true;
+  *data = m_bytes.data() + offset;
+  return D3D_OK;
+}
+
+HRESULT cD3DBufferBytes::Unlock() {
+  if (!m_bLocked) return D3DERR_INVALIDCALL;
+  m_bLocked = false;
+  return D3D_OK;
+}
+
+cD3DVertexBuffer::cD3DVertexBuffer(cD3DDevice* device, UINT length, D3DPOOL pool)
+    : cD3DChild(device, pool, true), m_bytes(length) {}
+
+cD3DVertexBuffer::~cD3DVertexBuffer() {
+  if (m_device) m_device->Forget(this);
+}
+
+cD3DIndexBuffer::cD3DIndexBuffer(cD3DDevice* device, UINT length, D3DPOOL pool)
+    : cD3DChild(device, pool, true), m_bytes(length) {}
+
+cD3DIndexBuffer::~cD3DIndexBuffer() {
+  if (m_device) m_device->Forget(this);
+}
+
+bool cD3DIndexBuffer::Index(UINT i, std::uint32_t& out) const {
+  const auto& bytes = m_bytes.Bytes();
+  const std::size_t at = static_cast<std::size_t>(i) * 2;
+  if (at + 2 > bytes.size()) return false;
+  std::uint16_t value = 0;
+  std::memcpy(&value, bytes.data() + at, sizeof value);
+  out = value;
+  return true;
+}

@@ -1,0 +1,150 @@
+// The software objects behind the DirectDraw interfaces, shared by the object,
+// its surfaces and the frame presenter. Not for the game.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <memory>
+
+#include "platform/ddraw/ddraw.h"
+
+constexpr DWORD kDefaultDDrawVideoMemory = 64u * 1024u * 1024u;
+constexpr int kDesktopDepth = 32;
+// Our window shows a 640 x 480 picture, scaled.
+constexpr int kWindowPrimaryWidth = 640;
+constexpr int kWindowPrimaryHeight = 480;
+// Keeps a bad size from turning into a giant allocation.
+constexpr int kMaxDDrawSurfaceSize = 16384;
+
+// What the object and everything it made share; it outlives the object
+// while children are alive, so released-first objects leave nothing dangling.
+struct sDDrawShared {
+  std::atomic<int> nChildren{0};
+  std::atomic<std::size_t> nVideoUsed{0};
+};
+
+// Live count and references of every child: the object's Release reports
+// children still alive.
+template <typename Interface>
+class cDDrawChild : public Interface {
+ public:
+  explicit cDDrawChild(std::shared_ptr<sDDrawShared> shared) : m_shared(std::move(shared)) {
+    ++m_shared->nChildren;
+  }
+  ~cDDrawChild() override { --m_shared->nChildren; }
+  cDDrawChild(const cDDrawChild&) = delete;
+  cDDrawChild& operator=(const cDDrawChild&) = delete;
+
+  ULONG AddRef() override { return ++m_refs; }
+  ULONG Release() override {
+    const ULONG left = --m_refs;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ protected:
+  std::shared_ptr<sDDrawShared> m_shared;
+
+ private:
+  std::atomic<ULONG> m_refs{1};
+};
+
+class cDDrawPalette final : public cDDrawChild<IDirectDrawPalette> {
+ public:
+  cDDrawPalette(std::shared_ptr<sDDrawShared> shared, const PALETTEENTRY* entries);
+  HRESULT SetEntries(DWORD flags, DWORD start, DWORD count, const PALETTEENTRY* entries) override;
+  HRESULT GetEntries(DWORD flags, DWORD start, DWORD count, PALETTEENTRY* entries) override;
+  // {red, green, blue, flag} x 256, the layout the frame conversion reads.
+  const std::uint8_t* Bytes() const { return &m_entries[0].peRed; }
+
+ private:
+  std::array<PALETTEENTRY, 256> m_entries{};
+};
+
+class cDDrawClipper final : public cDDrawChild<IDirectDrawClipper> {
+ public:
+  using cDDrawChild::cDDrawChild;
+  HRESULT SetHWnd(DWORD flags, HWND window) override;
+  HWND Window() const { return m_window; }
+
+ private:
+  HWND m_window = nullptr;
+};
+
+enum class eDDrawSurfaceKind { Plain, Primary, BackBuffer };
+
+struct sDDrawSurfaceShape {
+  int width = 0;
+  int height = 0;
+  RasterFormat format = RasterFormat::X8R8G8B8;
+  eDDrawSurfaceKind kind = eDDrawSurfaceKind::Plain;
+  bool system = false;
+  std::size_t chargedBytes = 0;  // video memory taken from the budget
+};
+
+class cDDrawSurface final : public cDDrawChild<IDirectDrawSurface7> {
+ public:
+  cDDrawSurface(std::shared_ptr<sDDrawShared> shared, const sDDrawSurfaceShape& shape);
+  ~cDDrawSurface() override;
+
+  HRESULT Blt(const RECT* dstRect, IDirectDrawSurface7* src, const RECT* srcRect, DWORD flags,
+              const DDBLTFX* fx) override;
+  HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface7* src, const RECT* srcRect, DWORD flags) override;
+  HRESULT Lock(const RECT* rect, DDSURFACEDESC2* desc, DWORD flags, HANDLE event) override;
+  HRESULT Unlock(const RECT* rect) override;
+  HRESULT SetColorKey(DWORD flags, const DDCOLORKEY* key) override;
+  HRESULT GetDC(HDC* dc) override;
+  HRESULT ReleaseDC(HDC dc) override;
+  HRESULT IsLost() override;
+  HRESULT Restore() override;
+  HRESULT GetAttachedSurface(const DDSCAPS2* caps, IDirectDrawSurface7** out) override;
+  HRESULT Flip(IDirectDrawSurface7* target, DWORD flags) override;
+  HRESULT SetPalette(IDirectDrawPalette* palette) override;
+  HRESULT SetClipper(IDirectDrawClipper* clipper) override;
+  HRESULT GetPixelFormat(DDPIXELFORMAT* format) override;
+  HRESULT GetSurfaceDesc(DDSURFACEDESC2* desc) override;
+  RasterSurface& Pixels() override { return m_pixels; }
+  bool InSystemMemory() const override { return m_system; }
+
+  // The primary of a flipping chain owns one reference to its back buffer.
+  void AttachBackBuffer(cDDrawSurface* back) { m_back = back; }
+  void MarkLost(bool lost) { m_lost = lost && !m_system; }
+
+ private:
+  // Why a surface cannot be drawn on or read now (lost, locked), else DD_OK.
+  HRESULT Usable() const;
+  HRESULT CopyFrom(cDDrawSurface& source, const RasterRect& dst, const RasterRect& src, bool keyed);
+  bool ShowsSourceAsFrame() const { return m_kind == eDDrawSurfaceKind::Primary && m_clipper; }
+  void ShowIfPrimary();
+  void Show(const RasterSurface& pixels) const;
+  DWORD Caps() const;
+
+  RasterSurface m_pixels;
+  eDDrawSurfaceKind m_kind;
+  bool m_system;
+  std::size_t m_chargedBytes;
+  std::atomic<bool> m_lost{false};
+  bool m_locked = false;
+  bool m_keyed = false;
+  DWORD m_key = 0;
+  std::unique_ptr<HDC__> m_dc;
+  cDDrawSurface* m_back = nullptr;
+  cDDrawPalette* m_palette = nullptr;
+  cDDrawClipper* m_clipper = nullptr;
+};
+
+// The pixel format a display depth gives surfaces (false for depths other
+// than 8, 16 and 32), and the description of a surface format.
+bool DDrawFormatOfDepth(DWORD depth, bool x1r5g5b5, RasterFormat& out);
+DDPIXELFORMAT DDrawDescribeFormat(RasterFormat format);
+
+// Converts a picture (an I8 one through the palette, null: a grey ramp) to
+// the 640 x 480 frame of the video layer, scaled by nearest when its size
+// differs, and submits it.
+void DDrawShowFrame(const RasterSurface& pixels, const std::uint8_t* palette);
+
+// Video-memory surfaces alive, for the loss switch.
+void DDrawRegisterVideoSurface(cDDrawSurface* surface);
+void DDrawUnregisterVideoSurface(cDDrawSurface* surface);
+DWORD DDrawTestVideoMemory();

@@ -1,0 +1,290 @@
+// DirectDraw surfaces in software: fills, plain, stretched and keyed copies,
+// locks, device contexts, loss and restore, and the screen's flip chain.
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/ddraw/ddraw_internal.h"
+#include "platform/video/video.h"
+
+namespace {
+
+// The bits a pixel of the format holds: fills and keys compare raw values.
+std::uint32_t ValueMask(RasterFormat format) {
+  const int bits = RasterBytesPerPixel(format) * 8;
+  return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u;
+}
+
+RasterRect Whole(const RasterSurface& surface) { return {0, 0, surface.width, surface.height}; }
+
+// Null is the whole surface; a rectangle reaching outside, empty or inverted
+// is refused (off-screen surfaces have no clipper to cut it).
+bool InsideRect(const RECT* rect, const RasterSurface& surface, RasterRect& out) {
+  if (!rect) {
+    out = Whole(surface);
+    return true;
+  }
+  if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+      rect->right > surface.width || rect->bottom > surface.height)
+    return false;
+  out = {rect->left, rect->top, rect->right, rect->bottom};
+  return true;
+}
+
+cDDrawSurface* OwnSurface(IDirectDrawSurface7* surface) { return dynamic_cast<cDDrawSurface*>(surface); }
+
+// A copy of part of a surface, for blits whose source is their destination.
+RasterSurface Cut(const RasterSurface& source, const RasterRect& area) {
+  RasterSurface part(area.right - area.left, area.bottom - area.top, source.format);
+  RasterCopy(part, 0, 0, source, area, false, 0);
+  return part;
+}
+
+struct sCapsRow {
+  eDDrawSurfaceKind kind;
+  DWORD caps;
+};
+
+constexpr sCapsRow kCapsRows[] = {
+    {eDDrawSurfaceKind::Plain, DDSCAPS_OFFSCREENPLAIN},
+    {eDDrawSurfaceKind::Primary, DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY},
+    {eDDrawSurfaceKind::BackBuffer, DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY},
+};
+
+// Swaps a counted reference held in `slot` for another (either may be null).
+template <typename T>
+void Hold(T*& slot, T* object) {
+  if (object) object->AddRef();
+  if (slot) slot->Release();
+  slot = object;
+}
+
+}  // namespace
+
+cDDrawSurface::cDDrawSurface(std::shared_ptr<sDDrawShared> shared, const sDDrawSurfaceShape& shape)
+    : cDDrawChild(std::move(shared)),
+      m_pixels(shape.width, shape.height, shape.format),
+      m_kind(shape.kind),
+      m_system(shape.system),
+      m_chargedBytes(shape.chargedBytes) {
+  m_shared->nVideoUsed += m_chargedBytes;
+  if (!m_system) DDrawRegisterVideoSurface(this);
+}
+
+cDDrawSurface::~cDDrawSurface() {
+  if (!m_system) DDrawUnregisterVideoSurface(this);
+  m_shared->nVideoUsed -= m_chargedBytes;
+  Hold(m_palette, static_cast<cDDrawPalette*>(nullptr));
+  Hold(m_clipper, static_cast<cDDrawClipper*>(nullptr));
+  if (m_back) m_back->Release();
+}
+
+HRESULT cDDrawSurface::Usable() const {
+  if (m_lost) return DDERR_SURFACELOST;
+  if (m_locked) return DDERR_SURFACEBUSY;
+  return DD_OK;
+}
+
+DWORD cDDrawSurface::Caps() const {
+  DWORD caps = 0;
+  for (const sCapsRow& row : kCapsRows)
+    if (row.kind == m_kind) caps = row.caps;
+  if (m_kind == eDDrawSurfaceKind::Plain) caps |= m_system ? DDSCAPS_SYSTEMMEMORY : DDSCAPS_VIDEOMEMORY;
+  if (m_back) caps |= DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+  return caps;
+}
+
+// ---- drawing ----
+
+HRESULT cDDrawSurface::CopyFrom(cDDrawSurface& source, const RasterRect& dst, const RasterRect& src,
+                                bool keyRequested) {
+  if (source.m_pixels.format != m_pixels.format) return DDERR_INVALIDPIXELFORMAT;
+  const bool keyed = keyRequested && source.m_keyed;
+  const RasterSurface* from = &source.m_pixels;
+  RasterRect area = src;
+  RasterSurface part;
+  if (&source == this) {
+    part = Cut(source.m_pixels, src);
+    from = &part;
+    area = Whole(part);
+  }
+  const bool sameSize = dst.right - dst.left == src.right - src.left && dst.bottom - dst.top == src.bottom - src.top;
+  if (sameSize) {
+    RasterCopy(m_pixels, dst.left, dst.top, *from, area, keyed, source.m_key);
+  } else {
+    RasterStretch(m_pixels, dst, *from, area, keyed, source.m_key);
+  }
+  return DD_OK;
+}
+
+// A primary with a clipper belongs to a window that shows the picture
+// itself: the destination rectangle (the client area in screen
+// coordinates) is not ours to check, the source fills the screen.
+HRESULT cDDrawSurface::Blt(const RECT* dstRect, IDirectDrawSurface7* src, const RECT* srcRect, DWORD flags,
+                           const DDBLTFX* fx) {
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  RasterRect to;
+  if (flags & DDBLT_COLORFILL) {
+    if (!fx) return DDERR_INVALIDPARAMS;
+    if (!InsideRect(dstRect, m_pixels, to)) return DDERR_INVALIDRECT;
+    RasterFill(m_pixels, to, fx->dwFillColor & ValueMask(m_pixels.format));
+    ShowIfPrimary();
+    return DD_OK;
+  }
+  cDDrawSurface* source = OwnSurface(src);
+  if (!source) return DDERR_INVALIDPARAMS;
+  if (HRESULT hr = source->Usable(); FAILED(hr)) return hr;
+  RasterRect from;
+  if (!InsideRect(srcRect, source->m_pixels, from)) return DDERR_INVALIDRECT;
+  if (ShowsSourceAsFrame()) {
+    to = Whole(m_pixels);
+  } else if (!InsideRect(dstRect, m_pixels, to)) {
+    return DDERR_INVALIDRECT;
+  }
+  const HRESULT hr = CopyFrom(*source, to, from, (flags & DDBLT_KEYSRC) != 0);
+  if (SUCCEEDED(hr)) ShowIfPrimary();
+  return hr;
+}
+
+HRESULT cDDrawSurface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* src, const RECT* srcRect, DWORD flags) {
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  cDDrawSurface* source = OwnSurface(src);
+  if (!source) return DDERR_INVALIDPARAMS;
+  if (HRESULT hr = source->Usable(); FAILED(hr)) return hr;
+  RasterRect from;
+  if (!InsideRect(srcRect, source->m_pixels, from)) return DDERR_INVALIDRECT;
+  const std::int64_t right = std::int64_t{x} + (from.right - from.left);
+  const std::int64_t bottom = std::int64_t{y} + (from.bottom - from.top);
+  if (right > m_pixels.width || bottom > m_pixels.height) return DDERR_INVALIDRECT;
+  const RasterRect to{static_cast<int>(x), static_cast<int>(y), static_cast<int>(right), static_cast<int>(bottom)};
+  const HRESULT hr = CopyFrom(*source, to, from, (flags & DDBLTFAST_SRCCOLORKEY) != 0);
+  if (SUCCEEDED(hr)) ShowIfPrimary();
+  return hr;
+}
+
+HRESULT cDDrawSurface::SetColorKey(DWORD flags, const DDCOLORKEY* key) {
+  if ((flags & DDCKEY_SRCBLT) == 0) return DDERR_INVALIDPARAMS;  // only source keys exist here
+  m_keyed = key != nullptr;
+  m_key = key ? key->dwColorSpaceLowValue & ValueMask(m_pixels.format) : 0;
+  return DD_OK;
+}
+
+// ---- memory access ----
+
+HRESULT cDDrawSurface::Lock(const RECT* rect, DDSURFACEDESC2* desc, DWORD, HANDLE) {
+  if (!desc) return DDERR_INVALIDPARAMS;
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  RasterRect area;
+  if (!InsideRect(rect, m_pixels, area)) return DDERR_INVALIDRECT;
+  GetSurfaceDesc(desc);
+  desc->lpSurface = m_pixels.Row(area.top) + static_cast<std::size_t>(area.left) * m_pixels.BytesPerPixel();
+  m_locked = true;
+  return DD_OK;
+}
+
+HRESULT cDDrawSurface::Unlock(const RECT*) {
+  if (!m_locked) return DDERR_NOTLOCKED;
+  m_locked = false;
+  return DD_OK;
+}
+
+HRESULT cDDrawSurface::GetDC(HDC* dc) {
+  if (!dc) return DDERR_INVALIDPARAMS;
+  *dc = nullptr;
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  if (m_dc) return DDERR_DCALREADYCREATED;
+  m_dc = std::make_unique<HDC__>();
+  m_dc->surface = &m_pixels;
+  *dc = m_dc.get();
+  return DD_OK;
+}
+
+HRESULT cDDrawSurface::ReleaseDC(HDC dc) {
+  if (!dc || dc != m_dc.get()) return DDERR_INVALIDPARAMS;
+  m_dc.reset();
+  return DD_OK;
+}
+
+HRESULT cDDrawSurface::GetPixelFormat(DDPIXELFORMAT* format) {
+  if (!format) return DDERR_INVALIDPARAMS;
+  *format = DDrawDescribeFormat(m_pixels.format);
+  return DD_OK;
+}
+
+HRESULT cDDrawSurface::GetSurfaceDesc(DDSURFACEDESC2* desc) {
+  if (!desc) return DDERR_INVALIDPARAMS;
+  const DWORD size = desc->dwSize;
+  *desc = DDSURFACEDESC2{};
+  desc->dwSize = size;
+  desc->dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+  desc->dwWidth = static_cast<DWORD>(m_pixels.width);
+  desc->dwHeight = static_cast<DWORD>(m_pixels.height);
+  desc->lPitch = m_pixels.pitch * m_pixels.BytesPerPixel();
+  desc->ddpfPixelFormat = DDrawDescribeFormat(m_pixels.format);
+  desc->ddsCaps.dwCaps = Caps();
+  if (m_back) {
+    desc->dwFlags |= DDSD_BACKBUFFERCOUNT;
+    desc->dwBackBufferCount = 1;
+  }
+  return DD_OK;
+}
+
+// ---- loss ----
+
+HRESULT cDDrawSurface::IsLost() { return m_lost ? DDERR_SURFACELOST : DD_OK; }
+
+// A restored surface starts over with pixels 0; restoring the screen
+// restores its whole flip chain.
+HRESULT cDDrawSurface::Restore() {
+  if (m_lost) {
+    std::fill(m_pixels.bytes.begin(), m_pixels.bytes.end(), std::uint8_t{0});
+    m_lost = false;
+  }
+  return m_back ? m_back->Restore() : DD_OK;
+}
+
+// ---- the screen ----
+
+HRESULT cDDrawSurface::GetAttachedSurface(const DDSCAPS2* caps, IDirectDrawSurface7** out) {
+  if (!caps || !out) return DDERR_INVALIDPARAMS;
+  *out = nullptr;
+  if ((caps->dwCaps & DDSCAPS_BACKBUFFER) == 0 || !m_back) return DDERR_NOTFOUND;
+  m_back->AddRef();
+  *out = m_back;
+  return DD_OK;
+}
+
+// Nothing is swapped: the game draws every frame anew, so showing the back
+// buffer's pixels is the whole flip.
+HRESULT cDDrawSurface::Flip(IDirectDrawSurface7* target, DWORD flags) {
+  if (!m_back) return DDERR_NOTFLIPPABLE;
+  if (target && target != m_back) return DDERR_INVALIDPARAMS;
+  if (HRESULT hr = Usable(); FAILED(hr)) return hr;
+  if (HRESULT hr = m_back->Usable(); FAILED(hr)) return hr;
+  if (flags & DDFLIP_WAIT) VideoWaitForVerticalBlank();
+  Show(m_back->m_pixels);
+  return DD_OK;
+}
+
+HRESULT cDDrawSurface::SetPalette(IDirectDrawPalette* palette) {
+  auto* own = dynamic_cast<cDDrawPalette*>(palette);
+  if (palette && !own) return DDERR_INVALIDPARAMS;
+  if (own && m_pixels.format != RasterFormat::I8) return DDERR_INVALIDPIXELFORMAT;
+  Hold(m_palette, own);
+  return DD_OK;
+}
+
+HRESULT cDDrawSurface::SetClipper(IDirectDrawClipper* clipper) {
+  auto* own = dynamic_cast<cDDrawClipper*>(clipper);
+  if (clipper && !own) return DDERR_INVALIDPARAMS;
+  Hold(m_clipper, own);
+  return DD_OK;
+}
+
+void cDDrawSurface::ShowIfPrimary() {
+  if (m_kind == eDDrawSurfaceKind::Primary) Show(m_pixels);
+}
+
+void cDDrawSurface::Show(const RasterSurface& pixels) const {
+  const bool indexed = pixels.format == RasterFormat::I8;
+  DDrawShowFrame(pixels, indexed && m_palette ? m_palette->Bytes() : nullptr);
+}

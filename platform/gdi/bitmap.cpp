@@ -1,0 +1,402 @@
+// BMP files as DIB sections: the reader (every size and offset checked, so a
+// bad file is refused with a reason), the writer and the pixel accessors.
+#include <algorithm>
+#include <bit>
+#include <memory>
+
+#include "platform/gdi/dib_rows.h"
+#include "platform/win/file_system.h"
+
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::uint32_t kCoreHeaderSize = 12;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
+constexpr std::uint32_t kBiRle4 = 2;
+constexpr std::uint32_t kBiBitfields = 3;
+
+std::uint32_t Le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
+std::uint32_t Le32(const std::uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+bool IsIndexed(int bitCount) { return bitCount <= 8; }
+
+// The header sizes with the info layout; from 52 bytes on the channel masks
+// sit inside the header instead of after it.
+constexpr std::uint32_t kInfoSizes[] = {kInfoHeaderSize, 52, 56, 108, 124};
+constexpr int kBitCounts[] = {1, 4, 8, 16, 24, 32};
+constexpr int kCoreBitCounts[] = {1, 4, 8, 24};
+
+template <typename T, std::size_t N>
+bool Contains(const T (&table)[N], T value) {
+  return std::find(std::begin(table), std::end(table), value) != std::end(table);
+}
+
+// What the file's headers say, before any pixel is read.
+struct sBmpHeader {
+  std::uint32_t headerSize = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;  // negative: top-down
+  int bitCount = 0;
+  std::uint32_t compression = kBiRgb;
+  std::uint32_t colorsUsed = 0;
+  std::uint32_t masks[3] = {0, 0, 0};  // red, green, blue
+  std::size_t tableOffset = 0;         // first colour-table entry
+  std::size_t tableEntrySize = 4;
+  std::size_t headerEnd = 0;  // end of headers and masks
+};
+
+bool Fail(std::string& error, const char* reason) {
+  error = reason;
+  return false;
+}
+
+void DefaultMasks(sBmpHeader& h) {
+  const bool five = h.bitCount == 16;
+  h.masks[0] = five ? 0x7C00u : 0xFF0000u;
+  h.masks[1] = five ? 0x03E0u : 0x00FF00u;
+  h.masks[2] = five ? 0x001Fu : 0x0000FFu;
+}
+
+bool ContiguousMask(std::uint32_t mask) {
+  if (mask == 0) return true;
+  const std::uint32_t shifted = mask >> std::countr_zero(mask);
+  return (shifted & (shifted + 1)) == 0;
+}
+
+bool ReadCoreHeader(const std::vector<std::uint8_t>& file, sBmpHeader& h, std::string& error) {
+  const std::uint8_t* p = file.data() + kFileHeaderSize;
+  h.width = Le16(p + 4);
+  h.height = Le16(p + 6);
+  h.bitCount = static_cast<int>(Le16(p + 10));
+  h.tableEntrySize = 3;
+  if (!Contains(kCoreBitCounts, h.bitCount)) return Fail(error, "unsupported bit count");
+  h.headerEnd = h.tableOffset = kFileHeaderSize + kCoreHeaderSize;
+  return true;
+}
+
+bool ReadMasks(const std::vector<std::uint8_t>& file, sBmpHeader& h, std::string& error) {
+  if (h.compression != kBiBitfields) {
+    DefaultMasks(h);
+    return true;
+  }
+  if (h.bitCount != 16 && h.bitCount != 32) return Fail(error, "bit fields need 16 or 32 bits");
+  std::size_t at = kFileHeaderSize + kInfoHeaderSize;
+  if (h.headerSize == kInfoHeaderSize) {
+    if (file.size() < at + 12) return Fail(error, "truncated bit field masks");
+    h.headerEnd = h.tableOffset = at + 12;
+  }
+  for (std::uint32_t& mask : h.masks) {
+    mask = Le32(file.data() + at);
+    at += 4;
+  }
+  if (!std::all_of(std::begin(h.masks), std::end(h.masks), ContiguousMask))
+    return Fail(error, "bit field mask not contiguous");
+  return true;
+}
+
+bool ReadInfoHeader(const std::vector<std::uint8_t>& file, sBmpHeader& h, std::string& error) {
+  const std::uint8_t* p = file.data() + kFileHeaderSize;
+  h.width = static_cast<std::int32_t>(Le32(p + 4));
+  h.height = static_cast<std::int32_t>(Le32(p + 8));
+  h.bitCount = static_cast<int>(Le16(p + 14));
+  h.compression = Le32(p + 16);
+  h.colorsUsed = Le32(p + 32);
+  h.headerEnd = h.tableOffset = kFileHeaderSize + h.headerSize;
+  if (h.compression == kBiRle8 || h.compression == kBiRle4)
+    return Fail(error, "RLE compressed bitmaps are not supported");
+  if (h.compression != kBiRgb && h.compression != kBiBitfields) return Fail(error, "unsupported compression");
+  if (!Contains(kBitCounts, h.bitCount)) return Fail(error, "unsupported bit count");
+  return ReadMasks(file, h, error);
+}
+
+bool ReadHeader(const std::vector<std::uint8_t>& file, sBmpHeader& h, std::string& error) {
+  if (file.size() < kFileHeaderSize + 4) return Fail(error, "too short for a bitmap header");
+  if (file[0] != 'B' || file[1] != 'M') return Fail(error, "not a bitmap file (bad magic)");
+  h.headerSize = Le32(file.data() + kFileHeaderSize);
+  const bool core = h.headerSize == kCoreHeaderSize;
+  if (!core && !Contains(kInfoSizes, h.headerSize)) return Fail(error, "unknown bitmap header size");
+  if (file.size() < kFileHeaderSize + h.headerSize) return Fail(error, "truncated bitmap header");
+  if (!(core ? ReadCoreHeader(file, h, error) : ReadInfoHeader(file, h, error))) return false;
+  if (h.width == 0 || h.height == 0) return Fail(error, "zero width or height");
+  if (h.width < 0) return Fail(error, "negative width");
+  if (h.width > kMaxDibSide || h.height > kMaxDibSide || h.height < -kMaxDibSide)
+    return Fail(error, "width or height larger than 32767");
+  return true;
+}
+
+// Only as many entries as the file has and the bit depth can address.
+bool ReadColorTable(const std::vector<std::uint8_t>& file, const sBmpHeader& h, DIBSECTION_DATA& out,
+                    std::string& error) {
+  if (!IsIndexed(h.bitCount)) return true;
+  const std::uint32_t full = 1u << h.bitCount;
+  const std::size_t count = h.colorsUsed == 0 ? full : std::min(h.colorsUsed, full);
+  if (h.tableOffset + count * h.tableEntrySize > file.size())
+    return Fail(error, "colour table past the end of the file");
+  out.colors.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* e = file.data() + h.tableOffset + i * h.tableEntrySize;
+    out.colors[i] = RGBQUAD{e[0], e[1], e[2], 0};
+  }
+  return true;
+}
+
+bool ReadPixels(const std::vector<std::uint8_t>& file, const sBmpHeader& h, DIBSECTION_DATA& out,
+                std::string& error) {
+  const std::uint32_t offset = Le32(file.data() + 10);
+  const std::int64_t rows = h.height < 0 ? -h.height : h.height;
+  const std::int64_t stride = DibStride(h.width, h.bitCount);
+  if (offset < h.headerEnd) return Fail(error, "pixel offset inside the headers");
+  if (offset >= file.size()) return Fail(error, "pixel offset past the end of the file");
+  if (static_cast<std::int64_t>(file.size() - offset) < stride * rows)
+    return Fail(error, "truncated pixel data");
+  out.width = static_cast<int>(h.width);
+  out.height = static_cast<int>(rows);
+  out.bitCount = h.bitCount;
+  out.bottomUp = h.height > 0;
+  out.stride = static_cast<int>(stride);
+  out.bits.assign(file.begin() + offset, file.begin() + offset + stride * rows);
+  if (!IsIndexed(h.bitCount) && h.bitCount != 24) {
+    out.redMask = h.masks[0];
+    out.greenMask = h.masks[1];
+    out.blueMask = h.masks[2];
+  }
+  return true;
+}
+
+// One channel of a 16 or 32-bit pixel widened to 8 bits, rounded to nearest.
+std::uint32_t ExpandChannel(std::uint32_t pixel, std::uint32_t mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const std::uint64_t top = mask >> shift;
+  const std::uint64_t field = (pixel & mask) >> shift;
+  return static_cast<std::uint32_t>((field * 255 + top / 2) / top);
+}
+
+std::uint32_t MaskedRgb(const DIBSECTION_DATA& image, std::uint32_t pixel) {
+  return ExpandChannel(pixel, image.redMask) << 16 | ExpandChannel(pixel, image.greenMask) << 8 |
+         ExpandChannel(pixel, image.blueMask);
+}
+
+std::uint32_t TableRgb(const DIBSECTION_DATA& image, std::uint32_t index) {
+  if (index >= image.colors.size()) return 0;
+  const RGBQUAD& q = image.colors[index];
+  return static_cast<std::uint32_t>(q.rgbRed) << 16 | q.rgbGreen << 8 | q.rgbBlue;
+}
+
+std::uint32_t StoredIndex(const std::uint8_t* row, int bitCount, int x) {
+  const int bit = x * bitCount;
+  const int shift = 8 - bitCount - (bit & 7);
+  return (row[bit >> 3] >> shift) & ((1u << bitCount) - 1);
+}
+
+bool StandardRgb32(const DIBSECTION_DATA& image) {
+  return image.redMask == 0xFF0000u && image.greenMask == 0xFF00u && image.blueMask == 0xFFu;
+}
+
+using RowDecoder = void (*)(const DIBSECTION_DATA&, const std::uint8_t*, std::uint32_t*);
+
+void DecodeIndexed(const DIBSECTION_DATA& image, const std::uint8_t* row, std::uint32_t* out) {
+  for (int x = 0; x < image.width; ++x) out[x] = StoredIndex(row, image.bitCount, x);
+}
+void Decode8(const DIBSECTION_DATA& image, const std::uint8_t* row, std::uint32_t* out) {
+  std::copy(row, row + image.width, out);
+}
+void Decode16(const DIBSECTION_DATA& image, const std::uint8_t* row, std::uint32_t* out) {
+  for (int x = 0; x < image.width; ++x) out[x] = MaskedRgb(image, Le16(row + x * 2));
+}
+void Decode24(const DIBSECTION_DATA& image, const std::uint8_t* row, std::uint32_t* out) {
+  for (int x = 0; x < image.width; ++x, row += 3) out[x] = row[2] << 16 | row[1] << 8 | row[0];
+}
+void Decode32(const DIBSECTION_DATA& image, const std::uint8_t* row, std::uint32_t* out) {
+  if (!StandardRgb32(image)) {
+    for (int x = 0; x < image.width; ++x) out[x] = MaskedRgb(image, Le32(row + x * 4));
+    return;
+  }
+  for (int x = 0; x < image.width; ++x, row += 4) out[x] = row[2] << 16 | row[1] << 8 | row[0];
+}
+
+RowDecoder DecoderFor(int bitCount) {
+  static constexpr struct {
+    int bitCount;
+    RowDecoder decode;
+  } kDecoders[] = {{1, DecodeIndexed}, {4, DecodeIndexed}, {8, Decode8},
+                   {16, Decode16},     {24, Decode24},     {32, Decode32}};
+  for (const auto& d : kDecoders)
+    if (d.bitCount == bitCount) return d.decode;
+  return nullptr;
+}
+
+void PutFileHeaders(std::vector<std::uint8_t>& out, const DIBSECTION_DATA& image, int bitCount,
+                    std::uint32_t colorCount, std::uint32_t imageSize) {
+  const std::uint32_t offset = kFileHeaderSize + kInfoHeaderSize + colorCount * 4;
+  out.push_back('B');
+  out.push_back('M');
+  Put32(out, offset + imageSize);
+  Put32(out, 0);
+  Put32(out, offset);
+  Put32(out, kInfoHeaderSize);
+  Put32(out, static_cast<std::uint32_t>(image.width));
+  Put32(out, static_cast<std::uint32_t>(image.height));
+  Put16(out, 1);
+  Put16(out, static_cast<std::uint32_t>(bitCount));
+  Put32(out, kBiRgb);
+  Put32(out, imageSize);
+  Put32(out, 2835);  // 72 dpi
+  Put32(out, 2835);
+  Put32(out, colorCount);
+  Put32(out, 0);
+}
+
+void PutRow(std::vector<std::uint8_t>& out, const std::vector<std::uint32_t>& values, bool indexed,
+            std::size_t stride) {
+  const std::size_t start = out.size();
+  for (const std::uint32_t v : values) {
+    if (indexed) {
+      out.push_back(static_cast<std::uint8_t>(v));
+      continue;
+    }
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v >> 16));
+  }
+  out.resize(start + stride, 0);
+}
+
+}  // namespace
+
+std::int64_t DibStride(std::int64_t width, int bitCount) { return (width * bitCount + 31) / 32 * 4; }
+
+bool DibLayoutValid(const DIBSECTION_DATA& image) {
+  if (!DecoderFor(image.bitCount)) return false;
+  if (image.width <= 0 || image.height <= 0 || image.width > kMaxDibSide || image.height > kMaxDibSide)
+    return false;
+  if (image.stride < (static_cast<std::int64_t>(image.width) * image.bitCount + 7) / 8) return false;
+  return static_cast<std::int64_t>(image.bits.size()) >=
+         static_cast<std::int64_t>(image.stride) * image.height;
+}
+
+void DecodeDibRow(const DIBSECTION_DATA& image, int y, std::uint32_t* out) {
+  DecoderFor(image.bitCount)(image, image.TopRow(y), out);
+}
+
+const std::uint8_t* DIBSECTION_DATA::TopRow(int y) const {
+  const int stored = bottomUp ? height - 1 - y : y;
+  return bits.data() + static_cast<std::size_t>(stored) * stride;
+}
+
+std::uint32_t DIBSECTION_DATA::PixelRgb(int x, int y) const {
+  const std::uint8_t* row = TopRow(y);
+  switch (bitCount) {
+    case 1:
+    case 4:
+    case 8:
+      return TableRgb(*this, PixelIndex(x, y));
+    case 16:
+      return MaskedRgb(*this, Le16(row + x * 2));
+    case 24:
+      return row[x * 3 + 2] << 16 | row[x * 3 + 1] << 8 | row[x * 3];
+    case 32:
+      return MaskedRgb(*this, Le32(row + x * 4));
+    default:
+      return 0;
+  }
+}
+
+std::uint8_t DIBSECTION_DATA::PixelIndex(int x, int y) const {
+  if (!IsIndexed(bitCount)) return 0;
+  return static_cast<std::uint8_t>(StoredIndex(TopRow(y), bitCount, x));
+}
+
+bool ReadBitmapBytes(const std::vector<std::uint8_t>& file, DIBSECTION_DATA& out, std::string& error) {
+  sBmpHeader header;
+  DIBSECTION_DATA image;
+  if (!ReadHeader(file, header, error) || !ReadColorTable(file, header, image, error) ||
+      !ReadPixels(file, header, image, error))
+    return false;
+  out = std::move(image);
+  return true;
+}
+
+bool LoadBitmapFile(const char* path, DIBSECTION_DATA& out, std::string& error) {
+  std::string bytes;
+  if (path == nullptr || !ReadWholeFile(path, bytes)) {
+    error = std::string("cannot read ") + (path ? path : "(null)");
+    return false;
+  }
+  const std::vector<std::uint8_t> file(bytes.begin(), bytes.end());
+  if (ReadBitmapBytes(file, out, error)) return true;
+  error = std::string(path) + ": " + error;
+  return false;
+}
+
+HBITMAP LoadImageA(void* /*instance*/, const char* path, UINT type, int cx, int cy, UINT flags) {
+  // Only whole files at their own size: the game never asks for more.
+  if (type != IMAGE_BITMAP || (flags & LR_LOADFROMFILE) == 0 || cx != 0 || cy != 0) return nullptr;
+  auto image = std::make_unique<DIBSECTION_DATA>();
+  std::string error;
+  if (!LoadBitmapFile(path, *image, error)) return nullptr;
+  return image.release();
+}
+
+BOOL DeleteObject(HBITMAP bitmap) {
+  if (bitmap == nullptr) return FALSE;
+  delete bitmap;
+  return TRUE;
+}
+
+std::vector<std::uint8_t> WriteBitmapBytes(const DIBSECTION_DATA& image) {
+  if (!DibLayoutValid(image)) return {};
+  const bool indexed = IsIndexed(image.bitCount);
+  const int bitCount = indexed ? 8 : 24;
+  // An empty table still gets one entry: a count of 0 would mean 256.
+  const std::uint32_t colorCount =
+      indexed ? static_cast<std::uint32_t>(std::clamp<std::size_t>(image.colors.size(), 1, 256)) : 0;
+  const std::size_t stride = static_cast<std::size_t>(DibStride(image.width, bitCount));
+  std::vector<std::uint8_t> out;
+  out.reserve(kFileHeaderSize + kInfoHeaderSize + colorCount * 4 + stride * image.height);
+  PutFileHeaders(out, image, bitCount, colorCount, static_cast<std::uint32_t>(stride * image.height));
+  for (std::uint32_t i = 0; i < colorCount; ++i) {
+    const RGBQUAD q = i < image.colors.size() ? image.colors[i] : RGBQUAD{};
+    out.insert(out.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed, 0});
+  }
+  std::vector<std::uint32_t> values(static_cast<std::size_t>(image.width));
+  for (int y = image.height - 1; y >= 0; --y) {
+    DecodeDibRow(image, y, values.data());
+    PutRow(out, values, indexed, stride);
+  }
+  return out;
+}
+
+DIBSECTION_DATA MakeIndexedDib(int width, int height, const std::vector<std::uint32_t>& colours) {
+  DIBSECTION_DATA image;
+  image.width = width;
+  image.height = height;
+  image.bitCount = 8;
+  image.bottomUp = true;
+  image.stride = (width + 3) & ~3;
+  image.bits.assign(static_cast<std::size_t>(image.stride) * height, 0);
+  for (std::uint32_t c : colours) {
+    RGBQUAD q;
+    q.rgbRed = static_cast<BYTE>(c >> 16);
+    q.rgbGreen = static_cast<BYTE>(c >> 8);
+    q.rgbBlue = static_cast<BYTE>(c);
+    image.colors.push_back(q);
+  }
+  return image;
+}
+
+void SetDibIndex(DIBSECTION_DATA& image, int x, int y, std::uint8_t index) {
+  image.bits[static_cast<std::size_t>(image.height - 1 - y) * image.stride + x] = index;
+}

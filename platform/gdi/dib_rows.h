@@ -1,0 +1,22 @@
+// Row access shared by the bitmap reader, the writer and the blits. Not for
+// the game.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gdi/gdi.h"
+
+// Sides beyond this are refused: no game picture comes near it, and it keeps
+// a bad header from turning into a giant allocation.
+constexpr int kMaxDibSide = 32767;
+
+// Bytes of one stored row of `width` pixels at `bitCount`, padded to 4.
+std::int64_t DibStride(std::int64_t width, int bitCount);
+
+// True when the image's fields describe rows its `bits` really hold, so the
+// accessors stay inside them.
+bool DibLayoutValid(const DIBSECTION_DATA& image);
+
+// Row y (from the top) as image.width values: indexes for indexed images
+// (1, 4, 8 bits), else colours 0x00RRGGBB.
+void DecodeDibRow(const DIBSECTION_DATA& image, int y, std::uint32_t* out);

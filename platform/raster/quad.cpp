@@ -1,0 +1,417 @@
+// The textured-quad rasterizer: snapping, the axis-aligned path with its
+// column table, the affine two-triangle path with the top-left rule, and the
+// choice of span kernel (see quad_shade.h).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/raster/quad_shade.h"
+#include "platform/raster/raster.h"
+
+using namespace raster_detail;
+
+namespace {
+
+// Snapped values are in 1/256 units. Quads beyond these bounds (far outside
+// any surface, or texture coordinates wrapping thousands of times) draw
+// nothing, which keeps every product below in 64 bits.
+constexpr double kPosLimit = 1 << 23;  // +-32768 pixels
+constexpr double kTexLimit = 1 << 24;  // +-65536 texels
+constexpr int kChunk = 256;
+
+long long FloorDiv(long long a, long long b) {
+  long long q = a / b;
+  if (a % b != 0 && (a < 0) != (b < 0)) --q;
+  return q;
+}
+long long CeilDiv(long long a, long long b) { return -FloorDiv(-a, b); }
+int Wrap(long long v, int size) {
+  const long long m = v % size;
+  return static_cast<int>(m < 0 ? m + size : m);
+}
+
+struct sSnapped {
+  long long x, y, s, t;
+};
+
+bool SnapValue(float value, double scale, double limit, long long& out) {
+  const double v = static_cast<double>(value) * scale * 256.0;
+  if (!std::isfinite(v) || std::fabs(v) > limit) return false;
+  out = std::llround(v);
+  return true;
+}
+
+bool Snap(const RasterVertex& v, int tw, int th, sSnapped& out) {
+  return SnapValue(v.x, 1.0, kPosLimit, out.x) && SnapValue(v.y, 1.0, kPosLimit, out.y) &&
+         SnapValue(v.u, tw, kTexLimit, out.s) && SnapValue(v.v, th, kTexLimit, out.t);
+}
+
+// --- texel fetching ------------------------------------------------------
+
+// Exact incremental floor(N / d) wrapped into 0..size-1, N growing by a
+// constant per pixel.
+struct sDda {
+  int q = 0, dq = 0, size = 1;
+  long long r = 0, dr = 0, d = 1;
+
+  void Start(__int128 n, long long step, long long den, int wrapSize) {
+    d = den;
+    size = wrapSize;
+    __int128 fq = n / den;
+    if (n % den != 0 && n < 0) --fq;
+    r = static_cast<long long>(n - fq * den);
+    q = Wrap(static_cast<long long>(fq % wrapSize), wrapSize);
+    const long long sq = FloorDiv(step, den);
+    dr = step - sq * den;
+    dq = Wrap(sq, wrapSize);
+  }
+  void Step() {
+    q += dq;
+    r += dr;
+    if (r >= d) {
+      r -= d;
+      ++q;
+    }
+    if (q >= size) q -= size;
+  }
+};
+
+struct sFetchers {
+  void (*run)(const std::uint8_t* src, int n, std::uint32_t* out) = nullptr;
+  void (*cols)(const std::uint8_t* row, const int* cols, int n, std::uint32_t* out) = nullptr;
+  void (*affine)(const RasterSurface& tex, sDda& s, sDda& t, int n, std::uint32_t* out) = nullptr;
+};
+
+template <RasterFormat F>
+void FetchRun(const std::uint8_t* src, int n, std::uint32_t* out) {
+  for (int i = 0; i < n; ++i) out[i] = Px<F>::ToArgb(Load<Px<F>::kBytes>(src + i * Px<F>::kBytes));
+}
+
+template <RasterFormat F>
+void FetchCols(const std::uint8_t* row, const int* cols, int n, std::uint32_t* out) {
+  for (int i = 0; i < n; ++i) out[i] = Px<F>::ToArgb(Load<Px<F>::kBytes>(row + cols[i] * Px<F>::kBytes));
+}
+
+template <RasterFormat F>
+void FetchAffine(const RasterSurface& tex, sDda& s, sDda& t, int n, std::uint32_t* out) {
+  for (int i = 0; i < n; ++i) {
+    out[i] = Px<F>::ToArgb(Load<Px<F>::kBytes>(tex.Row(t.q) + s.q * Px<F>::kBytes));
+    s.Step();
+    t.Step();
+  }
+}
+
+sFetchers FetchersFor(RasterFormat format) {
+  sFetchers f;
+  WithFormat(format, [&]<RasterFormat F>() { f = {FetchRun<F>, FetchCols<F>, FetchAffine<F>}; });
+  return f;
+}
+
+// --- choosing the kernel -------------------------------------------------
+
+constexpr std::uint32_t kKnownOps[] = {kTexOpSelectArg1, kTexOpSelectArg2, kTexOpModulate,
+                                       kTexOpAdd,        kTexOpSubtract,   kTexOpBlendFactorAlpha};
+
+std::uint32_t NormaliseOp(std::uint32_t op) {
+  for (std::uint32_t known : kKnownOps)
+    if (op == known) return op;
+  return kTexOpDisable;
+}
+
+bool UsesTexture(std::uint32_t op, std::uint32_t arg1, std::uint32_t arg2) {
+  if (op == kTexOpDisable) return false;
+  if (op == kTexOpSelectArg1) return arg1 == kTexArgTexture;
+  if (op == kTexOpSelectArg2) return arg2 == kTexArgTexture;
+  return arg1 == kTexArgTexture || arg2 == kTexArgTexture;
+}
+
+// True when the operation passes the texel's channels (those in `mask`)
+// through unchanged: a select of the texture, or a modulate by all-ones.
+bool PassesTexel(std::uint32_t op, std::uint32_t arg1, std::uint32_t arg2, std::uint32_t mask,
+                 const sCombiner& c) {
+  if (op == kTexOpSelectArg1) return arg1 == kTexArgTexture;
+  if (op == kTexOpSelectArg2) return arg2 == kTexArgTexture;
+  if (op != kTexOpModulate || (arg1 == kTexArgTexture) == (arg2 == kTexArgTexture)) return false;
+  const std::uint32_t other = arg1 == kTexArgTexture ? arg2 : arg1;
+  return (PickArg(other, 0, c) & mask) == mask;
+}
+
+enum class eSource { Texel, Const, Other };
+
+eSource ColourSource(const sCombiner& c) {
+  if (!UsesTexture(c.colorOp, c.colorArg1, c.colorArg2)) return eSource::Const;
+  return PassesTexel(c.colorOp, c.colorArg1, c.colorArg2, 0x00FFFFFFu, c) ? eSource::Texel : eSource::Other;
+}
+
+eSource AlphaSource(const sCombiner& c) {
+  if (!UsesTexture(c.alphaOp, c.alphaArg1, c.alphaArg2)) return eSource::Const;
+  return PassesTexel(c.alphaOp, c.alphaArg1, c.alphaArg2, 0xFF000000u, c) ? eSource::Texel : eSource::Other;
+}
+
+struct sQuadJob {
+  RasterSurface* target = nullptr;
+  const RasterSurface* texture = nullptr;  // null: the target's own pixel
+  bool needTexel = false;
+  bool copyRows = false;  // same-format opaque rows: memcpy
+  bool nothing = false;   // the draw cannot change a pixel
+  SpanFn span = nullptr;
+  RowFn fused = nullptr;  // contiguous rows of the texture (or the target itself)
+  sShade shade;
+  sFetchers fetch;      // texture format
+  sFetchers selfFetch;  // target format
+  int bytes = 0;
+};
+
+bool HasAlphaBits(RasterFormat f) { return f == RasterFormat::A8R8G8B8 || f == RasterFormat::A1R5G5B5; }
+
+bool RawIsArgb(RasterFormat f) {
+  bool raw = false;
+  WithFormat(f, [&]<RasterFormat F>() { raw = Px<F>::kRawIsArgb; });
+  return raw;
+}
+
+sQuadJob MakeJob(RasterSurface& target, const RasterSurface* texture, std::uint32_t diffuse,
+                 const RasterStage& stage, bool reference) {
+  sQuadJob job;
+  job.target = &target;
+  job.texture = texture;
+  job.bytes = target.BytesPerPixel();
+  sCombiner& c = job.shade.comb;
+  c = {NormaliseOp(stage.colorOp), NormaliseOp(stage.alphaOp), stage.colorArg1, stage.colorArg2,
+       stage.alphaArg1,            stage.alphaArg2,            diffuse,         stage.textureFactor};
+  job.needTexel = UsesTexture(c.colorOp, c.colorArg1, c.colorArg2) || UsesTexture(c.alphaOp, c.alphaArg1, c.alphaArg2);
+  const eSource colour = ColourSource(c), alpha = AlphaSource(c);
+  const std::uint32_t constant = Combine(c, 0);
+  job.nothing = stage.alphaBlend && alpha == eSource::Const && (constant >> 24) == 0;
+
+  eKernel kernel = eKernel::Tables;
+  if (colour == eSource::Texel && alpha == eSource::Texel) kernel = eKernel::Texel;
+  if (colour == eSource::Texel && alpha == eSource::Const) kernel = eKernel::TexelConstAlpha;
+  if (colour == eSource::Texel && alpha == eSource::Other) kernel = eKernel::TexelAlphaTable;
+  if (colour == eSource::Const && alpha == eSource::Const) kernel = eKernel::Const;
+  if (reference) kernel = eKernel::Reference;
+  if (kernel == eKernel::Tables || kernel == eKernel::TexelAlphaTable) job.shade.tables.Build(c);
+  job.shade.constant = kernel == eKernel::TexelConstAlpha ? (constant & 0xFF000000u) : constant;
+  // A constant alpha of 255 blends to the source itself: store without
+  // reading the destination.
+  const bool opaque = alpha == eSource::Const && (constant >> 24) == 255 && kernel != eKernel::Reference;
+  const bool blend = stage.alphaBlend && !opaque;
+  job.span = SpanFor(target.format, blend, kernel);
+  if (job.needTexel) job.fused = FusedRowFor(texture ? texture->format : target.format, target.format, blend, kernel);
+
+  job.copyRows = kernel == eKernel::Texel && texture && texture->format == target.format &&
+                 RawIsArgb(target.format) && (!blend || !HasAlphaBits(target.format));
+  if (texture) job.fetch = FetchersFor(texture->format);
+  job.selfFetch = FetchersFor(target.format);
+  return job;
+}
+
+// Shades n pixels of row py from column x; `fill(offset, count, buf)`
+// provides the texels when the job has a texture to read.
+template <typename Fill>
+void ShadeRow(const sQuadJob& job, int py, int x, int n, Fill&& fill) {
+  std::uint8_t* dst = job.target->Row(py) + static_cast<std::size_t>(x) * job.bytes;
+  std::uint32_t buf[kChunk];
+  for (int done = 0; done < n; done += kChunk) {
+    const int m = std::min(kChunk, n - done);
+    std::uint8_t* d = dst + static_cast<std::size_t>(done) * job.bytes;
+    const std::uint32_t* tex = nullptr;
+    if (job.needTexel) {
+      if (job.texture)
+        fill(done, m, buf);
+      else
+        job.selfFetch.run(d, m, buf);  // read before write, pixel by pixel
+      tex = buf;
+    }
+    job.span(d, tex, m, job.shade);
+  }
+}
+
+// --- axis-aligned quads --------------------------------------------------
+
+// One axis: edges p0 < p1 (snapped) with texel coordinates c0, c1. The
+// pixel centre at P samples floor((c0 + (P - p0) (c1 - c0) / (p1 - p0)) / 256),
+// walked exactly from the first pixel on.
+struct sAxis {
+  long long p0, p1, c0, c1;
+
+  int First(int limit) const { return static_cast<int>(std::clamp<long long>(CeilDiv(p0, 256), 0, limit)); }
+  int End(int limit) const { return static_cast<int>(std::clamp<long long>(CeilDiv(p1, 256), 0, limit)); }
+  sDda Walk(int pixel, int size) const {
+    const long long span = p1 - p0;
+    sDda d;
+    d.Start(static_cast<__int128>(c0) * span + static_cast<__int128>(static_cast<long long>(pixel) * 256 - p0) * (c1 - c0),
+            256 * (c1 - c0), 256 * span, size);
+    return d;
+  }
+};
+
+sAxis MakeAxis(long long p0, long long c0, long long p1, long long c1) {
+  if (p1 < p0) return {p1, p0, c1, c0};
+  return {p0, p1, c0, c1};
+}
+
+void DrawAxisAligned(const sQuadJob& job, const sAxis& ax, const sAxis& ay) {
+  RasterSurface& target = *job.target;
+  const int x0 = ax.First(target.width), x1 = ax.End(target.width);
+  const int y0 = ay.First(target.height), y1 = ay.End(target.height);
+  if (x0 >= x1 || y0 >= y1) return;
+  const int n = x1 - x0;
+  const RasterSurface* tex = job.needTexel ? job.texture : nullptr;
+  std::vector<int> cols;
+  bool contiguous = true;
+  sDda rowWalk;
+  if (tex) {
+    cols.resize(static_cast<std::size_t>(n));
+    sDda colWalk = ax.Walk(x0, tex->width);
+    for (int k = 0; k < n; ++k, colWalk.Step()) cols[k] = colWalk.q;
+    for (int k = 1; k < n && contiguous; ++k) contiguous = cols[k] == cols[k - 1] + 1;
+    rowWalk = ay.Walk(y0, tex->height);
+  }
+  const int texBytes = tex ? tex->BytesPerPixel() : 0;
+  for (int py = y0; py < y1; ++py, rowWalk.Step()) {
+    std::uint8_t* dst = target.Row(py) + static_cast<std::size_t>(x0) * job.bytes;
+    const std::uint8_t* texRow = tex ? tex->Row(rowWalk.q) : nullptr;
+    if (tex && job.copyRows && contiguous) {
+      std::memcpy(dst, texRow + cols[0] * texBytes, static_cast<std::size_t>(n) * job.bytes);
+      continue;
+    }
+    if (job.fused && contiguous) {
+      job.fused(dst, tex ? texRow + cols[0] * texBytes : dst, n, job.shade);
+      continue;
+    }
+    ShadeRow(job, py, x0, n, [&](int offset, int m, std::uint32_t* buf) {
+      if (contiguous)
+        job.fetch.run(texRow + (cols[0] + offset) * texBytes, m, buf);
+      else
+        job.fetch.cols(texRow, cols.data() + offset, m, buf);
+    });
+  }
+}
+
+// --- any other quad: two triangles ---------------------------------------
+
+// e(P) = (b - a) x (P - a); positive inside once the triangle is ordered.
+struct sEdge {
+  long long ax, ay, dx, dy;
+  long long bias;  // 0 on top and left edges (inclusive), 1 elsewhere
+
+  long long At(long long px, long long py) const { return dx * (py - ay) - dy * (px - ax); }
+  long long StepX() const { return -dy * 256; }
+};
+
+long long Orient(const sSnapped& a, const sSnapped& b, const sSnapped& c) {
+  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+sEdge MakeEdge(const sSnapped& a, const sSnapped& b) {
+  const long long dx = b.x - a.x, dy = b.y - a.y;
+  const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+  return {a.x, a.y, dx, dy, topLeft ? 0 : 1};
+}
+
+// The covered run of one row: the first pixel inside all three edges to
+// the first one after it that is not (triangles are convex).
+bool RowSpan(const sEdge (&e)[3], long long py, int xmin, int xmax, int& first, int& end) {
+  long long v[3], step[3];
+  for (int i = 0; i < 3; ++i) {
+    v[i] = e[i].At(static_cast<long long>(xmin) * 256, py) - e[i].bias;
+    step[i] = e[i].StepX();
+  }
+  first = -1;
+  for (int x = xmin; x < xmax; ++x) {
+    const bool inside = v[0] >= 0 && v[1] >= 0 && v[2] >= 0;
+    if (inside && first < 0) first = x;
+    if (!inside && first >= 0) {
+      end = x;
+      return true;
+    }
+    for (int i = 0; i < 3; ++i) v[i] += step[i];
+  }
+  end = xmax;
+  return first >= 0;
+}
+
+void DrawTriangle(const sQuadJob& job, sSnapped a, sSnapped b, sSnapped c) {
+  long long area = Orient(a, b, c);
+  if (area == 0) return;
+  if (area < 0) {
+    std::swap(b, c);
+    area = -area;
+  }
+  RasterSurface& target = *job.target;
+  const int xmin = static_cast<int>(std::clamp<long long>(CeilDiv(std::min({a.x, b.x, c.x}), 256), 0, target.width));
+  const int xmax =
+      static_cast<int>(std::clamp<long long>(FloorDiv(std::max({a.x, b.x, c.x}), 256) + 1, 0, target.width));
+  const int ymin = static_cast<int>(std::clamp<long long>(CeilDiv(std::min({a.y, b.y, c.y}), 256), 0, target.height));
+  const int ymax =
+      static_cast<int>(std::clamp<long long>(FloorDiv(std::max({a.y, b.y, c.y}), 256) + 1, 0, target.height));
+  // Edge i lies opposite vertex i, so its value weighs that vertex.
+  const sEdge e[3] = {MakeEdge(b, c), MakeEdge(c, a), MakeEdge(a, b)};
+  const sSnapped* v[3] = {&a, &b, &c};
+  const RasterSurface* tex = job.needTexel ? job.texture : nullptr;
+  const long long den = area * 256;
+  for (int py = ymin; py < ymax; ++py) {
+    int first = 0, end = 0;
+    const long long fy = static_cast<long long>(py) * 256;
+    if (!RowSpan(e, fy, xmin, xmax, first, end)) continue;
+    sDda ds, dt;
+    if (tex) {
+      __int128 ns = 0, nt = 0;
+      long long ss = 0, st = 0;
+      for (int i = 0; i < 3; ++i) {
+        const __int128 w = e[i].At(static_cast<long long>(first) * 256, fy);
+        ns += w * v[i]->s;
+        nt += w * v[i]->t;
+        ss += e[i].StepX() * v[i]->s;
+        st += e[i].StepX() * v[i]->t;
+      }
+      ds.Start(ns, ss, den, tex->width);
+      dt.Start(nt, st, den, tex->height);
+    }
+    ShadeRow(job, py, first, end - first,
+             [&](int, int m, std::uint32_t* buf) { job.fetch.affine(*tex, ds, dt, m, buf); });
+  }
+}
+
+void DrawQuad(RasterSurface& target, const RasterSurface* texture, const RasterVertex quad[4],
+              const RasterStage& stage, bool reference) {
+  if (!quad || target.width <= 0 || target.height <= 0) return;
+  // Drawing a texture onto itself reads the picture as it was before.
+  RasterSurface holder;
+  if (texture == &target) {
+    holder = target;
+    texture = &holder;
+  }
+  const sQuadJob job = MakeJob(target, texture, quad[0].diffuse, stage, reference);
+  if (job.nothing) return;
+  if (job.needTexel && texture && (texture->width <= 0 || texture->height <= 0)) return;
+  const int tw = texture ? texture->width : target.width;
+  const int th = texture ? texture->height : target.height;
+  sSnapped v[4];
+  for (int i = 0; i < 4; ++i)
+    if (!Snap(quad[i], tw, th, v[i])) return;
+  const sSnapped &lt = v[0], &lb = v[1], &rt = v[2], &rb = v[3];
+  const bool axisAligned = lt.x == lb.x && rt.x == rb.x && lt.y == rt.y && lb.y == rb.y && lt.s == lb.s &&
+                           rt.s == rb.s && lt.t == rt.t && lb.t == rb.t;
+  if (axisAligned) {
+    if (lt.x != rt.x && lt.y != lb.y) DrawAxisAligned(job, MakeAxis(lt.x, lt.s, rt.x, rt.s), MakeAxis(lt.y, lt.t, lb.y, lb.t));
+    return;
+  }
+  DrawTriangle(job, lt, lb, rt);
+  DrawTriangle(job, lb, rb, rt);
+}
+
+}  // namespace
+
+void RasterDrawQuad(RasterSurface& target, const RasterSurface* texture, const RasterVertex quad[4],
+                    const RasterStage& stage) {
+  DrawQuad(target, texture, quad, stage, false);
+}
+
+void RasterDrawQuadReference(RasterSurface& target, const RasterSurface* texture, const RasterVertex quad[4],
+                             const RasterStage& stage) {
+  DrawQuad(target, texture, quad, stage, true);
+}

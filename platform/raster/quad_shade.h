@@ -1,0 +1,228 @@
+// The stage-0 combiner, the source-alpha blend and the span kernels of the
+// quad rasterizer. Every kernel ends in Put, so the fast kernels and the
+// general one store identical results; they differ only in how much of the
+// combiner they can skip.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/raster/raster_pixel.h"
+
+namespace raster_detail {
+
+// The stage with its operations normalised (unknown operations act as
+// DISABLE) and its constants.
+struct sCombiner {
+  std::uint32_t colorOp = kTexOpDisable;
+  std::uint32_t alphaOp = kTexOpDisable;
+  std::uint32_t colorArg1 = kTexArgTexture, colorArg2 = kTexArgDiffuse;
+  std::uint32_t alphaArg1 = kTexArgTexture, alphaArg2 = kTexArgDiffuse;
+  std::uint32_t diffuse = 0xFFFFFFFFu;
+  std::uint32_t tfactor = 0xFFFFFFFFu;
+};
+
+// CURRENT is the diffuse colour on stage 0, and so is any argument we do
+// not draw with.
+inline std::uint32_t PickArg(std::uint32_t arg, std::uint32_t texel, const sCombiner& c) {
+  if (arg == kTexArgTexture) return texel;
+  return arg == kTexArgTFactor ? c.tfactor : c.diffuse;
+}
+
+inline std::uint32_t RoundDiv255(std::uint32_t x) { return (x + 127u) / 255u; }
+
+// One 8-bit channel of an operation; f is the texture factor's alpha.
+inline std::uint32_t CombineChannel(std::uint32_t op, std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+  switch (op) {
+    case kTexOpSelectArg1: return a;
+    case kTexOpSelectArg2: return b;
+    case kTexOpModulate: return RoundDiv255(a * b);
+    case kTexOpAdd: return std::min(a + b, 255u);
+    case kTexOpSubtract: return a > b ? a - b : 0u;
+    case kTexOpBlendFactorAlpha: return RoundDiv255(a * f + b * (255u - f));
+    default: return b;
+  }
+}
+
+inline std::uint32_t Combine(const sCombiner& c, std::uint32_t texel) {
+  const std::uint32_t f = c.tfactor >> 24;
+  std::uint32_t rgb = c.diffuse & 0xFFFFFFu;
+  if (c.colorOp != kTexOpDisable) {
+    const std::uint32_t x1 = PickArg(c.colorArg1, texel, c), x2 = PickArg(c.colorArg2, texel, c);
+    rgb = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+      rgb |= CombineChannel(c.colorOp, (x1 >> shift) & 255u, (x2 >> shift) & 255u, f) << shift;
+  }
+  std::uint32_t alpha = c.diffuse >> 24;
+  if (c.alphaOp != kTexOpDisable)
+    alpha = CombineChannel(c.alphaOp, PickArg(c.alphaArg1, texel, c) >> 24, PickArg(c.alphaArg2, texel, c) >> 24, f);
+  return alpha << 24 | rgb;
+}
+
+// The four channels spread into 16-bit lanes (B, R, G, A from the bottom),
+// so one 64-bit multiply weighs all of them at once.
+inline std::uint64_t Spread(std::uint32_t p) {
+  return (p & 0x00FF00FFu) | static_cast<std::uint64_t>(p & 0xFF00FF00u) << 24;
+}
+inline std::uint32_t Pack(std::uint64_t lanes) {
+  return static_cast<std::uint32_t>(lanes & 0x00FF00FFu) | static_cast<std::uint32_t>((lanes >> 24) & 0xFF00FF00u);
+}
+
+// (x + 127) / 255 in every lane, exact for x <= 255 * 255.
+inline std::uint64_t LanesDiv255(std::uint64_t x) {
+  constexpr std::uint64_t kLow = 0x00FF00FF00FF00FFull;
+  x += 0x007F007F007F007Full;
+  return ((x + ((x >> 8) & kLow) + 0x0001000100010001ull) >> 8) & kLow;
+}
+
+// SRCALPHA / INVSRCALPHA on all four channels, so the destination alpha
+// becomes a*a + dstA*(1-a).
+inline std::uint32_t BlendArgb(std::uint32_t src, std::uint32_t dst) {
+  const std::uint32_t a = src >> 24;
+  return Pack(LanesDiv255(Spread(src) * a + Spread(dst) * (255u - a)));
+}
+
+// Stores one shaded pixel. Alpha 0 leaves the pixel as it is; alpha 255
+// equals the blend's result, so it stores without reading.
+template <RasterFormat D, bool Blend>
+inline void Put(std::uint8_t* p, std::uint32_t src) {
+  using T = Px<D>;
+  if constexpr (Blend) {
+    const std::uint32_t a = src >> 24;
+    if (a == 0) return;
+    if (a != 255) src = BlendArgb(src, T::ToArgb(Load<T::kBytes>(p)));
+  }
+  Store<T::kBytes>(p, T::FromArgb(src));
+}
+
+// Every channel of the result depends on the same channel of the texel
+// only (the other arguments are constants), so a draw's combiner is four
+// 256-entry tables.
+struct sChannelTables {
+  std::uint8_t a[256], r[256], g[256], b[256];
+
+  void Build(const sCombiner& c) {
+    for (std::uint32_t v = 0; v < 256; ++v) {
+      const std::uint32_t out = Combine(c, v * 0x01010101u);
+      a[v] = static_cast<std::uint8_t>(out >> 24);
+      r[v] = static_cast<std::uint8_t>(out >> 16);
+      g[v] = static_cast<std::uint8_t>(out >> 8);
+      b[v] = static_cast<std::uint8_t>(out);
+    }
+  }
+  std::uint32_t Map(std::uint32_t t) const {
+    return static_cast<std::uint32_t>(a[t >> 24]) << 24 | static_cast<std::uint32_t>(r[(t >> 16) & 255]) << 16 |
+           static_cast<std::uint32_t>(g[(t >> 8) & 255]) << 8 | b[t & 255];
+  }
+};
+
+// What the kernels need besides the texels: the combiner (and its tables),
+// and for the constant kernels the colour (or the alpha in its top byte).
+struct sShade {
+  sCombiner comb;
+  std::uint32_t constant = 0;
+  sChannelTables tables;
+};
+
+// Texel: the texel as it is; TexelConstAlpha: its colour with a constant
+// alpha; TexelAlphaTable: its colour with the alpha table; Const: no texel;
+// Tables: any stage through the tables; Reference: the combiner per pixel,
+// the path the others are checked against.
+enum class eKernel { Texel, TexelConstAlpha, TexelAlphaTable, Const, Tables, Reference };
+
+template <eKernel K>
+inline std::uint32_t Source(std::uint32_t t, const sShade& shade) {
+  if constexpr (K == eKernel::Texel) return t;
+  if constexpr (K == eKernel::TexelConstAlpha) return (t & 0xFFFFFFu) | shade.constant;
+  if constexpr (K == eKernel::TexelAlphaTable) return (t & 0xFFFFFFu) | static_cast<std::uint32_t>(shade.tables.a[t >> 24]) << 24;
+  if constexpr (K == eKernel::Tables) return shade.tables.Map(t);
+  if constexpr (K == eKernel::Reference) return Combine(shade.comb, t);
+  return shade.constant;
+}
+
+using SpanFn = void (*)(std::uint8_t* dst, const std::uint32_t* tex, int n, const sShade& shade);
+
+template <RasterFormat D, bool Blend, eKernel K>
+void SpanTexels(std::uint8_t* dst, const std::uint32_t* tex, int n, const sShade& shade) {
+  for (int i = 0; i < n; ++i) Put<D, Blend>(dst + i * Px<D>::kBytes, Source<K>(tex ? tex[i] : 0u, shade));
+}
+
+// A constant source: a fill, or one blend with the source side worked out
+// once.
+template <RasterFormat D, bool Blend>
+void SpanConst(std::uint8_t* dst, const std::uint32_t*, int n, const sShade& shade) {
+  using T = Px<D>;
+  const std::uint32_t a = shade.constant >> 24;
+  if (!Blend || a == 255) {
+    const std::uint32_t raw = T::FromArgb(shade.constant);
+    for (int i = 0; i < n; ++i) Store<T::kBytes>(dst + i * T::kBytes, raw);
+    return;
+  }
+  const std::uint64_t src = Spread(shade.constant) * a;
+  const std::uint32_t ia = 255u - a;
+  for (int i = 0; i < n; ++i) {
+    std::uint8_t* p = dst + i * T::kBytes;
+    const std::uint32_t d = T::ToArgb(Load<T::kBytes>(p));
+    Store<T::kBytes>(p, T::FromArgb(Pack(LanesDiv255(src + Spread(d) * ia))));
+  }
+}
+
+template <RasterFormat D, bool Blend>
+constexpr SpanFn kSpans[] = {SpanTexels<D, Blend, eKernel::Texel>,           SpanTexels<D, Blend, eKernel::TexelConstAlpha>,
+                             SpanTexels<D, Blend, eKernel::TexelAlphaTable>, SpanConst<D, Blend>,
+                             SpanTexels<D, Blend, eKernel::Tables>,          SpanTexels<D, Blend, eKernel::Reference>};
+
+inline SpanFn SpanFor(RasterFormat format, bool blend, eKernel kernel) {
+  SpanFn fn = nullptr;
+  WithFormat(format, [&]<RasterFormat D>() {
+    fn = blend ? kSpans<D, true>[static_cast<int>(kernel)] : kSpans<D, false>[static_cast<int>(kernel)];
+  });
+  return fn;
+}
+
+// Rows whose texels lie side by side, fetched and shaded in one loop, for
+// the format pairs the back ends draw with. `src` may be `dst` itself.
+using RowFn = void (*)(std::uint8_t* dst, const std::uint8_t* src, int n, const sShade& shade);
+
+template <RasterFormat D, RasterFormat S, bool Blend, eKernel K>
+void FusedRow(std::uint8_t* dst, const std::uint8_t* src, int n, const sShade& shade) {
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t t = Px<S>::ToArgb(Load<Px<S>::kBytes>(src + i * Px<S>::kBytes));
+    Put<D, Blend>(dst + i * Px<D>::kBytes, Source<K>(t, shade));
+  }
+}
+
+template <RasterFormat D, RasterFormat S>
+constexpr RowFn kFusedRows[2][4] = {
+    {FusedRow<D, S, false, eKernel::Texel>, FusedRow<D, S, false, eKernel::TexelConstAlpha>,
+     FusedRow<D, S, false, eKernel::TexelAlphaTable>, FusedRow<D, S, false, eKernel::Tables>},
+    {FusedRow<D, S, true, eKernel::Texel>, FusedRow<D, S, true, eKernel::TexelConstAlpha>,
+     FusedRow<D, S, true, eKernel::TexelAlphaTable>, FusedRow<D, S, true, eKernel::Tables>},
+};
+
+struct sFusedPair {
+  RasterFormat texture, target;
+  const RowFn (*rows)[4];
+};
+
+constexpr sFusedPair kFusedPairs[] = {
+    {RasterFormat::A8R8G8B8, RasterFormat::A8R8G8B8, kFusedRows<RasterFormat::A8R8G8B8, RasterFormat::A8R8G8B8>},
+    {RasterFormat::A8R8G8B8, RasterFormat::X8R8G8B8, kFusedRows<RasterFormat::X8R8G8B8, RasterFormat::A8R8G8B8>},
+    {RasterFormat::X8R8G8B8, RasterFormat::X8R8G8B8, kFusedRows<RasterFormat::X8R8G8B8, RasterFormat::X8R8G8B8>},
+    {RasterFormat::X8R8G8B8, RasterFormat::A8R8G8B8, kFusedRows<RasterFormat::A8R8G8B8, RasterFormat::X8R8G8B8>},
+    {RasterFormat::A1R5G5B5, RasterFormat::A1R5G5B5, kFusedRows<RasterFormat::A1R5G5B5, RasterFormat::A1R5G5B5>},
+    {RasterFormat::A1R5G5B5, RasterFormat::R5G6B5, kFusedRows<RasterFormat::R5G6B5, RasterFormat::A1R5G5B5>},
+    {RasterFormat::R5G6B5, RasterFormat::R5G6B5, kFusedRows<RasterFormat::R5G6B5, RasterFormat::R5G6B5>},
+};
+
+// Null when the pair or the kernel has no fused row.
+inline RowFn FusedRowFor(RasterFormat texture, RasterFormat target, bool blend, eKernel kernel) {
+  constexpr int kSlots[] = {0, 1, 2, -1, 3, -1};  // in eKernel order
+  const int slot = kSlots[static_cast<int>(kernel)];
+  if (slot < 0) return nullptr;
+  for (const sFusedPair& pair : kFusedPairs)
+    if (pair.texture == texture && pair.target == target) return pair.rows[blend ? 1 : 0][slot];
+  return nullptr;
+}
+
+}  // namespace raster_detail

@@ -1,0 +1,284 @@
+// The draw queue: order with grouping, runs, registration, the state kept
+// at submission, nesting, and immediate draws that keep the order.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "gfx/blit.h"
+#include "gfx/device.h"
+#include "gfx/surface_create.h"
+#include "platform/win/message_box.h"
+#include "tests/support/gfx_fixtures.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// Forwards every call to the device and notes the draws: the texture bound
+// at each draw, and how many vertex buffers were made.
+class CountingDevice final : public IDirect3DDevice9 {
+ public:
+  explicit CountingDevice(IDirect3DDevice9* real) : m_real(real) {}
+
+  std::vector<IDirect3DTexture9*> draws;
+  int vertexBuffers = 0;
+
+  HRESULT TestCooperativeLevel() override { return m_real->TestCooperativeLevel(); }
+  HRESULT Reset(D3DPRESENT_PARAMETERS* p) override { return m_real->Reset(p); }
+  HRESULT Present(const RECT* s, const RECT* d, HWND w, const void* r) override { return m_real->Present(s, d, w, r); }
+  HRESULT GetBackBuffer(UINT c, UINT i, D3DBACKBUFFER_TYPE t, IDirect3DSurface9** o) override {
+    return m_real->GetBackBuffer(c, i, t, o);
+  }
+  HRESULT BeginScene() override { return m_real->BeginScene(); }
+  HRESULT EndScene() override { return m_real->EndScene(); }
+  HRESULT SetRenderTarget(DWORD i, IDirect3DSurface9* t) override { return m_real->SetRenderTarget(i, t); }
+  HRESULT Clear(DWORD n, const RECT* r, DWORD f, DWORD c, float z, DWORD s) override {
+    return m_real->Clear(n, r, f, c, z, s);
+  }
+  HRESULT SetRenderState(D3DRENDERSTATETYPE s, DWORD v) override { return m_real->SetRenderState(s, v); }
+  HRESULT GetRenderState(D3DRENDERSTATETYPE s, DWORD* v) override { return m_real->GetRenderState(s, v); }
+  HRESULT SetSamplerState(DWORD n, D3DSAMPLERSTATETYPE t, DWORD v) override { return m_real->SetSamplerState(n, t, v); }
+  HRESULT SetTextureStageState(DWORD n, D3DTEXTURESTAGESTATETYPE t, DWORD v) override {
+    return m_real->SetTextureStageState(n, t, v);
+  }
+  HRESULT SetTexture(DWORD n, IDirect3DTexture9* t) override {
+    m_texture = t;
+    return m_real->SetTexture(n, t);
+  }
+  HRESULT SetStreamSource(UINT n, IDirect3DVertexBuffer9* b, UINT o, UINT s) override {
+    return m_real->SetStreamSource(n, b, o, s);
+  }
+  HRESULT SetFVF(DWORD f) override { return m_real->SetFVF(f); }
+  HRESULT SetIndices(IDirect3DIndexBuffer9* i) override { return m_real->SetIndices(i); }
+  HRESULT DrawPrimitive(D3DPRIMITIVETYPE t, UINT s, UINT p) override {
+    draws.push_back(m_texture);
+    return m_real->DrawPrimitive(t, s, p);
+  }
+  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE t, INT b, UINT m, UINT v, UINT s, UINT p) override {
+    draws.push_back(m_texture);
+    return m_real->DrawIndexedPrimitive(t, b, m, v, s, p);
+  }
+  HRESULT CreateVertexBuffer(UINT l, DWORD u, DWORD f, D3DPOOL p, IDirect3DVertexBuffer9** o, void* s) override {
+    ++vertexBuffers;
+    return m_real->CreateVertexBuffer(l, u, f, p, o, s);
+  }
+  HRESULT CreateIndexBuffer(UINT l, DWORD u, D3DFORMAT f, D3DPOOL p, IDirect3DIndexBuffer9** o, void* s) override {
+    return m_real->CreateIndexBuffer(l, u, f, p, o, s);
+  }
+  HRESULT CreateOffscreenPlainSurface(UINT w, UINT h, D3DFORMAT f, D3DPOOL p, IDirect3DSurface9** o,
+                                      void* s) override {
+    return m_real->CreateOffscreenPlainSurface(w, h, f, p, o, s);
+  }
+  HRESULT GetRenderTargetData(IDirect3DSurface9* r, IDirect3DSurface9* t) override {
+    return m_real->GetRenderTargetData(r, t);
+  }
+  HRESULT UpdateSurface(IDirect3DSurface9* s, const RECT* r, IDirect3DSurface9* t, const POINT* p) override {
+    return m_real->UpdateSurface(s, r, t, p);
+  }
+  HRESULT SetDialogBoxMode(BOOL on) override { return m_real->SetDialogBoxMode(on); }
+
+ private:
+  IDirect3DDevice9* m_real;
+  IDirect3DTexture9* m_texture = nullptr;
+};
+
+constexpr std::uint32_t kBackground = 0xFF0000FAu;
+
+class DrawQueueTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetAutomationAnswers({});
+    ASSERT_TRUE(StartTestBackEnd({true, 32, 1}));
+    for (DDSURFACEDATA* s : {&a, &b, &c}) Source(*s);
+    Source(sys, true);
+    ASSERT_TRUE(DDCreateSurface(target, 4, 1, 0, 0, DTMEMORYTYPE_VIDEO_RT, 0, 0));
+    for (int x = 0; x < 4; ++x) Pixels(target).Set(x, 0, kBackground);
+    device = std::make_unique<CountingDevice>(lpDevice);
+    real = lpDevice;
+    lpDevice = device.get();
+  }
+  void TearDown() override {
+    lpDevice = real;
+    FlushDrawQueue();
+    for (DDSURFACEDATA* s : {&a, &b, &c, &sys, &target}) DDReleaseSurface(s);
+    StopTestBackEnd();
+  }
+  // 2 x 1: column k is colour (n, k).
+  void Source(DDSURFACEDATA& s, bool system = false) {
+    ASSERT_TRUE(DDCreateSurface(s, 2, 1, 0, system ? 1 : 0, system ? DTMEMORYTYPE_SYSTEM : DTMEMORYTYPE_VIDEO_RT, 0, 0));
+    const auto n = static_cast<std::uint32_t>(++m_sources);
+    for (int k = 0; k < 2; ++k) Pixels(s).Set(k, 0, Colour(n, k));
+  }
+  static std::uint32_t Colour(std::uint32_t n, int k) { return 0xFF000000u | n << 16 | static_cast<std::uint32_t>(k); }
+  static RasterSurface& Pixels(DDSURFACEDATA& s) { return s.lpDT->lpSurface->Pixels(); }
+  std::uint32_t At(int x) { return Pixels(target).Get(x, 0); }
+  // Column `column` of `source` at (x, 0) of the target.
+  void Blit(DDSURFACEDATA& source, int column, int x) { DDBlt(target, x, 0, 1, 1, source, column, 0, 0); }
+  static IDirect3DTexture9* Tex(const DDSURFACEDATA& s) { return s.lpDT->lpTexture; }
+
+  ScopedGameFolder folder;
+  DDSURFACEDATA a, b, c, sys, target;
+  std::unique_ptr<CountingDevice> device;
+  IDirect3DDevice9* real = nullptr;
+
+ private:
+  int m_sources = 0;
+};
+
+// Unregistered sources first, then each registered source in registration
+// order, each in submission order; like items make one run each.
+TEST_F(DrawQueueTest, GroupingOrdersBySourceRegistrationThenSubmission) {
+  BeginDrawQueue(true);
+  RegisterDrawQueueGroup(c);
+  RegisterDrawQueueGroup(b);
+  Blit(b, 0, 0);
+  Blit(a, 0, 1);
+  Blit(c, 0, 2);
+  Blit(b, 1, 0);
+  Blit(a, 1, 0);
+  EXPECT_TRUE(device->draws.empty()) << "nothing is drawn before the flush";
+  FlushDrawQueue();
+  EXPECT_EQ(device->draws, (std::vector<IDirect3DTexture9*>{Tex(a), Tex(a), Tex(c), Tex(b), Tex(b)}));
+  EXPECT_EQ(device->vertexBuffers, 3) << "three runs";
+  EXPECT_EQ(At(0), Colour(2, 1)) << "b's second blit is drawn last at x 0";
+  EXPECT_FALSE(g_DrawQueue.bOn);
+  EXPECT_TRUE(g_DrawQueue.items.empty());
+  EXPECT_TRUE(g_DrawQueue.groups.empty());
+}
+
+TEST_F(DrawQueueTest, WithoutGroupingSubmissionOrderAndRunsOfLikeItems) {
+  struct Case {
+    std::vector<DDSURFACEDATA*> sources;
+    int runs;
+  } cases[] = {
+      {{&a, &a, &a}, 1},
+      {{&a, &b, &a}, 3},
+      {{&a, &a, &b, &b}, 2},
+  };
+  for (const Case& k : cases) {
+    device->draws.clear();
+    device->vertexBuffers = 0;
+    BeginDrawQueue(false);
+    std::vector<IDirect3DTexture9*> want;
+    for (std::size_t i = 0; i < k.sources.size(); ++i) {
+      Blit(*k.sources[i], 0, static_cast<int>(i));
+      want.push_back(Tex(*k.sources[i]));
+    }
+    FlushDrawQueue();
+    EXPECT_EQ(device->draws, want);
+    EXPECT_EQ(device->vertexBuffers, k.runs) << k.sources.size() << " items";
+  }
+  device->vertexBuffers = 0;
+  BeginDrawQueue(false);
+  Blit(a, 0, 0);
+  DDSetDrawColor(0xFF808080u);
+  Blit(a, 0, 1);
+  DDResetDrawColor();
+  FlushDrawQueue();
+  EXPECT_EQ(device->vertexBuffers, 2) << "a change of draw colour starts a run";
+}
+
+TEST_F(DrawQueueTest, RegistrationIsIdempotentAndInertWhenOffOrNotGrouping) {
+  RegisterDrawQueueGroup(a);
+  EXPECT_TRUE(g_DrawQueue.groups.empty()) << "queue off";
+  BeginDrawQueue(false);
+  RegisterDrawQueueGroup(a);
+  EXPECT_TRUE(g_DrawQueue.groups.empty()) << "grouping off";
+  FlushDrawQueue();
+  BeginDrawQueue(true);
+  RegisterDrawQueueGroup(a);
+  RegisterDrawQueueGroup(b);
+  RegisterDrawQueueGroup(a);
+  ASSERT_EQ(g_DrawQueue.groups.size(), 2u);
+  EXPECT_EQ(g_DrawQueue.groups[0], std::make_pair(&a, 100000));
+  EXPECT_EQ(g_DrawQueue.groups[1], std::make_pair(&b, 200000));
+  Blit(c, 0, 0);
+  Blit(b, 0, 0);
+  ASSERT_EQ(g_DrawQueue.items.size(), 2u);
+  EXPECT_EQ(g_DrawQueue.items[0].nKey, 0) << "key: group base + sequence";
+  EXPECT_EQ(g_DrawQueue.items[1].nKey, 200001);
+  FlushDrawQueue();
+}
+
+TEST_F(DrawQueueTest, EmptyFlushOnlySwitchesOff) {
+  BeginDrawQueue(true);
+  EXPECT_TRUE(g_DrawQueue.bOn);
+  FlushDrawQueue();
+  EXPECT_FALSE(g_DrawQueue.bOn);
+  EXPECT_TRUE(device->draws.empty());
+  EXPECT_EQ(device->vertexBuffers, 0);
+  EXPECT_EQ(At(0), kBackground);
+}
+
+TEST_F(DrawQueueTest, DrawStateIsTakenAtSubmission) {
+  BeginDrawQueue(false);
+  DDSetDrawColor(0xFF123456u);
+  DDSetColorOp(D3DTOP_SELECTARG2);
+  Blit(a, 0, 0);
+  DDResetDrawColor();
+  DDResetColorOp();
+  Blit(a, 0, 1);
+  ASSERT_EQ(g_DrawQueue.items.size(), 2u);
+  EXPECT_EQ(g_DrawQueue.items[0].dwDrawColor, 0xFF123456u);
+  EXPECT_EQ(g_DrawQueue.items[0].dwColorOp, D3DTOP_SELECTARG2);
+  EXPECT_EQ(g_DrawQueue.items[0].dwAlphaOp, D3DTOP_SELECTARG1);
+  FlushDrawQueue();
+  EXPECT_EQ(At(0), 0xFF123456u);
+  EXPECT_EQ(At(1), Colour(1, 0));
+}
+
+// An inner bracket keeps the outer one's items and grouping; only the
+// outermost flush draws.
+TEST_F(DrawQueueTest, NestedBracketsDrawAtTheOutermostFlush) {
+  BeginDrawQueue(true);
+  RegisterDrawQueueGroup(b);
+  Blit(b, 0, 0);
+  BeginDrawQueue(false);
+  Blit(a, 0, 0);
+  FlushDrawQueue();
+  EXPECT_TRUE(g_DrawQueue.bOn);
+  EXPECT_TRUE(g_DrawQueue.bGrouping);
+  EXPECT_EQ(g_DrawQueue.items.size(), 2u);
+  EXPECT_TRUE(device->draws.empty());
+  FlushDrawQueue();
+  EXPECT_FALSE(g_DrawQueue.bOn);
+  EXPECT_EQ(device->draws, (std::vector<IDirect3DTexture9*>{Tex(a), Tex(b)}));
+  EXPECT_EQ(At(0), Colour(2, 0)) << "the registered source is drawn last";
+}
+
+// A draw done at once (here the software copy from a system-memory texture)
+// first draws what is queued, so it lands on top; the queue stays on.
+TEST_F(DrawQueueTest, ImmediateDrawFlushesPendingItemsFirst) {
+  BeginDrawQueue(false);
+  Blit(a, 0, 0);
+  Blit(sys, 1, 0);
+  EXPECT_EQ(At(0), Colour(4, 1));
+  EXPECT_TRUE(g_DrawQueue.bOn);
+  EXPECT_TRUE(g_DrawQueue.items.empty());
+  Blit(a, 1, 1);
+  DDFlushPendingDraws();
+  EXPECT_EQ(At(1), Colour(1, 1));
+  EXPECT_TRUE(g_DrawQueue.bOn);
+  FlushDrawQueue();
+  EXPECT_FALSE(g_DrawQueue.bOn);
+}
+
+TEST(DrawQueueDirectDraw, BracketsDoNothingAndBlitsDrawAtOnce) {
+  ScopedGameFolder folder;
+  SetAutomationAnswers({});
+  ASSERT_TRUE(StartTestBackEnd({false, 32, 1}));
+  DDSURFACEDATA src, dst;
+  ASSERT_TRUE(DDCreateSurface(src, 1, 1, 0, 0, 0, 0, 0));
+  ASSERT_TRUE(DDCreateSurface(dst, 1, 1, 0, 0, 0, 0, 0));
+  src.lpDDS->lpDDS->Pixels().Set(0, 0, 0x123456);
+  BeginDrawQueue(true);
+  EXPECT_FALSE(g_DrawQueue.bOn);
+  DDBlt(dst, 0, 0, 1, 1, src, 0, 0, 0);
+  EXPECT_EQ(dst.lpDDS->lpDDS->Pixels().Get(0, 0) & 0xFFFFFF, 0x123456u);
+  FlushDrawQueue();
+  DDReleaseSurface(&src);
+  DDReleaseSurface(&dst);
+  StopTestBackEnd();
+}
+
+}  // namespace

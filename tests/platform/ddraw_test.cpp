@@ -1,0 +1,593 @@
+// The software DirectDraw 7 subset: formats by display depth, fills, keyed
+// and stretched blits, refused rectangles, the frames the screen shows (the
+// window's and the palette's), the video memory budget, loss and restore,
+// locks, device contexts and reference counts.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/ddraw/ddraw.h"
+
+namespace {
+
+struct Releaser {
+  template <typename T>
+  void operator()(T* object) const {
+    if (object) object->Release();
+  }
+};
+template <typename T>
+using Ref = std::unique_ptr<T, Releaser>;
+
+constexpr std::size_t kFramePixels = 640 * 480;
+
+struct DepthCase {
+  const char* name;
+  DWORD bpp;
+  bool x1r5g5b5;
+  RasterFormat format;
+  DWORD flags, red, green, blue;
+  std::uint32_t first, second, key;  // two colours and a key of that depth
+};
+
+const DepthCase kDepths[] = {
+    {"8", 8, false, RasterFormat::I8, DDPF_PALETTEINDEXED8, 0, 0, 0, 0x12, 0x34, 0xFE},
+    {"16 R5G6B5", 16, false, RasterFormat::R5G6B5, DDPF_RGB, 0xF800, 0x07E0, 0x001F, 0xF81F, 0x07E0, 0x1234},
+    {"16 X1R5G5B5", 16, true, RasterFormat::A1R5G5B5, DDPF_RGB, 0x7C00, 0x03E0, 0x001F, 0x7C1F, 0x03E0, 0x1234},
+    {"32", 32, false, RasterFormat::X8R8G8B8, DDPF_RGB, 0xFF0000, 0xFF00, 0xFF, 0x00FF00FF, 0x0000FF00,
+     0x00123456},
+};
+
+class DDrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DDrawTestReset();
+    IDirectDraw7* dd = nullptr;
+    ASSERT_EQ(DirectDrawCreateEx(nullptr, &dd, nullptr, nullptr), DD_OK);
+    m_dd.reset(dd);
+  }
+  void TearDown() override {
+    m_dd.reset();
+    DDrawTestReset();
+  }
+
+  void SetDepth(const DepthCase& depth) {
+    DDrawTestSetSixteenBitFormat(depth.x1r5g5b5);
+    ASSERT_EQ(m_dd->SetCooperativeLevel(nullptr, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+    ASSERT_EQ(m_dd->SetDisplayMode(640, 480, depth.bpp, 60, 0), DD_OK);
+  }
+
+  // memory: DDSCAPS_SYSTEMMEMORY, DDSCAPS_VIDEOMEMORY or 0 (the driver's choice).
+  HRESULT TryPlain(int w, int h, DWORD memory, Ref<IDirectDrawSurface7>& out) {
+    DDSURFACEDESC2 desc;
+    desc.dwSize = 124;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.dwWidth = static_cast<DWORD>(w);
+    desc.dwHeight = static_cast<DWORD>(h);
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | memory;
+    IDirectDrawSurface7* surface = nullptr;
+    const HRESULT hr = m_dd->CreateSurface(&desc, &surface, nullptr);
+    out.reset(surface);
+    return hr;
+  }
+  Ref<IDirectDrawSurface7> Plain(int w, int h, DWORD memory = DDSCAPS_SYSTEMMEMORY) {
+    Ref<IDirectDrawSurface7> surface;
+    EXPECT_EQ(TryPlain(w, h, memory, surface), DD_OK);
+    return surface;
+  }
+  Ref<IDirectDrawSurface7> Primary(bool flips) {
+    DDSURFACEDESC2 desc;
+    desc.dwSize = 124;
+    desc.dwFlags = DDSD_CAPS | (flips ? DDSD_BACKBUFFERCOUNT : 0);
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | (flips ? DDSCAPS_FLIP | DDSCAPS_COMPLEX : 0);
+    desc.dwBackBufferCount = flips ? 1 : 0;
+    IDirectDrawSurface7* surface = nullptr;
+    EXPECT_EQ(m_dd->CreateSurface(&desc, &surface, nullptr), DD_OK);
+    return Ref<IDirectDrawSurface7>(surface);
+  }
+  static Ref<IDirectDrawSurface7> BackBufferOf(IDirectDrawSurface7* primary) {
+    DDSCAPS2 caps;
+    caps.dwCaps = DDSCAPS_BACKBUFFER;
+    IDirectDrawSurface7* back = nullptr;
+    EXPECT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
+    return Ref<IDirectDrawSurface7>(back);
+  }
+
+  Ref<IDirectDraw7> m_dd;
+};
+
+HRESULT Fill(IDirectDrawSurface7* surface, const RECT* rect, std::uint32_t value) {
+  DDBLTFX fx;
+  fx.dwFillColor = value;
+  return surface->Blt(rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+}
+
+void SetKey(IDirectDrawSurface7* surface, std::uint32_t value) {
+  DDCOLORKEY key;
+  key.dwColorSpaceLowValue = key.dwColorSpaceHighValue = value;
+  ASSERT_EQ(surface->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+}
+
+std::vector<std::uint32_t> AllPixels(IDirectDrawSurface7* surface) {
+  const RasterSurface& pixels = surface->Pixels();
+  std::vector<std::uint32_t> values;
+  for (int y = 0; y < pixels.height; ++y)
+    for (int x = 0; x < pixels.width; ++x) values.push_back(pixels.Get(x, y));
+  return values;
+}
+
+// ---- formats ----
+
+TEST_F(DDrawTest, SurfaceFormatsFollowTheDisplayDepth) {
+  for (const DepthCase& depth : kDepths) {
+    SCOPED_TRACE(depth.name);
+    SetDepth(depth);
+    const Ref<IDirectDrawSurface7> primary = Primary(false);
+    const Ref<IDirectDrawSurface7> plain = Plain(3, 2);
+    DDPIXELFORMAT format;
+    ASSERT_EQ(primary->GetPixelFormat(&format), DD_OK);
+    EXPECT_EQ(format.dwFlags, depth.flags);
+    EXPECT_EQ(format.dwRGBBitCount, depth.bpp);
+    EXPECT_EQ(format.dwRBitMask, depth.red);
+    EXPECT_EQ(format.dwGBitMask, depth.green);
+    EXPECT_EQ(format.dwBBitMask, depth.blue);
+    EXPECT_EQ(format.dwRGBAlphaBitMask, 0u);
+    EXPECT_EQ(primary->Pixels().format, depth.format);
+    EXPECT_EQ(plain->Pixels().format, depth.format);
+    EXPECT_EQ(primary->Pixels().width, 640);
+    EXPECT_EQ(primary->Pixels().height, 480);
+  }
+}
+
+TEST_F(DDrawTest, WithoutAModeTheDisplayIsTheThirtyTwoBitDesktop) {
+  EXPECT_EQ(Plain(2, 2)->Pixels().format, RasterFormat::X8R8G8B8);
+  for (DWORD bad : {0u, 4u, 15u, 24u, 64u}) EXPECT_EQ(m_dd->SetDisplayMode(640, 480, bad, 0, 0), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(Plain(2, 2)->Pixels().format, RasterFormat::X8R8G8B8);
+  ASSERT_EQ(m_dd->SetDisplayMode(640, 480, 8, 0, 0), DD_OK);
+  EXPECT_EQ(Plain(2, 2)->Pixels().format, RasterFormat::I8);
+  ASSERT_EQ(m_dd->RestoreDisplayMode(), DD_OK);
+  EXPECT_EQ(Plain(2, 2)->Pixels().format, RasterFormat::X8R8G8B8);
+}
+
+TEST_F(DDrawTest, BadSurfaceDescriptionsAreRefused) {
+  struct Case {
+    const char* name;
+    DWORD flags, caps, width, height, backBuffers;
+    HRESULT expected;
+  };
+  constexpr DWORD kSize = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+  const Case cases[] = {
+      {"no caps", DDSD_WIDTH | DDSD_HEIGHT, DDSCAPS_OFFSCREENPLAIN, 4, 4, 0, DDERR_INVALIDPARAMS},
+      {"plain without size", DDSD_CAPS, DDSCAPS_OFFSCREENPLAIN, 4, 4, 0, DDERR_INVALIDPARAMS},
+      {"zero width", kSize, DDSCAPS_OFFSCREENPLAIN, 0, 4, 0, DDERR_INVALIDPARAMS},
+      {"huge", kSize, DDSCAPS_OFFSCREENPLAIN, 0x7FFFFFFF, 0x7FFFFFFF, 0, DDERR_INVALIDPARAMS},
+      {"both memories", kSize, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY, 4, 4, 0,
+       DDERR_INVALIDPARAMS},
+      {"neither plain nor primary", kSize, DDSCAPS_SYSTEMMEMORY, 4, 4, 0, DDERR_INVALIDPARAMS},
+      {"flip without count", DDSD_CAPS, DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX, 0, 0, 0,
+       DDERR_INVALIDPARAMS},
+      {"flip without complex", DDSD_CAPS | DDSD_BACKBUFFERCOUNT, DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP, 0, 0, 1,
+       DDERR_INVALIDPARAMS},
+      {"sized primary", kSize, DDSCAPS_PRIMARYSURFACE, 4, 4, 0, DDERR_INVALIDPARAMS},
+  };
+  const Ref<IDirectDrawSurface7> sentinel = Plain(1, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DDSURFACEDESC2 desc;
+    desc.dwSize = 124;
+    desc.dwFlags = c.flags;
+    desc.ddsCaps.dwCaps = c.caps;
+    desc.dwWidth = c.width;
+    desc.dwHeight = c.height;
+    desc.dwBackBufferCount = c.backBuffers;
+    IDirectDrawSurface7* surface = sentinel.get();  // must come back null
+    EXPECT_EQ(m_dd->CreateSurface(&desc, &surface, nullptr), c.expected);
+    EXPECT_EQ(surface, nullptr);
+  }
+  DDSURFACEDESC2 desc;
+  desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+  desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+  desc.dwWidth = desc.dwHeight = 2;
+  desc.ddpfPixelFormat.dwFlags = DDPF_RGB;
+  desc.ddpfPixelFormat.dwRGBBitCount = 16;
+  IDirectDrawSurface7* surface = nullptr;
+  EXPECT_EQ(m_dd->CreateSurface(&desc, &surface, nullptr), DDERR_INVALIDPIXELFORMAT);
+  EXPECT_EQ(m_dd->CreateSurface(&desc, nullptr, nullptr), DDERR_INVALIDPARAMS);
+}
+
+// ---- drawing ----
+
+// A 3 x 2 source: first, second, key / second, first, second.
+Ref<IDirectDrawSurface7> PatternSource(Ref<IDirectDrawSurface7> source, const DepthCase& depth) {
+  const std::uint32_t values[6] = {depth.first, depth.second, depth.key, depth.second, depth.first, depth.second};
+  for (int i = 0; i < 6; ++i) source->Pixels().Set(i % 3, i / 3, values[i]);
+  return source;
+}
+
+TEST_F(DDrawTest, ColourFillWritesTheRawValueInsideTheRectangleOnly) {
+  for (const DepthCase& depth : kDepths) {
+    SCOPED_TRACE(depth.name);
+    SetDepth(depth);
+    const Ref<IDirectDrawSurface7> target = Plain(6, 4);
+    const RECT rect{1, 1, 4, 3};
+    ASSERT_EQ(Fill(target.get(), &rect, depth.first), DD_OK);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const bool inside = x >= 1 && x < 4 && y >= 1 && y < 3;
+        EXPECT_EQ(target->Pixels().Get(x, y), inside ? depth.first : 0u) << x << "," << y;
+      }
+    ASSERT_EQ(Fill(target.get(), nullptr, depth.second), DD_OK);
+    EXPECT_EQ(AllPixels(target.get()), std::vector<std::uint32_t>(24, depth.second));
+  }
+}
+
+TEST_F(DDrawTest, CopiesSkipTheSourceKeyOnlyWhenAsked) {
+  for (const DepthCase& depth : kDepths) {
+    SCOPED_TRACE(depth.name);
+    SetDepth(depth);
+    const Ref<IDirectDrawSurface7> source = PatternSource(Plain(3, 2), depth);
+    SetKey(source.get(), depth.key);
+    struct Way {
+      const char* name;
+      bool keyed;
+      HRESULT (*blit)(IDirectDrawSurface7* target, IDirectDrawSurface7* source);
+    };
+    const Way ways[] = {
+        {"BltFast keyed", true,
+         [](IDirectDrawSurface7* t, IDirectDrawSurface7* s) {
+           return t->BltFast(1, 1, s, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT);
+         }},
+        {"BltFast plain", false,
+         [](IDirectDrawSurface7* t, IDirectDrawSurface7* s) {
+           return t->BltFast(1, 1, s, nullptr, DDBLTFAST_NOCOLORKEY | DDBLTFAST_WAIT);
+         }},
+        {"Blt keyed", true,
+         [](IDirectDrawSurface7* t, IDirectDrawSurface7* s) {
+           const RECT to{1, 1, 4, 3};
+           return t->Blt(&to, s, nullptr, DDBLT_KEYSRC | DDBLT_WAIT, nullptr);
+         }},
+        {"Blt plain", false,
+         [](IDirectDrawSurface7* t, IDirectDrawSurface7* s) {
+           const RECT to{1, 1, 4, 3};
+           return t->Blt(&to, s, nullptr, DDBLT_WAIT, nullptr);
+         }},
+    };
+    for (const Way& way : ways) {
+      SCOPED_TRACE(way.name);
+      const Ref<IDirectDrawSurface7> target = Plain(5, 4);
+      ASSERT_EQ(way.blit(target.get(), source.get()), DD_OK);
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) {
+          const bool inside = x >= 1 && x < 4 && y >= 1 && y < 3;
+          std::uint32_t expected = inside ? source->Pixels().Get(x - 1, y - 1) : 0u;
+          if (way.keyed && expected == depth.key) expected = 0;
+          EXPECT_EQ(target->Pixels().Get(x, y), expected) << x << "," << y;
+        }
+    }
+  }
+}
+
+TEST_F(DDrawTest, StretchSamplesTheNearestSourceColumnAndRow) {
+  struct Case {
+    RECT from, to;
+  };
+  const Case cases[] = {
+      {{0, 0, 3, 2}, {0, 0, 6, 4}},  // doubled
+      {{0, 0, 3, 2}, {1, 1, 3, 2}},  // 3 -> 2 wide, 2 -> 1 high
+      {{1, 0, 3, 2}, {0, 0, 5, 3}},  // 2 -> 5 wide, 2 -> 3 high
+      {{0, 1, 3, 2}, {2, 0, 3, 4}},  // a column from a row
+  };
+  for (const DepthCase& depth : kDepths) {
+    SCOPED_TRACE(depth.name);
+    SetDepth(depth);
+    const Ref<IDirectDrawSurface7> source = PatternSource(Plain(3, 2), depth);
+    SetKey(source.get(), depth.key);
+    for (const Case& c : cases) {
+      for (bool keyed : {false, true}) {
+        const Ref<IDirectDrawSurface7> target = Plain(6, 4);
+        ASSERT_EQ(target->Blt(&c.to, source.get(), &c.from, DDBLT_WAIT | (keyed ? DDBLT_KEYSRC : 0), nullptr),
+                  DD_OK);
+        const int sw = c.from.right - c.from.left, sh = c.from.bottom - c.from.top;
+        const int w = c.to.right - c.to.left, h = c.to.bottom - c.to.top;
+        for (int y = 0; y < 4; ++y)
+          for (int x = 0; x < 6; ++x) {
+            const bool inside = x >= c.to.left && x < c.to.right && y >= c.to.top && y < c.to.bottom;
+            std::uint32_t expected = 0;
+            if (inside)
+              expected = source->Pixels().Get(c.from.left + (x - c.to.left) * sw / w,
+                                              c.from.top + (y - c.to.top) * sh / h);
+            if (keyed && expected == depth.key) expected = 0;
+            EXPECT_EQ(target->Pixels().Get(x, y), expected) << x << "," << y << " keyed " << keyed;
+          }
+      }
+    }
+  }
+}
+
+TEST_F(DDrawTest, BlitOntoItselfReadsTheSourceBeforeWriting) {
+  const Ref<IDirectDrawSurface7> row = Plain(5, 1);
+  for (int x = 0; x < 4; ++x) row->Pixels().Set(x, 0, static_cast<std::uint32_t>(x + 1));
+  const RECT from{0, 0, 4, 1};
+  ASSERT_EQ(row->BltFast(1, 0, row.get(), &from, DDBLTFAST_WAIT), DD_OK);
+  EXPECT_EQ(AllPixels(row.get()), (std::vector<std::uint32_t>{1, 1, 2, 3, 4}));
+}
+
+// The game has no clipper on off-screen surfaces and relies on the refusal.
+TEST_F(DDrawTest, RectanglesOutsideEmptyOrInvertedDrawNothing) {
+  const RECT bad[] = {
+      {-1, 0, 2, 2}, {0, -1, 2, 2}, {0, 0, 7, 2}, {0, 0, 2, 5}, {2, 2, 2, 3},
+      {2, 2, 3, 2},  {3, 0, 1, 2},  {0, 3, 2, 1}, {6, 0, 7, 1}, {-4, -4, -1, -1},
+  };
+  const Ref<IDirectDrawSurface7> target = Plain(6, 4);
+  const Ref<IDirectDrawSurface7> source = Plain(6, 4);
+  ASSERT_EQ(Fill(source.get(), nullptr, 0x00ABCDEF), DD_OK);
+  const RECT small{0, 0, 2, 2};
+  for (const RECT& rect : bad) {
+    SCOPED_TRACE(::testing::Message() << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom);
+    EXPECT_EQ(Fill(target.get(), &rect, 0x00FFFFFF), DDERR_INVALIDRECT);
+    EXPECT_EQ(target->Blt(&rect, source.get(), &small, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+    EXPECT_EQ(target->Blt(&small, source.get(), &rect, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+    EXPECT_EQ(target->BltFast(0, 0, source.get(), &rect, DDBLTFAST_WAIT), DDERR_INVALIDRECT);
+  }
+  EXPECT_EQ(target->BltFast(5, 0, source.get(), &small, DDBLTFAST_WAIT), DDERR_INVALIDRECT);
+  EXPECT_EQ(target->BltFast(0, 3, source.get(), &small, DDBLTFAST_WAIT), DDERR_INVALIDRECT);
+  EXPECT_EQ(target->BltFast(0xFFFFFFFFu, 0, source.get(), &small, DDBLTFAST_WAIT), DDERR_INVALIDRECT);
+  EXPECT_EQ(target->Blt(nullptr, nullptr, nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(target->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, nullptr), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(AllPixels(target.get()), std::vector<std::uint32_t>(24, 0));
+}
+
+// ---- frames ----
+
+std::uint32_t FrameAt(int x, int y) { return DDrawTestLastShownFrame()[static_cast<std::size_t>(y) * 640 + x]; }
+
+TEST_F(DDrawTest, WindowPrimaryWithClipperShowsTheSourceWhateverTheDestination) {
+  ASSERT_EQ(m_dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+  const Ref<IDirectDrawSurface7> primary = Primary(false);
+  IDirectDrawClipper* made = nullptr;
+  ASSERT_EQ(m_dd->CreateClipper(0, &made, nullptr), DD_OK);
+  const Ref<IDirectDrawClipper> clipper(made);
+  ASSERT_EQ(clipper->SetHWnd(0, reinterpret_cast<HWND>(0x1234)), DD_OK);
+  const Ref<IDirectDrawSurface7> source = Plain(640, 480, 0);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) source->Pixels().Set(x, y, 0xFF000000u | static_cast<std::uint32_t>(y << 10 | x));
+
+  const RECT screen{200, 150, 840, 630};  // the client area in screen coordinates
+  EXPECT_EQ(primary->Blt(&screen, source.get(), nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+  EXPECT_TRUE(DDrawTestLastShownFrame().empty());
+
+  ASSERT_EQ(primary->SetClipper(clipper.get()), DD_OK);
+  ASSERT_EQ(primary->Blt(&screen, source.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+  ASSERT_EQ(DDrawTestLastShownFrame().size(), kFramePixels);
+  for (int y = 0; y < 480; y += 7)
+    for (int x = 0; x < 640; x += 5) ASSERT_EQ(FrameAt(x, y), static_cast<std::uint32_t>(y << 10 | x));
+
+  const RECT quarter{0, 0, 320, 240};
+  ASSERT_EQ(primary->Blt(&screen, source.get(), &quarter, DDBLT_WAIT, nullptr), DD_OK);
+  for (int y = 0; y < 480; y += 7)
+    for (int x = 0; x < 640; x += 5) ASSERT_EQ(FrameAt(x, y), static_cast<std::uint32_t>((y / 2) << 10 | x / 2));
+  const RECT outside{0, 0, 641, 480};
+  EXPECT_EQ(primary->Blt(&screen, source.get(), &outside, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+}
+
+PALETTEENTRY Entry(int i) {
+  return {static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i / 2), PC_RESERVED};
+}
+std::uint32_t Rgb(const PALETTEENTRY& e) {
+  return static_cast<std::uint32_t>(e.peRed) << 16 | static_cast<std::uint32_t>(e.peGreen) << 8 | e.peBlue;
+}
+
+TEST_F(DDrawTest, EightBitFramesGoThroughThePaletteAsItIsWhenShown) {
+  SetDepth(kDepths[0]);
+  const Ref<IDirectDrawSurface7> primary = Primary(true);
+  const Ref<IDirectDrawSurface7> back = BackBufferOf(primary.get());
+  std::array<PALETTEENTRY, 256> entries;
+  for (int i = 0; i < 256; ++i) entries[static_cast<std::size_t>(i)] = Entry(i);
+  IDirectDrawPalette* made = nullptr;
+  ASSERT_EQ(m_dd->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries.data(), &made, nullptr), DD_OK);
+  const Ref<IDirectDrawPalette> palette(made);
+  ASSERT_EQ(primary->SetPalette(palette.get()), DD_OK);
+
+  const RECT left{0, 0, 320, 480};
+  ASSERT_EQ(Fill(back.get(), nullptr, 200), DD_OK);
+  ASSERT_EQ(Fill(back.get(), &left, 5), DD_OK);
+  EXPECT_TRUE(DDrawTestLastShownFrame().empty());  // drawing the back buffer shows nothing
+  ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+  ASSERT_EQ(DDrawTestLastShownFrame().size(), kFramePixels);
+  EXPECT_EQ(FrameAt(0, 0), Rgb(Entry(5)));
+  EXPECT_EQ(FrameAt(639, 479), Rgb(Entry(200)));
+
+  const PALETTEENTRY changed{1, 2, 3, 0};
+  ASSERT_EQ(palette->SetEntries(0, 5, 1, &changed), DD_OK);
+  ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+  EXPECT_EQ(FrameAt(319, 100), 0x010203u);
+  EXPECT_EQ(FrameAt(320, 100), Rgb(Entry(200)));
+
+  // A blit whose destination is the screen shows the screen.
+  ASSERT_EQ(primary->BltFast(0, 0, back.get(), nullptr, DDBLTFAST_WAIT), DD_OK);
+  ASSERT_EQ(Fill(primary.get(), &left, 9), DD_OK);
+  EXPECT_EQ(FrameAt(0, 0), Rgb(Entry(9)));
+  EXPECT_EQ(FrameAt(400, 0), Rgb(Entry(200)));
+}
+
+TEST_F(DDrawTest, PaletteEntriesClampToTheEndAndRefuseBadStarts) {
+  std::array<PALETTEENTRY, 256> entries{};
+  IDirectDrawPalette* made = nullptr;
+  ASSERT_EQ(m_dd->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries.data(), &made, nullptr), DD_OK);
+  const Ref<IDirectDrawPalette> palette(made);
+  std::array<PALETTEENTRY, 10> ten;
+  for (int i = 0; i < 10; ++i) ten[static_cast<std::size_t>(i)] = Entry(100 + i);
+  ASSERT_EQ(palette->SetEntries(0, 250, 10, ten.data()), DD_OK);
+  std::array<PALETTEENTRY, 10> back;
+  back.fill(PALETTEENTRY{7, 7, 7, 7});
+  ASSERT_EQ(palette->GetEntries(0, 248, 10, back.data()), DD_OK);
+  for (int i = 0; i < 10; ++i) {
+    const PALETTEENTRY expected = i < 2 ? PALETTEENTRY{} : i < 8 ? Entry(98 + i) : PALETTEENTRY{7, 7, 7, 7};
+    EXPECT_EQ(Rgb(back[static_cast<std::size_t>(i)]), Rgb(expected)) << i;
+  }
+  EXPECT_EQ(palette->SetEntries(0, 256, 1, ten.data()), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(palette->GetEntries(0, 256, 1, back.data()), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(m_dd->CreatePalette(0, entries.data(), &made, nullptr), DDERR_INVALIDPARAMS);
+  // Only an indexed surface takes a palette.
+  EXPECT_EQ(Plain(2, 2)->SetPalette(palette.get()), DDERR_INVALIDPIXELFORMAT);
+}
+
+// ---- memory ----
+
+TEST_F(DDrawTest, VideoMemoryBudgetRefusesWhatDoesNotFit) {
+  DDrawTestSetVideoMemory(1000);
+  Ref<IDirectDrawSurface7> first, second, third, system;
+  ASSERT_EQ(TryPlain(10, 10, DDSCAPS_VIDEOMEMORY, first), DD_OK);  // 400 bytes
+  ASSERT_EQ(TryPlain(10, 10, 0, second), DD_OK);                    // the driver's choice is video
+  EXPECT_EQ(TryPlain(10, 10, DDSCAPS_VIDEOMEMORY, third), DDERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(third, nullptr);
+  EXPECT_EQ(TryPlain(10, 10, 0, third), DDERR_OUTOFVIDEOMEMORY);
+  ASSERT_EQ(TryPlain(10, 10, DDSCAPS_SYSTEMMEMORY, system), DD_OK);
+  EXPECT_TRUE(system->InSystemMemory());
+  EXPECT_FALSE(second->InSystemMemory());
+  const Ref<IDirectDrawSurface7> primary = Primary(true);  // the screen is not counted
+  DWORD total = 0, free = 0;
+  ASSERT_EQ(m_dd->GetAvailableVidMem(nullptr, &total, &free), DD_OK);
+  EXPECT_EQ(total, 1000u);
+  EXPECT_EQ(free, 200u);
+  first.reset();
+  ASSERT_EQ(m_dd->GetAvailableVidMem(nullptr, &total, &free), DD_OK);
+  EXPECT_EQ(free, 600u);
+  EXPECT_EQ(TryPlain(10, 10, DDSCAPS_VIDEOMEMORY, third), DD_OK);
+}
+
+TEST_F(DDrawTest, LostVideoSurfacesRefuseWorkUntilRestoredToZero) {
+  const Ref<IDirectDrawSurface7> video = Plain(4, 4, DDSCAPS_VIDEOMEMORY);
+  const Ref<IDirectDrawSurface7> system = Plain(4, 4, DDSCAPS_SYSTEMMEMORY);
+  const Ref<IDirectDrawSurface7> primary = Primary(true);
+  const Ref<IDirectDrawSurface7> back = BackBufferOf(primary.get());
+  ASSERT_EQ(Fill(video.get(), nullptr, 0x111111), DD_OK);
+  ASSERT_EQ(Fill(system.get(), nullptr, 0x222222), DD_OK);
+  ASSERT_EQ(Fill(back.get(), nullptr, 0x333333), DD_OK);
+  DDrawTestLoseSurfaces();
+
+  EXPECT_EQ(video->IsLost(), DDERR_SURFACELOST);
+  EXPECT_EQ(primary->IsLost(), DDERR_SURFACELOST);
+  EXPECT_EQ(back->IsLost(), DDERR_SURFACELOST);
+  EXPECT_EQ(system->IsLost(), DD_OK);
+  DDSURFACEDESC2 desc;
+  HDC dc = nullptr;
+  EXPECT_EQ(video->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DDERR_SURFACELOST);
+  EXPECT_EQ(Fill(video.get(), nullptr, 1), DDERR_SURFACELOST);
+  EXPECT_EQ(video->Blt(nullptr, system.get(), nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACELOST);
+  EXPECT_EQ(system->Blt(nullptr, video.get(), nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACELOST);
+  EXPECT_EQ(video->BltFast(0, 0, system.get(), nullptr, DDBLTFAST_WAIT), DDERR_SURFACELOST);
+  EXPECT_EQ(system->BltFast(0, 0, video.get(), nullptr, DDBLTFAST_WAIT), DDERR_SURFACELOST);
+  EXPECT_EQ(video->GetDC(&dc), DDERR_SURFACELOST);
+  EXPECT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DDERR_SURFACELOST);
+  EXPECT_EQ(AllPixels(system.get()), std::vector<std::uint32_t>(16, 0x222222));
+
+  ASSERT_EQ(video->Restore(), DD_OK);
+  EXPECT_EQ(video->IsLost(), DD_OK);
+  EXPECT_EQ(AllPixels(video.get()), std::vector<std::uint32_t>(16, 0));
+  ASSERT_EQ(primary->Restore(), DD_OK);  // with its back buffer
+  EXPECT_EQ(back->IsLost(), DD_OK);
+  EXPECT_EQ(back->Pixels().Get(0, 0), 0u);
+  EXPECT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+
+  DDrawTestLoseSurfaces();
+  DDrawTestReset();
+  EXPECT_EQ(video->IsLost(), DD_OK);
+}
+
+TEST_F(DDrawTest, LockGivesTheRowsOfTheSurface) {
+  SetDepth(kDepths[1]);
+  const Ref<IDirectDrawSurface7> surface = Plain(5, 3);
+  DDSURFACEDESC2 desc;
+  desc.dwSize = 124;
+  ASSERT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+  RasterSurface& pixels = surface->Pixels();
+  EXPECT_EQ(desc.dwSize, 124u);
+  EXPECT_EQ(desc.dwWidth, 5u);
+  EXPECT_EQ(desc.dwHeight, 3u);
+  EXPECT_EQ(desc.lPitch, pixels.pitch * 2);
+  EXPECT_EQ(desc.ddpfPixelFormat.dwRBitMask, 0xF800u);
+  EXPECT_EQ(desc.lpSurface, pixels.bytes.data());
+  auto* rows = static_cast<std::uint8_t*>(desc.lpSurface);
+  rows[2 * desc.lPitch + 4 * 2] = 0x34;
+  rows[2 * desc.lPitch + 4 * 2 + 1] = 0x12;  // little-endian words
+  EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DDERR_SURFACEBUSY);
+  EXPECT_EQ(Fill(surface.get(), nullptr, 1), DDERR_SURFACEBUSY);
+  ASSERT_EQ(surface->Unlock(nullptr), DD_OK);
+  EXPECT_EQ(surface->Unlock(nullptr), DDERR_NOTLOCKED);
+  EXPECT_EQ(pixels.Get(4, 2), 0x1234u);
+
+  const RECT part{1, 2, 3, 3};
+  ASSERT_EQ(surface->Lock(&part, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+  EXPECT_EQ(desc.lpSurface, pixels.Row(2) + 2);
+  ASSERT_EQ(surface->Unlock(nullptr), DD_OK);
+  const RECT outside{3, 2, 6, 3};
+  EXPECT_EQ(surface->Lock(&outside, &desc, DDLOCK_WAIT, nullptr), DDERR_INVALIDRECT);
+  EXPECT_EQ(surface->Unlock(nullptr), DDERR_NOTLOCKED);
+}
+
+TEST_F(DDrawTest, DeviceContextDrawsOnTheSurfacePixels) {
+  const Ref<IDirectDrawSurface7> surface = Plain(4, 4);
+  HDC dc = nullptr, second = nullptr;
+  ASSERT_EQ(surface->GetDC(&dc), DD_OK);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(dc->surface, &surface->Pixels());
+  EXPECT_EQ(surface->GetDC(&second), DDERR_DCALREADYCREATED);
+  HDC__ foreign;
+  EXPECT_EQ(surface->ReleaseDC(&foreign), DDERR_INVALIDPARAMS);
+  ASSERT_EQ(surface->ReleaseDC(dc), DD_OK);
+  EXPECT_EQ(surface->ReleaseDC(dc), DDERR_INVALIDPARAMS);
+  ASSERT_EQ(surface->GetDC(&second), DD_OK);
+  EXPECT_EQ(surface->ReleaseDC(second), DD_OK);
+}
+
+// ---- lifetimes ----
+
+TEST_F(DDrawTest, ReleaseOfTheObjectCountsWhatItMadeAndChildrenOutliveIt) {
+  const Ref<IDirectDrawSurface7> primary = Primary(true);
+  Ref<IDirectDrawSurface7> back = BackBufferOf(primary.get());
+  Ref<IDirectDrawSurface7> plain = Plain(2, 2);
+  std::array<PALETTEENTRY, 256> entries{};
+  IDirectDrawPalette* palette = nullptr;
+  IDirectDrawClipper* clipper = nullptr;
+  ASSERT_EQ(m_dd->CreatePalette(DDPCAPS_8BIT, entries.data(), &palette, nullptr), DD_OK);
+  ASSERT_EQ(m_dd->CreateClipper(0, &clipper, nullptr), DD_OK);
+  ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
+  EXPECT_EQ(clipper->Release(), 1u);  // the primary holds it
+
+  EXPECT_EQ(m_dd->AddRef(), 2u);
+  // one reference + primary, back buffer, plain, palette, clipper
+  EXPECT_EQ(m_dd->Release(), 6u);
+  EXPECT_EQ(m_dd.release()->Release(), 5u);
+
+  ASSERT_EQ(Fill(plain.get(), nullptr, 0x00123456), DD_OK);
+  ASSERT_EQ(back->BltFast(0, 0, plain.get(), nullptr, DDBLTFAST_WAIT), DD_OK);
+  EXPECT_EQ(back->Pixels().Get(1, 1), 0x00123456u);
+  ASSERT_EQ(palette->SetEntries(0, 0, 1, entries.data()), DD_OK);
+  EXPECT_EQ(palette->Release(), 0u);
+  EXPECT_EQ(back.release()->Release(), 1u);  // the primary keeps its back buffer
+  EXPECT_EQ(plain.release()->Release(), 0u);
+}
+
+TEST_F(DDrawTest, AttachedBackBufferIsCountedAndGoesWithThePrimary) {
+  Ref<IDirectDrawSurface7> primary = Primary(true);
+  IDirectDrawSurface7* back = BackBufferOf(primary.get()).release();
+  DDSCAPS2 caps;
+  caps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+  IDirectDrawSurface7* none = back;
+  EXPECT_EQ(primary->GetAttachedSurface(&caps, &none), DDERR_NOTFOUND);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(back->Flip(nullptr, 0), DDERR_NOTFLIPPABLE);
+  EXPECT_EQ(back->AddRef(), 3u);  // ours, the primary's, this one
+  EXPECT_EQ(back->Release(), 2u);
+  EXPECT_EQ(back->Release(), 1u);  // the primary's is left
+  EXPECT_EQ(Primary(false)->Flip(nullptr, 0), DDERR_NOTFLIPPABLE);
+  primary.reset();  // takes the back buffer with it
+  EXPECT_EQ(m_dd->AddRef(), 2u);
+  EXPECT_EQ(m_dd->Release(), 1u);
+}
+
+}  // namespace
