@@ -54,7 +54,7 @@ void DrawFrame(FrameSurfaces& s) {
   for (int i = 0; i < 32; ++i) DDFillRect(BackBuffer, i * 20, 440, 18, 30, 100 + i);
   DDEndFillBatch();
   if (lpDTCon) DDFillRectARGB(BackBuffer, 0, 0, 640, 480, 0x80000000u);
-  DDEndFrame(60, 0, nullptr);
+  DDEndFrame(0, 0, nullptr);  // rate 0: not paced
 }
 
 void BM_Frame(benchmark::State& state) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "platform/raster/raster_pixel.h"
 
@@ -147,6 +148,38 @@ void SpanTexels(std::uint8_t* dst, const std::uint32_t* tex, int n, const sShade
   for (int i = 0; i < n; ++i) Put<D, Blend>(dst + i * Px<D>::kBytes, Source<K>(tex ? tex[i] : 0u, shade));
 }
 
+// A constant blended over 16-bit pixels: every channel of the result depends
+// on the same channel of the pixel only, so each 16-bit pixel value maps
+// through one table built for this span (the same arithmetic as below).
+template <RasterFormat D>
+void BlendConst16(std::uint8_t* dst, int n, std::uint64_t src, std::uint32_t ia) {
+  using T = Px<D>;
+  // Each channel's field is taken alone: pixels with only that field set.
+  constexpr std::uint32_t kFields[3] = {D == RasterFormat::R5G6B5 ? 0xF800u : 0x7C00u,
+                                        D == RasterFormat::R5G6B5 ? 0x07E0u : 0x03E0u, 0x001Fu};
+  std::uint16_t out[3][64];
+  int shifts[3];
+  for (int c = 0; c < 3; ++c) {
+    shifts[c] = __builtin_ctz(kFields[c]);
+    const std::uint32_t count = (kFields[c] >> shifts[c]) + 1;
+    for (std::uint32_t v = 0; v < count; ++v) {
+      const std::uint32_t d = T::ToArgb(v << shifts[c]);
+      out[c][v] = static_cast<std::uint16_t>(T::FromArgb(Pack(LanesDiv255(src + Spread(d) * ia))) & kFields[c]);
+    }
+  }
+  // The alpha bit of the result depends on the pixel's own alpha bit alone.
+  std::uint32_t alphaOut[2] = {0, 0};
+  if constexpr (D == RasterFormat::A1R5G5B5)
+    for (std::uint32_t bit = 0; bit < 2; ++bit)
+      alphaOut[bit] = T::FromArgb(Pack(LanesDiv255(src + Spread(T::ToArgb(bit << 15)) * ia))) & 0x8000u;
+  for (int i = 0; i < n; ++i) {
+    std::uint8_t* p = dst + i * 2;
+    const std::uint32_t v = Load<2>(p);
+    Store<2>(p, out[0][(v & kFields[0]) >> shifts[0]] | out[1][(v & kFields[1]) >> shifts[1]] |
+                    out[2][(v & kFields[2]) >> shifts[2]] | alphaOut[(v >> 15) & 1]);
+  }
+}
+
 // A constant source: a fill, or one blend with the source side worked out
 // once.
 template <RasterFormat D, bool Blend>
@@ -160,6 +193,12 @@ void SpanConst(std::uint8_t* dst, const std::uint32_t*, int n, const sShade& sha
   }
   const std::uint64_t src = Spread(shade.constant) * a;
   const std::uint32_t ia = 255u - a;
+  if constexpr (T::kBytes == 2) {
+    if (n >= 32) {
+      BlendConst16<D>(dst, n, src, ia);
+      return;
+    }
+  }
   for (int i = 0; i < n; ++i) {
     std::uint8_t* p = dst + i * T::kBytes;
     const std::uint32_t d = T::ToArgb(Load<T::kBytes>(p));
@@ -184,8 +223,31 @@ inline SpanFn SpanFor(RasterFormat format, bool blend, eKernel kernel) {
 // the format pairs the back ends draw with. `src` may be `dst` itself.
 using RowFn = void (*)(std::uint8_t* dst, const std::uint8_t* src, int n, const sShade& shade);
 
+// 1-bit-alpha texels drawn as they are: alpha 0 skips (or stores when not
+// blending), alpha 1 stores the texel converted, taken from a table built
+// from the same conversions.
+template <RasterFormat D>
+const std::uint16_t* OpaqueTexelTable() {
+  static const std::vector<std::uint16_t> table = [] {
+    std::vector<std::uint16_t> t(0x10000);
+    for (std::uint32_t raw = 0; raw < 0x10000; ++raw)
+      t[raw] = static_cast<std::uint16_t>(Px<D>::FromArgb(Px<RasterFormat::A1R5G5B5>::ToArgb(raw) | 0xFF000000u));
+    return t;
+  }();
+  return table.data();
+}
+
 template <RasterFormat D, RasterFormat S, bool Blend, eKernel K>
 void FusedRow(std::uint8_t* dst, const std::uint8_t* src, int n, const sShade& shade) {
+  if constexpr (K == eKernel::Texel && S == RasterFormat::A1R5G5B5 && Px<D>::kBytes == 2) {
+    const std::uint16_t* table = OpaqueTexelTable<D>();
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t raw = Load<2>(src + i * 2);
+      if (raw & 0x8000u) Store<2>(dst + i * 2, table[raw]);
+      else if constexpr (!Blend) Store<2>(dst + i * 2, Px<D>::FromArgb(Px<S>::ToArgb(raw)));
+    }
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     const std::uint32_t t = Px<S>::ToArgb(Load<Px<S>::kBytes>(src + i * Px<S>::kBytes));
     Put<D, Blend>(dst + i * Px<D>::kBytes, Source<K>(t, shade));

@@ -20,6 +20,23 @@ constexpr std::uint32_t Reduce(std::uint32_t c8) {
   return (c8 * Mask + 127u) / 255u;
 }
 
+// The same conversions as tables, built at compile time: the 16-bit formats
+// convert every pixel they draw, and a look-up beats the divisions.
+template <std::uint32_t Mask>
+struct sChannelLut {
+  std::uint8_t expand[Mask + 1];
+  std::uint8_t reduce[256];
+};
+template <std::uint32_t Mask>
+constexpr sChannelLut<Mask> MakeChannelLut() {
+  sChannelLut<Mask> lut{};
+  for (std::uint32_t c = 0; c <= Mask; ++c) lut.expand[c] = static_cast<std::uint8_t>(Expand<Mask>(c));
+  for (std::uint32_t c = 0; c < 256; ++c) lut.reduce[c] = static_cast<std::uint8_t>(Reduce<Mask>(c));
+  return lut;
+}
+inline constexpr sChannelLut<31> kLut5 = MakeChannelLut<31>();
+inline constexpr sChannelLut<63> kLut6 = MakeChannelLut<63>();
+
 template <RasterFormat F>
 struct Px;
 
@@ -44,10 +61,12 @@ struct Px<RasterFormat::R5G6B5> {
   static constexpr int kBytes = 2;
   static constexpr bool kRawIsArgb = true;
   static std::uint32_t ToArgb(std::uint32_t p) {
-    return 0xFF000000u | Expand<31>((p >> 11) & 31) << 16 | Expand<63>((p >> 5) & 63) << 8 | Expand<31>(p & 31);
+    return 0xFF000000u | std::uint32_t{kLut5.expand[(p >> 11) & 31]} << 16 |
+           std::uint32_t{kLut6.expand[(p >> 5) & 63]} << 8 | kLut5.expand[p & 31];
   }
   static std::uint32_t FromArgb(std::uint32_t c) {
-    return Reduce<31>((c >> 16) & 255) << 11 | Reduce<63>((c >> 8) & 255) << 5 | Reduce<31>(c & 255);
+    return std::uint32_t{kLut5.reduce[(c >> 16) & 255]} << 11 | std::uint32_t{kLut6.reduce[(c >> 8) & 255]} << 5 |
+           kLut5.reduce[c & 255];
   }
 };
 
@@ -56,12 +75,12 @@ struct Px<RasterFormat::A1R5G5B5> {
   static constexpr int kBytes = 2;
   static constexpr bool kRawIsArgb = true;
   static std::uint32_t ToArgb(std::uint32_t p) {
-    return ((p & 0x8000u) ? 0xFF000000u : 0u) | Expand<31>((p >> 10) & 31) << 16 | Expand<31>((p >> 5) & 31) << 8 |
-           Expand<31>(p & 31);
+    return ((p & 0x8000u) ? 0xFF000000u : 0u) | std::uint32_t{kLut5.expand[(p >> 10) & 31]} << 16 |
+           std::uint32_t{kLut5.expand[(p >> 5) & 31]} << 8 | kLut5.expand[p & 31];
   }
   static std::uint32_t FromArgb(std::uint32_t c) {
-    return Reduce<1>(c >> 24) << 15 | Reduce<31>((c >> 16) & 255) << 10 | Reduce<31>((c >> 8) & 255) << 5 |
-           Reduce<31>(c & 255);
+    return Reduce<1>(c >> 24) << 15 | std::uint32_t{kLut5.reduce[(c >> 16) & 255]} << 10 |
+           std::uint32_t{kLut5.reduce[(c >> 8) & 255]} << 5 | kLut5.reduce[c & 255];
   }
 };
 

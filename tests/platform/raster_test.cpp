@@ -556,14 +556,16 @@ TEST(RasterFastPaths, MatchTheReferencePath) {
         return Quad{Vert(6.3f, 0.2f, d, 0, 0), Vert(0.1f, 5.7f, d, 0, 1), Vert(11.8f, 6.1f, d, 1, 0),
                     Vert(5.6f, 11.6f, d, 1, 1)};
       },
+      // Rows long enough for the table kernels of long spans.
+      [](std::uint32_t d) { return BlitQuad(0, 1, 40, 4, 0, 0, 40, 4, 40, 8, d); },
   };
   for (const sOps& o : ops)
     for (RasterFormat tf : kTextures)
       for (RasterFormat gf : kTargets) {
         const std::uint32_t diffuse = kDiffuse[rng.Next() % std::size(kDiffuse)];
         const std::uint32_t factor = kTFactor[rng.Next() % std::size(kTFactor)];
-        const RasterSurface texture = randomSurface(8, 8, tf);
-        const RasterSurface start = randomSurface(12, 10, gf);
+        const RasterSurface texture = randomSurface(40, 8, tf);
+        const RasterSurface start = randomSurface(40, 10, gf);
         for (bool blend : {true, false})
           for (std::size_t shape = 0; shape < shapes.size(); ++shape)
             for (bool self : {false, true}) {
