@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "app/display_report.h"
 #include "app/log.h"
 #include "app/timing.h"
 #include "gfx/blit.h"
@@ -38,7 +39,7 @@ constexpr DDPIXELFORMATINFO kFormatR5G6B5{11, 5, 0, 16, 31, 63, 31, 0};
 
 void LogBackBufferFormat(D3DFORMAT format) {
   for (const FormatName& name : kBackBufferFormatNames)
-    if (name.format == format) ReportPrint("%s", name.lpName);
+    if (name.format == format) ReportPrintBoth("%s", name.lpName);
 }
 
 // The desktop is asked for 60 Hz; a display that stays at another rate
@@ -46,10 +47,10 @@ void LogBackBufferFormat(D3DFORMAT format) {
 void CheckRefreshRate() {
   D3DDISPLAYMODE mode;
   lpD3D->GetAdapterDisplayMode(0, &mode);
-  ReportPrint("RefreshRate : %d", static_cast<int>(mode.RefreshRate));
+  ReportPrintBoth("RefreshRate : %d", static_cast<int>(mode.RefreshRate));
   if (mode.RefreshRate == 60) return;
   g_DDInitParams.bVSync = 0;
-  ReportPrint("リフレッシュレートの変更に失敗しました！垂直同期が無効になります！");
+  ReportPrintBoth("リフレッシュレートの変更に失敗しました！垂直同期が無効になります！");
 }
 
 void SetPresentSize(D3DPRESENT_PARAMETERS& present, int width, int height) {
@@ -101,7 +102,7 @@ bool CreateDeviceD3D(HWND hWnd, DTCONTEXT& context) {
   HRESULT hr = lpD3D->CreateDevice(0, D3DDEVTYPE_HAL, hWnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &present,
                                    &lpDevice);
   if (SUCCEEDED(hr)) {
-    ReportPrint("Device HAL-HARD");
+    ReportPrintBoth("Device HAL-HARD");
   } else {
     hr = lpD3D->CreateDevice(0, D3DDEVTYPE_HAL, hWnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &present,
                              &lpDevice);
@@ -110,7 +111,7 @@ bool CreateDeviceD3D(HWND hWnd, DTCONTEXT& context) {
       ErrorLogPrint("CreateDevice Err");
       return false;
     }
-    ReportPrint("Device HAL-SOFT");
+    ReportPrintBoth("Device HAL-SOFT");
   }
   LogBackBufferFormat(present.BackBufferFormat);
   context.DisplayFormat = present.BackBufferFormat;
@@ -130,7 +131,7 @@ bool SetUpBackBufferD3D(int width, int height) {
                                                   D3DPOOL_MANAGED, &part.lpVertexBuffer, nullptr);
   if (FAILED(hr)) {
     part.lpVertexBuffer = nullptr;
-    ReportPrint("Back CreateVertexBuffer Err %x", static_cast<unsigned>(hr));
+    ReportPrintBoth("Back CreateVertexBuffer Err %x", static_cast<unsigned>(hr));
     return false;
   }
   if (SUCCEEDED(lpDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &part.lpSurface)) && part.lpSurface)
@@ -163,11 +164,11 @@ void SetScreenSizes(int width, int height) {
 int CreateDirectDraw(HWND hWnd, DWORD cooperativeLevel) {
   if (FAILED(DirectDrawCreateEx(nullptr, &lpDD, nullptr, nullptr)) || !lpDD) {
     lpDD = nullptr;
-    ReportPrint("DirectDrawCreateEx Err");
+    ReportPrintBoth("DirectDrawCreateEx Err");
     return CREATEEX_ERR;
   }
   if (FAILED(lpDD->SetCooperativeLevel(hWnd, cooperativeLevel))) {
-    ReportPrint("SetCooperativeLevel Err");
+    ReportPrintBoth("SetCooperativeLevel Err");
     return SETCOOPLEVEL_ERR;
   }
   return 0;
@@ -182,7 +183,7 @@ int CreatePrimary(DWORD caps, DWORD backBuffers) {
   desc.dwBackBufferCount = backBuffers;
   if (FAILED(lpDD->CreateSurface(&desc, &PrimarySD.lpDDS->lpDDS, nullptr))) {
     PrimarySD.lpDDS->lpDDS = nullptr;
-    ReportPrint("Primary CreateSurface Err");
+    ReportPrintBoth("Primary CreateSurface Err");
     return CREATESURFACE_ERR;
   }
   return 0;
@@ -194,7 +195,7 @@ int AttachBackBuffer() {
   caps.dwCaps = DDSCAPS_BACKBUFFER;
   if (FAILED(PrimarySD.lpDDS->lpDDS->GetAttachedSurface(&caps, &BackBuffer.lpDDS->lpDDS))) {
     BackBuffer.lpDDS->lpDDS = nullptr;
-    ReportPrint("GetAttachedSurface Err");
+    ReportPrintBoth("GetAttachedSurface Err");
     return GETATTACHEDSURFACE_ERR;
   }
   return 0;
@@ -213,7 +214,7 @@ int CreateStartPalette(bool window) {
   if (!window) entries[0].peBlue = 255;
   if (FAILED(lpDD->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries.data(), &lpDDPalette, nullptr))) {
     lpDDPalette = nullptr;
-    ReportPrint("CreatePalette Err");
+    ReportPrintBoth("CreatePalette Err");
     return CREATEPALETTE_ERR;
   }
   return 0;
@@ -225,7 +226,7 @@ int UsePaletteOrFormat(int depth) {
     return 0;
   }
   if (FAILED(PrimarySD.lpDDS->lpDDS->SetPalette(lpDDPalette))) {
-    ReportPrint("SetPalette Err");
+    ReportPrintBoth("SetPalette Err");
     return SETPALETTE_ERR;
   }
   return 0;
@@ -238,7 +239,7 @@ int SetDisplayModeDD(int width, int height, int bpp) {
     hr = lpDD->SetDisplayMode(w, h, b, static_cast<DWORD>(g_DDInitParams.nRefreshRate), 0);
   if (FAILED(hr)) hr = lpDD->SetDisplayMode(w, h, b, 0, 0);
   if (FAILED(hr)) {
-    ReportPrint("SetDisplayMode Err");
+    ReportPrintBoth("SetDisplayMode Err");
     return SETDISPLAYMODE_ERR;
   }
   return 0;
@@ -247,15 +248,15 @@ int SetDisplayModeDD(int width, int height, int bpp) {
 int AttachClipper(HWND hWnd) {
   if (FAILED(lpDD->CreateClipper(0, &lpDDClipper, nullptr)) || !lpDDClipper) {
     lpDDClipper = nullptr;
-    ReportPrint("CreateClipper Err");
+    ReportPrintBoth("CreateClipper Err");
     return CLIPPER_ERR;
   }
   if (FAILED(lpDDClipper->SetHWnd(0, hWnd))) {
-    ReportPrint("SetHWnd Err");
+    ReportPrintBoth("SetHWnd Err");
     return SETHWND_ERR;
   }
   if (FAILED(PrimarySD.lpDDS->lpDDS->SetClipper(lpDDClipper))) {
-    ReportPrint("SetClipper Err");
+    ReportPrintBoth("SetClipper Err");
     return SETCLIPPER_ERR;
   }
   return 0;
@@ -329,7 +330,7 @@ bool DDInit(int bDirect3D, HWND hWnd, int width, int height, int bpp, int vsync,
   p.lpSurfaces = surfaces;
   p.lpSurfaceInfo = infos;
   p.nSurfaceCount = count;
-  ReportPrint("VSync : %d", vsync);
+  ReportPrintBoth("VSync : %d", vsync);
   const bool started = bDirect3D ? DDInitD3D(hWnd, width, height, bpp, backBuffers) != 0
                                  : StartDirectDraw(hWnd, width, height, bpp, backBuffers);
   if (!started) return false;
@@ -339,14 +340,14 @@ bool DDInit(int bDirect3D, HWND hWnd, int width, int height, int bpp, int vsync,
 }
 
 int DDInitD3D(HWND hWnd, int width, int height, int bpp, int /*backBuffers*/) {
-  const int version = D3D9DriverInterfaceVersion();
+  const int version = GetDdiVersion();
   if (version < 9) {
-    ReportPrint("ビデオカードのドライバがDirectX9をサポートしていません！ %d", version);
+    ReportPrintBoth("ビデオカードのドライバがDirectX9をサポートしていません！ %d", version);
     return 0;
   }
   lpD3D = Direct3DCreate9(D3D_SDK_VERSION);
   if (!lpD3D) {
-    ReportPrint("ビデオカードがDirectX9をサポートしていません！");
+    ReportPrintBoth("ビデオカードがDirectX9をサポートしていません！");
     return 0;
   }
   lpDTCon = new DTCONTEXT{};
@@ -470,10 +471,7 @@ void DDRelease() {
   if (lpDD) ReleaseDirectDraw();
   if (lpD3D) ReleaseDirect3D();
   // A start that failed before its device existed leaves only its context.
-  delete lpDDCon;
-  lpDDCon = nullptr;
-  delete lpDTCon;
-  lpDTCon = nullptr;
+  DDFreeContexts();
   g_DDInitParams.bInitialized = 0;
 }
 
@@ -575,12 +573,12 @@ int DDCheckTextureSize(int width, int height) {
   const D3DCAPS9& caps = lpDTCon->Caps;
   int ok = 1;
   if (static_cast<long long>(width) > static_cast<long long>(caps.MaxTextureWidth)) {
-    ReportPrint("このビデオカードでは横幅%dを超える画像はサポートされていません！",
+    ReportPrintBoth("このビデオカードでは横幅%dを超える画像はサポートされていません！",
                 static_cast<int>(caps.MaxTextureWidth));
     ok = 0;
   }
   if (static_cast<long long>(height) > static_cast<long long>(caps.MaxTextureHeight)) {
-    ReportPrint("このビデオカードでは縦幅%dを超える画像はサポートされていません！",
+    ReportPrintBoth("このビデオカードでは縦幅%dを超える画像はサポートされていません！",
                 static_cast<int>(caps.MaxTextureHeight));
     ok = 0;
   }

@@ -189,6 +189,9 @@ void DDAllocSurfaceParts(DDSURFACEDATA& surface);
 void DDResolveAlias(DDSURFACEDATA** surface);
 // The 31 alias links of the fixed table (after a Direct3D start).
 void LinkSurfaceAliases();
+// Frees the contexts that still exist and clears both pointers (process
+// exit; the device objects are not touched).
+void DDFreeContexts();
 // The values of the fixed tables as the program starts with them (also set
 // before main): descriptors, font descriptors, zero-filled records and screen
 // surfaces, start-up settings, palettes and formats. The device objects and

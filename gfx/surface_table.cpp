@@ -190,6 +190,13 @@ void LinkSurfaceAliases() {
     g_SD[static_cast<std::size_t>(link.nRow)].lpAlias = &g_SD[static_cast<std::size_t>(link.nBase)];
 }
 
+void DDFreeContexts() {
+  delete lpDTCon;
+  lpDTCon = nullptr;
+  delete lpDDCon;
+  lpDDCon = nullptr;
+}
+
 void ResetSurfaceTables() {
   for (const SurfaceRow& row : kPlainRows) SetRow(row);
   SetCharacterRows();
@@ -208,9 +215,11 @@ void ResetSurfaceTables() {
 
 namespace {
 
-// The tables hold their start values before the program's main function runs.
+// The tables hold their start values before the program's main function
+// runs; contexts a shut-down left behind go with the process.
 struct TableFiller {
   TableFiller() { ResetSurfaceTables(); }
+  ~TableFiller() { DDFreeContexts(); }
 };
 const TableFiller g_TableFiller;
 

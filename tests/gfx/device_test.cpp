@@ -2,6 +2,7 @@
 // Direct3D frame, the draw state and the texture-size rules.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +31,12 @@ class DeviceTest : public ::testing::Test {
   }
 
   std::string ReportLog() const { return ReadText(folder.File("Report_Game.txt")); }
+  // Both logs start empty again.
+  void FreshLogs() {
+    ASSERT_EQ(ReportOpen("Report_Game.txt"), 1);
+    std::remove(folder.File("EC_Game.txt").c_str());
+    ErrorLogInit(1, "EC_Game.txt");
+  }
   std::string ErrorLog() const {
     return Exists(folder.File("EC_Game.txt")) ? ReadText(folder.File("EC_Game.txt")) : "";
   }
@@ -191,7 +198,7 @@ TEST_P(DeviceModeTest, StartsTheRequestedBackEndAndReleasesItWhole) {
     EXPECT_EQ(screen->lpDDS, nullptr);
   }
   EXPECT_EQ(g_DDInitParams.bInitialized, 0);
-  EXPECT_EQ(ErrorLog(), "");
+  EXPECT_EQ(ErrorLog(), ReportLog()) << "start-up lines go to both logs, nothing else to the error log";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModes, DeviceModeTest, ::testing::ValuesIn(AllTestBackEnds()),
@@ -224,7 +231,7 @@ TEST_F(DeviceTest, SixteenBitDirect3DFullScreenWritesTheBackBufferInItsOwnFormat
 TEST_F(DeviceTest, DepthTwentyFourFailsSilentlyAndDirectDrawThenRunsAlone) {
   ASSERT_FALSE(StartTestBackEnd({true, 24, 1}));
   EXPECT_EQ(ReportLog(), "VSync : 0\n");
-  EXPECT_EQ(ErrorLog(), "");
+  EXPECT_EQ(ErrorLog(), "VSync : 0\n");
   DDRelease();
   EXPECT_EQ(lpDTCon, nullptr);
   EXPECT_EQ(lpDDCon, nullptr);
@@ -256,7 +263,7 @@ TEST_F(DeviceTest, ASecondDirectDrawFullScreenStartReleasesTheFirst) {
   EXPECT_NE(lpDDCon, nullptr) << "the new start keeps its own context";
   ASSERT_NE(PrimarySD.lpDDS, nullptr);
   EXPECT_NE(PrimarySD.lpDDS->lpDDS, nullptr);
-  EXPECT_EQ(ErrorLog(), "");
+  EXPECT_EQ(ErrorLog(), ReportLog());
 }
 
 struct StartCase {
@@ -272,6 +279,9 @@ TEST_F(DeviceTest, Direct3DStartVariantsAndFailures) {
   const std::vector<StartCase> cases = {
       {"old driver", [] { D3D9TestSetDriverInterfaceVersion(8); }, 0, 1, false,
        {"ビデオカードのドライバがDirectX9をサポートしていません！ 8"}},
+      // A version that cannot be read counts as new enough.
+      {"unreadable driver version", [] { D3D9TestSetDriverInterfaceVersion(0); }, 0, 1, true,
+       {"VSync : 0", "Device HAL-HARD"}},
       {"no Direct3D", [] { D3D9TestRefuseDevice(true); }, 0, 1, false,
        {"ビデオカードがDirectX9をサポートしていません！"}},
       {"software processing", [] { D3D9TestRefuseHardwareProcessing(true); }, 0, 1, true,
@@ -281,9 +291,10 @@ TEST_F(DeviceTest, Direct3DStartVariantsAndFailures) {
   };
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.lpName);
-    ASSERT_EQ(ReportOpen("Report_Game.txt"), 1);
+    FreshLogs();
     EXPECT_EQ(StartWithSwitches({true, 32, c.nWindowMode}, c.bVSync, c.switches), c.bStarts);
     const std::string log = ReportLog();
+    EXPECT_EQ(ErrorLog(), log) << "start-up lines go to both logs";
     std::size_t at = 0;
     for (const std::string& line : c.reportLines) {
       at = log.find(line + "\n", at);
@@ -297,7 +308,6 @@ TEST_F(DeviceTest, Direct3DStartVariantsAndFailures) {
     EXPECT_EQ(lpDTCon->PresentParameters.PresentationInterval,
               c.bVSync ? D3DPRESENT_INTERVAL_DEFAULT : D3DPRESENT_INTERVAL_IMMEDIATE);
   }
-  EXPECT_EQ(ErrorLog(), "");
 }
 
 TEST_F(DeviceTest, DirectDrawReadsTheSixteenBitFormatFromThePrimary) {
@@ -369,7 +379,7 @@ TEST_F(DeviceTest, EndFramePresentsTheBackBufferAndCopiesTheVirtualOne) {
   DDFillRectARGB(BackBuffer, 10, 10, 4, 4, 0xFF0000FFu);  // into VirBackBuffer
   EXPECT_EQ(DDEndFrame(60, 0, nullptr), 1);
   EXPECT_EQ(D3D9TestLastPresentedFrame()[12 * 640 + 12], 0x0000FFu);
-  EXPECT_EQ(ErrorLog(), "");
+  EXPECT_EQ(ErrorLog(), ReportLog());
 }
 
 TEST_F(DeviceTest, ALostDeviceEndsTheFrameWithZeroAndNothingLogged) {
@@ -378,7 +388,7 @@ TEST_F(DeviceTest, ALostDeviceEndsTheFrameWithZeroAndNothingLogged) {
   D3D9TestSetDeviceLost(true, false);
   EXPECT_EQ(DDEndFrame(60, 0, nullptr), 0);
   EXPECT_EQ(ReportLog(), before);
-  EXPECT_EQ(ErrorLog(), "");
+  EXPECT_EQ(ErrorLog(), ReportLog());
 }
 
 TEST_F(DeviceTest, DrawStateSettersAndTheirResets) {
@@ -418,7 +428,7 @@ TEST_F(DeviceTest, DirectDrawIgnoresTheDirect3DOnlyOperations) {
   EXPECT_EQ(lpDTCon, nullptr);
   EXPECT_EQ(VirBackBuffer.lpDT, nullptr);
   EXPECT_EQ(ReportLog(), before);
-  EXPECT_EQ(ErrorLog(), "");
+  EXPECT_EQ(ErrorLog(), ReportLog());
 }
 
 // ---- texture sizes ----

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/log.h"
 #include "gfx/blit.h"
 #include "gfx/device.h"
 #include "gfx/surface_create.h"
@@ -22,6 +23,7 @@ class CountingDevice final : public IDirect3DDevice9 {
 
   std::vector<IDirect3DTexture9*> draws;
   int vertexBuffers = 0;
+  int refuseVertexBuffers = 0;  // the next n creations fail
 
   HRESULT TestCooperativeLevel() override { return m_real->TestCooperativeLevel(); }
   HRESULT Reset(D3DPRESENT_PARAMETERS* p) override { return m_real->Reset(p); }
@@ -60,6 +62,10 @@ class CountingDevice final : public IDirect3DDevice9 {
   }
   HRESULT CreateVertexBuffer(UINT l, DWORD u, DWORD f, D3DPOOL p, IDirect3DVertexBuffer9** o, void* s) override {
     ++vertexBuffers;
+    if (refuseVertexBuffers > 0) {
+      --refuseVertexBuffers;
+      return D3DERR_OUTOFVIDEOMEMORY;
+    }
     return m_real->CreateVertexBuffer(l, u, f, p, o, s);
   }
   HRESULT CreateIndexBuffer(UINT l, DWORD u, D3DFORMAT f, D3DPOOL p, IDirect3DIndexBuffer9** o, void* s) override {
@@ -261,6 +267,55 @@ TEST_F(DrawQueueTest, ImmediateDrawFlushesPendingItemsFirst) {
   EXPECT_TRUE(g_DrawQueue.bOn);
   FlushDrawQueue();
   EXPECT_FALSE(g_DrawQueue.bOn);
+}
+
+// A run whose vertex buffer cannot be made loses its first blit only; the
+// flush goes on with the rest of that run.
+TEST_F(DrawQueueTest, RunWithoutVertexBufferDropsOnlyItsFirstBlit) {
+  ASSERT_EQ(ReportOpen("Report_Game.txt"), 1);
+  device->refuseVertexBuffers = 1;
+  BeginDrawQueue(false);
+  for (int x = 0; x < 3; ++x) Blit(a, 1, x);
+  FlushDrawQueue();
+  EXPECT_EQ(At(0), kBackground) << "dropped";
+  EXPECT_EQ(At(1), Colour(1, 1));
+  EXPECT_EQ(At(2), Colour(1, 1));
+  EXPECT_EQ(device->vertexBuffers, 2) << "the refused one, then the rest as one run";
+  EXPECT_NE(ReadText(folder.File("Report_Game.txt")).find("CreateVertexBuffer Err"), std::string::npos);
+}
+
+// A queued opaque copy of a keyed texture writes its transparent pixels too,
+// for every item of the run: transparent black into a texture, the
+// transparent colour into the back buffer.
+TEST_F(DrawQueueTest, QueuedOpaqueCopyOfAKeyedTextureClearsEachRectangle) {
+  SetTrans(10, 200, 30);
+  DDSURFACEDATA keyed;
+  lpDevice = real;  // textures are made by the device itself
+  ASSERT_TRUE(DDCreateSurface(keyed, 2, 1, 1, 0, DTMEMORYTYPE_VIDEO_RT, 0, 0));
+  lpDevice = device.get();
+  Pixels(keyed).Set(0, 0, 0);
+  Pixels(keyed).Set(1, 0, Colour(9, 1));
+  for (int x = 0; x < 2; ++x) Pixels(BackBuffer).Set(x, 0, RasterFromArgb(Pixels(BackBuffer).format, kBackground));
+  BeginDrawQueue(false);
+  DDBlt(target, 0, 0, 2, 1, keyed, 0, 0, 0);
+  DDBlt(target, 2, 0, 2, 1, keyed, 0, 0, 0);
+  DDBlt(BackBuffer, 0, 0, 2, 1, keyed, 0, 0, 0);
+  FlushDrawQueue();
+  EXPECT_EQ(device->vertexBuffers, 2);
+  EXPECT_EQ(At(0), 0u);
+  EXPECT_EQ(At(1), Colour(9, 1));
+  EXPECT_EQ(At(2), 0u) << "the second item of the run is cleared too";
+  EXPECT_EQ(At(3), Colour(9, 1));
+  const RasterSurface& back = Pixels(BackBuffer);
+  EXPECT_EQ(back.Get(0, 0) & 0xFFFFFFu, 0x0AC81Eu);
+  EXPECT_EQ(back.Get(1, 0) & 0xFFFFFFu, Colour(9, 1) & 0xFFFFFFu);
+  // A keyed copy leaves the target where the texture is transparent.
+  Pixels(target).Set(0, 0, kBackground);
+  BeginDrawQueue(false);
+  DDBlt(target, 0, 0, 2, 1, keyed, 0, 0, 1);
+  FlushDrawQueue();
+  EXPECT_EQ(At(0), kBackground);
+  DDReleaseSurface(&keyed);
 }
 
 TEST(DrawQueueDirectDraw, BracketsDoNothingAndBlitsDrawAtOnce) {

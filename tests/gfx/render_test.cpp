@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/log.h"
+#include "gfx/blit.h"
 #include "gfx/device.h"
+#include "gfx/lock.h"
 #include "gfx/surface_create.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win/message_box.h"
@@ -27,6 +29,8 @@ class cSpyDevice : public IDirect3DDevice9 {
   int nVertexBuffers = 0;
   int nRefuseVertexBuffers = 0;  // the next n creations fail
   bool bRefuseDialogMode = false;
+  bool bRefuseReadBack = false;   // GetRenderTargetData
+  bool bRefuseWriteBack = false;  // UpdateSurface
   std::vector<BOOL> dialogModes;
 
   HRESULT TestCooperativeLevel() override { return m_inner->TestCooperativeLevel(); }
@@ -84,10 +88,10 @@ class cSpyDevice : public IDirect3DDevice9 {
     return m_inner->CreateOffscreenPlainSurface(w, h, f, p, o, s);
   }
   HRESULT GetRenderTargetData(IDirect3DSurface9* r, IDirect3DSurface9* t) override {
-    return m_inner->GetRenderTargetData(r, t);
+    return bRefuseReadBack ? D3DERR_INVALIDCALL : m_inner->GetRenderTargetData(r, t);
   }
   HRESULT UpdateSurface(IDirect3DSurface9* s, const RECT* r, IDirect3DSurface9* t, const POINT* p) override {
-    return m_inner->UpdateSurface(s, r, t, p);
+    return bRefuseWriteBack ? D3DERR_INVALIDCALL : m_inner->UpdateSurface(s, r, t, p);
   }
   HRESULT SetDialogBoxMode(BOOL on) override {
     dialogModes.push_back(on);
@@ -352,6 +356,49 @@ TEST_F(RenderTest, FillSurfaceCoversTheWholeSurfaceInBothBackEnds) {
     DDReleaseSurface(&first);
     StopTestBackEnd();
   }
+}
+
+// --- Locks of render targets ------------------------------------------------------
+
+// A render target that cannot be read back is not locked, so a software copy
+// onto it draws nothing; one whose pixels cannot be written back keeps what it
+// had. Each failure is reported with its own text.
+TEST_F(RenderTest, RefusedReadBackOrWriteBackOfARenderTarget) {
+  Start({true, 32, 1});
+  MakeTargets(0xFF000000u);
+  DDSURFACEDATA source;  // a system-memory texture: its blits are done in software
+  ASSERT_TRUE(DDCreateSurface(source, 4, 4, 0, 1, DTMEMORYTYPE_SYSTEM, 0, 0));
+  RasterSurface& pixels = source.lpDT->lpSurface->Pixels();
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) pixels.Set(x, y, RasterFromArgb(pixels.format, 0xFF00FF00u));
+  {
+    ScopedSpyDevice device;
+    device.spy.bRefuseReadBack = true;
+    DDLOCKINFO lock;
+    EXPECT_FALSE(DDLockPixels(lock, first));
+    EXPECT_EQ(lock.lpSurface, nullptr);
+    DDBlt(first, 0, 0, 4, 4, source, 0, 0, 0);
+  }
+  EXPECT_EQ(ArgbAt(first, 1, 1), 0xFF000000u) << "nothing drawn without the lock";
+  EXPECT_NE(
+      ErrorLog().find("FAILED( lpDevice->GetRenderTargetData(lpSD->lpDT->lpSurface,lpSD->lpDT->lpSystemSurface) )"),
+      std::string::npos);
+  {
+    ScopedSpyDevice device;
+    device.spy.bRefuseWriteBack = true;
+    SetAutomationAnswers({"ok"});
+    testing::internal::CaptureStderr();
+    DDBlt(first, 0, 0, 4, 4, source, 0, 0, 0);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("FAILED( lpDevice->UpdateSurface(m_lpSD->lpDT->lpSystemSurface, NULL, "
+                         "m_lpSD->lpDT->lpSurface, NULL)"),
+              std::string::npos)
+        << shown;
+  }
+  EXPECT_EQ(ArgbAt(first, 1, 1), 0xFF000000u) << "the copy never reached the render target";
+  DDBlt(first, 0, 0, 4, 4, source, 0, 0, 0);
+  EXPECT_EQ(ArgbAt(first, 1, 1), 0xFF00FF00u) << "with the device willing, it does";
+  DDReleaseSurface(&source);
 }
 
 // --- Message box and dialog mode -------------------------------------------------
