@@ -86,11 +86,11 @@ void cCond::Read(cDataFile& file) {
     if (file.Version() < step.below) step.apply(*this);
 }
 
-bool cCond::CompareValue(std::int32_t variable) const {
+bool CompareValues(std::int32_t variable, std::int32_t value, int comparison) {
   // Wide enough that the absolute value of the smallest int32 exists.
   const std::int64_t a = variable;
-  const std::int64_t b = nValue;
-  switch (nCompare) {
+  const std::int64_t b = value;
+  switch (comparison) {
     case 0: return a == b;
     case 1: return a != b;
     case 2: return a >= b;
@@ -102,6 +102,8 @@ bool cCond::CompareValue(std::int32_t variable) const {
     default: return false;
   }
 }
+
+bool cCond::CompareValue(std::int32_t variable) const { return CompareValues(variable, nValue, nCompare); }
 
 cKeyCondition::cKeyCondition() {
   RegisterFields(g_nDataVersion);

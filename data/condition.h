@@ -10,6 +10,10 @@
 
 #include "data/data_record.h"
 
+// Comparison 0 ==, 1 !=, 2 >=, 3 <=, 4 >, 5 <, 6 divisible, 7 not divisible
+// (dividing by 0 counts as divisible); anything else is false.
+bool CompareValues(std::int32_t variable, std::int32_t value, int comparison);
+
 struct cCond : cDataRecord {
   // 32-bit layout: record base 36, members 33 with padding to 36.
   static constexpr int kStoredSize = 72;

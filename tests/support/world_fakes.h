@@ -1,0 +1,84 @@
+// Recording stand-ins for the world's neighbours (flow engine, screens,
+// sound) and a fixture that owns a world wired to them.
+#pragma once
+
+#include <set>
+#include <vector>
+
+#include "data/stage.h"
+#include "world/services.h"
+#include "world/world.h"
+
+struct sFiredTrigger {
+  int nCharaKey = 0;
+  int nTrigger = 0;
+  int nOtherKey = -1;  // -1: no other object
+  int nValue = 0;
+  bool operator==(const sFiredTrigger&) const = default;
+};
+
+class cRecordingFlowEngine : public IFlowEngine {
+ public:
+  std::vector<sFiredTrigger> fired;
+  std::vector<const cMapCell*> appearanceChecks;
+  int nAppearanceResult = 1;  // what CheckBlockAppearance answers
+
+  void FireFlowsByTrigger(cCharaBase& chara, int trigger, cGameObj* other, int value) override {
+    fired.push_back({chara.nKey, trigger, other ? other->nKey : -1, value});
+  }
+  int CheckBlockAppearance(cMapCell& cell) override {
+    appearanceChecks.push_back(&cell);
+    return nAppearanceResult;
+  }
+};
+
+struct sStartedEffect {
+  int nCharaKey, nEffect, nMode, nLoop;
+  bool operator==(const sStartedEffect&) const = default;
+};
+
+class cRecordingScreens : public IScreens {
+ public:
+  std::vector<sStartedEffect> effects;
+  bool bDirectDraw = false;
+  std::set<int> ddSurfaces;  // surfaces that have a DirectDraw surface
+
+  void StartCharaEffect(cCharaBase& chara, int effect, int mode, int loop) override {
+    effects.push_back({chara.nKey, effect, mode, loop});
+  }
+  bool IsDirectDrawMode() const override { return bDirectDraw; }
+  bool HasDirectDrawSurface(int surface) const override { return ddSurfaces.count(surface) != 0; }
+};
+
+struct sSoundRequest {
+  enum eKind { kSystem, kDatabase, kBgm };
+  eKind kind;
+  int nNumber;
+  int nLoop;
+  bool operator==(const sSoundRequest&) const = default;
+};
+
+class cRecordingSound : public ISound {
+ public:
+  std::vector<sSoundRequest> requests;
+  void PlaySystemSound(int number) override { requests.push_back({sSoundRequest::kSystem, number, 0}); }
+  void PlayDatabaseSound(int number) override { requests.push_back({sSoundRequest::kDatabase, number, 0}); }
+  void PlayDatabaseBgm(int number, int loop) override { requests.push_back({sSoundRequest::kBgm, number, loop}); }
+};
+
+// A world wired to recording fakes and made current for the fixture's life.
+struct cWorldFixture {
+  cRecordingFlowEngine flow;
+  cRecordingScreens screens;
+  cRecordingSound sound;
+  World world;
+  cWorldScope scope{world};
+
+  cWorldFixture() { world.m_Services = cWorldServices{&flow, &screens, &sound}; }
+  // The motion constants, axes and block map of a stage.
+  void Load(const cStage& stage) {
+    world.SetupMotion(stage);
+    world.SetupAxes(stage);
+    world.SetupMap(stage);
+  }
+};

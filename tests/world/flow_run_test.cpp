@@ -1,0 +1,676 @@
+// Character flow storage: loop unrolling, installing flows with their
+// command runs and lead-in animations, removal and re-linking.
+#include "world/flow_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/log.h"
+#include "data/database.h"
+#include "flow/param_blocks.h"
+#include "tests/support/temp_folder.h"
+#include "world/chara_base.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int kWait = 1;
+constexpr int kLine = 2;
+constexpr int kCircle = 4;
+constexpr int kHoming = 6;
+constexpr int kCancel = 8;
+constexpr int kJump = 10;
+constexpr int kSword = 12;
+constexpr int kVanish = 24;
+constexpr int kLoop = 39;
+constexpr int kItemLoop = 24;
+
+// A wait command labelled by a letter (kept in its sound field).
+cFlowCommand Labelled(char label) {
+  cFlowCommand c;
+  c.nKind = kWait;
+  c.nSound = label;
+  return c;
+}
+
+cFlowCommand Loop(std::vector<std::int32_t> params, int family = 0) {
+  cFlowCommand c;
+  c.nFamily = static_cast<std::int8_t>(family);
+  c.nKind = static_cast<std::int8_t>(family == 0 ? kLoop : kItemLoop);
+  c.vecParams = std::move(params);
+  return c;
+}
+
+// "A L3,2 B" : letters are labelled commands, Lr,n a loop, lr,n an item
+// loop, V a 消滅 command (character kind 24) with parameters 3, 1.
+std::vector<cFlowCommand> Parse(const std::string& text) {
+  std::vector<cFlowCommand> list;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == ' ') {
+      ++i;
+    } else if (c == 'L' || c == 'l') {
+      const std::size_t end = text.find(' ', i);
+      const std::string body = text.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
+      std::vector<std::int32_t> params;
+      std::size_t at = 0;
+      while (at <= body.size() && !body.empty()) {
+        const std::size_t comma = body.find(',', at);
+        params.push_back(std::stoi(body.substr(at, comma == std::string::npos ? std::string::npos : comma - at)));
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+      }
+      list.push_back(Loop(params, c == 'L' ? 0 : 1));
+      i = end == std::string::npos ? text.size() : end;
+    } else if (c == 'V') {
+      cFlowCommand v;
+      v.nKind = kVanish;
+      v.vecParams = {3, 1, 0};
+      list.push_back(v);
+      ++i;
+    } else {
+      list.push_back(Labelled(c));
+      ++i;
+    }
+  }
+  return list;
+}
+
+std::string Labels(const std::vector<cFlowCommand>& list) {
+  std::string s;
+  for (const cFlowCommand& c : list) {
+    if (c.nKind == kWait) s += static_cast<char>(c.nSound);
+    else if (c.nKind == kVanish && c.nFamily == 0) s += 'V';
+    else s += '?';
+  }
+  return s;
+}
+
+TEST(LoopUnrollingTest, LoopsAreUnrolledInPlace) {
+  const struct {
+    const char* list;
+    const char* expected;
+    int loops;
+  } cases[] = {
+      {"A L3,2 B C D", "ABCBCBCD", 1},
+      {"L2,5 B C", "BCBC", 1},          // the block stops at the end of the list
+      {"A L3,1", "A", 1},                // nothing follows: only the loop goes
+      {"L2,2 L2,1 B", "BBBB", 3},        // a nested loop is copied, then each copy unrolled
+      {"L2,1 A L3,1 B", "AABBB", 2},
+      {"A L1,2 B C", "ABC", 1},          // R <= 1 leaves the block once
+      {"A L0,2 B C", "ABC", 1},
+      {"A L-4,2 B C", "ABC", 1},
+      {"A L3,0 B", "AB", 1},             // F <= 0 only removes the loop
+      {"A L3,-2 B", "AB", 1},
+      {"A l3,1 B", "ABBB", 1},           // item family ループ is kind 24
+      {"V A", "VA", 0},                  // character kind 24 is 消滅, no loop
+      {"A B", "AB", 0},
+      {"", "", 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<cFlowCommand> list = Parse(c.list);
+    EXPECT_EQ(ExpandLoopCommands(list), c.loops) << c.list;
+    EXPECT_EQ(Labels(list), c.expected) << c.list;
+  }
+}
+
+TEST(LoopUnrollingTest, FirstLoopOnlyAndResult) {
+  std::vector<cFlowCommand> list = Parse("L2,1 A L2,1 B");
+  EXPECT_EQ(ExpandFirstLoop(list), 1);
+  EXPECT_EQ(Labels(list), "AA?B");
+  EXPECT_EQ(ExpandFirstLoop(list), 1);
+  EXPECT_EQ(Labels(list), "AABB");
+  EXPECT_EQ(ExpandFirstLoop(list), 0);
+}
+
+TEST(LoopUnrollingTest, AHugeRepeatCountIsCutAndReported) {
+  ScopedGameFolder folder;
+  ASSERT_TRUE(ReportOpen("Report_Game.txt"));
+  std::vector<cFlowCommand> list = Parse("A L2147483647,2 B C D");
+  EXPECT_EQ(ExpandLoopCommands(list), 1);
+  // The list stays within 65536 commands: A, 32767 pairs, D.
+  EXPECT_EQ(list.size(), 1u + 2 * 32767 + 1);
+  EXPECT_EQ(Labels(list).substr(0, 5), "ABCBC");
+  EXPECT_EQ(Labels(list).substr(list.size() - 3), "BCD");
+  EXPECT_EQ(ReadText(folder.File("Report_Game.txt")), "loop of 2147483647 repeats cut to 32767\n");
+}
+
+TEST(LoopUnrollingTest, CopiesAreIndependentCommands) {
+  std::vector<cFlowCommand> list = Parse("L3,1 A");
+  NewEdMove(list[1].pMove);
+  list[1].pMove->nSpeed = 40;
+  ExpandLoopCommands(list);
+  ASSERT_EQ(list.size(), 3u);
+  list[0].pMove->nSpeed = 1;
+  EXPECT_EQ(list[1].pMove->nSpeed, 40);
+  EXPECT_NE(list[1].pMove.get(), list[2].pMove.get());
+}
+
+TEST(LoopUnrollingTest, MissingParametersAreReportedAndParameterZeroServes) {
+  ScopedGameFolder folder;
+  ASSERT_TRUE(ReportOpen("Report_Game.txt"));
+  std::vector<cFlowCommand> list = Parse("L2 A B C");
+  ExpandLoopCommands(list);
+  EXPECT_EQ(Labels(list), "ABABC");
+  std::vector<cFlowCommand> bare = Parse("L A");
+  ExpandLoopCommands(bare);
+  EXPECT_EQ(Labels(bare), "A");
+  EXPECT_EQ(ReadText(folder.File("Report_Game.txt")),
+            "err V[1] ( 1 , 4 )\nerr V[0] ( 0 , 4 )\nerr V[1] ( 0 , 4 )\n");
+}
+
+
+// ---------------------------------------------------------------------------
+// Installation on a character.
+
+cFlowCommand Timed(int time, int kind = kWait) {
+  cFlowCommand c;
+  c.nKind = static_cast<std::int8_t>(kind);
+  c.nDuration = static_cast<std::int16_t>(time);
+  return c;
+}
+
+cFlowCommand Moving(int kind, int time) {
+  cFlowCommand c = Timed(time, kind);
+  NewEdMove(c.pMove);
+  return c;
+}
+
+cFlow FlowOf(std::vector<cFlowCommand> commands, int id = 0) {
+  cFlow f;
+  f.nFlowId = static_cast<std::int8_t>(id);
+  f.vecCommands = std::move(commands);
+  return f;
+}
+
+std::string FlowIds(const std::vector<cFlow>& flows) {
+  std::string s;
+  for (const cFlow& f : flows) s += static_cast<char>('0' + f.nFlowId);
+  return s;
+}
+
+class FlowStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.m_nSubSteps = 1;
+    chara.m_FlowFlagClears.assign(cCharaBase::kFlowGroups, 0);
+    m_savedAnimes = g_Database.vecAnimes;
+  }
+  void TearDown() override { g_Database.vecAnimes = m_savedAnimes; }
+
+  // Every run state points at its own flow, key conditions and commands.
+  void ExpectLinked() { ExpectLinkedOf(chara); }
+  static void ExpectLinkedOf(cCharaBase& c) {
+    std::vector<cFlow>& flows = c.m_Def.vecFlows;
+    ASSERT_EQ(c.m_FlowRuns.size(), flows.size());
+    for (std::size_t i = 0; i < flows.size(); ++i) {
+      const cFlowRun& state = c.m_FlowRuns[i];
+      EXPECT_EQ(state.nIndex, static_cast<int>(i));
+      EXPECT_EQ(state.pFlow, &flows[i]);
+      ASSERT_EQ(state.vecKeyConds.size(), flows[i].vecKeyConds.size());
+      for (std::size_t j = 0; j < state.vecKeyConds.size(); ++j) EXPECT_EQ(state.vecKeyConds[j], &flows[i].vecKeyConds[j]);
+      ASSERT_EQ(state.vecCmdRuns.size(), flows[i].vecCommands.size());
+      for (std::size_t j = 0; j < state.vecCmdRuns.size(); ++j)
+        EXPECT_EQ(state.vecCmdRuns[j].pCmd, &flows[i].vecCommands[j]);
+    }
+  }
+
+  // Installs one flow of these commands as the character's only flow.
+  cFlowRun& InstallOne(std::vector<cFlowCommand> commands) {
+    chara.m_Def.vecFlows = {FlowOf(std::move(commands))};
+    InsertFlows(chara, chara.m_Def.vecFlows, 0, -1);
+    return chara.m_FlowRuns.at(0);
+  }
+
+  // Animation 1 gets frames of these durations (1/10 s); hold marks the
+  // first holding frame (-1 none).
+  void SetAnime(std::vector<int> tenths, int hold) {
+    g_Database.vecAnimes.resize(2);
+    cAnime& anime = g_Database.vecAnimes[1];
+    anime.vecFrames.clear();
+    for (std::size_t i = 0; i < tenths.size(); ++i) {
+      cAnimeFrame frame;
+      frame.nDuration = tenths[i];
+      frame.bHold = static_cast<int>(i) == hold ? 1 : 0;
+      anime.vecFrames.push_back(frame);
+    }
+  }
+
+  World world;
+  cWorldScope scope{world};
+  cChara chara;
+
+ private:
+  std::vector<cAnime> m_savedAnimes;
+};
+
+TEST_F(FlowStoreTest, SetUpInstallBuildsOneStatePerFlowWithFreshKeys) {
+  cFlow keyed = FlowOf({Timed(1), Timed(2)}, 1);
+  keyed.vecKeyConds.resize(2);
+  chara.m_Def.vecFlows = {keyed, FlowOf({Timed(3)}, 2), FlowOf(Parse("L2,1 A"), 3)};
+  chara.m_nNextFlowKey = 5;
+  EXPECT_EQ(InsertFlows(chara, chara.m_Def.vecFlows, 0, -1), 3);
+  ExpectLinked();
+  EXPECT_EQ(Labels(chara.m_Def.vecFlows[2].vecCommands), "AA");  // unrolled in the definition copy
+  for (int i = 0; i < 3; ++i) {
+    const cFlowRun& state = chara.m_FlowRuns[static_cast<std::size_t>(i)];
+    EXPECT_EQ(state.nKey, 5 + i);
+    EXPECT_EQ(state.nLastKeyResult, 0);  // set-up flows never count as pressed
+    EXPECT_EQ(state.bRunning + state.bPaused + state.bStoppedForEver + state.bRemove, 0);
+  }
+  EXPECT_EQ(chara.m_nNextFlowKey, 8);
+
+  // A second set-up replaces the states; keys go on counting.
+  chara.m_FlowRuns[0].bRunning = 1;
+  chara.m_Def.vecFlows.pop_back();
+  EXPECT_EQ(InsertFlows(chara, chara.m_Def.vecFlows, 0, -1), 2);
+  ExpectLinked();
+  EXPECT_EQ(chara.m_FlowRuns[0].bRunning, 0);
+  EXPECT_EQ(chara.m_FlowRuns[0].nKey, 8);
+}
+
+TEST_F(FlowStoreTest, AddedFlowsGoWhereTheIndexSays) {
+  const struct {
+    int index;
+    const char* order;
+    int newAt;
+  } cases[] = {{-1, "129", 2}, {0, "912", 0}, {1, "192", 1}, {2, "129", 2}, {7, "129", 2}, {-3, "129", 2}};
+  for (const auto& c : cases) {
+    chara.m_FlowRuns.clear();
+    chara.m_nNextFlowKey = 0;
+    chara.m_Def.vecFlows = {FlowOf({Timed(1)}, 1), FlowOf({Timed(2)}, 2)};
+    InsertFlows(chara, chara.m_Def.vecFlows, 0, -1);
+    chara.m_FlowRuns[1].bRunning = 1;
+    chara.m_FlowRuns[1].nSubStep = 7;
+    std::vector<cFlow> source = {FlowOf(Parse("L3,1 A"), 9)};
+    EXPECT_EQ(InsertFlows(chara, source, 1, c.index), 1) << c.index;
+    EXPECT_EQ(FlowIds(chara.m_Def.vecFlows), c.order) << c.index;
+    ExpectLinked();
+    const std::size_t at = static_cast<std::size_t>(c.newAt);
+    EXPECT_EQ(chara.m_FlowRuns[at].nKey, 2) << c.index;
+    EXPECT_EQ(Labels(chara.m_Def.vecFlows[at].vecCommands), "AAA") << c.index;
+    // The running flow moved with its state.
+    const std::size_t second = std::string(c.order).find('2');
+    EXPECT_EQ(chara.m_FlowRuns[second].bRunning, 1) << c.index;
+    EXPECT_EQ(chara.m_FlowRuns[second].nSubStep, 7) << c.index;
+    EXPECT_EQ(chara.m_FlowRuns[second].nKey, 1) << c.index;
+    // The source was unrolled too; the installed flow is a copy of it.
+    EXPECT_EQ(Labels(source[0].vecCommands), "AAA");
+    EXPECT_NE(chara.m_FlowRuns[at].pFlow, &source[0]);
+  }
+}
+
+TEST_F(FlowStoreTest, AddedFlowsStartWithTheirKeyEdgeAlreadySeen) {
+  std::vector<cFlow> source = {FlowOf({Timed(1)}, 1), FlowOf({Timed(1)}, 2)};
+  source[0].bKeyLevel = 0;
+  source[1].bKeyLevel = 1;
+  InsertFlows(chara, source, 1, -1);
+  EXPECT_EQ(chara.m_FlowRuns[0].nLastKeyResult, 1);
+  EXPECT_EQ(chara.m_FlowRuns[1].nLastKeyResult, 0);
+}
+
+TEST_F(FlowStoreTest, AnEmptySourceAddsNothing) {
+  chara.m_Def.vecFlows = {FlowOf({Timed(1)}, 1)};
+  InsertFlows(chara, chara.m_Def.vecFlows, 0, -1);
+  std::vector<cFlow> none;
+  EXPECT_EQ(InsertFlows(chara, none, 1, 0), 0);
+  EXPECT_EQ(FlowIds(chara.m_Def.vecFlows), "1");
+  ExpectLinked();
+  EXPECT_EQ(chara.m_nNextFlowKey, 1);
+}
+
+// The flow-change command installs the sub-flows it carries, and it is itself
+// inside one of the character's flows: growing the flow list moves it.
+TEST_F(FlowStoreTest, SubFlowsOfTheCharactersOwnCommandInstallSafely) {
+  cFlowCommand change = Timed(1);
+  change.vecSubFlows = {FlowOf(Parse("L2,1 A"), 7), FlowOf({Timed(4)}, 8)};
+  chara.m_Def.vecFlows = {FlowOf({change}, 1)};
+  chara.m_Def.vecFlows.shrink_to_fit();
+  InsertFlows(chara, chara.m_Def.vecFlows, 0, -1);
+  EXPECT_EQ(InsertFlows(chara, chara.m_Def.vecFlows[0].vecCommands[0].vecSubFlows, 1, 0), 2);
+  EXPECT_EQ(FlowIds(chara.m_Def.vecFlows), "781");
+  ExpectLinked();
+  const std::vector<cFlow>& kept = chara.m_Def.vecFlows[2].vecCommands[0].vecSubFlows;
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(Labels(kept[0].vecCommands), "AA");
+  EXPECT_EQ(Labels(chara.m_Def.vecFlows[0].vecCommands), "AA");
+}
+
+TEST_F(FlowStoreTest, BudgetsAndSpeedsScaleWithCloneAndSubSteps) {
+  const struct {
+    int time, timeAdd, clone, b;
+    int speed, speedAdd, second, secondSpeed;
+    std::int32_t budget;
+    double dSpeed, dSpeed2;
+  } cases[] = {
+      {10, 5, 2, 2, 10, 0, 0, 0, 240, 10 * 0.1 / 2, 0.0},  // (5 × 2 + 10) × 2 × 6
+      {0, 0, 0, 1, 3, 0, 1, 7, 0, 0.30000000000000004, 0.7000000000000001},
+      {7, 0, 3, 3, 25, 5, 0, 9, 126, 40 * 0.1 / 3, 0.0},
+      {10, -3, 2, 1, 10, -10, 1, -20, 24, -10 * 0.1 / 1, -20 * 0.1 / 1},
+  };
+  for (const auto& c : cases) {
+    world.m_nSubSteps = c.b;
+    chara.nClone = static_cast<std::int16_t>(c.clone);
+    cFlowCommand move = Moving(kLine, c.time);
+    move.nDurationAdd = static_cast<std::int16_t>(c.timeAdd);
+    move.pMove->nSpeed = static_cast<std::int16_t>(c.speed);
+    move.pMove->nSpeedAdd = static_cast<std::int16_t>(c.speedAdd);
+    move.pMove->bAccel = static_cast<std::int8_t>(c.second);
+    move.pMove->nMaxSpeed = static_cast<std::int16_t>(c.secondSpeed);
+    move.pMove->nDirection = 3;
+    cFlowCommand plain = Timed(c.time);
+    plain.nDurationAdd = static_cast<std::int16_t>(c.timeAdd);
+    cFlowRun& state = InstallOne({move, plain});
+    const cFlowCmdRun& run = state.vecCmdRuns[0];
+    EXPECT_EQ(run.nBudget, c.budget) << c.time;
+    EXPECT_EQ(run.dSpeed, c.dSpeed) << c.time;
+    EXPECT_EQ(run.dSpeed2, c.dSpeed2) << c.time;
+    EXPECT_EQ(run.nMoveByte, 3);
+    // Without a movement block only the budget is set.
+    EXPECT_EQ(state.vecCmdRuns[1].nBudget, c.budget);
+    EXPECT_EQ(state.vecCmdRuns[1].dSpeed, 0.0);
+  }
+}
+
+TEST_F(FlowStoreTest, StraightMovementsDeriveSpeedOrTime) {
+  const struct {
+    int kind, mode, unit, distance, distanceAdd, clone, speed, compat695;
+    std::int32_t budget;
+    double dSpeed;
+  } cases[] = {
+      {kLine, 0, 0, 4, 0, 0, 20, 0, 60, 2.0},              // time and speed given
+      {kLine, 1, 0, 4, 0, 0, 20, 0, 60, 64.0 / 60},        // time and distance: 4 hbl
+      {3, 1, 1, 30, 0, 0, 20, 0, 60, 30.0 / 60},           // distance in dots
+      {5, 1, 0, 4, 2, 3, 20, 0, 60, 160.0 / 60},           // (4 + 2 × 3) hbl
+      {7, 2, 0, 4, 0, 0, 20, 0, 32, 2.0},                  // speed and distance
+      {kLine, 2, 0, -5, 0, 0, 30, 0, 26, 30 * 0.1},        // -80 / 3 truncated, made positive
+      {kLine, 2, 0, -5, 0, 0, 30, 1, -26, 30 * 0.1},       // kept negative by the switch
+      {kLine, 2, 1, 7, 0, 0, 0, 0, INT32_MIN, 0.0},        // no speed: the x86 conversion
+      {kCancel, 2, 0, 4, 0, 0, 20, 0, 60, 2.0},            // 移動の無効化 has no initialiser
+  };
+  for (const auto& c : cases) {
+    world.m_Compat.bCompat695 = c.compat695;
+    chara.nClone = static_cast<std::int16_t>(c.clone);
+    cFlowCommand move = Moving(c.kind, 10);
+    move.pMove->nTimeMode = static_cast<std::int8_t>(c.mode);
+    move.pMove->nDistanceUnit = static_cast<std::int8_t>(c.unit);
+    move.pMove->nDistance = static_cast<std::int16_t>(c.distance);
+    move.pMove->nDistanceAdd = static_cast<std::int16_t>(c.distanceAdd);
+    move.pMove->nSpeed = static_cast<std::int16_t>(c.speed);
+    move.nDurationAdd = 0;
+    const cFlowCmdRun& run = InstallOne({move}).vecCmdRuns[0];
+    EXPECT_EQ(run.nBudget, c.budget) << c.kind << " mode " << c.mode;
+    EXPECT_EQ(run.dSpeed, c.dSpeed) << c.kind << " mode " << c.mode;
+  }
+}
+
+TEST_F(FlowStoreTest, HomingValueScalesWithCloneAndSubSteps) {
+  world.m_nSubSteps = 2;
+  chara.nClone = 2;
+  cFlowCommand move = Moving(kHoming, 10);
+  move.pMove->nAmount = 3;
+  move.pMove->nAmountAdd = 2;
+  move.pMove->nTimeMode = 1;
+  move.pMove->nDistance = 3;
+  const cFlowCmdRun& run = InstallOne({move}).vecCmdRuns[0];
+  EXPECT_EQ(run.dHoming, 14.0);  // (2 × 2 + 3) × 2
+  EXPECT_EQ(run.dSpeed, 48.0 / 120);
+}
+
+TEST_F(FlowStoreTest, CircleMovementsMirrorScaleAndDerive) {
+  const struct {
+    int facing, mirror1, mirror2, rotation;
+    int radius, radiusAdd, mode, speed;
+    int moveByte;
+    double dRadius, dStart, dEnd, dSpeed;
+    std::int32_t budget;
+  } cases[] = {
+      // Start 30, end 90 (per clone 0), 2 sub-steps, clone 1, time 10 (120 sub-steps).
+      {0, 1, 0, 0, 5, 10, 0, 10, 0, 480.0, 60.0, 180.0, 120.0 / 120 / 2, 120},
+      {1, 1, 0, 0, 5, 0, 0, 10, 1, 160.0, 420.0, 540.0, 120.0 / 120 / 2, 120},  // + 180, flipped
+      {1, 1, 1, 0, 5, 0, 0, 10, 0, 160.0, 420.0, 540.0, 120.0 / 120 / 2, 120},  // flipped twice
+      {1, 0, 1, 1, 5, 0, 0, 10, 0, 160.0, 60.0, 180.0, 120.0 / 120 / 2, 120},
+      {0, 1, 0, 0, 25, 0, 0, 10, 0, 640.0, 60.0, 180.0, 120.0 / 120 / 2, 120},  // radius capped at 20
+      {0, 1, 0, 0, -3, 0, 0, 10, 0, 0.0, 60.0, 180.0, 120.0 / 120 / 2, 120},
+      {0, 1, 0, 0, 5, 0, 1, 5, 0, 160.0, 60.0, 180.0, 5 * 0.1 / 2, 240},     // budget = 120 / 0.25 / 2
+      {0, 1, 0, 0, 5, 0, 1, -5, 0, 160.0, 60.0, 180.0, -5 * 0.1 / 2, 240},   // made non-negative
+      {0, 1, 0, 0, 5, 0, 2, 10, 0, 160.0, 60.0, 180.0, 10 * 0.1 / 2, 120},     // other modes: nothing
+  };
+  for (const auto& c : cases) {
+    world.m_nSubSteps = 2;
+    chara.nClone = 1;
+    chara.m_Def.nFacing = static_cast<std::int8_t>(c.facing);
+    cFlowCommand move = Moving(kCircle, 10);
+    cEdMove& m = *move.pMove;
+    m.bMirrorX = static_cast<std::int8_t>(c.mirror1);
+    m.bMirrorY = static_cast<std::int8_t>(c.mirror2);
+    m.nDirection = static_cast<std::int8_t>(c.rotation);
+    m.nAngle = 30;
+    m.nDistance = 90;
+    m.nAmount = static_cast<std::int16_t>(c.radius);
+    m.nAmountAdd = static_cast<std::int16_t>(c.radiusAdd);
+    m.nTimeMode = static_cast<std::int8_t>(c.mode);
+    m.nSpeed = static_cast<std::int16_t>(c.speed);
+    const cFlowCmdRun& run = InstallOne({move}).vecCmdRuns[0];
+    EXPECT_EQ(run.nMoveByte, c.moveByte) << c.facing << c.mirror1 << c.mirror2;
+    EXPECT_EQ(run.dRadius, c.dRadius) << c.radius;
+    EXPECT_EQ(run.dStartAngle, c.dStart);
+    EXPECT_EQ(run.dEndAngle, c.dEnd);
+    EXPECT_EQ(run.dSpeed, c.dSpeed) << "mode " << c.mode;
+    EXPECT_EQ(run.nBudget, c.budget) << "mode " << c.mode;
+  }
+}
+
+TEST_F(FlowStoreTest, CircleSpanIsTheDistanceBetweenTheAngles) {
+  world.m_nSubSteps = 1;
+  cFlowCommand move = Moving(kCircle, 5);  // 30 sub-steps
+  move.pMove->nAngle = 200;
+  move.pMove->nDistance = 20;
+  EXPECT_EQ(InstallOne({move}).vecCmdRuns[0].dSpeed, 180.0 / 30 / 1);
+}
+
+TEST_F(FlowStoreTest, JumpsTakeTheirSpeedAndTimeFromTheHeight) {
+  world.m_nSubSteps = 1;
+  world.m_dGravity = 1.0;
+  chara.nCtrl = 1;
+  cFlowCommand jump = Timed(50, kJump);
+  jump.vecParams = {0, 0, 3, 0, 0};
+  cFlowRun& state = InstallOne({jump});
+  const cFlowCmdRun& run = state.vecCmdRuns[0];
+  EXPECT_EQ(run.dSpeed, (-1.0 - std::sqrt(1.0 * (1.0 + 8 * 48))) / 2);
+  EXPECT_EQ(run.dSpeed, chara.JumpSpeedForHbl(3));
+  // 11 sub-steps to the apex: 11 / 1 / 6 + 1 = 2 tenths, written into the command.
+  EXPECT_EQ(run.pCmd->nDuration, 2);
+  EXPECT_EQ(run.nBudget, 12);
+}
+
+TEST_F(FlowStoreTest, LeadInAnimationsStartAheadOfTheirCommands) {
+  auto straight = [](int budget) {  // a movement lasting `budget` sub-steps at 1 sub-step per frame
+    cFlowCommand c = Moving(kLine, 0);
+    c.pMove->nTimeMode = 2;
+    c.pMove->nDistanceUnit = 1;
+    c.pMove->nDistance = static_cast<std::int16_t>(budget);
+    c.pMove->nSpeed = 10;
+    return c;
+  };
+  auto animated = [](int kind, int time) {
+    cFlowCommand c = Timed(time, kind);
+    c.nAnime = 1;
+    return c;
+  };
+  cFlowCommand parallel = Timed(100);
+  parallel.bParallel = 1;
+  cFlowCommand leadOff = Moving(kLine, 2);
+  leadOff.nAnime = 1;
+  cFlowCommand leadOn = leadOff;
+  leadOn.pMove->bOwnAnime = 1;
+  const struct {
+    const char* name;
+    int b;
+    std::vector<cFlowCommand> commands;
+    std::vector<FlowFrameEvent> events;
+  } cases[] = {
+      // 60 frames of lead before the third command; 30 + 40 before it: 70 - 60.
+      {"fits", 1, {Timed(5), straight(40), animated(kWait, 3)}, {{10, 1, 0, 60, 18, 1}}},
+      {"sword", 1, {Timed(10), animated(kSword, 2)}, {{0, 1, 0, 60, 12, 0}}},
+      {"parallel adds nothing", 1, {parallel, Timed(5), animated(kWait, 1)}, {{0, 1, 30, 30, 6, 1}}},
+      {"first command", 1, {animated(kWait, 1)}, {{0, 1, 60, 0, 6, 1}}},
+      {"two sub-steps", 2, {Timed(5), animated(kWait, 1)}, {{0, 1, 30, 30, 6, 1}}},
+      {"two sub-steps, fits", 2, {Timed(10), animated(kWait, 1)}, {{0, 1, 0, 60, 6, 1}}},
+      {"lead-in switch off", 1, {Timed(20), leadOff}, {}},
+      {"lead-in switch on", 1, {Timed(20), leadOn}, {{60, 1, 0, 60, 12, 1}}},
+      {"no animation", 1, {Timed(20), Timed(2)}, {}},
+  };
+  SetAnime({5, 5}, -1);
+  for (const auto& c : cases) {
+    world.m_nSubSteps = c.b;
+    EXPECT_EQ(InstallOne(c.commands).vecFrameEvents, c.events) << c.name;
+  }
+}
+
+TEST_F(FlowStoreTest, LeadStopsAtTheFirstHoldingFrame) {
+  const struct {
+    std::vector<int> tenths;
+    int hold;
+    int lead;
+  } cases[] = {{{2, 3, 4}, 1, 12}, {{2, 3, 4}, 0, 0}, {{2, 3, 4}, -1, 54}, {{}, -1, 0}};
+  for (const auto& c : cases) {
+    SetAnime(c.tenths, c.hold);
+    cFlowCommand animated = Timed(1);
+    animated.nAnime = 1;
+    const cFlowRun& state = InstallOne({Timed(100), animated});
+    ASSERT_EQ(state.vecFrameEvents.size(), 1u);
+    EXPECT_EQ(state.vecFrameEvents[0].nLead, c.lead) << c.hold;
+    EXPECT_EQ(state.vecFrameEvents[0].nStart, 600 - c.lead) << c.hold;
+  }
+}
+
+TEST_F(FlowStoreTest, OnlyNewStatesGetLeadIns) {
+  SetAnime({1}, -1);
+  cFlowCommand animated = Timed(1);
+  animated.nAnime = 1;
+  InstallOne({Timed(5), animated});
+  std::vector<cFlow> source = {FlowOf({Timed(5), animated}, 4)};
+  InsertFlows(chara, source, 1, 0);
+  EXPECT_EQ(chara.m_FlowRuns[0].vecFrameEvents.size(), 1u);
+  EXPECT_EQ(chara.m_FlowRuns[1].vecFrameEvents.size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Stopping and removal.
+
+class FlowRemovalTest : public FlowStoreTest {
+ protected:
+  // Flows with IDs 1, 2, 1, 3; the second is running in group 5 and has an
+  // extra animation, as has the fourth.
+  void SetUp() override {
+    FlowStoreTest::SetUp();
+    Build();
+  }
+  void Build() {
+    chara.m_nNextFlowKey = 0;
+    chara.m_AnimeRuns.clear();
+    chara.m_FlowFlagClears.assign(cCharaBase::kFlowGroups, 0);
+    chara.m_Def.vecFlows = {FlowOf({Timed(1)}, 1), FlowOf({Timed(1), Timed(2)}, 2), FlowOf({Timed(1)}, 1),
+                            FlowOf({Timed(1)}, 3)};
+    chara.m_Def.vecFlows[1].nGroup = 5;
+    InsertFlows(chara, chara.m_Def.vecFlows, 0, -1);
+    cFlowRun& running = chara.m_FlowRuns[1];
+    running.bRunning = 1;
+    running.vecCmdRuns[0].nFramesLeft = 4;
+    running.vecCmdRuns[1].nFramesLeft = 9;
+    running.vecParamChanges.resize(2);
+    for (int key : {1, 3, 1}) {
+      cAnimeRun anime;
+      anime.nFlowKey = key;
+      chara.m_AnimeRuns.push_back(anime);
+    }
+  }
+  std::vector<int> AnimeKeys() const {
+    std::vector<int> keys;
+    for (const cAnimeRun& a : chara.m_AnimeRuns) keys.push_back(a.nFlowKey);
+    return keys;
+  }
+};
+
+TEST_F(FlowRemovalTest, StopEndsARunningFlowAndAsksForItsGroupClear) {
+  cFlowRun& running = chara.m_FlowRuns[1];
+  EXPECT_EQ(running.Stop(chara), 1);
+  EXPECT_EQ(running.bRunning, 0);
+  EXPECT_TRUE(running.vecParamChanges.empty());
+  EXPECT_EQ(running.vecCmdRuns[0].nFramesLeft, 0);
+  EXPECT_EQ(running.vecCmdRuns[1].nFramesLeft, 0);
+  EXPECT_EQ(chara.m_FlowFlagClears[5], 1);
+  EXPECT_EQ(chara.m_bFlagClearPending, 1);
+  // Not running (again): nothing changes.
+  chara.m_bFlagClearPending = 0;
+  running.vecCmdRuns[0].nFramesLeft = 3;
+  EXPECT_EQ(running.Stop(chara), 0);
+  EXPECT_EQ(running.vecCmdRuns[0].nFramesLeft, 3);
+  EXPECT_EQ(chara.m_bFlagClearPending, 0);
+}
+
+TEST_F(FlowRemovalTest, StoppingAFlowWithoutGroupRequestsNoClear) {
+  chara.m_FlowRuns[0].bRunning = 1;
+  EXPECT_EQ(chara.m_FlowRuns[0].Stop(chara), 1);
+  EXPECT_EQ(chara.m_bFlagClearPending, 0);
+  EXPECT_EQ(chara.m_FlowFlagClears, std::vector<std::uint8_t>(cCharaBase::kFlowGroups, 0));
+}
+
+TEST_F(FlowRemovalTest, RemoveFlowTakesTheFlowItsStateAndItsAnimations) {
+  RemoveFlow(chara, 1);
+  EXPECT_EQ(FlowIds(chara.m_Def.vecFlows), "113");
+  ExpectLinked();
+  EXPECT_EQ(chara.m_FlowRuns[1].nKey, 2);
+  EXPECT_EQ(AnimeKeys(), (std::vector<int>{3}));
+  EXPECT_EQ(chara.m_FlowFlagClears[5], 1);
+}
+
+TEST_F(FlowRemovalTest, RemoveFlowOutOfRangeReportsAndKeepsEverything) {
+  ScopedGameFolder folder;
+  ASSERT_TRUE(ReportOpen("Report_Game.txt"));
+  RemoveFlow(chara, 4);
+  RemoveFlow(chara, -1);
+  EXPECT_EQ(FlowIds(chara.m_Def.vecFlows), "1213");
+  ExpectLinked();
+  EXPECT_EQ(ReadText(folder.File("Report_Game.txt")), "err V[4] ( 4 , 104 )\nerr V[-1] ( 4 , 104 )\n");
+}
+
+TEST_F(FlowRemovalTest, RemoveFlowsByIdRemovesEveryMatch) {
+  const struct {
+    int id;
+    int result;
+    const char* left;
+  } cases[] = {{1, 0, "23"}, {3, 3, "121"}, {2, 1, "113"}, {6, -1, "1213"}};
+  for (const auto& c : cases) {
+    Build();
+    EXPECT_EQ(RemoveFlowsById(chara, c.id), c.result) << c.id;
+    EXPECT_EQ(FlowIds(chara.m_Def.vecFlows), c.left) << c.id;
+    ExpectLinked();
+  }
+}
+
+TEST_F(FlowRemovalTest, RemoveFlowsByIdZeroClearsEverything) {
+  EXPECT_EQ(RemoveFlowsById(chara, 0), 0);
+  EXPECT_TRUE(chara.m_Def.vecFlows.empty());
+  EXPECT_TRUE(chara.m_FlowRuns.empty());
+  EXPECT_TRUE(chara.m_AnimeRuns.empty());
+  EXPECT_EQ(chara.m_FlowFlagClears[5], 1);  // the running one was stopped
+  EXPECT_EQ(RemoveFlowsById(chara, 0), 0);  // and again on no flows
+  EXPECT_EQ(RemoveFlowsById(chara, 4), -1);
+}
+
+TEST_F(FlowRemovalTest, AppendedStatesPointAtTheCopysOwnFlows) {
+  cChara copy;
+  copy.m_Def.vecFlows = chara.m_Def.vecFlows;
+  AppendFlowStates(copy, chara.m_FlowRuns);
+  ExpectLinkedOf(copy);
+  EXPECT_EQ(copy.m_FlowRuns[1].bRunning, 1);
+  EXPECT_EQ(copy.m_FlowRuns[3].nKey, 3);
+}
+
+}  // namespace

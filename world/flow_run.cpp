@@ -1,0 +1,367 @@
+#include "world/flow_run.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "app/checked_access.h"
+#include "app/log.h"
+#include "app/numeric.h"
+#include "data/database.h"
+#include "world/chara_base.h"
+#include "world/world.h"
+
+namespace {
+
+// Character command kinds this file treats specially.
+constexpr int kKindJump = 10;
+constexpr int kKindSword = 12;
+constexpr int kKindLoopChara = 39;
+constexpr int kKindLoopItem = 24;
+constexpr int kCharaKindCount = 40;
+
+// Unrolling stops growing a list at this many commands: a damaged file with
+// a huge repeat count would otherwise take all memory.
+constexpr std::int64_t kMaxUnrolledCommands = 1 << 16;
+
+// The address of element i, reported and element 0 when i is out of range
+// (null for an empty vector).
+template <class T>
+T* CheckedPtr(std::vector<T>& v, int i) {
+  if (i >= 0 && static_cast<std::size_t>(i) < v.size()) return &v[static_cast<std::size_t>(i)];
+  ReportBadIndex(false, i, static_cast<int>(v.size()), StoredElementSize<T>());
+  return v.empty() ? nullptr : &v.front();
+}
+
+// Parameter i of a command through the checked access; a command without
+// parameters gives 0 after the report.
+std::int32_t ParamAt(const cFlowCommand& command, int i) {
+  auto& params = const_cast<std::vector<std::int32_t>&>(command.vecParams);
+  const std::int32_t* p = CheckedPtr(params, i);
+  return p ? *p : 0;
+}
+
+// What installing needs of the character.
+int SubSteps() { return GetWorld().m_nSubSteps; }
+int CloneIndex(const cCharaBase& chara) { return chara.nClone; }
+
+// x86 arithmetic: products wrap instead of being undefined.
+std::int32_t Wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+std::int32_t NegateIfNegative(std::int32_t v) {
+  return v < 0 ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(v)) : v;
+}
+
+std::int32_t DurationBudget(const cFlowCommand& command, int clone, int b) {
+  const std::int64_t time = std::int64_t{command.nDurationAdd} * clone + command.nDuration;
+  return Wrap(time * b * 6);
+}
+
+void InitCmdRun(cFlowCmdRun& run, cFlowCommand& command, cCharaBase& chara) {
+  const int clone = CloneIndex(chara);
+  const int b = SubSteps();
+  run = cFlowCmdRun{};
+  run.pCmd = &command;
+  run.nBudget = DurationBudget(command, clone, b);
+  if (command.pMove) {
+    const cEdMove& move = *command.pMove;
+    run.dSpeed = (move.nSpeed + move.nSpeedAdd * clone) * 0.1 / b;
+    if (move.bAccel) run.dSpeed2 = move.nMaxSpeed * 0.1 / b;
+    run.nMoveByte = move.nDirection;
+  }
+  if (command.nFamily == 0 && command.nKind >= 0 && command.nKind < kCharaKindCount) {
+    CmdRunInit init = g_CmdRunInitTable[static_cast<std::size_t>(command.nKind)];
+    if (init) init(run, chara);
+  }
+}
+
+void FillRunState(cFlowRun& state, int index, cFlow& flow, cCharaBase& chara) {
+  state = cFlowRun{};
+  state.nIndex = index;
+  state.pFlow = &flow;
+  state.nKey = chara.m_nNextFlowKey++;
+  for (cKeyCondition& cond : flow.vecKeyConds) state.vecKeyConds.push_back(&cond);
+  state.vecCmdRuns.resize(flow.vecCommands.size());
+  for (std::size_t i = 0; i < flow.vecCommands.size(); ++i) InitCmdRun(state.vecCmdRuns[i], flow.vecCommands[i], chara);
+}
+
+// Frames an animation plays before its first holding frame (all of it when
+// none holds).
+std::int32_t LeadFrames(int anime) {
+  const cAnime* record = CheckedPtr(g_Database.vecAnimes, anime);
+  if (!record) return 0;
+  std::int64_t tenths = 0;
+  for (const cAnimeFrame& frame : record->vecFrames) {
+    if (frame.bHold) break;
+    tenths += frame.nDuration;
+  }
+  return Wrap(tenths * kFramesPerTenth);
+}
+
+bool WantsLeadIn(const cFlowCommand& command) {
+  return command.nAnime != 0 && (!command.pMove || command.pMove->bOwnAnime != 0);
+}
+
+FlowFrameEvent LeadInEvent(const cFlowCommand& command, std::int32_t lead) {
+  FlowFrameEvent event;
+  event.nAnime = command.nAnime;
+  event.nLead = lead;
+  event.nTime6 = command.nDuration * 6;
+  const int kind = command.CharaKind();
+  event.bFlag = (kind == kKindSword || kind == kKindJump) ? 0 : 1;
+  return event;
+}
+
+// Schedules the lead-in animations of one run state's commands.
+void ScheduleLeadIns(cFlowRun& state, int b) {
+  std::vector<cFlowCmdRun>& runs = state.vecCmdRuns;
+  std::int64_t elapsed = 0;  // S(i): the budgets of the earlier non-parallel commands
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const cFlowCommand& command = *runs[i].pCmd;
+    if (WantsLeadIn(command)) {
+      const std::int32_t lead = LeadFrames(command.nAnime);
+      std::int64_t left = std::int64_t{lead} * b;
+      FlowFrameEvent event = LeadInEvent(command, lead);
+      bool placed = false;
+      for (std::size_t k = i; k-- > 0;) {
+        if (runs[k].pCmd->bParallel == 1) continue;
+        left -= runs[k].nBudget;
+        if (left <= 0) {
+          event.nStart = Wrap(elapsed - std::int64_t{lead} * b);
+          placed = true;
+          break;
+        }
+      }
+      if (!placed) {
+        event.nStart = 0;
+        event.nSkipped = Wrap(std::min<std::int64_t>(lead, left / b));
+        event.nLead = lead - event.nSkipped;
+      }
+      state.vecFrameEvents.push_back(event);
+    }
+    if (command.bParallel != 1) elapsed += runs[i].nBudget;
+  }
+}
+
+// Ends the extra animations a flow started.
+void EndAnimesOfFlow(cCharaBase& chara, std::int32_t key) {
+  chara.m_AnimeRuns.remove_if([key](const cAnimeRun& run) { return run.nFlowKey == key; });
+}
+
+void RemoveFlowAt(cCharaBase& chara, std::size_t i) {
+  chara.m_FlowRuns[i].Stop(chara);
+  EndAnimesOfFlow(chara, chara.m_FlowRuns[i].nKey);
+  std::vector<cFlow>& flows = chara.m_Def.vecFlows;
+  if (i < flows.size()) flows.erase(flows.begin() + static_cast<std::ptrdiff_t>(i));
+  chara.m_FlowRuns.erase(chara.m_FlowRuns.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+}  // namespace
+
+int cFlowRun::Stop(cCharaBase& chara) {
+  if (!bRunning) return 0;
+  bRunning = 0;
+  vecParamChanges.clear();
+  for (cFlowCmdRun& run : vecCmdRuns) run.nFramesLeft = 0;
+  if (pFlow && pFlow->nGroup != 0) {
+    CheckedAt(chara.m_FlowFlagClears, pFlow->nGroup) = 1;
+    chara.m_bFlagClearPending = 1;
+  }
+  return 1;
+}
+
+bool IsLoopCommand(const cFlowCommand& command) {
+  return (command.nFamily == 0 && command.nKind == kKindLoopChara) ||
+         (command.nFamily == 1 && command.nKind == kKindLoopItem);
+}
+
+int ExpandFirstLoop(std::vector<cFlowCommand>& commands) {
+  const auto loop = std::find_if(commands.begin(), commands.end(), IsLoopCommand);
+  if (loop == commands.end()) return 0;
+  const std::int64_t j = loop - commands.begin();
+  const std::int64_t size = static_cast<std::int64_t>(commands.size());
+  const std::int64_t repeats = ParamAt(*loop, 0);
+  const std::int64_t count = ParamAt(*loop, 1);
+  std::int64_t block = count;
+  if (j + block >= size) block = size - j - 1;
+  if (block > 0 && repeats > 1) {
+    std::int64_t copies = repeats - 1;
+    if (size - 1 + copies * block > kMaxUnrolledCommands) {
+      copies = std::max<std::int64_t>(0, (kMaxUnrolledCommands - size + 1) / block);
+      ReportPrint("loop of %lld repeats cut to %lld", static_cast<long long>(repeats),
+                  static_cast<long long>(copies + 1));
+    }
+    const auto first = commands.begin() + j + 1;
+    std::vector<cFlowCommand> body(first, first + block);
+    std::vector<cFlowCommand> repeated;
+    repeated.reserve(static_cast<std::size_t>(copies * block));
+    for (std::int64_t r = 0; r < copies; ++r) repeated.insert(repeated.end(), body.begin(), body.end());
+    commands.insert(commands.begin() + j + 1, std::make_move_iterator(repeated.begin()),
+                    std::make_move_iterator(repeated.end()));
+  }
+  commands.erase(commands.begin() + j);
+  return 1;
+}
+
+int ExpandLoopCommands(std::vector<cFlowCommand>& commands) {
+  int unrolled = 0;
+  while (ExpandFirstLoop(commands)) ++unrolled;
+  return unrolled;
+}
+
+int InsertFlows(cCharaBase& chara, std::vector<cFlow>& source, int add, int index) {
+  for (cFlow& flow : source) ExpandLoopCommands(flow.vecCommands);
+  std::vector<cFlow>& flows = chara.m_Def.vecFlows;
+  std::vector<cFlowRun>& states = chara.m_FlowRuns;
+  const std::size_t count = source.size();
+  std::size_t base = 0;    // first new run state
+  std::size_t flowAt = 0;  // its flow
+  if (add == 1) {
+    // Copied first: the source may be the sub-flows of one of this
+    // character's own commands, which the insertion moves.
+    std::vector<cFlow> copies(source);
+    const bool inFront = index >= 0 && static_cast<std::size_t>(index) < std::min(flows.size(), states.size());
+    base = inFront ? static_cast<std::size_t>(index) : states.size();
+    flowAt = inFront ? base : flows.size();
+    flows.insert(flows.begin() + static_cast<std::ptrdiff_t>(flowAt), std::make_move_iterator(copies.begin()),
+                 std::make_move_iterator(copies.end()));
+    states.insert(states.begin() + static_cast<std::ptrdiff_t>(base), count, cFlowRun{});
+  } else {
+    states.assign(count, cFlowRun{});
+  }
+  // With add 1 the states are filled from the copies inside m_Def, which is
+  // where re-linking would point them.
+  std::vector<cFlow>& filled = add == 1 ? flows : source;
+  for (std::size_t j = 0; j < count; ++j) {
+    cFlowRun& state = states[base + j];
+    FillRunState(state, static_cast<int>(base + j), filled[flowAt + j], chara);
+    if (add == 1) state.nLastKeyResult = state.pFlow->bKeyLevel == 0 ? 1 : 0;
+  }
+  if (add == 1) RelinkFlowStates(chara);
+  if (count == 0) return 0;
+  const int b = SubSteps();
+  for (std::size_t j = 0; j < count; ++j) ScheduleLeadIns(states[base + j], b);
+  return static_cast<int>(count);
+}
+
+void RelinkFlowStates(std::vector<cFlow>& flows, std::vector<cFlowRun>& runs) {
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    cFlowRun& state = runs[i];
+    state.nIndex = static_cast<int>(i);
+    state.pFlow = CheckedPtr(flows, static_cast<int>(i));
+    if (!state.pFlow) continue;
+    for (std::size_t j = 0; j < state.vecKeyConds.size(); ++j)
+      state.vecKeyConds[j] = CheckedPtr(state.pFlow->vecKeyConds, static_cast<int>(j));
+    for (std::size_t j = 0; j < state.vecCmdRuns.size(); ++j)
+      state.vecCmdRuns[j].pCmd = CheckedPtr(state.pFlow->vecCommands, static_cast<int>(j));
+  }
+}
+
+void RelinkFlowStates(cCharaBase& chara) { RelinkFlowStates(chara.m_Def.vecFlows, chara.m_FlowRuns); }
+
+void RemoveFlow(cCharaBase& chara, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= chara.m_FlowRuns.size()) {
+    // Reported, and nothing is removed: element 0 is no stand-in here.
+    ReportBadIndex(false, index, static_cast<int>(chara.m_FlowRuns.size()), cFlowRun::kStoredSize);
+    return;
+  }
+  RemoveFlowAt(chara, static_cast<std::size_t>(index));
+  RelinkFlowStates(chara);
+}
+
+int RemoveFlowsById(cCharaBase& chara, int flowId) {
+  std::vector<cFlowRun>& states = chara.m_FlowRuns;
+  if (flowId == 0) {
+    for (cFlowRun& state : states) state.Stop(chara);
+    states.clear();
+    chara.m_Def.vecFlows.clear();
+    chara.m_AnimeRuns.clear();
+    return 0;
+  }
+  int first = -1;
+  for (std::size_t i = 0; i < states.size();) {
+    if (states[i].pFlow && states[i].pFlow->nFlowId == flowId) {
+      if (first < 0) first = static_cast<int>(i);
+      RemoveFlowAt(chara, i);
+      RelinkFlowStates(chara);
+    } else {
+      ++i;
+    }
+  }
+  return first;
+}
+
+void AppendFlowStates(cCharaBase& chara, const std::vector<cFlowRun>& others) {
+  chara.m_FlowRuns.insert(chara.m_FlowRuns.end(), others.begin(), others.end());
+  RelinkFlowStates(chara);
+}
+
+void ResolveMoveSpeedOrTime(cFlowCmdRun& run, const cFlowCommand& command, int cloneIndex) {
+  if (!command.pMove) return;
+  const cEdMove& move = *command.pMove;
+  std::int32_t distance = move.nDistanceAdd == 0 ? move.nDistance : move.nDistance + move.nDistanceAdd * cloneIndex;
+  if (move.nDistanceUnit != 1) distance *= 16;
+  if (move.nTimeMode == 1) {
+    run.dSpeed = static_cast<double>(distance) / run.nBudget;
+  } else if (move.nTimeMode == 2) {
+    run.nBudget = DoubleToInt32(distance / run.dSpeed);
+    if (!GetWorld().m_Compat.bCompat695) run.nBudget = NegateIfNegative(run.nBudget);
+  }
+}
+
+void InitLinearMoveRun(cFlowCmdRun& run, cCharaBase& chara) {
+  if (!run.pCmd->pMove || run.pCmd->pMove->nTimeMode == 0) return;
+  ResolveMoveSpeedOrTime(run, *run.pCmd, CloneIndex(chara));
+}
+
+void InitHomingMoveRun(cFlowCmdRun& run, cCharaBase& chara) {
+  if (!run.pCmd->pMove) return;
+  const cEdMove& move = *run.pCmd->pMove;
+  run.dHoming = (move.nAmountAdd * CloneIndex(chara) + move.nAmount) * SubSteps();
+  InitLinearMoveRun(run, chara);
+}
+
+void InitCircleMoveRun(cFlowCmdRun& run, cCharaBase& chara) {
+  if (!run.pCmd->pMove) return;
+  const cEdMove& move = *run.pCmd->pMove;
+  const int clone = CloneIndex(chara);
+  const int b = SubSteps();
+  int turn = 0;
+  if (chara.m_Def.nFacing == 1) {
+    if (move.bMirrorX) {
+      turn = 180;
+      run.nMoveByte = run.nMoveByte == 0 ? 1 : 0;
+    }
+    if (move.bMirrorY) run.nMoveByte = run.nMoveByte == 0 ? 1 : 0;
+  }
+  const int radius = std::clamp(move.nAmount + move.nAmountAdd * clone, 0, 20);
+  run.dRadius = radius * 16 * b;
+  run.dStartAngle = (move.nAngle + move.nAngleAdd * clone + turn) * b;
+  run.dEndAngle = (move.nDistance + move.nDistanceAdd * clone + turn) * b;
+  const double span =
+      run.dStartAngle < run.dEndAngle ? run.dEndAngle - run.dStartAngle : run.dStartAngle - run.dEndAngle;
+  if (move.nTimeMode == 0) {
+    run.dSpeed = span / run.nBudget / b;
+  } else if (move.nTimeMode == 1) {
+    run.nBudget = NegateIfNegative(DoubleToInt32(span / run.dSpeed / b));
+  }
+}
+
+void InitJumpRun(cFlowCmdRun& run, cCharaBase& chara) {
+  cFlowCommand& command = *run.pCmd;
+  const std::int32_t height = ParamAt(command, 2);
+  run.dSpeed = chara.JumpSpeedForHbl(height);
+  const std::int32_t time = chara.JumpTimeForHbl(height);
+  command.nDuration = static_cast<std::int16_t>(time);
+  run.nBudget = Wrap(std::int64_t{time} * SubSteps() * 6);
+}
+
+const std::array<CmdRunInit, 40> g_CmdRunInitTable = [] {
+  std::array<CmdRunInit, 40> table{};
+  table[2] = InitLinearMoveRun;
+  table[3] = InitLinearMoveRun;
+  table[4] = InitCircleMoveRun;
+  table[5] = InitLinearMoveRun;
+  table[6] = InitHomingMoveRun;
+  table[7] = InitLinearMoveRun;
+  table[10] = InitJumpRun;
+  return table;
+}();

@@ -1,0 +1,119 @@
+#include "world/game_object.h"
+
+#include <cstddef>
+#include <iterator>
+
+void cAnimePlayer::Build(const std::vector<AnimeStepList>& table) {
+  vecAnimes = table;
+  nAnime = 0;
+  nFrame = 0;
+  nTick = 0;
+}
+
+bool cAnimePlayer::CurrentFrameHolds() const {
+  if (nAnime < 0 || static_cast<std::size_t>(nAnime) >= vecAnimes.size()) return false;
+  const AnimeStepList& steps = vecAnimes[static_cast<std::size_t>(nAnime)];
+  if (nFrame < 0 || static_cast<std::size_t>(nFrame) >= steps.size()) return false;
+  return steps[static_cast<std::size_t>(nFrame)].bHold != 0;
+}
+
+int cAnimePlayer::SetAnime(int anime, int force) {
+  if (!force && CurrentFrameHolds()) return 0;
+  nAnime = anime;
+  nFrame = 0;
+  nTick = 0;
+  return 1;
+}
+
+int cAnimePlayer::ChangeAnime(int anime, int force) {
+  if (anime == nAnime) return 1;
+  return SetAnime(anime, force);
+}
+
+void cAnimePlayer::Clear() { *this = cAnimePlayer{}; }
+
+void cGameObj::Bind(int key, int ctrl, int pad, int group, int graphic, const std::vector<AnimeStepList>* animeTable,
+                    int firstAnime, int offX, int offY, int hitW, int hitH, int rectW, int rectH, int facingRight,
+                    int moveMode, int clone) {
+  nKey = key;
+  nGroup = group;
+  nCtrl = ctrl;
+  nLife = kUnlimitedLife;
+  nPad = pad;
+  nGraphic = graphic;
+  if (animeTable) {
+    anime.Build(*animeTable);
+    anime.SetAnime(firstAnime, 1);
+  }
+  geom.nBaseOffX = geom.nOffX = offX;
+  geom.nBaseOffY = geom.nOffY = offY;
+  nClone = static_cast<std::int16_t>(clone);
+  nBaseHitW = nHitW = hitW;
+  nBaseHitH = nHitH = hitH;
+  geom.nBaseRectW = geom.nRectW = rectW;
+  geom.nBaseRectH = geom.nRectH = rectH;
+  dVX = dVY = dAX = dAY = 0;
+  bFacingRight = facingRight;
+  bPresent = bOnScreen = 0;
+  byAuxFlag = 0;
+  SetMoveMode(moveMode);
+}
+
+namespace {
+
+struct sMoveMode {
+  std::int32_t bFlying;
+  std::int8_t byBlockMode;
+};
+constexpr sMoveMode kMoveModes[] = {{0, 1}, {1, 0}, {1, 1}, {1, 2}};
+
+}  // namespace
+
+void cGameObj::SetMoveMode(int mode) {
+  if (mode < 0 || mode >= static_cast<int>(std::size(kMoveModes))) return;
+  bFlying = kMoveModes[mode].bFlying;
+  byBlockMode = kMoveModes[mode].byBlockMode;
+}
+
+void cGameObj::CopyCore(const cGameObj& o) {
+  if (this == &o) return;
+  nKey = o.nKey;
+  nLife = o.nLife;
+  bFacingRight = o.bFacingRight;
+  nClone = o.nClone;
+  nGraphic = o.nGraphic;
+  nAuxA = o.nAuxA;
+  anime = o.anime;
+  geom = o.geom;
+  nAuxB = o.nAuxB;
+  nCtrl = o.nCtrl;
+  nPad = o.nPad;
+  nGroup = o.nGroup;
+  dX = o.dX;
+  dY = o.dY;
+  dX2 = o.dX2;
+  dY2 = o.dY2;
+  nBlkX1 = o.nBlkX1;
+  nBlkY1 = o.nBlkY1;
+  nBlkX2 = o.nBlkX2;
+  nBlkY2 = o.nBlkY2;
+  dVX = o.dVX;
+  dVY = o.dVY;
+  dAX = o.dAX;
+  dAY = o.dAY;
+  dFriction = o.dFriction;
+  nAuxC = o.nAuxC;
+  nAuxD = o.nAuxD;
+  bFrictionX = o.bFrictionX;
+  bFrictionY = o.bFrictionY;
+  bScrollSync = o.bScrollSync;
+  nHitW = o.nHitW;
+  nHitH = o.nHitH;
+  nBaseHitW = o.nBaseHitW;
+  nBaseHitH = o.nBaseHitH;
+  bFlying = o.bFlying;
+  byBlockMode = o.byBlockMode;
+  bPresent = o.bPresent;
+  bOnScreen = o.bOnScreen;
+  byAuxFlag = o.byAuxFlag;
+}

@@ -1,0 +1,91 @@
+// What the world asks of its neighbours: the flow engine, the screens and
+// the sound. The world is pure simulation; every such request goes through
+// one of these narrow interfaces. The bodies here are the do-nothing
+// defaults a world uses until the real subsystem is attached.
+#pragma once
+
+class cCharaBase;
+class cGameObj;
+class cMapCell;
+struct cFlowRun;
+
+// Trigger kinds the world fires (the flow engine's numbering).
+enum eFlowTrigger {
+  kTrigAlways = 0,
+  kTrigDamaged = 1,
+  kTrigImpacted = 2,
+  kTrigDied = 3,
+  kTrigHitChara = 4,
+  kTrigHitBlockChara = 5,
+  kTrigOnBlockChara = 6,
+  kTrigHitShot = 7,
+  kTrigHitItem = 8,
+  kTrigHitBlock = 9,
+  kTrigBlockSide = 10,
+  kTrigBlockLeft = 11,
+  kTrigBlockRight = 12,
+  kTrigBlockVertical = 13,
+  kTrigBlockTop = 14,
+  kTrigBlockBottom = 15,
+  kTrigRiddenByHero = 16,
+  kTrigRiddenByChara = 17,
+  kTrigAttackDamaged = 18,
+  kTrigAttackImpacted = 19,
+  kTrigAttackHit = 20,
+  kTrigStageStart = 21,
+};
+
+class IFlowEngine {
+ public:
+  virtual ~IFlowEngine() = default;
+  // Starts the character's idle flows of that trigger (each at most once a
+  // frame); value > 0 also asks for that flow ID.
+  virtual void FireFlowsByTrigger(cCharaBase& /*chara*/, int /*trigger*/, cGameObj* /*other*/, int /*value*/) {}
+  // One sub-step of a running flow; 1 when its last command has finished.
+  virtual int StepFlow(cCharaBase& /*chara*/, cFlowRun& /*run*/) { return 0; }
+  virtual void RunFlowFrameEvents(cCharaBase& /*chara*/) {}
+  // The appearance conditions of a block cell, checked against player 1
+  // (may draw random numbers and set the cell's latch). Only asked for
+  // blocks that have conditions.
+  virtual int CheckBlockAppearance(cMapCell& /*cell*/) { return 1; }
+};
+
+class IScreens {
+ public:
+  virtual ~IScreens() = default;
+  // Character effect number (0 none) in mode 0 forward, 1 reverse, 2 there
+  // and back.
+  virtual void StartCharaEffect(cCharaBase& /*chara*/, int /*effect*/, int /*mode*/, int /*loop*/) {}
+  // The graphics back end's surface table, for the sheet variants.
+  virtual bool IsDirectDrawMode() const { return false; }
+  virtual bool HasDirectDrawSurface(int /*surface*/) const { return false; }
+};
+
+class ISound {
+ public:
+  virtual ~ISound() = default;
+  // 7 hit, 8 the hero dies, 9 a computer character dies, 10 jump block.
+  virtual void PlaySystemSound(int /*number*/) {}
+  virtual void PlayDatabaseSound(int /*number*/) {}
+  virtual void PlayDatabaseBgm(int /*number*/, int /*loop*/) {}
+};
+
+// The world's links to its neighbours; never null.
+struct cWorldServices {
+  IFlowEngine* pFlow = &DefaultFlow();
+  IScreens* pScreens = &DefaultScreens();
+  ISound* pSound = &DefaultSound();
+
+  static IFlowEngine& DefaultFlow() {
+    static IFlowEngine none;
+    return none;
+  }
+  static IScreens& DefaultScreens() {
+    static IScreens none;
+    return none;
+  }
+  static ISound& DefaultSound() {
+    static ISound none;
+    return none;
+  }
+};

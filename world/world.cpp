@@ -1,0 +1,128 @@
+#include "world/world.h"
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "app/checked_access.h"
+#include "app/log.h"
+#include "data/stage.h"
+#include "data/system_data.h"
+
+namespace {
+
+World* g_pWorld = nullptr;
+
+// The largest map we build: the cell index must stay inside int32.
+constexpr std::int64_t kMaxMapCells = 1 << 24;
+
+cMapCell EmptyCell() {
+  cMapCell cell;
+  cell.nGraphic = 0;
+  cell.nHit = 0;
+  cell.bProtected = 0;
+  return cell;
+}
+
+}  // namespace
+
+cWorldCompat cWorldCompat::From(const cSystemData& s) {
+  cWorldCompat c;
+  c.bCompat214 = s.bCompat214;
+  c.bCompat261 = s.bCompat261;
+  c.bCompat555 = s.bCompat555;
+  c.bCompat637 = s.bCompat637;
+  c.bCompat677 = s.bCompat677;
+  c.bCompat695 = s.bCompat695;
+  c.bCompat697 = s.bCompat697;
+  c.bCompat733 = s.bCompat733;
+  c.bCompat749 = s.bCompat749;
+  c.bCompat763A = s.bCompat763A;
+  c.bCompat763B = s.bCompat763B;
+  c.bCompat768 = s.bCompat768;
+  c.bCompat781 = s.bCompat781;
+  c.bCompat782 = s.bCompat782;
+  c.bCompat793 = s.bCompat793;
+  c.bCompat808 = s.bCompat808;
+  c.bAltDeathHandling = s.bAltDeathHandling;
+  return c;
+}
+
+World::World()
+    : m_Compat(cWorldCompat::From(g_SystemData)),
+      m_CharaGroups(kGroups),
+      m_ShotGroups(kGroups),
+      m_StageVars(kStageVars, 0) {}
+
+World::~World() {
+  // Characters unlink themselves from the shots and characters that refer to
+  // them, so they go while those still exist.
+  m_CharaList.clear();
+  m_Players.clear();
+  if (g_pWorld == this) g_pWorld = nullptr;
+}
+
+void World::SetupMotion(const cStage& stage) {
+  m_nSubSteps = stage.nSubSteps;
+  m_dStepFactor = stage.dSubSteps;
+  m_dGravity = stage.dGravityStep;
+  m_dStageGravity = stage.dGravity;
+  m_dSpeedLimit = stage.dSpeedLimitStep;
+  m_bOnScreenTargets = stage.bOnScreenOnly;
+}
+
+void World::SetupAxes(const cStage& stage) {
+  m_ScrollX.Setup(0, stage.nWidth, stage.nExtentX);
+  m_ScrollX.SetAutoScroll(stage.bAutoScrollX, stage.nAutoScrollSpeedX, m_dStepFactor);
+  m_ScrollX.SetLimits(stage.nLimitLeft, stage.nLimitRight, stage.bLimitLeft, stage.bLimitRight);
+  m_ScrollY.Setup(1, stage.nHeight, stage.nExtentY);
+  m_ScrollY.SetAutoScroll(stage.bAutoScrollY, stage.nAutoScrollSpeedY, m_dStepFactor);
+  m_ScrollY.SetLimits(stage.nLimitTop, stage.nLimitBottom, stage.bLimitTop, stage.bLimitBottom);
+}
+
+void World::SetupMap(const cStage& stage) {
+  m_MapCells.clear();
+  const std::int64_t cells = static_cast<std::int64_t>(m_ScrollX.nPitch) * m_ScrollY.nSize;
+  if (stage.nWidth < 1 || stage.nHeight < 1 || cells > kMaxMapCells) {
+    ReportPrintBoth("stage size %d x %d refused", stage.nWidth, stage.nHeight);
+    return;
+  }
+  m_MapCells.assign(static_cast<std::size_t>(cells), EmptyCell());
+  for (const cBlockData& block : stage.vecBlocks) {
+    const int col = block.nColumn + cScrollAxis::kMarginBlocks;
+    const int row = block.nRow + cScrollAxis::kMarginBlocks;
+    if (cMapCell* cell = CellAt(col, row)) {
+      static_cast<cBlockData&>(*cell) = block;
+      cell->byLatch = 0;
+    } else {
+      ReportPrintBoth("block at %d , %d outside the map", block.nColumn, block.nRow);
+    }
+  }
+}
+
+cMapCell* World::CellAt(int col, int row) {
+  if (col < 0 || col >= m_ScrollX.nSize || row < 0 || row >= m_ScrollY.nSize) return nullptr;
+  const std::int64_t index = col + (static_cast<std::int64_t>(row) << m_ScrollX.nPitch_Shift);
+  if (index >= static_cast<std::int64_t>(m_MapCells.size())) return nullptr;
+  return &m_MapCells[static_cast<std::size_t>(index)];
+}
+
+std::int8_t World::CellHitAttr(cMapCell& cell, int group) {
+  const bool holds = cell.vecConds.empty() || Flow().CheckBlockAppearance(cell) != 0;
+  return cell.HitAttrFor(static_cast<std::int8_t>(group), holds);
+}
+
+std::int8_t World::HitAttrAt(int col, int row, int group) {
+  cMapCell* cell = CellAt(col, row);
+  return cell ? CellHitAttr(*cell, group) : 0;
+}
+
+World& GetWorld() {
+  if (!g_pWorld) throw std::logic_error("no world is current");
+  return *g_pWorld;
+}
+
+bool HasWorld() { return g_pWorld != nullptr; }
+
+cWorldScope::cWorldScope(World& world) : m_pPrevious(g_pWorld) { g_pWorld = &world; }
+
+cWorldScope::~cWorldScope() { g_pWorld = m_pPrevious; }
