@@ -17,10 +17,10 @@ namespace {
 // than one, and a division must not trap if a broken one slips through.
 int SubSteps() { return std::max(1, GetWorld().m_nSubSteps); }
 
-// Knock-back sign tests count tiny values as zero.
+// Knock-back sign tests count |v| < 1e-8 as zero (1e-8 itself is not).
 int SignOf(double v) {
-  if (v > 1e-8) return 1;
-  if (v < -1e-8) return -1;
+  if (v >= 1e-8) return 1;
+  if (v <= -1e-8) return -1;
   return 0;
 }
 bool Opposite(double a, double b) { return SignOf(a) * SignOf(b) < 0; }
@@ -31,12 +31,11 @@ std::int32_t ClampToRange(std::int64_t v, std::int32_t maximum) {
   return static_cast<std::int32_t>(v);
 }
 
-// The value with a positive delta first cut so that it cannot pass the
-// maximum, then clamped to 0..maximum.
-std::int32_t AddClamped(std::int32_t value, std::int32_t delta, std::int32_t maximum) {
-  std::int64_t d = delta;
-  if (d > 0) d = std::min<std::int64_t>(d, static_cast<std::int64_t>(maximum) - value);
-  return ClampToRange(static_cast<std::int64_t>(value) + d, maximum);
+// A positive delta is cut so that it cannot pass the maximum; the gauge
+// shows the change that was cut.
+std::int32_t CutDelta(std::int32_t value, std::int32_t delta, std::int32_t maximum) {
+  if (delta <= 0) return delta;
+  return static_cast<std::int32_t>(std::min<std::int64_t>(delta, static_cast<std::int64_t>(maximum) - value));
 }
 
 template <class T>
@@ -244,7 +243,8 @@ void cCharaBase::CopyFrom(const cCharaBase& o) {
 
 int cCharaBase::AddHp(int delta, int force, int showGauge) {
   if (!force && delta <= 0 && m_Def.nInvincible != 0) return 0;
-  m_nHp = AddClamped(m_nHp, delta, m_Def.nMaxHP);
+  delta = CutDelta(m_nHp, delta, m_Def.nMaxHP);
+  m_nHp = ClampToRange(static_cast<std::int64_t>(m_nHp) + delta, m_Def.nMaxHP);
   if (m_nHp <= 0) {
     m_nHp = 0;
     return 1;
@@ -254,7 +254,8 @@ int cCharaBase::AddHp(int delta, int force, int showGauge) {
 }
 
 int cCharaBase::AddSp(int delta, int showGauge) {
-  m_nSp = AddClamped(m_nSp, delta, m_Def.nMaxSP);
+  delta = CutDelta(m_nSp, delta, m_Def.nMaxSP);
+  m_nSp = ClampToRange(static_cast<std::int64_t>(m_nSp) + delta, m_Def.nMaxSP);
   if (m_Def.nMaxSP <= 0) return 1;
   if (showGauge) StartSpGauge(delta);
   return 0;
@@ -327,11 +328,11 @@ void cCharaBase::FireFlows(int trigger) { GetWorld().Flow().FireFlowsByTrigger(*
 // ---------------------------------------------------------------------------
 // Placement
 
-void cCharaBase::KeepFeetOnRescale(int newScale, int oldScale) {
-  if (newScale == oldScale) return;
+int cCharaBase::KeepFeetOnRescale(int newScale, int oldScale) {
+  if (newScale == oldScale) return 0;
   const int height = GetWorld().m_Compat.bCompat261 ? m_BodyBox.nBaseH : geom.nBaseRectH - geom.nBaseOffY;
   dY -= (newScale - oldScale) * height;
-  ProbeMapY();
+  return ProbeMapY();
 }
 
 void cCharaBase::SetCenterX(int x) {
@@ -479,8 +480,8 @@ void cCharaBase::ApplyImpact(int power, double dirX, double dirY) {
     strength = std::min(std::max(p - resist, 0), 20);
   else
     strength = std::min(std::max(p + resist, -20), 0);
-  // The shared impact speed takes whole-number directions.
-  ImpactSpeed(m_dKnockX, m_dKnockY, strength, DoubleToInt32(dirX), DoubleToInt32(dirY));
+  // The directions are real speeds: a slow attacker still pushes.
+  ImpactSpeed(m_dKnockX, m_dKnockY, strength, dirX, dirY);
   if (Opposite(dAX, m_dKnockX)) dAX = 0;
   if (Opposite(dAY, m_dKnockY)) dAY = 0;
   if (Opposite(dVY, m_dKnockY)) dVY = 0;

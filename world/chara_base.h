@@ -180,7 +180,8 @@ class cCharaBase : public cGameObj {
   void UnlinkTargets();
   void FireFlows(int trigger);
 
-  void KeepFeetOnRescale(int newScale, int oldScale) override;  // 4
+  // The map probe on y, whose result it gives.
+  int KeepFeetOnRescale(int newScale, int oldScale) override;  // 4
   void SetCenter(int x, int y) override;                         // 7
   void SnapCenter(int x, int y, cFlowCmdRun& run) override;      // 8
   void SetCenterX(int x) override;                               // 9

@@ -212,30 +212,31 @@ int InsertFlows(cCharaBase& chara, std::vector<cFlow>& source, int add, int inde
   std::vector<cFlow>& flows = chara.m_Def.vecFlows;
   std::vector<cFlowRun>& states = chara.m_FlowRuns;
   const std::size_t count = source.size();
-  std::size_t base = 0;    // first new run state
-  std::size_t flowAt = 0;  // its flow
+  std::size_t base = 0;  // first new run state
   if (add == 1) {
-    // Copied first: the source may be the sub-flows of one of this
-    // character's own commands, which the insertion moves.
+    // The states are filled from the source, whose commands the run
+    // initialisers write (a jump's time), and the installed flows are the
+    // copies taken before that. Both happen before the insertion: the
+    // source may be the sub-flows of one of this character's own commands,
+    // which growing the flow list moves.
     std::vector<cFlow> copies(source);
     const bool inFront = index >= 0 && static_cast<std::size_t>(index) < std::min(flows.size(), states.size());
     base = inFront ? static_cast<std::size_t>(index) : states.size();
-    flowAt = inFront ? base : flows.size();
+    const std::size_t flowAt = inFront ? base : flows.size();
+    std::vector<cFlowRun> added(count);
+    for (std::size_t j = 0; j < count; ++j) {
+      FillRunState(added[j], static_cast<int>(base + j), source[j], chara);
+      added[j].nLastKeyResult = source[j].bKeyLevel == 0 ? 1 : 0;
+    }
     flows.insert(flows.begin() + static_cast<std::ptrdiff_t>(flowAt), std::make_move_iterator(copies.begin()),
                  std::make_move_iterator(copies.end()));
-    states.insert(states.begin() + static_cast<std::ptrdiff_t>(base), count, cFlowRun{});
+    states.insert(states.begin() + static_cast<std::ptrdiff_t>(base), std::make_move_iterator(added.begin()),
+                  std::make_move_iterator(added.end()));
+    RelinkFlowStates(chara);
   } else {
     states.assign(count, cFlowRun{});
+    for (std::size_t j = 0; j < count; ++j) FillRunState(states[j], static_cast<int>(j), source[j], chara);
   }
-  // With add 1 the states are filled from the copies inside m_Def, which is
-  // where re-linking would point them.
-  std::vector<cFlow>& filled = add == 1 ? flows : source;
-  for (std::size_t j = 0; j < count; ++j) {
-    cFlowRun& state = states[base + j];
-    FillRunState(state, static_cast<int>(base + j), filled[flowAt + j], chara);
-    if (add == 1) state.nLastKeyResult = state.pFlow->bKeyLevel == 0 ? 1 : 0;
-  }
-  if (add == 1) RelinkFlowStates(chara);
   if (count == 0) return 0;
   const int b = SubSteps();
   for (std::size_t j = 0; j < count; ++j) ScheduleLeadIns(states[base + j], b);

@@ -119,7 +119,7 @@ class cGameObj {
   virtual void Assign(const cGameObj& other) { CopyCore(other); }  // 1
   virtual void SetGiantScale(int newScale, int oldScale);        // 2
   virtual void ScaleRects(int /*scale*/) {}                      // 3
-  virtual void KeepFeetOnRescale(int /*newScale*/, int /*oldScale*/) {}  // 4
+  virtual int KeepFeetOnRescale(int /*newScale*/, int /*oldScale*/) { return 0; }  // 4
   virtual void UpdateHitBoxX() {}                                // 5
   virtual void UpdateHitBoxY() {}                                // 6
   // Centre setters take screen coordinates.
@@ -211,9 +211,10 @@ class cShot : public cGameObj {
 
 // Free operations of the physics (physics.cpp).
 double PerSecondToPerStep(double x);
-// Knock-back start speeds for a distance in half blocks; nothing written
-// when distance is 0.
-void ImpactSpeed(double& outVX, double& outVY, int distance, int dirX, int dirY);
+// Knock-back start speeds for a distance in half blocks, shared between the
+// axes in the proportion of the direction (a velocity, so fractions count);
+// nothing written when distance is 0.
+void ImpactSpeed(double& outVX, double& outVY, int distance, double dirX, double dirY);
 double WaveStep(double amplitude, double rate, double& accumulator, double increment, double phase);
 double WaveAccel(double amplitude, double rate, double& accumulator, double increment, double phase);
 // 1 when arrived. outFacing: 0 none, 1 left, 2 right (left unwritten by

@@ -318,16 +318,16 @@ void cGameObj::ApplyFriction(double& velocity, int enabled) const {
 
 double PerSecondToPerStep(double x) { return x / GetWorld().m_dStepFactor / 60; }
 
-void ImpactSpeed(double& outVX, double& outVY, int distance, int dirX, int dirY) {
+void ImpactSpeed(double& outVX, double& outVY, int distance, double dirX, double dirY) {
   if (distance == 0) return;
-  const int sum = std::abs(dirX) + std::abs(dirY);
+  const double sum = std::fabs(dirX) + std::fabs(dirY);
   if (sum == 0) {
     outVX = outVY = 0;
     return;
   }
   const double n = GetWorld().m_dStepFactor;
-  outVX = ImpactAxisSpeed(static_cast<double>(dirX * distance) / sum, n);
-  outVY = ImpactAxisSpeed(static_cast<double>(dirY * distance) / sum, n);
+  outVX = ImpactAxisSpeed(dirX * distance / sum, n);
+  outVY = ImpactAxisSpeed(dirY * distance / sum, n);
 }
 
 double WaveStep(double amplitude, double rate, double& accumulator, double increment, double phase) {

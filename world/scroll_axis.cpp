@@ -49,7 +49,8 @@ void cScrollAxis::Setup(int axis, int sizeBlocks, int extra) {
   nBase = kMarginBlocks * kBlockDots;
   nSize = sizeBlocks + 2 * kMarginBlocks;
   nDefaultEnd = std::max(0, (sizeBlocks + kMarginBlocks) * kBlockDots);
-  nExtent = nView + extra;
+  // The stage's width and height alike start from 640.
+  nExtent = 640 + extra;
   if (axis == 0) {
     // The smallest power of two above w + 19.
     const int last = std::max(0, sizeBlocks + 2 * kMarginBlocks - 1);

@@ -99,6 +99,35 @@ TEST_F(CharaBaseTest, HpGaugeStartsFromTheNewValueInHalfPercent) {
   EXPECT_EQ(c.m_HpGauge, before) << "no gauge unless asked";
 }
 
+TEST_F(CharaBaseTest, GaugesShowTheChangeAfterTheCut) {
+  struct sCase {
+    const char* sName;
+    int bSp, nStart, nDelta;
+    cGaugeAnim gauge;
+  };
+  const sCase cases[] = {
+      {"full HP gains nothing", 0, 10, 5, {}},
+      {"a gain cut to the room left", 0, 8, 5, {120, 10.0, 10.0 * (1.0 / 60), 50}},  // +2 of 10
+      {"a loss is not cut", 0, 8, -3, {120, -15.0, -15.0 * (1.0 / 60), 25}},
+      {"full SP gains nothing", 1, 5, 3, {}},
+      {"an SP gain cut to the room left", 1, 4, 3, {120, 10.0, 10.0 * (1.0 / 60), 50}},  // +1 of 5
+  };
+  for (const sCase& k : cases) {
+    cCharaBase c;
+    const cCharaData d = Def(10, 5);
+    c.InitFromDefinition(&d, 0, 0, 0, nullptr);
+    if (k.bSp) {
+      c.m_nSp = k.nStart;
+      EXPECT_EQ(c.AddSp(k.nDelta, 1), 0) << k.sName;
+      EXPECT_EQ(c.m_SpGauge, k.gauge) << k.sName;
+    } else {
+      c.m_nHp = k.nStart;
+      EXPECT_EQ(c.AddHp(k.nDelta, 0, 1), 0) << k.sName;
+      EXPECT_EQ(c.m_HpGauge, k.gauge) << k.sName;
+    }
+  }
+}
+
 TEST_F(CharaBaseTest, AddSpReportsAMissingMaximum) {
   cCharaBase c;
   cCharaData d = Def(10, 0);
@@ -223,6 +252,36 @@ TEST_F(CharaBaseTest, JumpPhysicsScaleWithSubSteps) {
   EXPECT_EQ(HblToDots(-3), -48);
 }
 
+// Heights, apex steps and the player factor (0.99 − G × 0.025) at several
+// sub-step counts; g = G / n².
+TEST_F(CharaBaseTest, JumpTableGivesSpeedApexStepsAndTime) {
+  struct sCase {
+    int n;
+    double dStageGravity, g;
+    int nHbl, nCtrl;
+    double dSpeed;
+    int nApex, nTime;
+  };
+  const sCase cases[] = {
+      {1, 1.0, 1.0, 4, 1, (-1.0 - std::sqrt(513.0)) / 2, 12, 3},
+      {1, 1.0, 1.0, 4, 0, (-1.0 - std::sqrt(513.0)) / 2 * 0.965, 12, 3},
+      {2, 1.0, 0.25, 4, 1, (-0.25 - std::sqrt(0.25 * 512.25)) / 2, 25, 3},
+      {2, 2.0, 0.5, 2, 0, (-0.5 - std::sqrt(0.5 * 256.5)) / 2 * (0.99 - 2.0 * 0.025), 13, 2},
+      {4, 2.0, 0.125, 3, 1, (-0.125 - std::sqrt(0.125 * 384.125)) / 2, 32, 2},
+      {4, 1.0, 0.0625, 1, 0, (-0.0625 - std::sqrt(0.0625 * 128.0625)) / 2 * 0.965, 26, 2},
+  };
+  for (const sCase& k : cases) {
+    SetMotion(k.n, k.dStageGravity);
+    ASSERT_EQ(world.m_dGravity, k.g);
+    cCharaBase c;
+    c.nCtrl = k.nCtrl;
+    const double v = c.JumpSpeedForHbl(k.nHbl);
+    EXPECT_EQ(v, k.dSpeed) << "n " << k.n << ", " << k.nHbl << " hbl, ctrl " << k.nCtrl;
+    EXPECT_EQ(cCharaBase::StepsToApex(v), k.nApex) << "n " << k.n << ", " << k.nHbl << " hbl";
+    EXPECT_EQ(c.JumpTimeForHbl(k.nHbl), k.nTime) << "n " << k.n << ", " << k.nHbl << " hbl";
+  }
+}
+
 TEST_F(CharaBaseTest, JumpPhysicsWithoutARealSpeedGiveZero) {
   EXPECT_EQ(JumpSpeedForHeight(-16, 1), 0.0) << "an unreachable height";
   SetMotion(1, 0.0);
@@ -302,6 +361,32 @@ TEST_F(CharaBaseTest, LandingPutsTheFeetAboveTheRowAndFiresFloorTriggers) {
     EXPECT_EQ(c.m_bFalling + c.m_bJumping + c.m_bJumpTop + c.m_bImpact, 0);
     EXPECT_EQ(c.m_bJumpLock, ctrl == 0 ? 1 : 0) << "only a computer character's lock clears";
     EXPECT_EQ(flow.fired, (std::vector<sFiredTrigger>{{5, 9, -1, 0}, {5, 13, -1, 0}, {5, 15, -1, 0}}));
+  }
+}
+
+// The bottom edge goes to the last dot above its block row, the top edge to
+// the next row; the fraction of the position stays.
+TEST_F(CharaBaseTest, LandingAndHeadBumpMoveToTheRowEdge) {
+  struct sCase {
+    double dY, dY2;
+    double dLanded, dBumped;
+  };
+  const sCase cases[] = {
+      {320.7, 351.7, 320.7 - 32, 320.7 + 32},  // (351 & 31) + 1; 32 − (320 & 31)
+      {309.25, 340.25, 309.25 - 21, 309.25 + 11},
+      {321.5, 352.0, 321.5 - 1, 321.5 + 31},
+      {352.9, 383.9, 352.9 - 32, 352.9 + 32},
+  };
+  for (const sCase& k : cases) {
+    cCharaBase landing;
+    landing.dY = k.dY;
+    landing.dY2 = k.dY2;
+    landing.OnLanded();
+    EXPECT_EQ(landing.dY, k.dLanded) << "bottom " << k.dY2;
+    cCharaBase bumping;
+    bumping.dY = k.dY;
+    bumping.OnHitCeiling();
+    EXPECT_EQ(bumping.dY, k.dBumped) << "top " << k.dY;
   }
 }
 
@@ -393,6 +478,55 @@ TEST_F(CharaBaseTest, ImpactCancelsOpposingAccelerationAndFall) {
   same.ApplyImpact(4, 1, -1);
   EXPECT_EQ(same.dAX, 2.0);
   EXPECT_EQ(same.dVY, -3.0);
+}
+
+// Only |x| < 1e-8 counts as zero: 1e-8 itself has a sign.
+TEST_F(CharaBaseTest, ImpactTreatsOnlyValuesBelowTheThresholdAsZero) {
+  struct sCase {
+    double dValue;
+    int bCleared;
+  };
+  const sCase cases[] = {{-1e-8, 1}, {-0.99e-8, 0}, {-1.5, 1}, {1e-8, 0}, {0.0, 0}};
+  for (const sCase& k : cases) {
+    cCharaBase c;
+    c.dAX = c.dAY = c.dVY = k.dValue;
+    c.ApplyImpact(4, 1, 1);  // pushes right and down
+    ASSERT_GT(c.m_dKnockX, 0.0);
+    ASSERT_GT(c.m_dKnockY, 0.0);
+    const double left = k.bCleared ? 0.0 : k.dValue;
+    EXPECT_EQ(c.dAX, left) << k.dValue;
+    EXPECT_EQ(c.dAY, left) << k.dValue;
+    EXPECT_EQ(c.dVY, left) << k.dValue;
+  }
+}
+
+// The attacker's speeds are the direction as they are: fractions count.
+TEST_F(CharaBaseTest, ContactImpactSharesTheStrengthByTheAttackersSpeeds) {
+  struct sCase {
+    const char* sName;
+    double dVX, dVY;
+    int nMoveMode;
+    double dKnockX, dKnockY;
+  };
+  const sCase cases[] = {
+      {"slowly right", 0.5, 0, 0, (std::sqrt(513.0) - 1) / 2, 0.0},
+      {"slowly left", -0.25, 0, 0, -(std::sqrt(513.0) - 1) / 2, 0.0},
+      {"a flyer, 1 : 3", 0.5, 1.5, 1, (std::sqrt(129.0) - 1) / 2, (std::sqrt(385.0) - 1) / 2},
+      {"walking, falling at 8 b g", 1.0, 8.0, 0, (std::sqrt(1.0 + 128 * (4.0 / 9)) - 1) / 2,
+       (std::sqrt(1.0 + 128 * (32.0 / 9)) - 1) / 2},
+      {"walking, falling slower", 1.0, 7.5, 0, (std::sqrt(513.0) - 1) / 2, 0.0},
+  };
+  for (const sCase& k : cases) {
+    cCharaBase attacker;
+    attacker.m_Def.nBodyImpact = 4;
+    attacker.m_Def.nMoveMode = static_cast<std::int8_t>(k.nMoveMode);
+    attacker.dVX = k.dVX;
+    attacker.dVY = k.dVY;
+    cCharaBase target;
+    target.ApplyImpactFromChara(attacker);
+    EXPECT_EQ(target.m_dKnockX, k.dKnockX) << k.sName;
+    EXPECT_EQ(target.m_dKnockY, k.dKnockY) << k.sName;
+  }
 }
 
 TEST_F(CharaBaseTest, ContactImpactIgnoresAWalkingAttackersSlowFall) {

@@ -488,6 +488,31 @@ TEST_F(FlowStoreTest, JumpsTakeTheirSpeedAndTimeFromTheHeight) {
   EXPECT_EQ(run.nBudget, 12);
 }
 
+// A flow-change command's own sub-flow takes the jump's time; the flow
+// installed is the copy taken before that, so only a later installation
+// carries the written time.
+TEST_F(FlowStoreTest, AnAddedJumpWritesItsTimeIntoTheSourceFlow) {
+  chara.nCtrl = 1;
+  SetAnime({5}, -1);  // 30 frames of lead
+  cFlowCommand jump = Timed(50, kJump);
+  jump.vecParams = {0, 0, 3, 0, 0};
+  jump.nAnime = 1;
+  std::vector<cFlow> source = {FlowOf({Timed(20), jump}, 4)};
+  const struct {
+    std::int16_t nInstalledTime;
+    std::int32_t nTime6;
+  } installs[] = {{50, 300}, {2, 12}};
+  for (std::size_t i = 0; i < std::size(installs); ++i) {
+    ASSERT_EQ(InsertFlows(chara, source, 1, -1), 1);
+    ExpectLinked();
+    EXPECT_EQ(source[0].vecCommands[1].nDuration, 2) << i;
+    const cFlowRun& state = chara.m_FlowRuns[i];
+    EXPECT_EQ(state.vecCmdRuns[1].pCmd->nDuration, installs[i].nInstalledTime) << i;
+    EXPECT_EQ(state.vecCmdRuns[1].nBudget, 12) << i;
+    EXPECT_EQ(state.vecFrameEvents, (std::vector<FlowFrameEvent>{{120 - 30, 1, 0, 30, installs[i].nTime6, 0}})) << i;
+  }
+}
+
 TEST_F(FlowStoreTest, LeadInAnimationsStartAheadOfTheirCommands) {
   auto straight = [](int budget) {  // a movement lasting `budget` sub-steps at 1 sub-step per frame
     cFlowCommand c = Moving(kLine, 0);

@@ -132,7 +132,10 @@ class cSlotProbe : public cGameObj {
  public:
   std::string calls;
   void ScaleRects(int scale) override { calls += "3(" + std::to_string(scale) + ")"; }
-  void KeepFeetOnRescale(int n, int o) override { calls += "4(" + std::to_string(n) + std::to_string(o) + ")"; }
+  int KeepFeetOnRescale(int n, int o) override {
+    calls += "4(" + std::to_string(n) + std::to_string(o) + ")";
+    return 0;
+  }
   void UpdateHitBoxX() override { calls += "5"; }
   void UpdateHitBoxY() override { calls += "6"; }
 };

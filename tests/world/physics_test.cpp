@@ -316,6 +316,29 @@ TEST_F(Physics, ImpactSpeedCoversTheDistanceAxisByAxis) {
   EXPECT_EQ(vy, each);
 }
 
+TEST_F(Physics, ImpactSpeedSharesTheDistanceByAFractionalDirection) {
+  // The direction is a velocity: fractions count, and the distance is
+  // shared in their proportion (n = 1).
+  Load(OpenRows());
+  const struct {
+    double dirX, dirY;
+    int distance;
+    double vx, vy;
+  } cases[] = {
+      {0.5, 0, 4, (std::sqrt(513.0) - 1) / 2, 0},                                  // a slow shot pushes fully
+      {1.5, -0.5, 4, (std::sqrt(385.0) - 1) / 2, -(std::sqrt(129.0) - 1) / 2},     // 3 and -1 half blocks
+      {-0.25, 0.75, -8, (std::sqrt(257.0) - 1) / 2, -(std::sqrt(769.0) - 1) / 2},  // 2 and -6
+      {0.4, -0.4, 0, 9, 9},                                                        // distance 0 writes nothing
+      {0.0, -0.0, 4, 0, 0},
+  };
+  for (const auto& c : cases) {
+    double vx = 9, vy = 9;
+    ImpactSpeed(vx, vy, c.distance, c.dirX, c.dirY);
+    EXPECT_EQ(vx, c.vx) << c.dirX << " " << c.dirY << " " << c.distance;
+    EXPECT_EQ(vy, c.vy) << c.dirX << " " << c.dirY << " " << c.distance;
+  }
+}
+
 TEST_F(Physics, WaveAccumulatorWrapsAtThreeSixtyTimesN) {
   Load(OpenRows());
   double acc = 359;
@@ -382,6 +405,69 @@ TEST_F(Physics, AimAheadStaysFiniteWhenTheTargetOutrunsTheObject) {
   VelocityTowardPoint(vx, vy, facing, &synced, 0, 0, 100, 10, 1, 0, 0, 0);
   EXPECT_TRUE(std::isfinite(vx));
   EXPECT_TRUE(std::isfinite(vy));
+}
+
+// A target that scrolls with the screen, chased by an object that does not:
+// the object aims where the target will be when it gets there. The x scroll
+// moves 0.5 a sub-step.
+class AimAhead : public Physics {
+ protected:
+  cGameObj synced;
+  void SetUp() override {
+    Load(OpenRows(40, 15));
+    f.world.m_ScrollX.dSpeed = 0.5;
+    f.world.m_ScrollX.bAtLimit = 0;
+    synced.bScrollSync = 1;
+  }
+};
+
+TEST_F(AimAhead, ToTheRightAndDownItMeetsTheTargetAtItsOwnSpeed) {
+  const struct {
+    int toX, toY;
+  } cases[] = {{30, 40}, {60, 20}};  // mostly vertical, mostly horizontal
+  for (const auto& c : cases) {
+    double vx = 0, vy = 0;
+    int facing = -1;
+    EXPECT_EQ(VelocityTowardPoint(vx, vy, facing, &synced, 0, 0, c.toX, c.toY, 5, 0, 0, 0), 0);
+    EXPECT_EQ(facing, 2) << c.toX;
+    EXPECT_NEAR(std::hypot(vx, vy), 5.0, 1e-12) << c.toX;
+    const double T = c.toY / vy;  // after T sub-steps both are at one place
+    EXPECT_NEAR(T * vx, c.toX + T * 0.5, 1e-9) << c.toX;
+  }
+  // The first case exactly: W = 1.5625, Y = -0.75, R / D - V^2 = 0.25 - 25.
+  double vx = 0, vy = 0;
+  int facing = 0;
+  VelocityTowardPoint(vx, vy, facing, &synced, 0, 0, 30, 40, 5, 0, 0, 0);
+  const double u = (-0.75 + std::sqrt(155.25)) / 3.125;
+  const double T = -40 / (0 - u);
+  EXPECT_EQ(vy, u);
+  EXPECT_EQ(vx, (30 + T * 0.5) / T);
+}
+
+TEST_F(AimAhead, TowardTheLeftTheLargerRootIsNegated) {
+  // Not the exact meeting speed (that would be the other root): the game's
+  // own choice, which replays keep. W = 1.5625, Y = 0.5625, R / P = 0.140625.
+  double vx = 0, vy = 0;
+  int facing = 0;
+  EXPECT_EQ(VelocityTowardPoint(vx, vy, facing, &synced, 0, 0, -40, 30, 5, 0, 0, 0), 0);
+  const double u = (0.5625 + std::sqrt(155.6875)) / 3.125;
+  const double T = 40 / (0.5 + u);
+  EXPECT_EQ(vx, -u);
+  EXPECT_EQ(vy, 30 / T);
+  EXPECT_EQ(facing, 1);
+}
+
+TEST_F(AimAhead, EarlyReturnLeavesTheFacingAndReportsNoArrival) {
+  double vx = 9, vy = 9;
+  int facing = -1;
+  // From the target's own point: D = 0 ends the aim before the facing.
+  EXPECT_EQ(VelocityTowardPoint(vx, vy, facing, &synced, 50, 50, 50, 50, 3, 0, 0, 1), 0);
+  EXPECT_EQ(vx, 0.0);
+  EXPECT_EQ(vy, 0.0);
+  EXPECT_EQ(facing, -1);
+  // Both synchronised: no aim-ahead, plain arrival.
+  EXPECT_EQ(VelocityTowardPoint(vx, vy, facing, &synced, 50, 50, 50, 50, 3, 1, 0, 1), 1);
+  EXPECT_EQ(facing, 0);
 }
 
 TEST_F(Physics, SingleAxisSpeedsAndArrival) {
@@ -669,15 +755,46 @@ TEST(GameRandom, TheGamesGeneratorSequence) {
   }
 }
 
-// Objects thrown with random speeds and stepped under gravity: two worlds
-// built from one stage and one seed end bit for bit alike.
-std::vector<double> ThrowAndStep(std::uint32_t seed) {
+// A walled stage with a few ledges: 30 x 20 blocks.
+std::vector<std::string> WalledRows() {
+  std::vector<std::string> rows = OpenRows(30, 20);
+  for (std::string& r : rows) r.front() = r.back() = '#';
+  rows.front() = rows.back() = std::string(30, '#');
+  rows[8].replace(5, 10, std::string(10, '#'));
+  rows[13].replace(14, 12, std::string(12, '#'));
+  return rows;
+}
+
+// One axis of a move; a move into a block is undone and bounces back.
+// Returns 1 on a bounce.
+int MoveOrBounce(cGameObj& o, bool vertical) {
+  const double before = vertical ? o.dY : o.dX;
+  vertical ? o.MoveY(2) : o.MoveX(2);
+  if (!o.HitsBlockAtCorners()) return 0;
+  (vertical ? o.dY : o.dX) = before;
+  vertical ? o.ClampY(2) : o.ClampX(2);
+  double& v = vertical ? o.dVY : o.dVX;
+  v = -v * 0.5;
+  return 1;
+}
+
+// The state the physics operations write.
+void AppendState(std::vector<double>& trace, const cGameObj& o) {
+  trace.insert(trace.end(), {o.dX, o.dY, o.dX2, o.dY2, o.dVX, o.dVY});
+  for (int v : {o.nBlkX1, o.nBlkY1, o.nBlkX2, o.nBlkY2, o.geom.nScrX1, o.geom.nScrY1, o.geom.nScrX2,
+                o.geom.nScrY2})
+    trace.push_back(v);
+}
+
+// Objects thrown with random speeds and stepped under gravity on a grid
+// stage: two worlds built from one stage and one seed end bit for bit alike.
+std::vector<double> ThrowAndStep(std::uint32_t seed, const std::vector<std::string>& rows, int* bounces) {
   cWorldFixture f;
   cStage stage;
   sGridOptions options;
   options.nLevel = 13;
   options.dGravity = 0.7;
-  EXPECT_TRUE(BuildGridStage(stage, OpenRows(30, 20), options));
+  EXPECT_TRUE(BuildGridStage(stage, rows, options));
   f.Load(stage);
   f.world.m_ScrollX.SetAutoScroll(1, 7, f.world.m_dStepFactor);
   f.world.m_Rng.Seed(seed);
@@ -685,34 +802,43 @@ std::vector<double> ThrowAndStep(std::uint32_t seed) {
   for (cGameObj& o : objects) {
     o.nHitW = o.nBaseHitW = 16;
     o.nHitH = o.nBaseHitH = 16;
-    o.dX = 320 + f.world.m_Rng.Next() % 600;
-    o.dY = 320 + f.world.m_Rng.Next() % 300;
+    o.dX = 360 + f.world.m_Rng.Next() % 560;
+    o.dY = 360 + f.world.m_Rng.Next() % 200;
     o.dVX = (f.world.m_Rng.Next() % 200 - 100) * 0.1 / 3;
     o.dVY = -(f.world.m_Rng.Next() % 100) * 0.1;
     o.dFriction = 0.01;
     o.bFlying = f.world.m_Rng.Next() % 2;
+    o.ClampX(2);
+    o.ClampY(2);
   }
-  std::vector<double> trace;
+  *bounces = 0;
   for (int step = 0; step < 300; ++step) {
     f.world.m_ScrollX.Advance();
     for (cGameObj& o : objects) {
       o.ApplyFriction(o.dVX, 1);
       o.ApplyGravity();
-      o.MoveX(2);
-      o.MoveY(2);
+      *bounces += MoveOrBounce(o, false);
+      *bounces += MoveOrBounce(o, true);
       o.UpdateHitRect();
     }
   }
-  for (const cGameObj& o : objects)
-    trace.insert(trace.end(), {o.dX, o.dY, o.dVX, o.dVY, static_cast<double>(o.geom.nScrX1),
-                               static_cast<double>(o.geom.nScrY1)});
+  std::vector<double> trace = {f.world.m_ScrollX.dPos, static_cast<double>(f.world.m_Rng.State())};
+  for (const cGameObj& o : objects) AppendState(trace, o);
   return trace;
 }
 
 TEST(Determinism, SameStageSameSeedSameStates) {
-  const std::vector<double> first = ThrowAndStep(77);
-  EXPECT_EQ(ThrowAndStep(77), first);
-  EXPECT_NE(ThrowAndStep(78), first);
+  const std::vector<std::string> stages[] = {OpenRows(30, 20), WalledRows()};
+  for (const std::vector<std::string>& rows : stages) {
+    int bounces = 0, again = 0;
+    const std::vector<double> first = ThrowAndStep(77, rows, &bounces);
+    EXPECT_EQ(ThrowAndStep(77, rows, &again), first);
+    EXPECT_EQ(again, bounces);
+    EXPECT_NE(ThrowAndStep(78, rows, &again), first);
+  }
+  int bounces = 0;
+  ThrowAndStep(77, WalledRows(), &bounces);
+  EXPECT_GT(bounces, 0);  // the walls were met, so the map probes took part
 }
 
 }  // namespace

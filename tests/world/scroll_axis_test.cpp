@@ -175,6 +175,13 @@ TEST_F(WorldMap, AxesAndMotionComeFromTheStage) {
   EXPECT_EQ(f.world.m_ScrollX.StageEnd(), 1280);
   EXPECT_EQ(f.world.m_ScrollY.nPitch, 35);
 
+  // Both extents start from 640, the vertical one too.
+  stage.nExtentX = 320;
+  stage.nExtentY = -100;
+  f.world.SetupAxes(stage);
+  EXPECT_EQ(f.world.m_ScrollX.nExtent, 960);
+  EXPECT_EQ(f.world.m_ScrollY.nExtent, 540);
+
   stage.bAutoScrollX = 1;
   stage.nAutoScrollSpeedX = 15;
   stage.bLimitLeft = stage.bLimitRight = 1;
