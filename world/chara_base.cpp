@@ -633,7 +633,8 @@ int cCharaBase::TestPositionCond(const cCond& cond) {
   if (!other) return 0;
   const int d = 16 * cond.nValue + cond.nOpK;
   UpdateHitRect();
-  if (!world.m_Compat.bCompat782) other->UpdateHitRect();
+  const bool oldReplay = world.m_nPlaybackVersion != 0 && world.m_nPlaybackVersion <= 781;
+  if (!world.m_Compat.bCompat782 && !oldReplay) other->UpdateHitRect();
   const int holds = RelationHolds(*this, *other, cond.nByteM, d);
   if (cond.nCompare == 0) return holds;
   if (cond.nCompare == 1) return !holds;

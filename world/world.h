@@ -105,6 +105,8 @@ class World {
 
   std::int32_t m_nSeed = 0;
   cGameRandom m_Rng;
+  // The data version of the replay being played back; 0 when none is.
+  std::int32_t m_nPlaybackVersion = 0;
   std::vector<std::int32_t> m_StageVars;
   std::vector<std::int32_t> m_ShotHitSteps;
   std::int32_t m_bOutRuleChara = 0, m_bOutRuleBlockChara = 0, m_bOutRuleItem = 0;

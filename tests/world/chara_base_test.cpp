@@ -855,6 +855,30 @@ TEST_F(CharaBaseTest, PositionConditionWidensOnTheFacedSideOnly) {
   }
 }
 
+TEST_F(CharaBaseTest, PositionConditionRefreshesTheOthersRectangleUnlessAnOldReplayPlays) {
+  cPlayer& hero = AddHero();
+  cCharaBase c;
+  PlaceBox(c, 100, 100);
+  struct sCase {
+    int nPlaybackVersion, bCompat782;
+    bool bRefreshed;
+  };
+  const sCase cases[] = {{0, 0, true}, {815, 0, true}, {782, 0, true}, {781, 0, false}, {700, 0, false},
+                         {0, 1, false}};
+  cCond cond = Cond(0, 0);
+  cond.nValue = 1;
+  for (const sCase& k : cases) {
+    PlaceBox(hero, 140, 100);
+    hero.UpdateHitRect();
+    const int before = hero.geom.nScrX1;
+    hero.dX += 64;  // moved since its rectangle was taken
+    world.m_nPlaybackVersion = k.nPlaybackVersion;
+    world.m_Compat.bCompat782 = k.bCompat782;
+    c.TestPositionCond(cond);
+    EXPECT_EQ(hero.geom.nScrX1 != before, k.bRefreshed) << k.nPlaybackVersion << " / " << k.bCompat782;
+  }
+}
+
 TEST_F(CharaBaseTest, PositionConditionMeasuresCentresAndNeedsAnObject) {
   cCharaBase target;
   cCharaBase c;
