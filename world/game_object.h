@@ -13,8 +13,9 @@
 #include "data/item_def.h"
 
 class cCharaBase;  // world/chara_base.h
-class cChara;      // world/world.h
-class cPlayer;     // world/world.h
+class cChara;      // world/chara.h
+class cItem;       // world/item.h
+class cPlayer;     // world/player.h
 class cGameObj;
 class cScreenOutRule;
 struct cFlowCmdRun;   // world/flow_run.h
@@ -179,18 +180,6 @@ class cGameObj {
   int HitsBlockAtCorners() const;
 
   cCharaBase* FindNearestToCentre(const std::list<cCharaBase*>& list) const;
-};
-
-class cItem : public cGameObj {
- public:
-  cItemDef m_Def;  // its own copy of the item definition
-  std::int32_t bHeld = 0;
-
-  cItem() = default;
-  cItem(const cItem&) = default;
-  cItem& operator=(const cItem&) = default;
-  ~cItem() override = default;
-  // Slot 4 (keep the feet) comes with the item's own operations.
 };
 
 class cShot : public cGameObj {

@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "data/block_data.h"
+#include "world/chara.h"
 #include "world/chara_base.h"
+#include "world/item.h"
+#include "world/player.h"
 #include "world/game_object.h"
 #include "world/scroll_axis.h"
 #include "world/services.h"
@@ -25,25 +28,6 @@ class cSystemData;
 class cMapCell : public cBlockData {
  public:
   std::int8_t byLatch = 0;
-};
-
-// A stage character; holds one item. Its own operations come later.
-class cChara : public cCharaBase {
- public:
-  cItem m_Item;
-
-  cChara() = default;
-  cChara(const cChara&) = default;
-  ~cChara() override = default;
-  cItem* GetHeldItem() override { return &m_Item; }  // 14
-};
-
-// A player character. Its own operations come later.
-class cPlayer : public cCharaBase {
- public:
-  cPlayer() = default;
-  cPlayer(const cPlayer&) = default;
-  ~cPlayer() override = default;
 };
 
 // The game thread's generator: x = x * 214013 + 2531011, value (x >> 16) & 0x7FFF.
