@@ -58,6 +58,29 @@ struct cHitBox {
   std::int32_t nOffX = 0, nOffY = 0, nW = 0, nH = 0;
   std::int32_t nBaseOffX = 0, nBaseOffY = 0, nBaseW = 0, nBaseH = 0;
   bool operator==(const cHitBox&) const = default;
+
+  // Offsets and size, scaled and base alike.
+  void Set(int offX, int offY, int w, int h) {
+    nOffX = nBaseOffX = offX;
+    nOffY = nBaseOffY = offY;
+    nW = nBaseW = w;
+    nH = nBaseH = h;
+  }
+  void ScaleFromBase(int scale) {
+    nOffX = scale * nBaseOffX;
+    nOffY = scale * nBaseOffY;
+    nW = scale * nBaseW;
+    nH = scale * nBaseH;
+  }
+  // The world edges from the owner's truncated position.
+  void PlaceX(int x) {
+    dLeft = x + nOffX;
+    dRight = dLeft + nW - 1;
+  }
+  void PlaceY(int y) {
+    dTop = y + nOffY;
+    dBottom = dTop + nH - 1;
+  }
 };
 
 // An attacker that may not hit again yet.

@@ -6,6 +6,8 @@
 #include "data/item_def.h"
 #include "world/game_object.h"
 
+class cStage;
+
 class cItem : public cGameObj {
  public:
   cItemDef m_Def;  // its own copy of the item definition
@@ -15,5 +17,17 @@ class cItem : public cGameObj {
   cItem(const cItem&) = default;
   cItem& operator=(const cItem&) = default;
   ~cItem() override = default;
-  // Slot 4 (keep the feet) comes with the item's own operations.
+
+  // The hit box is the stage's item box centred in a 32 x 32 cell; a scale
+  // of 0 in `def` is set to 1 there. A held item is present and unscaled.
+  void Setup(int key, cItemDef& def, int held, const cStage& stage);
+  // The tile's cell, centred and standing on its bottom at giant scale.
+  void PlaceAtTile(int bx, int by);
+
+  void ScaleRects(int /*scale*/) override {}                      // 3
+  int KeepFeetOnRescale(int newScale, int oldScale) override;     // 4
+
+  // The mark sheet cell of a mark number: 15 marks a column.
+  static int MarkCellX(int mark) { return (mark / 15) * 32; }
+  static int MarkCellY(int mark) { return (mark % 15) * 32; }
 };

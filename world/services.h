@@ -6,7 +6,10 @@
 
 class cCharaBase;
 class cGameObj;
+class cFlowCommand;
 class cMapCell;
+class cStage;
+class cPlayer;
 struct cFlowRun;
 
 // Trigger kinds the world fires (the flow engine's numbering).
@@ -44,10 +47,23 @@ class IFlowEngine {
   // One sub-step of a running flow; 1 when its last command has finished.
   virtual int StepFlow(cCharaBase& /*chara*/, cFlowRun& /*run*/) { return 0; }
   virtual void RunFlowFrameEvents(cCharaBase& /*chara*/) {}
+  // A character's flow walk begins: it becomes the play scene's current
+  // actor and the killed-by-operation flag clears.
+  virtual void BeginFlowWalk(cCharaBase& /*actor*/) {}
+  // The current actor, run state and command run are cleared.
+  virtual void EndFlowWalk() {}
   // The appearance conditions of a block cell, checked against player 1
   // (may draw random numbers and set the cell's latch). Only asked for
   // blocks that have conditions.
   virtual int CheckBlockAppearance(cMapCell& /*cell*/) { return 1; }
+  // フローの変更 on a character (CmdChangeFlow); immediate 1 applies it even
+  // while player 1 walks its own flows.
+  virtual void ChangeFlow(cCharaBase& /*chara*/, const cFlowCommand& /*command*/, int /*immediate*/) {}
+  // The pending arrangement (アレンジ) changes of the player, applied to the
+  // next item command.
+  virtual void ApplyItemParamChanges(cFlowCommand& /*command*/, cPlayer& /*player*/) {}
+  // The handler of an item command's kind; non-zero ends the list.
+  virtual int RunItemCommand(cPlayer& /*player*/, cFlowCommand& /*command*/) { return 0; }
 };
 
 class IScreens {
@@ -59,6 +75,24 @@ class IScreens {
   // The graphics back end's surface table, for the sheet variants.
   virtual bool IsDirectDrawMode() const { return false; }
   virtual bool HasDirectDrawSurface(int /*surface*/) const { return false; }
+  // Stage building. Appearance: the appearance conditions of every object
+  // are evaluated (bPresent, bOnScreen).
+  virtual void UpdateAppearance() {}
+  // The hero's view-range masks, when it has a view range.
+  virtual void RebuildViewMask(cPlayer& /*hero*/) {}
+  // Messages, effects, screen effect, colour overlay, pictures and message
+  // surfaces of the play scene are dropped.
+  virtual void ResetStagePresentation() {}
+  // Key histories, the menu cursor and the frame divider start over.
+  virtual void ResetStageInput() {}
+  // Background layer offsets, the 8-bit palette and the stage's frame rate.
+  virtual void ApplyStageDisplay(const cStage& /*stage*/) {}
+  // The last step: drawing into the virtual back buffer is switched off.
+  virtual void FinishStageBuild() {}
+  // Cleared before an item's command list runs.
+  virtual void ClearItemCommandWord() {}
+  // The popup message of a picked-up item, following the object with that key.
+  virtual void ShowItemPopup(int /*pictureKind*/, int /*pictureNumber*/, int /*value*/, int /*followKey*/) {}
 };
 
 class ISound {

@@ -1,7 +1,9 @@
 #include "world/world.h"
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "app/checked_access.h"
 #include "app/log.h"
@@ -15,12 +17,34 @@ World* g_pWorld = nullptr;
 // The largest map we build: the cell index must stay inside int32.
 constexpr std::int64_t kMaxMapCells = 1 << 24;
 
-cMapCell EmptyCell() {
-  cMapCell cell;
-  cell.nGraphic = 0;
-  cell.nHit = 0;
-  cell.bProtected = 0;
-  return cell;
+// Placements that differ only in their position share one definition.
+bool SameSettings(const cBlockData& a, const cBlockData& b) {
+  return a.vecConds.empty() && b.vecConds.empty() && a.nTemplateKind == b.nTemplateKind &&
+         a.nTemplateIndex == b.nTemplateIndex && a.vecInheritFlags == b.vecInheritFlags && a.strName == b.strName &&
+         a.nCondMode == b.nCondMode && a.bAppearOnce == b.bAppearOnce && a.nGraphic == b.nGraphic &&
+         a.nGraphicSource == b.nGraphicSource && a.nGraphicSub == b.nGraphicSub && a.bFrontLayer == b.bFrontLayer &&
+         a.bNotDrawn == b.bNotDrawn && a.bMarkDisplay == b.bMarkDisplay && a.nMark == b.nMark && a.nHit == b.nHit &&
+         a.nPassThrough == b.nPassThrough && a.nStandEffect == b.nStandEffect && a.nStandValue == b.nStandValue &&
+         a.nItemSource == b.nItemSource && a.nItemIndex == b.nItemIndex && a.bProtected == b.bProtected;
+}
+
+// The shared definition of a placement: one already made for equal
+// settings, else a new copy.
+std::shared_ptr<const cBlockData> ShareBlock(std::vector<std::shared_ptr<const cBlockData>>& made,
+                                             const cBlockData& block) {
+  // Stages use few distinct blocks, and the newest ones are the likeliest;
+  // looking at a bounded number keeps a stage of all-different blocks linear.
+  constexpr std::size_t kLookBack = 32;
+  const std::size_t first = made.size() > kLookBack ? made.size() - kLookBack : 0;
+  for (std::size_t i = made.size(); i-- > first;)
+    if (SameSettings(*made[i], block)) {
+      // Keep the one just used newest.
+      std::swap(made[i], made.back());
+      return made.back();
+    }
+  auto copy = std::make_shared<const cBlockData>(block);
+  if (block.vecConds.empty()) made.push_back(copy);
+  return copy;
 }
 
 }  // namespace
@@ -47,11 +71,34 @@ cWorldCompat cWorldCompat::From(const cSystemData& s) {
   return c;
 }
 
+const cBlockData& cMapCell::EmptyBlock() {
+  static const cBlockData empty = [] {
+    cBlockData block;
+    block.nGraphic = 0;
+    block.nHit = 0;
+    block.bProtected = 0;
+    return block;
+  }();
+  return empty;
+}
+
+void cMapCell::Set(std::shared_ptr<const cBlockData> block) {
+  pBlock = std::move(block);
+  const cBlockData& b = Block();
+  nGraphic = b.nGraphic;
+  nHit = b.nHit;
+  nPassThrough = b.nPassThrough;
+  bProtected = b.bProtected;
+  byLatch = 0;
+}
+
 World::World()
     : m_Compat(cWorldCompat::From(g_SystemData)),
       m_CharaGroups(kGroups),
       m_ShotGroups(kGroups),
-      m_StageVars(kStageVars, 0) {}
+      m_StageVars(kStageVars, 0),
+      m_Sources(cStageSources::Globals()),
+      m_Inputs(1) {}
 
 World::~World() {
   // Characters unlink themselves from the shots and characters that refer to
@@ -86,13 +133,13 @@ void World::SetupMap(const cStage& stage) {
     ReportPrintBoth("stage size %d x %d refused", stage.nWidth, stage.nHeight);
     return;
   }
-  m_MapCells.assign(static_cast<std::size_t>(cells), EmptyCell());
+  m_MapCells.assign(static_cast<std::size_t>(cells), cMapCell{});
+  std::vector<std::shared_ptr<const cBlockData>> made;
   for (const cBlockData& block : stage.vecBlocks) {
     const int col = block.nColumn + cScrollAxis::kMarginBlocks;
     const int row = block.nRow + cScrollAxis::kMarginBlocks;
     if (cMapCell* cell = CellAt(col, row)) {
-      static_cast<cBlockData&>(*cell) = block;
-      cell->byLatch = 0;
+      cell->Set(ShareBlock(made, block));
     } else {
       ReportPrintBoth("block at %d , %d outside the map", block.nColumn, block.nRow);
     }
@@ -107,7 +154,7 @@ cMapCell* World::CellAt(int col, int row) {
 }
 
 std::int8_t World::CellHitAttr(cMapCell& cell, int group) {
-  const bool holds = cell.vecConds.empty() || Flow().CheckBlockAppearance(cell) != 0;
+  const bool holds = !cell.HasConds() || Flow().CheckBlockAppearance(cell) != 0;
   return cell.HitAttrFor(static_cast<std::int8_t>(group), holds);
 }
 

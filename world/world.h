@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "data/block_data.h"
@@ -21,13 +22,42 @@
 #include "world/scroll_axis.h"
 #include "world/services.h"
 
+class cReplay;
+class cSaveData;
 class cStage;
 class cSystemData;
+struct cEdShot;
+struct cReplayPlayback;
 
-// One cell of the block map: a block definition and its appearance latch.
-class cMapCell : public cBlockData {
+// One cell of the block map: a shared, immutable block definition and the
+// appearance latch. Cells that hold the same settings share one definition;
+// a block change puts in a new one and never writes through the old. The
+// settings every probe reads are copied into the cell beside the pointer
+// (Set keeps them in step); the probes read those copies, so a probe
+// touches the cell alone.
+class cMapCell {
  public:
+  std::shared_ptr<const cBlockData> pBlock;  // null: the empty block
+  std::int16_t nGraphic = 0;
+  std::int8_t nHit = 0;
+  std::int8_t nPassThrough = -1;
+  std::int8_t bProtected = 0;
   std::int8_t byLatch = 0;
+
+  // The cell's definition: the empty block when none is set. A shared
+  // definition keeps the column and row of the first placement that gave it.
+  const cBlockData& Block() const { return pBlock ? *pBlock : EmptyBlock(); }
+  bool HasConds() const { return pBlock && !pBlock->vecConds.empty(); }
+  // Takes the definition (null: the empty block) with latch 0.
+  void Set(std::shared_ptr<const cBlockData> block);
+  // cBlockData::HitAttrFor on the cell's own settings.
+  std::int8_t HitAttrFor(std::int8_t group, bool conditionsHold) const {
+    if (HasConds() && !conditionsHold) return 0;
+    if (group == nPassThrough) return 0;
+    return nHit;
+  }
+  // A default block with graphic, hit and protected flag 0.
+  static const cBlockData& EmptyBlock();
 };
 
 // The game thread's generator: x = x * 214013 + 2531011, value (x >> 16) & 0x7FFF.
@@ -52,6 +82,33 @@ struct cWorldCompat {
   std::int32_t bCompat808 = 0, bAltDeathHandling = 0;
   static cWorldCompat From(const cSystemData& system);
 };
+
+// Where SetStage finds the stage, the progress and the replay logs, and how
+// the attempt is played. Globals() names the game's own; tests point at
+// objects of their own.
+struct cStageSources {
+  cStage* pStage = nullptr;           // the stage in play
+  const cStage* pSnapshot = nullptr;  // the stage as loaded
+  cSaveData* pSave = nullptr;         // the game in play
+  cSaveData* pReplaySave1 = nullptr;
+  cSaveData* pReplaySave2 = nullptr;
+  cReplay* pReplay1 = nullptr;
+  cReplay* pReplay2 = nullptr;
+  const cReplayPlayback* pPlayback = nullptr;  // the replay kept in memory
+  std::int32_t bPlayback = 0;    // the title's play mode is replay
+  std::int32_t bTestPlay = 0;    // a test play started by the editor
+  std::int32_t bReplaySave = 0;  // the system data's switch
+  std::uint32_t (*pClock)() = nullptr;  // milliseconds, for a new seed
+  int (*pStageBgm)() = nullptr;         // the stage music the main window plays
+  static cStageSources Globals();
+};
+
+// The shot-hit table of SetStage: one entry per sub-step, 1 where shots
+// meet characters; checks = contact checks per frame (0: every sub-step).
+std::vector<std::int32_t> BuildShotHitSteps(int subSteps, int checks);
+// Total score and the four running totals after it to 0; the stage score
+// stays.
+void ResetRunTotals(cSaveData& save);
 
 class World {
  public:
@@ -96,6 +153,24 @@ class World {
   std::int32_t m_bOutRuleChara = 0, m_bOutRuleBlockChara = 0, m_bOutRuleItem = 0;
   std::int32_t m_nFrame = 0;
   std::int32_t m_nSubStep = 0;
+  // Play-scene counters that every stage start clears.
+  std::int32_t m_nSubStepCounter = 0;
+  std::int32_t m_nStageEndRequest = 0;  // 1 stage clear, 2 the hero's death
+  std::int32_t m_nBannerCount = 0;
+  std::int32_t m_nStartBannerCount = 0;
+  std::int32_t m_nTimeLeft = 999;  // seconds
+  std::int32_t m_bNoTimeLimit = 1;
+  std::int32_t m_nPlayedFrames = 0;
+  std::int32_t m_nPlayTime = 0;
+  std::vector<std::int32_t> m_StepFlags;  // 60 entries
+  std::int32_t m_nNextStage = 0;
+  std::int32_t m_bStatusBar = 0;
+  // Cells the current block volley has changed (toggle mode).
+  std::vector<std::int64_t> m_VolleyCells;
+  cStageSources m_Sources;
+  // The players' input records (the game's one input state); player j
+  // reads element pad.
+  std::vector<cPlayerInput> m_Inputs;
   std::int32_t m_bInContactPass = 0;
   cWaitRequest m_WaitRequest;
 
@@ -120,6 +195,28 @@ class World {
   std::int8_t HitAttrAt(int col, int row, int group);
 
   cCharaBase* FindCharaByKey(int key) { return ::FindCharaByKey(*this, key); }
+
+  // Stage building (stage_build.cpp).
+  void SetStage(int bLoadStage, int bEnter);
+  // Unlinks, files out of its group and erases; the next node.
+  std::list<cChara>::iterator RemoveChara(std::list<cChara>::iterator it);
+  cPlayer& Hero() { return m_Players.front(); }
+
+  // Spawning and block changes (spawn.cpp). Keys come from the world's
+  // counters and are taken only by objects that are kept.
+  void SpawnPlacedCharacter(int tx, int ty, const cCharaData& placement, const cItem* held);
+  void SpawnPlacedItem(int tx, int ty, const cItemDef& placement);
+  void SpawnCharacter(double x, double y, int group, int facing, int firerFacing, const cEdShot& block,
+                      const cCharaData& def, cCharaBase* firer);
+  void SpawnItem(double x, double y, int firerFacing, const cEdShot& block, const cItemDef& def);
+  // The callers do not use the result: 1 when the cell changed.
+  int ChangeBlock(double x, double y, int facing, const cEdShot& block, const cBlockData& def);
+  // 1 when a character the refusal flags name stands in the new cell.
+  int ProtectCellOccupants(cMapCell& cell, int bx, int by, const cEdShot& block);
+  // The highest hit value of the four corner cells, first X1Y1, X2Y1,
+  // X1Y2, X2Y2; every corner is probed.
+  std::int8_t ProbeCorners(int bx1, int by1, int bx2, int by2, int group);
+  int IsBlockedAt(cCharaBase& chara);
 
   IFlowEngine& Flow() { return *m_Services.pFlow; }
   IScreens& Screens() { return *m_Services.pScreens; }

@@ -1,0 +1,107 @@
+// Building a large stage: a 1000 x 200-block map filled with a few kinds of
+// block, built by SetStage. Reports the build time and the heap the block
+// map takes, beside what it would take with a full definition per cell.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/replay.h"
+#include "data/save_data.h"
+#include "data/stage.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int kWidth = 1000;
+constexpr int kHeight = 200;
+
+struct cBenchStage {
+  cStage stage, snapshot;
+  cSaveData save, replaySave1, replaySave2;
+  cReplay replay1, replay2;
+  cReplayPlayback playback;
+
+  cBenchStage() {
+    stage.SetDefaults();
+    stage.nWidth = kWidth;
+    stage.nHeight = kHeight;
+    stage.dGravity = 1.0;
+    cCharaData hero;
+    hero.nGraphic = 1;
+    hero.nOperator = 0;
+    hero.nGroup = 0;
+    stage.vecCharas.push_back(hero);
+    // Every tile but the hero's holds one of four blocks, named like a
+    // palette's, the way an editor fills a stage.
+    stage.vecBlocks.reserve(static_cast<std::size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        if (x == 0 && y == 0) continue;
+        cBlockData b;
+        const int kind = (x + y) % 4;
+        b.nGraphic = static_cast<std::int16_t>(1 + kind);
+        b.nHit = static_cast<std::int8_t>(kind == 3 ? 2 : 1);
+        b.strName = "block of kind " + std::to_string(kind);
+        b.nColumn = static_cast<std::int16_t>(x);
+        b.nRow = static_cast<std::int16_t>(y);
+        stage.vecBlocks.push_back(b);
+      }
+    stage.SetGameSpeed(1);
+    CopySettingsInto(snapshot, stage);
+  }
+
+  void Point(World& world) {
+    cStageSources& s = world.m_Sources;
+    s = cStageSources{};
+    s.pStage = &stage;
+    s.pSnapshot = &snapshot;
+    s.pSave = &save;
+    s.pReplaySave1 = &replaySave1;
+    s.pReplaySave2 = &replaySave2;
+    s.pReplay1 = &replay1;
+    s.pReplay2 = &replay2;
+    s.pPlayback = &playback;
+  }
+};
+
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
+
+void BM_SetStageLarge(benchmark::State& state) {
+  cBenchStage bench;
+  World world;
+  cWorldScope scope(world);
+  bench.Point(world);
+  for (auto _ : state) {
+    world.SetStage(0, 1);
+    benchmark::DoNotOptimize(world.m_MapCells.data());
+  }
+
+  // The map's own heap: build it into an empty world and measure the growth.
+  World fresh;
+  cWorldScope freshScope(fresh);
+  const std::size_t before = HeapInUse();
+  fresh.SetupMotion(bench.stage);
+  fresh.SetupAxes(bench.stage);
+  fresh.SetupMap(bench.stage);
+  const std::size_t mapBytes = HeapInUse() - before;
+  // The same map with a full definition per cell, as a comparison.
+  const std::size_t beforeFull = HeapInUse();
+  std::size_t fullBytes = 0;
+  {
+    std::vector<cBlockData> full(fresh.m_MapCells.size());
+    const int shift = fresh.m_ScrollX.nPitch_Shift;
+    for (const cBlockData& b : bench.stage.vecBlocks)
+      full[static_cast<std::size_t>(b.nColumn + 10) + (static_cast<std::size_t>(b.nRow + 10) << shift)] = b;
+    fullBytes = HeapInUse() - beforeFull;
+  }
+  state.counters["cells"] = static_cast<double>(fresh.m_MapCells.size());
+  state.counters["map_MiB"] = static_cast<double>(mapBytes) / (1 << 20);
+  state.counters["full_copy_MiB"] = static_cast<double>(fullBytes) / (1 << 20);
+  state.counters["cell_bytes"] = sizeof(cMapCell);
+}
+BENCHMARK(BM_SetStageLarge)->Unit(benchmark::kMillisecond);
+
+}  // namespace
