@@ -126,6 +126,20 @@ TEST_F(StageBuild, BuildsPlayersCharactersItemsAndMapInTheirOrder) {
   EXPECT_EQ(f.world.HitAttrAt(20, 13, 0), 0);
 }
 
+TEST_F(StageBuild, TheSavedStartPositionMovesTheHero) {
+  Build({"P....", "....."});
+  f.world.SetStage(0, 1);
+  const double plainX = f.world.Hero().dX;
+  save.bStartPos = 1;
+  save.nStartCol = 3;
+  save.nStartRow = 0;
+  save.nStartFacing = 0;
+  f.world.SetStage(0, 1);
+  EXPECT_EQ(f.world.Hero().dX - plainX, 3 * 32.0);
+  EXPECT_EQ(f.world.Hero().bFacingRight, 0);
+  EXPECT_EQ(stage.vecCharas[0].nColumn, 3) << "the placement itself takes the saved tile";
+}
+
 TEST_F(StageBuild, PitchIsThePowerOfTwoAboveTheMarginedWidth) {
   const struct {
     int w, pitch;
