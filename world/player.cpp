@@ -374,6 +374,9 @@ int cPlayer::RunFlowWalk(int deathRun) {
 
   world.Flow().RunFlowFrameEvents(*this);
 
+  // By index: only player 1's flow changes wait for the end of the walk, so
+  // a step of another player's flows may add or remove flows and move the
+  // vector.
   for (std::size_t i = 0; i < m_FlowRuns.size(); ++i) {
     cFlowRun& run = m_FlowRuns[i];
     if (!run.bRunning) continue;
@@ -384,7 +387,7 @@ int cPlayer::RunFlowWalk(int deathRun) {
     if (run.bPaused || run.bStoppedForEver) continue;
     const bool diedFlow = run.pFlow && run.pFlow->nTrigger == kTriggerDied;
     if (deathRun && !diedFlow) continue;
-    if (world.Flow().StepFlow(*this, run) == 1) run.Stop(*this);
+    if (world.Flow().StepFlow(*this, run) == 1 && i < m_FlowRuns.size()) m_FlowRuns[i].Stop(*this);
     if (!deathRun && !diedFlow && m_nHp <= 0) {
       // The play scene must not keep a dead walk's actor.
       world.Flow().EndFlowWalk();

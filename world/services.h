@@ -85,7 +85,8 @@ class IScreens {
   virtual void ResetStagePresentation() {}
   // Key histories, the menu cursor and the frame divider start over.
   virtual void ResetStageInput() {}
-  // Background layer offsets, the 8-bit palette and the stage's frame rate.
+  // The 8-bit palette and the stage's frame rate (the layer offsets are the
+  // stage's own and start at 0 there).
   virtual void ApplyStageDisplay(const cStage& /*stage*/) {}
   // The last step: drawing into the virtual back buffer is switched off.
   virtual void FinishStageBuild() {}

@@ -214,9 +214,11 @@ int World::ProtectCellOccupants(cMapCell& cell, int bx, int by, const cEdShot& b
 
 std::int8_t World::ProbeCorners(int bx1, int by1, int bx2, int by2, int group) {
   const int corners[4][2] = {{bx1, by1}, {bx2, by1}, {bx1, by2}, {bx2, by2}};
-  std::int8_t best = 0;
-  for (const auto& c : corners) {
-    const std::int8_t attr = HitAttrAt(c[0], c[1], group);
+  // The first corner is the answer until a higher one comes: a hit value
+  // below 0 from a damaged file still counts as a hit.
+  std::int8_t best = HitAttrAt(corners[0][0], corners[0][1], group);
+  for (int i = 1; i < 4; ++i) {
+    const std::int8_t attr = HitAttrAt(corners[i][0], corners[i][1], group);
     if (attr > best) best = attr;
   }
   return best;

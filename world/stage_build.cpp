@@ -70,6 +70,13 @@ std::vector<std::int32_t> BuildShotHitSteps(int subSteps, int checks) {
   // keeps a huge check count from looping that many times.
   if (checks == 0 || checks >= subSteps) return std::vector<std::int32_t>(static_cast<std::size_t>(subSteps), 1);
   std::vector<std::int32_t> steps(static_cast<std::size_t>(subSteps), 0);
+  // A negative step stays on entry 0 until pos passes -1, which a huge
+  // negative count would take billions of rounds to reach; nothing is added
+  // at the end, as the count is below any number counted.
+  if (checks < 0) {
+    steps[0] = 1;
+    return steps;
+  }
   const double step = static_cast<double>(subSteps) / checks;
   double pos = 0.0;
   int counted = 0;
@@ -172,6 +179,8 @@ void cStageBuilder::Run() {
   if (src.bPlayback || src.bTestPlay) ResetRunTotals(Save());
   Save().SaveSnapshot();
   w.Screens().ResetStageInput();
+  // Every play starts the auto-scrolling layers from their origin.
+  for (cBgLayer& layer : Stage().vecBgLayers) layer.dOffsetX = layer.dOffsetY = 0;
   w.Screens().ApplyStageDisplay(Stage());
   w.Hero().LinkTargets(nullptr);
   for (cChara& c : w.m_CharaList) c.LinkTargets(nullptr);
@@ -184,9 +193,11 @@ void cStageBuilder::Run() {
 void cStageBuilder::EmptyWorld() {
   w.m_ShotGroups.assign(World::kGroups, {});
   w.m_Shots.clear();
+  // Shots go first, so the characters' references to them point at nothing
+  // now; dropped before a character's unlinking could write through them.
+  for (cPlayer& p : w.m_Players) p.m_ShotRefs.clear();
+  for (cChara& c : w.m_CharaList) c.m_ShotRefs.clear();
   w.m_CharaGroups.assign(World::kGroups, {});
-  // Characters unlink themselves from the shots that refer to them, so
-  // shots went first and the lists are empty by now.
   w.m_CharaList.clear();
   w.m_ItemList.clear();
   // Cell indexes of the old map mean nothing in the new one.
@@ -300,10 +311,10 @@ void cStageBuilder::BuildCharasAndItems() {
     const auto index = static_cast<std::size_t>(static_cast<std::uint32_t>(place.nPlacement));
     if (index < held.size()) held[index] = 1;
   }
-  ErrorLogPrint("11");
-  ErrorLogPrint("12");
   for (std::size_t i = 0; i < stage.vecItems.size(); ++i)
     if (!held[i]) w.SpawnPlacedItem(stage.vecItems[i].nColumn, stage.vecItems[i].nRow, stage.vecItems[i]);
+  ErrorLogPrint("11");
+  ErrorLogPrint("12");
   ErrorLogPrint("C");
   ErrorLogPrint("D");
 }

@@ -1,7 +1,9 @@
 #include "world/world.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -117,11 +119,22 @@ void World::SetupMotion(const cStage& stage) {
   m_bOnScreenTargets = stage.bOnScreenOnly;
 }
 
+namespace {
+
+// A stage larger than the largest map is refused by SetupMap; its axes are
+// laid out on bounded sizes so that no dot count overflows first.
+int AxisBlocks(std::int32_t blocks) { return static_cast<int>(std::clamp<std::int64_t>(blocks, 0, kMaxMapCells)); }
+int AxisExtra(std::int32_t dots) {
+  return static_cast<int>(std::clamp<std::int64_t>(dots, -kMaxMapCells, kMaxMapCells));
+}
+
+}  // namespace
+
 void World::SetupAxes(const cStage& stage) {
-  m_ScrollX.Setup(0, stage.nWidth, stage.nExtentX);
+  m_ScrollX.Setup(0, AxisBlocks(stage.nWidth), AxisExtra(stage.nExtentX));
   m_ScrollX.SetAutoScroll(stage.bAutoScrollX, stage.nAutoScrollSpeedX, m_dStepFactor);
   m_ScrollX.SetLimits(stage.nLimitLeft, stage.nLimitRight, stage.bLimitLeft, stage.bLimitRight);
-  m_ScrollY.Setup(1, stage.nHeight, stage.nExtentY);
+  m_ScrollY.Setup(1, AxisBlocks(stage.nHeight), AxisExtra(stage.nExtentY));
   m_ScrollY.SetAutoScroll(stage.bAutoScrollY, stage.nAutoScrollSpeedY, m_dStepFactor);
   m_ScrollY.SetLimits(stage.nLimitTop, stage.nLimitBottom, stage.bLimitTop, stage.bLimitBottom);
 }
@@ -129,20 +142,26 @@ void World::SetupAxes(const cStage& stage) {
 void World::SetupMap(const cStage& stage) {
   m_MapCells.clear();
   const std::int64_t cells = static_cast<std::int64_t>(m_ScrollX.nPitch) * m_ScrollY.nSize;
-  if (stage.nWidth < 1 || stage.nHeight < 1 || cells > kMaxMapCells) {
+  if (stage.nWidth < 1 || stage.nHeight < 1 || stage.nWidth > kMaxMapCells || stage.nHeight > kMaxMapCells ||
+      cells > kMaxMapCells) {
     ReportPrintBoth("stage size %d x %d refused", stage.nWidth, stage.nHeight);
     return;
   }
-  m_MapCells.assign(static_cast<std::size_t>(cells), cMapCell{});
-  std::vector<std::shared_ptr<const cBlockData>> made;
-  for (const cBlockData& block : stage.vecBlocks) {
-    const int col = block.nColumn + cScrollAxis::kMarginBlocks;
-    const int row = block.nRow + cScrollAxis::kMarginBlocks;
-    if (cMapCell* cell = CellAt(col, row)) {
-      cell->Set(ShareBlock(made, block));
-    } else {
-      ReportPrintBoth("block at %d , %d outside the map", block.nColumn, block.nRow);
+  try {
+    m_MapCells.assign(static_cast<std::size_t>(cells), cMapCell{});
+    std::vector<std::shared_ptr<const cBlockData>> made;
+    for (const cBlockData& block : stage.vecBlocks) {
+      const int col = block.nColumn + cScrollAxis::kMarginBlocks;
+      const int row = block.nRow + cScrollAxis::kMarginBlocks;
+      if (cMapCell* cell = CellAt(col, row)) {
+        cell->Set(ShareBlock(made, block));
+      } else {
+        ReportPrintBoth("block at %d , %d outside the map", block.nColumn, block.nRow);
+      }
     }
+  } catch (const std::bad_alloc&) {
+    // An empty map tells SetStage that the build failed.
+    VectorFree(m_MapCells);
   }
 }
 

@@ -110,6 +110,15 @@ TEST_F(ItemTest, SetupUnrollsTheCommandLoopsOfItsOwnCopy) {
   for (const cFlowCommand& c : item.m_Def.vecCommands) kinds.push_back(c.nKind);
   EXPECT_EQ(kinds, (std::vector<int>{20, 20, 20, 4}));
   EXPECT_EQ(d.vecCommands.size(), 3u) << "the palette's definition keeps its loop";
+
+  // A loop at the end has nothing to repeat and just disappears.
+  cItemDef tail = ItemDef();
+  tail.vecCommands = {ItemCommand(20), ItemCommand(4), ItemCommand(24, {3, 2})};
+  cItem last;
+  last.Setup(2, tail, 0, stage);
+  kinds.clear();
+  for (const cFlowCommand& c : last.m_Def.vecCommands) kinds.push_back(c.nKind);
+  EXPECT_EQ(kinds, (std::vector<int>{20, 4}));
 }
 
 TEST_F(ItemTest, PlaceAtTileKeepsAGiantCellOnTheTileBottomAndCentre) {

@@ -26,14 +26,18 @@ class cScriptedFlow : public cRecordingFlowEngine {
   std::vector<int> itemKillsAt;      // command index at which HP drops to 0
   cPlayer* pDeferOn = nullptr;       // the step of run 0 defers a change here
   int nKillOnStep = -1;              // run index whose step kills the player
+  int nResizeOnStep = -1;            // run index whose step resizes the run vector
+  std::size_t nResizeTo = 0;
   std::vector<int> finishRuns;       // run indexes whose step reports the end
 
   int StepFlow(cCharaBase& chara, cFlowRun& run) override {
     log.push_back("step " + std::to_string(run.nIndex));
     if (run.nIndex == 0 && pDeferOn) pDeferOn->DeferFlowChange(cFlowCommand());
     if (run.nIndex == nKillOnStep) chara.m_nHp = 0;
+    const int index = run.nIndex;  // run may not outlive a resize
+    if (index == nResizeOnStep) chara.m_FlowRuns.resize(nResizeTo);
     for (int i : finishRuns)
-      if (i == run.nIndex) return 1;
+      if (i == index) return 1;
     return 0;
   }
   void ChangeFlow(cCharaBase&, const cFlowCommand&, int immediate) override {
@@ -293,6 +297,30 @@ TEST_F(PlayerTest, StepXKnockbackFloorsAndTheLimit) {
   }
 }
 
+TEST_F(PlayerTest, StepYRenamesOnlyAWalkingPlayersFallOutOfTheStage) {
+  // The map is 35 rows (1120 dots); the stage ends at 800.
+  struct sCase {
+    const char* name;
+    int moveMode;
+    double y, vy;
+    int result;
+  } cases[] = {
+      {"walking, below the stage", 0, 790, 1, 7},
+      {"walking, out of the map", 0, 1100, 1, 7},
+      {"walking, above the map", 0, 2, -5, 3},
+      {"walking, inside", 0, 500, 1, 0},
+      {"flying, below the stage", 2, 790, 1, 0},  // kept on the screen, never 8
+  };
+  for (const sCase& c : cases) {
+    cCharaData def = GridHero();
+    def.nMoveMode = static_cast<std::int8_t>(c.moveMode);
+    cPlayer& p = AddPlayer(def, 400, c.y);
+    p.dVY = c.vy;
+    EXPECT_EQ(p.StepY(), c.result) << c.name;
+    f.world.m_Players.clear();
+  }
+}
+
 // ---- flow walk ----
 
 TEST_F(PlayerTest, DeferredFlowChangeWaitsForTheEndOfTheWalk) {
@@ -350,6 +378,36 @@ TEST_F(PlayerTest, WalkSkipsIdleStopsEmptyAndFinishedRuns) {
   EXPECT_EQ(p.m_FlowRuns[1].bRunning, 0);
   EXPECT_EQ(p.m_FlowRuns[2].bRunning, 1);
   EXPECT_EQ(p.m_FlowRuns[3].bRunning, 0);
+}
+
+// Another player's flow changes apply at once, inside the step: the walk
+// must stop the finished flow where it now is, and not run off the end.
+TEST_F(PlayerTest, WalkSurvivesAStepThatGrowsOrEmptiesTheRunVector) {
+  struct sCase {
+    std::size_t resizeTo;
+    std::vector<std::string> steps;
+  } cases[] = {{256, {"step 0", "step 1"}}, {0, {"step 0"}}};
+  for (const sCase& c : cases) {
+    cCharaData def = GridHero();
+    def.vecFlows = {FlowOfTrigger(0), FlowOfTrigger(0)};
+    cPlayer& p = AddPlayer(def);
+    p.m_FlowRuns.shrink_to_fit();
+    for (cFlowRun& run : p.m_FlowRuns) run.bRunning = 1;
+    flow.nResizeOnStep = 0;
+    flow.nResizeTo = c.resizeTo;
+    flow.finishRuns = {0};
+    flow.log.clear();
+    EXPECT_EQ(p.RunFlows(), 0);
+    std::vector<std::string> steps;
+    for (const std::string& s : flow.log)
+      if (s.rfind("step", 0) == 0) steps.push_back(s);
+    EXPECT_EQ(steps, c.steps) << c.resizeTo;
+    ASSERT_EQ(p.m_FlowRuns.size(), c.resizeTo);
+    if (c.resizeTo) {
+      EXPECT_EQ(p.m_FlowRuns[0].bRunning, 0) << "the finished flow is stopped in the moved vector";
+    }
+    f.world.m_Players.clear();
+  }
 }
 
 TEST_F(PlayerTest, WalkSetsTheBaseSpeedsAndResetsTheJump) {

@@ -169,6 +169,18 @@ TEST_F(Spawn, SummonIntoABlockOrABlockCharacterIsUndone) {
   EXPECT_EQ(f.world.m_nNextCharaKey, 4);
 }
 
+TEST_F(Spawn, ABlockWithANegativeHitValueStillBlocksASummon) {
+  cBlockData broken = GridBlock(1);
+  broken.nHit = -1;  // 255 in a damaged file
+  sGridOptions o;
+  o.legend.blocks['b'] = broken;
+  Build({"P.....", "..b...", "......"}, o);
+  f.world.SpawnCharacter(TileX(2), TileX(1), 1, 0, 0, cEdShot(), Def(0, 0), nullptr);
+  EXPECT_TRUE(f.world.m_CharaList.empty());
+  EXPECT_EQ(f.world.ProbeCorners(12, 11, 12, 11, 0), -1);
+  EXPECT_EQ(f.world.ProbeCorners(12, 11, 13, 11, 0), 0) << "a higher corner still wins";
+}
+
 TEST_F(Spawn, SummonedItemIsKeptEvenOutsideTheStage) {
   Build({"P....", "....."});
   cEdShot block;

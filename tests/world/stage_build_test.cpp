@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "data/replay.h"
 #include "data/save_data.h"
 #include "data/stage.h"
+#include "platform/win/codepage.h"
+#include "platform/win/message_box.h"
 #include "tests/support/stage_grid.h"
 #include "tests/support/world_fakes.h"
 #include "world/world.h"
@@ -264,8 +267,44 @@ TEST(ShotHitSteps, MarksSpreadOverTheFrame) {
     std::vector<std::int32_t> steps;
   } cases[] = {{4, 4, {1, 1, 1, 1}}, {3, 2, {1, 1, 0}},       {5, 3, {1, 1, 0, 1, 0}},
                {6, 4, {1, 1, 0, 1, 1, 0}}, {3, 0, {1, 1, 1}}, {2, 50, {1, 1}},
-               {3, -1, {1, 0, 0}},  {0, 2, {}}};
+               {3, -1, {1, 0, 0}},  {0, 2, {}}, {1, INT32_MIN, {1}}, {4, -1000000000, {1, 0, 0, 0}}};
   for (const auto& c : cases) EXPECT_EQ(BuildShotHitSteps(c.n, c.k), c.steps) << c.n << " / " << c.k;
+}
+
+TEST_F(StageBuild, EveryPlayStartsTheLayersFromTheirOrigin) {
+  Build({"P."});
+  for (cStage* st : {&stage, &snapshot}) {
+    st->vecBgLayers.resize(2);
+    st->vecBgLayers[1].dOffsetX = 12.5;
+    st->vecBgLayers[1].dOffsetY = -3;
+    st->vecBgLayers[1].dScrollX = 0.5;
+  }
+  for (int load : {0, 1}) {
+    f.world.SetStage(load, 1);
+    ASSERT_EQ(stage.vecBgLayers.size(), 2u);
+    EXPECT_EQ(stage.vecBgLayers[1].dOffsetX, 0.0) << load;
+    EXPECT_EQ(stage.vecBgLayers[1].dOffsetY, 0.0) << load;
+    EXPECT_EQ(stage.vecBgLayers[1].dScrollX, 0.5) << "the scroll rate stays";
+  }
+}
+
+TEST_F(StageBuild, AStageTooLargeForAMapFailsWithTheMessage) {
+  SetAutomationAnswers({});
+  const struct {
+    std::int32_t w, h;
+  } cases[] = {{0, 5}, {INT32_MAX, 5}, {5, INT32_MIN}, {1 << 20, 1 << 20}};
+  for (const auto& k : cases) {
+    Build({"P."});
+    stage.nWidth = k.w;
+    stage.nHeight = k.h;
+    ::testing::internal::CaptureStderr();
+    f.world.SetStage(0, 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(f.world.m_MapCells.empty()) << k.w << " x " << k.h;
+    const std::string box = Cp932ToUtf8OrRaw("メモリ不足により、ステージの初期設定に失敗しました！");
+    EXPECT_NE(err.find(box), std::string::npos) << err;
+    EXPECT_TRUE(f.world.m_CharaList.empty());
+  }
 }
 
 TEST(RunTotals, TotalScoreAndTheFourAfterItOnly) {
