@@ -10,6 +10,7 @@ class cFlowCommand;
 class cMapCell;
 class cStage;
 class cPlayer;
+struct cDblRect;
 struct cFlowRun;
 
 // Trigger kinds the world fires (the flow engine's numbering).
@@ -94,6 +95,14 @@ class IScreens {
   virtual void ClearItemCommandWord() {}
   // The popup message of a picked-up item, following the object with that key.
   virtual void ShowItemPopup(int /*pictureKind*/, int /*pictureNumber*/, int /*value*/, int /*followKey*/) {}
+  // A hit effect of that effect number centred on the overlap of the two
+  // rectangles, sized by the scale, appended to the play scene's effects.
+  virtual void AddHitEffect(int /*effect*/, const cDblRect& /*a*/, const cDblRect& /*b*/, int /*scale*/) {}
+  // The attempt ends (stage tally and result records); the caller then
+  // puts the play scene into its result state.
+  virtual void EndStage() {}
+  // The play scene's state (4 the result).
+  virtual void SetPlayState(int /*state*/) {}
 };
 
 class ISound {

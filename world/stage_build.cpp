@@ -15,6 +15,7 @@
 #include "data/system_data.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/time.h"
+#include "world/damage.h"
 #include "world/world.h"
 
 namespace {
@@ -343,9 +344,9 @@ void cStageBuilder::CheckAfterStartFlow(std::list<cChara>::iterator& it) {
   if (it->m_bVanish) {
     it = w.RemoveChara(it);
   } else if (it->m_nHp <= 0) {
-    // Killed and removed; the death handling itself belongs to the damage
-    // operations, which do not exist yet.
-    it->m_bDead = 1;
+    // Killed and removed whatever the death-handling switch says: nothing
+    // has been drawn yet, so there is no death sequence to show.
+    KillChara(w, *it);
     it = w.RemoveChara(it);
   } else {
     ++it;

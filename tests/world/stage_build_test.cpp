@@ -381,7 +381,8 @@ class StartFlows : public StageBuild {
 
 TEST_F(StartFlows, AppearanceFirstAndOnlyPresentCharactersFire) {
   Run(0);
-  EXPECT_EQ(events, (std::vector<std::string>{"A", "F0", "F1", "F3", "F4", "A"}));
+  // Key 3 dies in its start flow: its death flows fire before the next character's.
+  EXPECT_EQ(events, (std::vector<std::string>{"A", "F0", "F1", "F3", "F3", "F4", "A"}));
   EXPECT_EQ(CharaKeys(), (std::vector<int>{2, 4})) << "vanished and killed characters are removed";
   EXPECT_EQ(f.world.m_CharaGroups[1].size(), 2u);
   // The hero keeps back-references of itself and the two left.
@@ -391,7 +392,7 @@ TEST_F(StartFlows, AppearanceFirstAndOnlyPresentCharactersFire) {
 TEST_F(StartFlows, WithTheOldRuleEveryCharacterFiresWithoutAppearanceFirst) {
   screens.nAbsentKey = 2;
   Run(1);
-  EXPECT_EQ(events, (std::vector<std::string>{"F0", "F1", "F2", "F3", "F4", "A"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"F0", "F1", "F2", "F3", "F3", "F4", "A"}));
   EXPECT_EQ(CharaKeys(), (std::vector<int>{2, 4}));
 }
 
