@@ -1,23 +1,10 @@
 #include "app/display_report.h"
 
-#include <cstdio>
-
 #include "app/format.h"
 #include "app/log.h"
 #include "gfx/surface.h"
-#include "platform/win/file_system.h"
 
 namespace {
-
-int AppendToReport(const std::string& block) {
-  const std::string path = ReportPath();
-  if (path.empty()) return 0;
-  std::FILE* f = OpenGameFile(path, "rt+");
-  if (!f) return 0;
-  std::fseek(f, 0, SEEK_END);
-  const bool written = std::fwrite(block.data(), 1, block.size(), f) == block.size();
-  return std::fclose(f) == 0 && written ? 1 : 0;
-}
 
 void GetVideoMemoryBytes(DWORD& total, DWORD& freeBytes) {
   total = freeBytes = 0;
@@ -75,5 +62,5 @@ int WriteDisplayReport(int detail) {
     block += StrFormat("RR : %u\n", static_cast<unsigned>(hz));
   }
   if (lpDTCon) WriteDxDiagReport(block, detail);
-  return AppendToReport(block);
+  return ReportAppendBlock(block);
 }

@@ -55,6 +55,16 @@ const std::string& ReportPath() {
 
 int ReportWriteLine(std::string_view text) { return AppendLine(ReportPathCopy(), "rt+", text); }
 
+int ReportAppendBlock(std::string_view block) {
+  const std::string path = ReportPathCopy();
+  if (path.empty()) return 0;
+  std::FILE* f = OpenGameFile(path, "rt+");
+  if (!f) return 0;
+  std::fseek(f, 0, SEEK_END);
+  const bool written = std::fwrite(block.data(), 1, block.size(), f) == block.size();
+  return std::fclose(f) == 0 && written ? 1 : 0;
+}
+
 int ReportPrint(const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -15,6 +15,8 @@ int ReportPrintBoth(const char* format, ...) __attribute__((format(printf, 1, 2)
 int ReportPrintBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // One already formatted line; the text is never used as a format.
 int ReportWriteLine(std::string_view text);
+// Appends text whose lines already end in line feeds (a report block).
+int ReportAppendBlock(std::string_view block);
 // The absolute path given to ReportOpen (empty before).
 const std::string& ReportPath();
 

@@ -166,11 +166,7 @@ std::string FormatSystemReport(std::string_view osText, const sCpuInfo& cpu,
 }
 
 int WriteSystemReport() {
-  const std::string path = ReportPath();
-  if (path.empty()) return 0;
-  std::FILE* f = OpenGameFile(path, "rt+");
-  if (!f) return 0;
-
+  if (ReportPath().empty()) return 0;
   std::string osText;
   int major = 0, minor = 0;
   GetWindowsVersionName(osText, major, minor);
@@ -178,11 +174,7 @@ int WriteSystemReport() {
   GetCpuInfo(&cpu);
   MEMORYSTATUS memory;
   GetMemoryStatus(&memory);
-  const std::string block = FormatSystemReport(osText, cpu, memory, GetDiskFreeBytes(""));
-
-  // The end is found only now: other threads may have logged while the clock
-  // was measured.
-  std::fseek(f, 0, SEEK_END);
-  const bool written = std::fwrite(block.data(), 1, block.size(), f) == block.size();
-  return std::fclose(f) == 0 && written ? 1 : 0;
+  // Appended only now: other threads may have logged while the clock was
+  // measured.
+  return ReportAppendBlock(FormatSystemReport(osText, cpu, memory, GetDiskFreeBytes("")));
 }

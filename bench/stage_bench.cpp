@@ -11,6 +11,7 @@
 #include "data/replay.h"
 #include "data/save_data.h"
 #include "data/stage.h"
+#include "tests/support/stage_records.h"
 #include "world/world.h"
 
 namespace {
@@ -18,11 +19,7 @@ namespace {
 constexpr int kWidth = 1000;
 constexpr int kHeight = 200;
 
-struct cBenchStage {
-  cStage stage, snapshot;
-  cSaveData save, replaySave1, replaySave2;
-  cReplay replay1, replay2;
-  cReplayPlayback playback;
+struct cBenchStage : cStageRecords {
 
   cBenchStage() {
     stage.SetDefaults();
@@ -56,14 +53,7 @@ struct cBenchStage {
   void Point(World& world) {
     cStageSources& s = world.m_Sources;
     s = cStageSources{};
-    s.pStage = &stage;
-    s.pSnapshot = &snapshot;
-    s.pSave = &save;
-    s.pReplaySave1 = &replaySave1;
-    s.pReplaySave2 = &replaySave2;
-    s.pReplay1 = &replay1;
-    s.pReplay2 = &replay2;
-    s.pPlayback = &playback;
+    Attach(s);
   }
 };
 

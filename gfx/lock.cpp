@@ -95,13 +95,6 @@ bool LockPixelsDD(DDLOCKINFO& lock, DDSURFACEDATA& surface) {
 
 // --- Palette numbers ----------------------------------------------------------
 
-DWORD PackSixteenBits(const PALETTEENTRY& e) {
-  const DDPIXELFORMATINFO& f = g_PixelFormat;
-  const DWORD value = (e.peRed & f.dwRMask) << f.nRShift | (e.peGreen & f.dwGMask) << f.nGShift |
-                      (e.peBlue & f.dwBMask) << f.nBShift;
-  return value & 0xFFFF;
-}
-
 DWORD PackRgb(const PALETTEENTRY& e) {
   return static_cast<DWORD>(e.peRed) << 16 | static_cast<DWORD>(e.peGreen) << 8 | e.peBlue;
 }
@@ -198,7 +191,7 @@ DWORD PalNumToRGB(DWORD paletteNumber) {
     if (paletteNumber == 0) return lpDTCon->dwClearValue;
     return 0xFF000000u | PackRgb(entry);
   }
-  if (depth == 16) return PackSixteenBits(entry);
+  if (depth == 16) return DDPalToRGB16(entry);
   if (depth == 24 || depth == 32) return PackRgb(entry);
   return 0;
 }

@@ -1,7 +1,6 @@
 #include "tools/default_pictures.h"
 
 #include <cstdint>
-#include <fstream>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -86,9 +85,7 @@ DIBSECTION_DATA DebugFontImage() {
 
 bool WriteImage(const std::string& path, const DIBSECTION_DATA& image) {
   const std::vector<std::uint8_t> bytes = WriteBitmapBytes(image);
-  std::ofstream out(ToNativePath(path), std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return WriteFileAtomic(path, bytes.data(), bytes.size());
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "tests/support/gfx_fixtures.h"
 
-#include <fstream>
 
 #include "gfx/device.h"
 #include "platform/d3d9/d3d9.h"
@@ -78,8 +77,7 @@ void WriteTestBitmap(const std::string& gamePath, const DIBSECTION_DATA& image) 
   const std::size_t slash = native.rfind('/');
   if (slash != std::string::npos) CreateDirectoryTree(FromNativePath(native.substr(0, slash)));
   const std::vector<std::uint8_t> bytes = WriteBitmapBytes(image);
-  std::ofstream out(native, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  WriteFileAtomic(gamePath, bytes.data(), bytes.size());
 }
 
 DIBSECTION_DATA MakePaletteImage(const std::vector<std::uint32_t>& colors, int transparent) {

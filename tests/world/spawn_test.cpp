@@ -11,18 +11,15 @@
 #include "data/save_data.h"
 #include "data/stage.h"
 #include "tests/support/stage_grid.h"
+#include "tests/support/stage_records.h"
 #include "tests/support/world_fakes.h"
 #include "world/world.h"
 
 namespace {
 
-class Spawn : public ::testing::Test {
+class Spawn : public ::testing::Test, public cStageRecords {
  protected:
   cWorldFixture f;
-  cStage stage, snapshot;
-  cSaveData save, replaySave1, replaySave2;
-  cReplay replay1, replay2;
-  cReplayPlayback playback;
 
   // A built world on the rows; the hero stands in it.
   void Build(const std::vector<std::string>& rows, const sGridOptions& options = {}) {
@@ -31,14 +28,7 @@ class Spawn : public ::testing::Test {
     CopySettingsInto(snapshot, stage);
     cStageSources& s = f.world.m_Sources;
     s = cStageSources{};
-    s.pStage = &stage;
-    s.pSnapshot = &snapshot;
-    s.pSave = &save;
-    s.pReplaySave1 = &replaySave1;
-    s.pReplaySave2 = &replaySave2;
-    s.pReplay1 = &replay1;
-    s.pReplay2 = &replay2;
-    s.pPlayback = &playback;
+    Attach(s);
     f.world.SetStage(0, 1);
   }
 

@@ -13,35 +13,25 @@
 #include "platform/win/codepage.h"
 #include "platform/win/message_box.h"
 #include "tests/support/stage_grid.h"
+#include "tests/support/stage_records.h"
 #include "tests/support/world_fakes.h"
 #include "world/world.h"
 
 namespace {
 
 // The stage, progress and replay logs SetStage works on, all the test's own.
-class StageBuild : public ::testing::Test {
+class StageBuild : public ::testing::Test, public cStageRecords {
  protected:
   static inline int s_nPlayingBgm = 0;
   static inline std::uint32_t s_nClock = 0;
 
   cWorldFixture f;
-  cStage stage, snapshot;
-  cSaveData save, replaySave1, replaySave2;
-  cReplay replay1, replay2;
-  cReplayPlayback playback;
 
   void SetUp() override {
     s_nPlayingBgm = 0;
     s_nClock = 0;
     cStageSources& s = f.world.m_Sources;
-    s.pStage = &stage;
-    s.pSnapshot = &snapshot;
-    s.pSave = &save;
-    s.pReplaySave1 = &replaySave1;
-    s.pReplaySave2 = &replaySave2;
-    s.pReplay1 = &replay1;
-    s.pReplay2 = &replay2;
-    s.pPlayback = &playback;
+    Attach(s);
     s.bPlayback = s.bTestPlay = s.bReplaySave = 0;
     s.pClock = [] { return s_nClock; };
     s.pStageBgm = [] { return s_nPlayingBgm; };
