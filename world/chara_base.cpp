@@ -662,3 +662,7 @@ int cCharaBase::KeyConditionHeld(const tNewestKeyRuns& runs, const cKeyCondition
     default: return 0;
   }
 }
+
+void cCharaBase::EndFlowAnimes(std::int32_t key) {
+  m_AnimeRuns.remove_if([key](const cAnimeRun& run) { return run.nFlowKey == key; });
+}

@@ -201,6 +201,8 @@ class cCharaBase : public cGameObj {
   void SetAnimeSet(int number, int force);
   void LinkTargets(cCharaBase* second);
   void UnlinkTargets();
+  // Removes every extra running animation that the flow run of that key started.
+  void EndFlowAnimes(std::int32_t key);
   void FireFlows(int trigger);
 
   // The map probe on y, whose result it gives.

@@ -141,14 +141,9 @@ void ScheduleLeadIns(cFlowRun& state, int b) {
   }
 }
 
-// Ends the extra animations a flow started.
-void EndAnimesOfFlow(cCharaBase& chara, std::int32_t key) {
-  chara.m_AnimeRuns.remove_if([key](const cAnimeRun& run) { return run.nFlowKey == key; });
-}
-
 void RemoveFlowAt(cCharaBase& chara, std::size_t i) {
   chara.m_FlowRuns[i].Stop(chara);
-  EndAnimesOfFlow(chara, chara.m_FlowRuns[i].nKey);
+  chara.EndFlowAnimes(chara.m_FlowRuns[i].nKey);
   std::vector<cFlow>& flows = chara.m_Def.vecFlows;
   if (i < flows.size()) flows.erase(flows.begin() + static_cast<std::ptrdiff_t>(i));
   chara.m_FlowRuns.erase(chara.m_FlowRuns.begin() + static_cast<std::ptrdiff_t>(i));
