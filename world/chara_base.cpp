@@ -495,11 +495,11 @@ void cCharaBase::ApplyImpactFromChara(const cCharaBase& attacker) {
   ApplyImpact(attacker.m_Def.nBodyImpact, attacker.dVX, dirY);
 }
 
-void cCharaBase::ApplyImpactFromShot(const cShot& shot, int isSword) {
-  if (isSword)
-    ApplyImpact(shot.m_Shot.nImpact, shot.FacingSign(), 0);
+void cCharaBase::ApplyImpactFromShot(const cShot& shot) {
+  if (!shot.bIsShot)
+    ApplyImpact(shot.shot.nImpact, shot.FacingSign(), 0);
   else
-    ApplyImpact(shot.m_Shot.nImpact, shot.dVX, shot.dVY);
+    ApplyImpact(shot.shot.nImpact, shot.dVX, shot.dVY);
 }
 
 void cCharaBase::ApplyKnockbackY() {

@@ -249,7 +249,7 @@ class cCharaBase : public cGameObj {
   void ApplyImpact(int power, double dirX, double dirY);
   void ApplyImpactFromChara(const cCharaBase& attacker);
   // A sword pushes along its facing; a shot along its own velocity.
-  void ApplyImpactFromShot(const cShot& shot, int isSword);
+  void ApplyImpactFromShot(const cShot& shot);
   void ApplyKnockbackY();
   void DecayKnockbackX();
   void DecayKnockbackY();

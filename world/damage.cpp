@@ -70,7 +70,7 @@ void ReportCharaHit(cCharaBase& chara, cCharaBase& attacker, int victimTrigger, 
 
 void ReportShotHit(cCharaBase& chara, cShot& shot, int victimTrigger, int attackerTrigger) {
   Fire(chara, victimTrigger, shot.pOwner, 0);
-  if (shot.pOwner && shot.m_Shot.bNotifyOwner) Fire(*shot.pOwner, attackerTrigger, &chara, shot.m_Shot.nNotifyFlowId);
+  if (shot.pOwner && shot.shot.bNotifyOwner) Fire(*shot.pOwner, attackerTrigger, &chara, shot.shot.nNotifyFlowId);
 }
 
 // The death run of the character's own flow walk: only trigger-3 flows step.
@@ -149,12 +149,12 @@ int TakeDamage(cCharaBase& chara, cCharaBase& attacker) {
   return result;
 }
 
-int TakeShotDamage(cCharaBase& chara, cShot& shot, int isSword) {
-  const int result = LoseHp(chara, DamageFrom(shot.m_Shot.nPower, chara.m_Def.nDefence));
-  if (shot.m_Shot.nEffect != 0)
-    GetWorld().Screens().AddHitEffect(shot.m_Shot.nEffect, RectOf(chara.m_AttackBox), RectOf(shot),
-                                      shot.m_Shot.nGiantScale);
-  chara.ApplyImpactFromShot(shot, isSword);
+int TakeShotDamage(cCharaBase& chara, cShot& shot) {
+  const int result = LoseHp(chara, DamageFrom(shot.shot.nPower, chara.m_Def.nDefence));
+  if (shot.shot.nEffect != 0)
+    GetWorld().Screens().AddHitEffect(shot.shot.nEffect, RectOf(chara.m_AttackBox), RectOf(shot),
+                                      shot.shot.nGiantScale);
+  chara.ApplyImpactFromShot(shot);
   return result;
 }
 
@@ -164,8 +164,8 @@ void FireHitEvents(cCharaBase& chara, cCharaBase& attacker) {
 }
 
 void FireShotHitEvents(cCharaBase& chara, cShot& shot) {
-  if (shot.m_Shot.nPower != 0) ReportShotHit(chara, shot, kTrigDamaged, kTrigAttackDamaged);
-  if (shot.m_Shot.nImpact != 0) ReportShotHit(chara, shot, kTrigImpacted, kTrigAttackImpacted);
+  if (shot.shot.nPower != 0) ReportShotHit(chara, shot, kTrigDamaged, kTrigAttackDamaged);
+  if (shot.shot.nImpact != 0) ReportShotHit(chara, shot, kTrigImpacted, kTrigAttackImpacted);
 }
 
 // ---------------------------------------------------------------------------

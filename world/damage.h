@@ -29,8 +29,7 @@ int IsImmuneTo(const cCharaBase& chara, int attackerKey);
 // 1 when the HP reached 0. A power of 0 or less is used unchanged (a
 // negative one heals); a positive one loses the defence first.
 int TakeDamage(cCharaBase& chara, cCharaBase& attacker);
-// The shot does not say yet whether it is a sword; the contact pass tells.
-int TakeShotDamage(cCharaBase& chara, cShot& shot, int isSword);
+int TakeShotDamage(cCharaBase& chara, cShot& shot);
 void FireHitEvents(cCharaBase& chara, cCharaBase& attacker);
 void FireShotHitEvents(cCharaBase& chara, cShot& shot);
 

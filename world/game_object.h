@@ -16,6 +16,7 @@ class cCharaBase;  // world/chara_base.h
 class cChara;      // world/chara.h
 class cItem;       // world/item.h
 class cPlayer;     // world/player.h
+class cShot;       // world/shot.h
 class cGameObj;
 class cScreenOutRule;
 struct cFlowCmdRun;   // world/flow_run.h
@@ -180,22 +181,6 @@ class cGameObj {
   int HitsBlockAtCorners() const;
 
   cCharaBase* FindNearestToCentre(const std::list<cCharaBase*>& list) const;
-};
-
-class cShot : public cGameObj {
- public:
-  cEdShot m_Shot;  // its own copy of the firing command's block
-  std::int32_t bErased = 0;
-  cCharaBase* pTarget = nullptr;
-  cCharaBase* pOwner = nullptr;
-  std::int32_t nOwnerKey = -1;
-
-  cShot() = default;
-  cShot(const cShot&) = default;
-  cShot& operator=(const cShot&) = default;
-  ~cShot() override = default;
-  // Slots 3 to 6 (its one hit box, keeping its vertical centre) come with
-  // the shot's own operations.
 };
 
 // Free operations of the physics (physics.cpp).

@@ -20,6 +20,7 @@
 #include "world/player.h"
 #include "world/game_object.h"
 #include "world/scroll_axis.h"
+#include "world/shot.h"
 #include "world/services.h"
 
 class cReplay;

@@ -508,15 +508,17 @@ TEST_F(CharaBaseTest, ContactImpactIgnoresAWalkingAttackersSlowFall) {
 
 TEST_F(CharaBaseTest, SwordImpactPushesAlongItsFacing) {
   cShot sword;
-  sword.m_Shot.nImpact = 4;
+  sword.shot.nImpact = 4;
   sword.bFacingRight = 0;
   sword.dVX = 5;
   cCharaBase c;
-  c.ApplyImpactFromShot(sword, 1);
+  sword.bIsShot = 0;
+  c.ApplyImpactFromShot(sword);
   EXPECT_LT(c.m_dKnockX, 0.0);
   EXPECT_EQ(c.m_dKnockY, 0.0);
   cCharaBase d;
-  d.ApplyImpactFromShot(sword, 0);
+  sword.bIsShot = 1;
+  d.ApplyImpactFromShot(sword);
   EXPECT_GT(d.m_dKnockX, 0.0);
 }
 

@@ -166,13 +166,14 @@ TEST_F(Damage, ShotDamageUsesTheShotAndASwordPushesAlongItsFacing) {
   victim.m_AttackBox.dBottom = 13;
   cShot shot;
   shot.dX = 20, shot.dY = 21, shot.dX2 = 22, shot.dY2 = 23;
-  shot.m_Shot.nPower = 4;
-  shot.m_Shot.nEffect = 2;
-  shot.m_Shot.nGiantScale = 2;
-  shot.m_Shot.nImpact = 5;
+  shot.shot.nPower = 4;
+  shot.shot.nEffect = 2;
+  shot.shot.nGiantScale = 2;
+  shot.shot.nImpact = 5;
   shot.dVX = 3;  // moving right
   shot.bFacingRight = 0;  // but a sword facing left
-  EXPECT_EQ(TakeShotDamage(victim, shot, 1), 0);
+  shot.bIsShot = 0;
+  EXPECT_EQ(TakeShotDamage(victim, shot), 0);
   EXPECT_EQ(victim.m_nHp, 7);
   EXPECT_EQ(dmgScreens.hits, (std::vector<sHitEffect>{{2, {10, 11, 12, 13}, {20, 21, 22, 23}, 2}}));
   EXPECT_LT(victim.m_dKnockX, 0) << "the sword's facing, not its speed";
@@ -180,7 +181,8 @@ TEST_F(Damage, ShotDamageUsesTheShotAndASwordPushesAlongItsFacing) {
   cCharaBase other;
   other.m_Def.nMaxHP = 10;
   other.m_nHp = 3;
-  EXPECT_EQ(TakeShotDamage(other, shot, 0), 1);
+  shot.bIsShot = 1;
+  EXPECT_EQ(TakeShotDamage(other, shot), 1);
   EXPECT_GT(other.m_dKnockX, 0) << "a shot pushes along its speed";
 }
 
@@ -267,10 +269,10 @@ TEST_F(Damage, ShotTriggersNameTheOwnerAndReportToItWhenAsked) {
     victim.nKey = 1;
     owner.nKey = 3;
     cShot shot;
-    shot.m_Shot.nPower = c.power;
-    shot.m_Shot.nImpact = static_cast<std::int8_t>(c.impact);
-    shot.m_Shot.bNotifyOwner = static_cast<std::int8_t>(c.notify);
-    shot.m_Shot.nNotifyFlowId = 4;
+    shot.shot.nPower = c.power;
+    shot.shot.nImpact = static_cast<std::int8_t>(c.impact);
+    shot.shot.bNotifyOwner = static_cast<std::int8_t>(c.notify);
+    shot.shot.nNotifyFlowId = 4;
     shot.pOwner = c.hasOwner ? &owner : nullptr;
     FireShotHitEvents(victim, shot);
     EXPECT_EQ(itemFlow.fired, c.want) << c.power << "/" << c.impact << "/" << c.hasOwner;

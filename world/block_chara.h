@@ -1,0 +1,22 @@
+// Block characters: moving solid scenery that others stand on and ride,
+// bump their heads on, are pushed by and are crushed by. The collision of
+// one character against all block characters after it has moved, the
+// riding bookkeeping and the overlap queries.
+#pragma once
+
+#include "world/world.h"
+
+// A block character takes part against c when it is a block character,
+// present, not dead and not c itself (another key).
+bool TakesPart(const cChara& b, const cCharaBase& c);
+
+// 2 when c is crushed (or dies by flying mode 2), else 0.
+int MoveCharacter(World& world, cCharaBase& c);
+// axis 0 horizontal, 1 vertical.
+void PushOutOfBlockChars(World& world, cCharaBase& c, int axis);
+int CarryOnPlatform(World& world, cCharaBase& rider);
+int IsStillOnCarrier(World& world, const cCharaBase& c);
+cChara* FindCarrierBelow(World& world, const cCharaBase& c);
+int SqueezedByBlockChars(World& world, const cCharaBase& c, const cDblRect& start);
+int OverlapsBlockChara(World& world, const cCharaBase& c);
+int OverlapsOtherBlockChara(World& world, const cCharaBase& c, int ignoredKey);

@@ -1,0 +1,97 @@
+// Shots and swords: a projectile of the shot command or the swing of the
+// sword command, with its own copy of the command's shot block, its
+// movement kind, its hit box and the characters it has already hit.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "data/command_params.h"
+#include "world/chara_base.h"
+#include "world/game_object.h"
+
+class World;
+
+// One volley's values, handed to a formation and, per object, to the spawn.
+struct cShotSpawn {
+  std::int16_t nClone = 0;
+  double dSpeed = 0;         // dots per frame
+  std::int32_t nAngle = 0;   // degrees, added to the direction's angle
+  std::int32_t nRange = 0;   // half blocks
+  std::int32_t nLife = 0;    // tenths of a second
+  double dVX = 0, dVY = 0;   // dots per frame
+  std::int32_t nX = 0, nY = 0;
+  std::int32_t nOrgX = 0, nOrgY = 0;
+  std::int32_t nStepX = 0, nStepY = 0;
+  std::int32_t nRowStepX = 0, nRowStepY = 0;
+  std::int32_t nW = 0, nH = 0;
+  std::int32_t nOffX = 0, nOffY = 0;
+  std::int32_t nDir = 0;
+};
+
+// Command kinds that make a shot object.
+constexpr int kShotKindShot = 11;
+constexpr int kShotKindSword = 12;
+
+class cShot : public cGameObj {
+ public:
+  std::int32_t nOwnerKey = 0;
+  std::int32_t bIsShot = 1;  // 0 a sword
+  std::int32_t nRangeSteps = 0;
+  std::int32_t nLifeSteps = 0;
+  std::int32_t nCounter = 0;
+  std::int32_t nFrame = 0;
+  double dAccel = 0;
+  double dAimSpeed = 0;
+  double dOwnVX = 0, dOwnVY = 0;
+  std::int32_t bAccel = 0;
+  std::int32_t nTriggerStep = 0;
+  std::int32_t nHomingEnd = 0;
+  std::int32_t bMoveDone = 0;
+  double dWaveAcc = 0;
+  double dWaveSin = 0, dWaveCos = 0;
+  double dBoxX1 = 0, dBoxY1 = 0, dBoxX2 = 0, dBoxY2 = 0;  // world, inclusive
+  std::int32_t nBoxOffX = 0, nBoxOffY = 0, nBoxW = 0, nBoxH = 0;
+  std::int32_t nBaseBoxOffX = 0, nBaseBoxOffY = 0, nBaseBoxW = 0, nBaseBoxH = 0;
+  std::list<cCharaBase*> hitList;
+  cEdShot shot;  // its own copy of the firing command's block
+  cCharaBase* pTarget = nullptr;
+  cCharaBase* pOwner = nullptr;
+  std::int32_t bErased = 0;
+  std::int32_t nNotifyOwner = 0;
+  std::int8_t byNotifyValue = 0;
+
+  cShot() = default;
+  cShot(const cShot&) = default;
+  cShot& operator=(const cShot&) = default;
+  ~cShot() override;
+
+  // Fills a new shot (kind 11) or sword (kind 12) from its firer; a giant
+  // scale of 0 in `block` is set to 1 there.
+  void Setup(int key, cCharaBase& owner, int kind, cEdShot& block, const cShotSpawn& spawn);
+  void AimAccel(double& outAX, double& outAY, double dirX, double dirY) const;
+  // 1 when the shot or sword is to be removed.
+  int Update();
+  int SwordStep();
+  void MoveShotX();
+  void MoveShotY();
+  int ClampShotX();
+  // 1 when the shot touches a block its group hits.
+  int HitsMap();
+  void UnlinkShot();
+  static int HasShotLink(const std::vector<ShotRefPair>& refs, const ShotRefPair& pair);
+
+  cDblRect HitBox() const { return {dBoxX1, dBoxY1, dBoxX2, dBoxY2}; }
+
+  void ScaleRects(int scale) override;                          // 3
+  int KeepFeetOnRescale(int newScale, int oldScale) override;   // 4
+  void UpdateHitBoxX() override;                                // 5
+  void UpdateHitBoxY() override;                                // 6
+};
+
+// Appends a copy to the world's shots and files it in its group (a group
+// outside the eight is reported and list 0 used); the appended shot.
+cShot& AddShot(World& world, const cShot& shot);
+// Out of its group list, destroyed; the next node.
+std::list<cShot>::iterator EraseShot(World& world, std::list<cShot>::iterator it);

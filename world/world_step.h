@@ -1,0 +1,24 @@
+// One displayed frame of play without drawing: the input, the play time,
+// the time limit, the flow triggers and the simulation sub-steps in their
+// fixed order of passes. The play scene calls it once per frame and draws
+// afterwards; tests and benchmarks run it headless.
+#pragma once
+
+#include <cstdint>
+
+#include "world/world.h"
+
+// What a frame or a sub-step ended with.
+enum eStepResult {
+  kStepGoOn = 0,
+  kStepStageEnd = 1,   // the stage ended (already tallied)
+  kStepHeroKilled = 2, // the hero was killed and its death handled
+  kStepFrameEnd = 3,   // the frame ended early, the play goes on
+};
+
+// Player 1's keys for this frame go into the world's input record first.
+int StepFrame(World& world, const cPlayerInput& input);
+// Sub-step i (1-based) of the current frame.
+int StepSubStep(World& world, int i);
+// Every object's state folded into one number, for golden traces.
+std::uint64_t StateHash(const World& world);
