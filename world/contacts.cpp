@@ -1,4 +1,374 @@
+// The contact pass and the item pickup. Flows, damage and deaths run in the
+// middle of these loops and may append characters and shots, so every walk
+// goes node by node over the live lists and steps on only after the node is
+// done with; an appended object is met later in the same walk.
 #include "world/contacts.h"
 
-int ProcessCharacterContacts(World&) { return 0; }
-int PickUpItems(World&, cPlayer&) { return 0; }
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "app/checked_access.h"
+#include "data/item_def.h"
+#include "data/stage.h"
+#include "world/damage.h"
+
+namespace {
+
+constexpr int kSoundHit = 7;
+
+struct cRect {
+  double x1, y1, x2, y2;
+};
+
+// Edges included.
+bool Overlaps(const cRect& a, const cRect& b) { return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2; }
+
+cRect RectOf(const cHitBox& box) { return {box.dLeft, box.dTop, box.dRight, box.dBottom}; }
+cRect RectOf(const cGameObj& obj) { return {obj.dX, obj.dY, obj.dX2, obj.dY2}; }
+cRect HitBoxOf(const cShot& shot) { return {shot.dBoxX1, shot.dBoxY1, shot.dBoxX2, shot.dBoxY2}; }
+
+// The vanish command only marks shots while the pass runs; however the pass
+// ends, it acts at once again afterwards.
+class cContactPassFlag {
+ public:
+  explicit cContactPassFlag(World& world) : m_World(world) { m_World.m_bInContactPass = 1; }
+  ~cContactPassFlag() { m_World.m_bInContactPass = 0; }
+  cContactPassFlag(const cContactPassFlag&) = delete;
+  cContactPassFlag& operator=(const cContactPassFlag&) = delete;
+
+ private:
+  World& m_World;
+};
+
+// What the stage asks of this pass.
+struct cContactRules {
+  bool bOnScreenOnly = false;
+  bool bShotsMeetCharas = true;
+};
+
+// An index outside the table is reported and reads element 0, as every
+// checked read does; an empty table stops nothing.
+bool ShotsMeetCharasNow(const World& world) {
+  const std::vector<std::int32_t>& steps = world.m_ShotHitSteps;
+  const int i = world.m_nSubStep - 1;
+  if (i >= 0 && static_cast<std::size_t>(i) < steps.size()) return steps[static_cast<std::size_t>(i)] != 0;
+  if (steps.empty()) {
+    ReportBadIndex(false, i, 0, StoredElementSize<std::int32_t>());
+    return true;
+  }
+  return CheckedAt(steps, i) != 0;
+}
+
+cContactRules RulesOf(const World& world) {
+  cContactRules rules;
+  const cStage* stage = world.m_Sources.pStage;
+  if (!stage) return rules;
+  rules.bOnScreenOnly = stage->bOnScreenOnly != 0;
+  rules.bShotsMeetCharas = stage->nContactChecks == 0 || ShotsMeetCharasNow(world);
+  return rules;
+}
+
+bool Takes(const cContactRules& rules, const cGameObj& obj) { return !rules.bOnScreenOnly || obj.bOnScreen; }
+bool Alive(const cCharaBase& c) { return c.bPresent && !c.m_bDead; }
+bool EndsPass(int r) { return r == 1 || r == 2; }
+
+void Fire(World& world, cCharaBase& chara, int trigger, cGameObj* other, int value) {
+  world.Flow().FireFlowsByTrigger(chara, trigger, other, value);
+}
+
+void DestroyShot(World& world, const cShot* shot) {
+  auto it = std::find_if(world.m_Shots.begin(), world.m_Shots.end(), [shot](const cShot& s) { return &s == shot; });
+  if (it != world.m_Shots.end()) EraseShot(world, it);
+}
+
+// A computer character's death sound, then the kill; the result ends the
+// pass when it is 1 or 2.
+int KillHit(World& world, cCharaBase& chara) {
+  if (chara.nCtrl != 0) world.Sound().PlaySystemSound(kSoundCharaDies);
+  return KillIfNotHero(world, chara);
+}
+
+// ---------------------------------------------------------------------------
+// Shots against characters
+
+bool HasPayload(const cShot& s) { return s.shot.nPower != 0 || s.shot.nImpact != 0 || s.shot.nItemPalette != 0; }
+
+// Shots go on through what their pierce flags name; swords always do.
+bool ConsumedBy(const cShot& s, const cCharaBase& c) {
+  if (!s.bIsShot) return false;
+  return c.m_Def.bBlockChara ? s.shot.bPierceBlockChara != 1 : s.shot.bPierceChara != 1;
+}
+
+bool InHitList(const cShot& s, const cCharaBase& c) {
+  return std::find(s.hitList.begin(), s.hitList.end(), &c) != s.hitList.end();
+}
+
+bool ShotMayMeet(const cContactRules& rules, const cShot& s, const cCharaBase& c) {
+  return Alive(c) && c.m_Def.nInvincible != 2 && Takes(rules, c) && Overlaps(RectOf(c.m_AttackBox), HitBoxOf(s)) &&
+         !InHitList(s, c);
+}
+
+// The item a shot drops, set up as a carried item and applied to the hero.
+int DropShotItem(World& world, const cShot& s) {
+  const cStage* stage = world.m_Sources.pStage;
+  if (!stage || world.m_Players.empty()) return 0;
+  const cPaletteLists lists = stage->PaletteLists();
+  const cItemDef* def = FindItemTemplate(s.shot.nItemPalette, s.shot.nItemNo, DefContextFor(&lists));
+  if (!def) return 0;
+  cItemDef copy = *def;
+  cItem item;
+  item.Setup(0, copy, 1, *stage);
+  return ApplyItemEffect(&item, world.Hero());
+}
+
+// One shot meeting one character; a non-zero result ends the pass.
+int ShotMeetsChara(World& world, cShot& s, cCharaBase& c, bool& consume) {
+  const bool payload = HasPayload(s);
+  if (payload && IsNoDamage(c)) return 0;
+  const bool counts = payload || world.m_Compat.bCompat763B == 0;
+  Fire(world, c, kTrigHitShot, s.pOwner, 0);
+  if (s.pOwner && s.nNotifyOwner) Fire(world, *s.pOwner, kTrigAttackHit, &c, s.byNotifyValue);
+  if (!counts) return 0;
+  const int died = TakeShotDamage(c, s);
+  FireShotHitEvents(c, s);
+  if (!died) {
+    world.Sound().PlaySystemSound(kSoundHit);
+    if (payload) StartNoDamageTime(c);
+  } else if (const int r = KillHit(world, c); EndsPass(r)) {
+    return r;
+  }
+  if (ConsumedBy(s, c))
+    consume = true;
+  else
+    s.hitList.push_back(&c);
+  if (s.shot.nItemPalette != 0) return DropShotItem(world, s);
+  return 0;
+}
+
+// One shot against every character of one group; the shot is consumed only
+// after all of them, so it may hit several at once.
+int ShotMeetsGroup(World& world, const cContactRules& rules, cShot& s, std::list<cCharaBase*>& group, bool& consume) {
+  for (auto it = group.begin(); it != group.end(); ++it) {
+    cCharaBase& c = **it;
+    if (!ShotMayMeet(rules, s, c)) continue;
+    if (const int r = ShotMeetsChara(world, s, c, consume); r != 0) return r;
+  }
+  return 0;
+}
+
+int ShotGroupMeetsCharaGroup(World& world, const cContactRules& rules, std::list<cShot*>& shots,
+                             std::list<cCharaBase*>& group) {
+  for (auto it = shots.begin(); it != shots.end();) {
+    cShot& s = **it;
+    if (s.bErased || !Takes(rules, s)) {
+      ++it;
+      continue;
+    }
+    bool consume = false;
+    if (const int r = ShotMeetsGroup(world, rules, s, group, consume); r != 0) return r;
+    ++it;
+    if (consume && !s.bErased) DestroyShot(world, &s);
+  }
+  return 0;
+}
+
+int ShotsAgainstCharas(World& world, const cContactRules& rules) {
+  const std::size_t groups = std::min(world.m_ShotGroups.size(), world.m_CharaGroups.size());
+  for (std::size_t g = 0; g < groups; ++g) {
+    if (world.m_ShotGroups[g].empty()) continue;
+    for (std::size_t h = 0; h < groups; ++h) {
+      if (h == g) continue;
+      if (const int r = ShotGroupMeetsCharaGroup(world, rules, world.m_ShotGroups[g], world.m_CharaGroups[h]); r)
+        return r;
+    }
+  }
+  return 0;
+}
+
+void RemoveErasedShots(World& world) {
+  for (auto it = world.m_Shots.begin(); it != world.m_Shots.end();) it = it->bErased ? EraseShot(world, it) : ++it;
+}
+
+// ---------------------------------------------------------------------------
+// Characters against characters
+
+bool BodyMayMeet(const cContactRules& rules, const cCharaBase& c) {
+  return Alive(c) && !c.m_Def.bBlockChara && Takes(rules, c);
+}
+
+// `chara` touched `other`: a summoned one that reports to its summoner
+// names the summoner, and the summoner hears of it.
+void ReportTouch(World& world, cCharaBase& chara, cCharaBase& other) {
+  cCharaBase* parent = other.m_pParent;
+  if (parent && other.m_bNotifyParent) {
+    Fire(world, chara, kTrigHitChara, parent, 0);
+    Fire(world, *parent, kTrigAttackHit, &chara, other.m_byNotifyValue);
+  } else {
+    Fire(world, chara, kTrigHitChara, &other, 0);
+  }
+}
+
+bool HasBodyAttack(const cCharaBase& c) { return c.m_Def.nBodyPower != 0 || c.m_Def.nBodyImpact != 0; }
+
+// The hurt side after the sound: the attacker-repeat time, or the death.
+int AfterBodyHit(World& world, cCharaBase& chara, const cCharaBase& attacker, int died) {
+  if (!died) {
+    RecordHit(chara, attacker.nKey);
+    return 0;
+  }
+  const int r = KillHit(world, chara);
+  return EndsPass(r) ? r : 0;
+}
+
+int CharaMeetsChara(World& world, cCharaBase& n, cCharaBase& p) {
+  const bool immuneN = IsImmuneTo(n, p.nKey) != 0;
+  const bool immuneP = IsImmuneTo(p, n.nKey) != 0;
+  if (!immuneN) ReportTouch(world, n, p);
+  if (!immuneP) ReportTouch(world, p, n);
+  const bool hitN = !immuneN && HasBodyAttack(p);
+  const bool hitP = !immuneP && HasBodyAttack(n);
+  const bool eventsAtOnce = world.m_Compat.bCompat763A != 0;
+  int deadN = 0, deadP = 0;
+  if (hitN) {
+    deadN = TakeDamage(n, p);
+    if (eventsAtOnce) FireHitEvents(n, p);
+  }
+  if (hitP) {
+    deadP = TakeDamage(p, n);
+    if (eventsAtOnce) FireHitEvents(p, n);
+  }
+  if (!eventsAtOnce) {
+    if (hitN) FireHitEvents(n, p);
+    if (hitP) FireHitEvents(p, n);
+  }
+  if (!hitN && !hitP) return 0;
+  world.Sound().PlaySystemSound(kSoundHit);
+  if (hitN)
+    if (const int r = AfterBodyHit(world, n, p, deadN); r) return r;
+  if (hitP) return AfterBodyHit(world, p, n, deadP);
+  return 0;
+}
+
+int CharaGroupsMeet(World& world, const cContactRules& rules, std::list<cCharaBase*>& first,
+                    std::list<cCharaBase*>& second) {
+  for (auto a = first.begin(); a != first.end(); ++a) {
+    for (auto b = second.begin(); b != second.end(); ++b) {
+      cCharaBase& n = **a;
+      cCharaBase& p = **b;
+      if (!BodyMayMeet(rules, n) || !BodyMayMeet(rules, p)) continue;
+      if (!Overlaps(RectOf(n.m_BodyBox), RectOf(p.m_BodyBox))) continue;
+      if (const int r = CharaMeetsChara(world, n, p); r) return r;
+    }
+  }
+  return 0;
+}
+
+int CharasAgainstCharas(World& world, const cContactRules& rules) {
+  const std::size_t groups = world.m_CharaGroups.size();
+  for (std::size_t i = 0; i < groups; ++i)
+    for (std::size_t j = i + 1; j < groups; ++j)
+      if (const int r = CharaGroupsMeet(world, rules, world.m_CharaGroups[i], world.m_CharaGroups[j]); r) return r;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Shots against shots
+
+enum eShotDown { kNeither, kLoseB, kLoseA, kLoseBoth };
+
+// Who goes when A meets B: the one that can be shot down, or, when both
+// can, the lower vanish value (both when equal).
+eShotDown ShotDownOutcome(const cShot& a, const cShot& b) {
+  const bool downA = a.shot.bHitShots != 0, downB = b.shot.bHitShots != 0;
+  if (!downA && !downB) return kNeither;
+  if (!downA) return kLoseB;
+  if (!downB) return kLoseA;
+  if (b.shot.nVanish < a.shot.nVanish) return kLoseB;
+  return b.shot.nVanish == a.shot.nVanish ? kLoseBoth : kLoseA;
+}
+
+// A against every shot of one group: a B that loses goes at once; A is
+// only marked, and goes after the whole group.
+bool ShotMeetsShots(World& world, const cShot& a, std::list<cShot*>& group) {
+  bool marked = false;
+  for (auto it = group.begin(); it != group.end();) {
+    cShot& b = **it;
+    ++it;
+    const eShotDown outcome = ShotDownOutcome(a, b);
+    if (outcome == kNeither || !Overlaps(RectOf(a), RectOf(b))) continue;
+    if (outcome == kLoseA || outcome == kLoseBoth) marked = true;
+    if (outcome == kLoseB || outcome == kLoseBoth) DestroyShot(world, &b);
+  }
+  return marked;
+}
+
+void ShotsAgainstShots(World& world) {
+  const std::size_t groups = world.m_ShotGroups.size();
+  for (std::size_t j = 0; j < groups; ++j) {
+    for (std::size_t k = j + 1; k < groups; ++k) {
+      std::list<cShot*>& first = world.m_ShotGroups[j];
+      for (auto it = first.begin(); it != first.end();) {
+        cShot& a = **it;
+        const bool marked = ShotMeetsShots(world, a, world.m_ShotGroups[k]);
+        ++it;
+        if (marked) DestroyShot(world, &a);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Pickup
+
+bool Takeable(const cItem& item) { return item.bPresent && !item.bHeld && item.m_Def.nPickUpMode != 2; }
+
+}  // namespace
+
+int ProcessCharacterContacts(World& world) {
+  cContactPassFlag inPass(world);
+  const cContactRules rules = RulesOf(world);
+  if (rules.bShotsMeetCharas)
+    if (const int r = ShotsAgainstCharas(world, rules); r) return r;
+  RemoveErasedShots(world);
+  if (const int r = CharasAgainstCharas(world, rules); r) return r;
+  ShotsAgainstShots(world);
+  return 0;
+}
+
+int PickUpItems(World& world, cPlayer& hero) {
+  for (auto it = world.m_ItemList.begin(); it != world.m_ItemList.end();) {
+    cItem& item = *it;
+    if (!Takeable(item)) {
+      ++it;
+      continue;
+    }
+    const int mode = item.m_Def.nPickUpMode;
+    if (!Overlaps(RectOf(hero.m_PickupBox), RectOf(item))) {
+      if (mode == 1) hero.ForgetTakenItem(item.nKey);
+      ++it;
+      continue;
+    }
+    hero.FireFlows(kTrigHitItem);
+    if (mode == 1) {
+      if (!hero.MayTakeItem(item.nKey)) {
+        ++it;
+        continue;
+      }
+      hero.m_TakenItems.push_back(item.nKey);
+    }
+    const int r = ApplyItemEffect(&item, hero);
+    it = mode == 0 ? world.m_ItemList.erase(it) : std::next(it);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+int ApplyItemEffect(cItem* item, cPlayer& player) {
+  if (!item || item->nGraphic == 0 || item->m_Def.nPickUpMode == 2 || !item->bPresent) return 0;
+  World& world = GetWorld();
+  const cItemDef& def = item->m_Def;
+  if (def.bShowWhenTaken) ShowPopupText(player, def.nGraphicSource, def.nGraphic, def.nGraphicSub);
+  world.Sound().PlayDatabaseSound(def.nSound);
+  return player.RunItemCommands(item->m_Def.vecCommands);
+}

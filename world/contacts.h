@@ -5,7 +5,14 @@
 
 #include "world/world.h"
 
-// 0, 1 (the stage ends) or 2 (the hero dies).
+// 0, 1 (the stage ends) or 2 (the hero dies). Objects of one group never
+// meet; the order of groups, lists and pairs is fixed because flows,
+// damage and the random generator run inside it.
 int ProcessCharacterContacts(World& world);
 // 0, or the non-zero result of an item's commands.
 int PickUpItems(World& world, cPlayer& hero);
+// The one way an item acts on a player (picked up, carried by a block or a
+// shot, held by a dying character): 0, or the result of its commands (1 the
+// stage ends). A null, graphic-less, never-taken or absent item does
+// nothing.
+int ApplyItemEffect(cItem* item, cPlayer& player);

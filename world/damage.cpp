@@ -13,6 +13,7 @@
 #include "data/condition.h"
 #include "data/save_data.h"
 #include "data/stage.h"
+#include "world/contacts.h"
 
 namespace {
 
@@ -184,15 +185,6 @@ int Die(cCharaBase& chara) {
   chara.m_bDead = 1;
   world.Screens().StartCharaEffect(chara, chara.m_Def.nDeathEffect, chara.m_Def.nDeathEffectMode, 0);
   return 0;
-}
-
-int ApplyItemEffect(cItem* item, cPlayer& player) {
-  if (!item || item->nGraphic == 0 || item->m_Def.nPickUpMode == 2 || !item->bPresent) return 0;
-  World& world = GetWorld();
-  const cItemDef& def = item->m_Def;
-  if (def.bShowWhenTaken) ShowPopupText(player, def.nGraphicSource, def.nGraphic, def.nGraphicSub);
-  world.Sound().PlayDatabaseSound(def.nSound);
-  return player.RunItemCommands(item->m_Def.vecCommands);
 }
 
 // ---------------------------------------------------------------------------

@@ -36,11 +36,6 @@ void FireShotHitEvents(cCharaBase& chara, cShot& shot);
 // 1 when the death ends the stage (nothing else changed then), else 0.
 int Die(cCharaBase& chara);
 
-// The one way an item acts on a player: 0, or the result of its commands
-// (1 the stage ends). A null, graphic-less, never-taken or absent item
-// does nothing.
-int ApplyItemEffect(cItem* item, cPlayer& player);
-
 // 2 for a player-controlled character (the hero dies instead), else Die's
 // result; 0 for one already dead.
 int KillIfNotHero(World& world, cCharaBase& chara);

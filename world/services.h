@@ -10,6 +10,8 @@ class cFlowCommand;
 class cMapCell;
 class cStage;
 class cPlayer;
+class cChara;
+class cItem;
 struct cDblRect;
 struct cFlowRun;
 
@@ -65,6 +67,20 @@ class IFlowEngine {
   virtual void ApplyItemParamChanges(cFlowCommand& /*command*/, cPlayer& /*player*/) {}
   // The handler of an item command's kind; non-zero ends the list.
   virtual int RunItemCommand(cPlayer& /*player*/, cFlowCommand& /*command*/) { return 0; }
+  // Once a frame, before the sub-steps: the fired and started flags of the
+  // character's running flows and its group-started flags clear.
+  virtual void ResetFlowTriggers(cCharaBase& /*chara*/) {}
+  // Once a frame: the two flags the movement commands set for the frame clear.
+  virtual void ClearFrameMoveFlags(cCharaBase& /*chara*/) {}
+  // Appearance conditions of a stage character (tested on itself) and of an
+  // item (tested on player 1); may draw random numbers and set the latch.
+  // Without conditions (or without a flow engine) the object appears.
+  virtual int CheckCharaAppearance(cChara& /*chara*/) { return 1; }
+  virtual int CheckItemAppearance(cItem& /*item*/) { return 1; }
+  // A status operation or vanish command may have killed a character other
+  // than the one running it since the last flow walk began: the play frame
+  // then sweeps out the dead.
+  virtual int CheckDeadRequested() const { return 0; }
 };
 
 class IScreens {
@@ -103,6 +119,9 @@ class IScreens {
   virtual void EndStage() {}
   // The play scene's state (4 the result).
   virtual void SetPlayState(int /*state*/) {}
+  // Width and height of a surface of the fixed table; false when the back
+  // end has none (picture look-ups then skip their bounds test).
+  virtual bool GetSurfaceSize(int /*surface*/, int& /*width*/, int& /*height*/) const { return false; }
 };
 
 class ISound {

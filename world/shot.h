@@ -12,6 +12,7 @@
 #include "world/game_object.h"
 
 class World;
+class cSwordFrame;
 
 // One volley's values, handed to a formation and, per object, to the spawn.
 struct cShotSpawn {
@@ -70,9 +71,14 @@ class cShot : public cGameObj {
   // Fills a new shot (kind 11) or sword (kind 12) from its firer; a giant
   // scale of 0 in `block` is set to 1 there.
   void Setup(int key, cCharaBase& owner, int kind, cEdShot& block, const cShotSpawn& spawn);
+  // The acceleration per sub-step along a direction (0 for none).
   void AimAccel(double& outAX, double& outAY, double dirX, double dirY) const;
-  // 1 when the shot or sword is to be removed.
+  // 1 when the shot or sword is to be removed. Once per sub-step.
   int Update();
+  // Turns (or, accelerating, steers) toward the target's screen centre.
+  void HomingStep(cCharaBase& target);
+  // 1 when the sword ends: its last frame is over, or its owner is gone
+  // or dead.
   int SwordStep();
   void MoveShotX();
   void MoveShotY();
@@ -81,6 +87,8 @@ class cShot : public cGameObj {
   int HitsMap();
   void UnlinkShot();
   static int HasShotLink(const std::vector<ShotRefPair>& refs, const ShotRefPair& pair);
+  // Appends the pair unless it is there already.
+  static void AddShotLink(std::vector<ShotRefPair>& refs, const ShotRefPair& pair);
 
   cDblRect HitBox() const { return {dBoxX1, dBoxY1, dBoxX2, dBoxY2}; }
 
@@ -88,7 +96,19 @@ class cShot : public cGameObj {
   int KeepFeetOnRescale(int newScale, int oldScale) override;   // 4
   void UpdateHitBoxX() override;                                // 5
   void UpdateHitBoxY() override;                                // 6
+
+ private:
+  void SetupBox(const cCharaBase& owner, int frameW, int frameH);
+  void SetupAccel(const cShotSpawn& spawn);
+  void SetupRange(const cShotSpawn& spawn);
+  void BaseVelocity();
+  void StopAtRange();
+  void SizeToFrame(const cSwordFrame& frame, int scale);
 };
+
+// Frames of a sword type of the database; 0 for a type it lacks. A sword
+// type without frames makes no sword.
+int SwordFrameCount(int type);
 
 // Appends a copy to the world's shots and files it in its group (a group
 // outside the eight is reported and list 0 used); the appended shot.

@@ -8,6 +8,7 @@
 #include "data/command_params.h"
 #include "data/common_palette.h"
 #include "data/stage.h"
+#include "world/block_chara.h"
 #include "world/world.h"
 
 namespace {
@@ -227,9 +228,5 @@ std::int8_t World::ProbeCorners(int bx1, int by1, int bx2, int by2, int group) {
 int World::IsBlockedAt(cCharaBase& c) {
   if (c.bFlying && c.byBlockMode == 0) return 0;
   if (ProbeCorners(c.nBlkX1, c.nBlkY1, c.nBlkX2, c.nBlkY2, c.nGroup) != 0) return 1;
-  for (const cChara& o : m_CharaList) {
-    if (!o.m_Def.bBlockChara || !o.bPresent || o.m_bDead || o.nKey == c.nKey) continue;
-    if (Overlaps(c, o.dX, o.dY, o.dX2, o.dY2)) return 1;
-  }
-  return 0;
+  return OverlapsBlockChara(*this, c);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "world/world.h"
 
@@ -17,8 +18,29 @@ enum eStepResult {
 };
 
 // Player 1's keys for this frame go into the world's input record first.
+// The play scene has already applied its key lock and the hero's ignore
+// flags, and recorded or played back the keys.
 int StepFrame(World& world, const cPlayerInput& input);
 // Sub-step i (1-based) of the current frame.
 int StepSubStep(World& world, int i);
 // Every object's state folded into one number, for golden traces.
 std::uint64_t StateHash(const World& world);
+
+// The stage characters that act in the current sub-step, by key.
+class cAwakeKeys {
+ public:
+  void Set(int key);
+  bool Has(int key) const;
+
+ private:
+  std::vector<std::uint8_t> m_Flags;
+};
+
+// Start of every sub-step: presence, on-screen flags and wake groups of
+// every object; the characters that act.
+cAwakeKeys UpdateAppearance(World& world);
+// The play time in frames and in hundredths of a second, capped.
+void CountPlayTime(World& world);
+// Once a second (the shared 60-frame divider) the time left changes by
+// delta; 1 when it ran out.
+int CountDownTime(World& world, int delta);

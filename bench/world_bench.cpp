@@ -1,0 +1,116 @@
+// Stepping a crowded stage headless: a 200 x 30-block stage with a floor,
+// ledges and 400 characters that walk, jump and fire all the time (awake
+// wherever they are), so that hundreds of shots are in the air. Reports
+// world frames per second at one and at four sub-steps per frame, with the
+// characters and shots the frames carried on average.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/timing.h"
+#include "data/replay.h"
+#include "data/save_data.h"
+#include "data/stage.h"
+#include "tests/support/scripted_flow.h"
+#include "tests/support/stage_records.h"
+#include "world/world.h"
+#include "world/world_step.h"
+
+namespace {
+
+constexpr int kWidth = 200;
+constexpr int kHeight = 30;
+constexpr int kCharas = 400;
+constexpr int kFramesPerRound = 300;
+
+cBlockData Block(int col, int row) {
+  cBlockData b;
+  b.nGraphic = 1;
+  b.nHit = 1;
+  b.nColumn = static_cast<std::int16_t>(col);
+  b.nRow = static_cast<std::int16_t>(row);
+  return b;
+}
+
+cCharaData Placed(int col, int row, int group) {
+  cCharaData c;
+  c.nGraphic = 1;
+  c.nGroup = static_cast<std::int8_t>(group);
+  c.nFacing = static_cast<std::int8_t>(col % 2);
+  c.nMaxHP = 1000;
+  c.nBodyPower = 1;
+  c.nActiveRange = 3;
+  c.nPlacement = -1;
+  c.nColumn = static_cast<std::int16_t>(col);
+  c.nRow = static_cast<std::int16_t>(row);
+  c.vecFlows.push_back(ScriptedFlow());
+  return c;
+}
+
+struct cStressStage : cStageRecords {
+  explicit cStressStage(int level) {
+    stage.SetDefaults();
+    stage.nWidth = kWidth;
+    stage.nHeight = kHeight;
+    stage.dGravity = 1.0;
+    cCharaData hero = Placed(2, kHeight - 2, 0);
+    hero.nOperator = 0;
+    hero.nMaxHP = 999999;
+    stage.vecCharas.push_back(hero);
+    for (int x = 0; x < kWidth; ++x) stage.vecBlocks.push_back(Block(x, kHeight - 1));
+    for (int y = 0; y < kHeight - 1; ++y) {
+      stage.vecBlocks.push_back(Block(0, y));
+      stage.vecBlocks.push_back(Block(kWidth - 1, y));
+    }
+    // Ledges every ten rows, with gaps to fall through.
+    for (int y = 9; y < kHeight - 1; y += 10)
+      for (int x = 1; x < kWidth - 1; ++x)
+        if (x % 16 < 12) stage.vecBlocks.push_back(Block(x, y));
+    // Two teams, spread over the rows above the floor and the ledges.
+    for (int i = 0; i < kCharas; ++i) {
+      const int col = 3 + (i * 7) % (kWidth - 6);
+      const int row = 8 + 10 * (i % 3) - (i / 3) % 3;
+      stage.vecCharas.push_back(Placed(col, row, 1 + i % 2));
+    }
+    stage.SetGameSpeed(level);
+    CopySettingsInto(snapshot, stage);
+  }
+};
+
+void BM_WorldStepCrowd(benchmark::State& state) {
+  cStressStage bench(static_cast<int>(state.range(0)));
+  World world;
+  cScriptedFlow flow(world);
+  flow.nCharaFireChance = 6;
+  cWorldScope scope(world);
+  world.m_Sources = cStageSources{};
+  bench.Attach(world.m_Sources);
+  world.m_Services.pFlow = &flow;
+  double charas = 0, shots = 0, frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FrameDivider(0, 0);
+    world.m_nSeed = 2024;
+    world.SetStage(0, 1);
+    state.ResumeTiming();
+    for (int f = 0; f < kFramesPerRound; ++f) {
+      cPlayerInput keys;
+      keys.nDirBits = (f / 60) % 2 ? cPlayerInput::kLeft : cPlayerInput::kRight;
+      keys.nButtonBits = 2;
+      StepFrame(world, keys);
+      charas += static_cast<double>(world.m_CharaList.size());
+      shots += static_cast<double>(world.m_Shots.size());
+    }
+    frames += kFramesPerRound;
+    benchmark::DoNotOptimize(StateHash(world));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(frames));
+  state.counters["frames_per_s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  state.counters["sub_steps"] = static_cast<double>(world.m_nSubSteps);
+  state.counters["charas"] = frames > 0 ? charas / frames : 0;
+  state.counters["shots"] = frames > 0 ? shots / frames : 0;
+}
+BENCHMARK(BM_WorldStepCrowd)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+}  // namespace

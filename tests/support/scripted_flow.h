@@ -1,0 +1,112 @@
+// A small stand-in for the flow engine that makes a world move without one:
+// every flow of trigger 0 starts and never ends; the hero's flow steers it
+// by its keys, the stage characters walk, turn and jump at random (the
+// world's generator) and everyone fires shots through FireShot. Header
+// only, so that benchmarks can use it too.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "data/command_params.h"
+#include "data/flow_data.h"
+#include "world/fire.h"
+#include "world/services.h"
+#include "world/world.h"
+
+// One flow of trigger 0 with one command, for a definition to carry.
+inline cFlow ScriptedFlow() {
+  cFlow flow;
+  flow.nTrigger = 0;
+  cFlowCommand wait;
+  wait.nKind = 1;
+  wait.nDuration = 10;
+  flow.vecCommands.push_back(wait);
+  return flow;
+}
+
+// The shot block everyone fires: one straight shot with a short life.
+inline cEdShot ScriptedShot() {
+  cEdShot shot;
+  shot.nCount = 1;
+  shot.nGraphic = 1;
+  shot.nSpeed = 40;
+  shot.bLifeLimit = 1;
+  shot.nLife = 15;
+  shot.nPower = 1;
+  shot.bOwnerSide = 1;
+  return shot;
+}
+
+class cScriptedFlow : public IFlowEngine {
+ public:
+  explicit cScriptedFlow(World& world) : m_World(world), m_Shot(ScriptedShot()) {}
+
+  // How often each trigger fired (contacts, deaths, landings).
+  std::array<int, kTrigStageStart + 1> aFired{};
+  int nShotsFired = 0;
+  // The hero fires on button 2 every this many sub-steps while held.
+  int nHeroFireEvery = 8;
+  // A stage character fires when a draw of 0..63 is below this.
+  int nCharaFireChance = 2;
+
+  void FireFlowsByTrigger(cCharaBase& chara, int trigger, cGameObj* /*other*/, int /*value*/) override {
+    if (trigger >= 0 && trigger < static_cast<int>(aFired.size())) ++aFired[static_cast<std::size_t>(trigger)];
+    if (trigger != kTrigAlways) return;
+    for (cFlowRun& run : chara.m_FlowRuns)
+      if (!run.bRunning && run.pFlow && run.pFlow->nTrigger == kTrigAlways) {
+        run.bRunning = 1;
+        run.nSubStep = 0;
+      }
+  }
+
+  int StepFlow(cCharaBase& chara, cFlowRun& run) override {
+    ++run.nSubStep;
+    if (chara.nCtrl == 0)
+      HeroStep(static_cast<cPlayer&>(chara), run);
+    else
+      WalkerStep(chara, run);
+    return 0;
+  }
+
+ private:
+  World& m_World;
+  cEdShot m_Shot;
+
+  void Fire(cCharaBase& chara, const cFlowRun& run) {
+    cEdShot block = m_Shot;
+    FireShot(m_World, chara, run, block);
+    ++nShotsFired;
+  }
+
+  // Keys in a variable too, so that every key bit leaves a mark at once.
+  void HeroStep(cPlayer& hero, cFlowRun& run) {
+    const cPlayerInput& in = *hero.m_pInput;
+    if (hero.m_CharaVars.size() > 1) hero.m_CharaVars[1] = in.nDirBits | (in.nButtonBits << 4);
+    double vx = 0;
+    if (in.nDirBits & cPlayerInput::kLeft) vx -= 2.5;
+    if (in.nDirBits & cPlayerInput::kRight) vx += 2.5;
+    if (vx != 0) {
+      hero.dVX = vx;
+      hero.bFacingRight = vx > 0;
+      hero.m_bMoved = 1;
+    }
+    if ((in.nButtonBits & 1) && hero.IsStanding()) hero.dVY = -9;
+    if ((in.nButtonBits & 2) && run.nSubStep % nHeroFireEvery == 0) Fire(hero, run);
+  }
+
+  void WalkerStep(cCharaBase& chara, cFlowRun& run) {
+    if (chara.m_Def.bBlockChara) {
+      // Block characters sway: flying, a few dots each way.
+      chara.dVX = (run.nSubStep / 40) % 2 ? 0.5 : -0.5;
+      chara.m_bMoved = 1;
+      return;
+    }
+    const int draw = m_World.m_Rng.Next();
+    if (draw % 97 == 0) chara.bFacingRight = !chara.bFacingRight;
+    chara.dVX = chara.bFacingRight ? 1.5 : -1.5;
+    chara.m_bMoved = 1;
+    if (draw % 211 == 0 && chara.IsStanding()) chara.dVY = -6;
+    if ((draw >> 6) % 64 < nCharaFireChance) Fire(chara, run);
+  }
+};

@@ -1,0 +1,930 @@
+// Shots and swords: set-up from the firer and the spawn record, the ten
+// movement kinds, lifetime and range, stopping at the range, acceleration,
+// moving and keeping, the block test, the sword's frames and anchors, and
+// the world's shot lists with the links between shots and characters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/log.h"
+#include "data/database.h"
+#include "data/resource_records.h"
+#include "data/stage.h"
+#include "tests/support/stage_grid.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/world_fakes.h"
+#include "world/shot.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// 20 x 15 blocks; the view at 320, 320; map 1280 x 1120 dots.
+std::vector<std::string> OpenRows() { return std::vector<std::string>(15, std::string(20, '.')); }
+
+// A character whose screen centre is (cx, cy), present and on screen.
+void PlaceAtCentre(cCharaBase& c, int cx, int cy) {
+  c.geom.nRectW = c.geom.nRectH = 32;
+  c.geom.nScrX1 = cx - 16, c.geom.nScrY1 = cy - 16;
+  c.geom.nScrX2 = cx + 15, c.geom.nScrY2 = cy + 15;
+  c.bPresent = c.bOnScreen = 1;
+}
+
+cSwordFrame Frame(int placement, int w, int h, int moveX, int moveY, int mirrorX, int mirrorY, int duration) {
+  cSwordFrame f;
+  f.nPlacement = placement, f.nDuration = duration;
+  f.nWidth = w, f.nHeight = h;
+  f.nMoveX = moveX, f.nMoveY = moveY;
+  f.bMirrorX = mirrorX, f.bMirrorY = mirrorY;
+  return f;
+}
+
+class Shots : public ::testing::Test, public cWorldFixture {
+ protected:
+  cStage stage;
+  std::vector<cSwordTypeDef> savedSwords;
+
+  void SetUp() override {
+    savedSwords = g_Database.vecSwordTypes;
+    g_Database.vecSwordTypes.clear();  // each test makes the types it uses
+    Load(1);
+  }
+  void TearDown() override { g_Database.vecSwordTypes = savedSwords; }
+
+  void Load(int level, const std::vector<std::string>& rows = OpenRows()) {
+    sGridOptions options;
+    options.nLevel = level;
+    std::string error;
+    ASSERT_TRUE(BuildGridStage(stage, rows, options, &error)) << error;
+    stage.nPlayerShotW = 8, stage.nPlayerShotH = 6;
+    stage.nCpuShotW = 12, stage.nCpuShotH = 10;
+    cWorldFixture::Load(stage);
+    world.m_Sources.pStage = &stage;
+    world.m_ScrollX.Clamp();
+    world.m_ScrollY.Clamp();
+    world.m_CharaGroups.assign(World::kGroups, {});
+    world.m_ShotGroups.assign(World::kGroups, {});
+  }
+
+  cPlayer& Hero() {
+    if (world.m_Players.empty()) {
+      cPlayer& h = world.m_Players.emplace_back();
+      h.nKey = 0;
+      h.nGroup = 0;
+      h.bFacingRight = 1;
+      world.m_CharaGroups[0].push_back(&h);
+    }
+    return world.m_Players.front();
+  }
+
+  cChara& AddChara(int key, int group, int cx, int cy) {
+    cChara& c = world.m_CharaList.emplace_back();
+    c.nKey = key;
+    c.nCtrl = 1;
+    c.nGroup = group;
+    PlaceAtCentre(c, cx, cy);
+    world.m_CharaGroups[static_cast<std::size_t>(group)].push_back(&c);
+    return c;
+  }
+
+  // A shot block moving by kind `kind` at `speed` tenths of a dot a frame,
+  // with its three movement parameters.
+  static cEdShot Block(int kind, int speed, int p1 = 0, int p2 = 0, int p3 = 0) {
+    cEdShot b;
+    b.nMoveType = static_cast<std::int8_t>(kind);
+    b.nSpeed = static_cast<std::int16_t>(speed);
+    b.nMoveParam[0] = static_cast<std::int16_t>(p1);
+    b.nMoveParam[1] = static_cast<std::int16_t>(p2);
+    b.nMoveParam[2] = static_cast<std::int16_t>(p3);
+    b.bOwnerSide = 0;
+    return b;
+  }
+  // From (400, 400) at (vx, vy) dots a frame.
+  static cShotSpawn Spawn(double vx, double vy) {
+    cShotSpawn s;
+    s.nX = s.nY = 400;
+    s.dVX = vx, s.dVY = vy;
+    s.dSpeed = std::sqrt(vx * vx + vy * vy);
+    return s;
+  }
+  void SetupShot(cShot& shot, cEdShot block, const cShotSpawn& spawn) {
+    shot.Setup(7, Hero(), kShotKindShot, block, spawn);
+  }
+  // Update and the moves of the shot pass; the update's result.
+  int Step(cShot& shot) {
+    const int end = shot.Update();
+    if (end) return end;
+    shot.ApplyGravity();
+    shot.MoveShotY();
+    shot.MoveShotX();
+    return 0;
+  }
+
+  void AddSwordType(std::vector<cSwordFrame> frames) {
+    cSwordTypeDef t;
+    t.vecFrames = std::move(frames);
+    g_Database.vecSwordTypes.push_back(t);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+TEST_F(Shots, SetupTakesFacingBoxAndGroupFromTheFirer) {
+  struct Case {
+    double vx;
+    int ownerRight, ownerCtrl, ownerSide;
+    int wantRight, wantGroup, wantBoxX1, wantBoxY1, wantBoxW, wantBoxH;
+  } cases[] = {
+      {2, 0, 0, 0, 1, 3, 404, 405, 8, 6},    // moving right; the player's box, centred in 16 x 16
+      {-2, 1, 0, 0, 0, 3, 404, 405, 8, 6},   // moving left
+      {0, 1, 0, 0, 1, 3, 404, 405, 8, 6},    // standing: the firer's facing
+      {0, 0, 0, 0, 0, 3, 404, 405, 8, 6},
+      {2, 0, 1, 0, 1, 3, 402, 403, 12, 10},  // a computer firer's box
+      {2, 0, 0, 1, 1, 5, 404, 405, 8, 6},    // the firer's group
+  };
+  for (const Case& c : cases) {
+    cPlayer& owner = Hero();
+    owner.bFacingRight = c.ownerRight;
+    owner.nCtrl = c.ownerCtrl;
+    owner.nGroup = 5;
+    cEdShot block = Block(0, 20);
+    block.nSide = 3;
+    block.bOwnerSide = static_cast<std::int8_t>(c.ownerSide);
+    cShot shot;
+    shot.Setup(9, owner, kShotKindShot, block, Spawn(c.vx, 0));
+    SCOPED_TRACE(c.vx);
+    EXPECT_EQ(shot.bFacingRight, c.wantRight);
+    EXPECT_EQ(shot.nGroup, c.wantGroup);
+    EXPECT_EQ(shot.shot.nSide, c.wantGroup);
+    EXPECT_EQ(shot.HitBox(), (cDblRect{double(c.wantBoxX1), double(c.wantBoxY1), double(c.wantBoxX1 + c.wantBoxW - 1),
+                                       double(c.wantBoxY1 + c.wantBoxH - 1)}));
+    EXPECT_EQ(shot.nKey, 9);
+    EXPECT_EQ(shot.nOwnerKey, 0);
+    EXPECT_EQ(shot.bIsShot, 1);
+    EXPECT_EQ(shot.bFlying, 1);
+    EXPECT_EQ(shot.pOwner, &owner);
+    EXPECT_EQ(shot.dVX, 0.0);
+    EXPECT_EQ(shot.dOwnVX, c.vx);
+  }
+}
+
+TEST_F(Shots, SetupScalesAroundTheCentreAndFixesScaleZero) {
+  struct Case { int scale; int wantScale; double wantX, wantY; int wantHitW, wantBoxW, wantBoxOffX; } cases[] = {
+      {0, 1, 400, 400, 16, 8, 4},  // 0 counts as 1, also in the command's block
+      {1, 1, 400, 400, 16, 8, 4},
+      {3, 3, 400, 400, 48, 24, 12},  // the spawn position is set after scaling
+  };
+  for (const Case& c : cases) {
+    cEdShot block = Block(0, 20);
+    block.nGiantScale = static_cast<std::int8_t>(c.scale);
+    cShot shot;
+    shot.Setup(7, Hero(), kShotKindShot, block, Spawn(2, 0));
+    SCOPED_TRACE(c.scale);
+    EXPECT_EQ(block.nGiantScale, c.wantScale);
+    EXPECT_EQ(shot.shot.nGiantScale, c.wantScale);
+    EXPECT_EQ(shot.dX, c.wantX);
+    EXPECT_EQ(shot.dY, c.wantY);
+    EXPECT_EQ(shot.nHitW, c.wantHitW);
+    EXPECT_EQ(shot.nBoxW, c.wantBoxW);
+    EXPECT_EQ(shot.nBoxOffX, c.wantBoxOffX);
+    EXPECT_EQ(shot.dBoxX1, 400.0 + c.wantBoxOffX);
+  }
+  // A shot that grows later keeps its vertical centre.
+  cShot shot;
+  SetupShot(shot, Block(0, 20), Spawn(2, 0));
+  shot.SetGiantScale(3, 1);
+  EXPECT_EQ(shot.dY, 384.0);
+  EXPECT_EQ(shot.dX, 384.0);
+  EXPECT_EQ(shot.dY2, 431.0);
+  EXPECT_EQ(shot.nBoxH, 18);
+  shot.ClampY(2);
+  EXPECT_EQ(shot.dBoxY1, 384.0 + 15);
+}
+
+TEST_F(Shots, SetupTakesTheTargetSlotAndTheNotification) {
+  cPlayer& owner = Hero();
+  cChara& second = AddChara(3, 1, 100, 100);
+  owner.m_Targets[2] = &second;
+  cEdShot block = Block(3, 20);
+  block.nTargetSlot = 2;
+  block.bNotifyOwner = 1;
+  block.nNotifyFlowId = 6;
+  cShot shot;
+  SetupShot(shot, block, Spawn(2, 0));
+  EXPECT_EQ(shot.pTarget, &second);
+  EXPECT_EQ(shot.nNotifyOwner, 1);
+  EXPECT_EQ(shot.byNotifyValue, 6);
+  EXPECT_EQ(shot.bErased, 0);
+
+  for (int slot : {-1, 4, 100}) {  // a slot the firer lacks: no target
+    block.nTargetSlot = static_cast<std::int8_t>(slot);
+    cShot other;
+    SetupShot(other, block, Spawn(2, 0));
+    EXPECT_EQ(other.pTarget, nullptr) << slot;
+  }
+  owner.m_Targets[2] = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Acceleration
+
+TEST_F(Shots, AimAccelSharesTheAccelerationAlongTheDirection) {
+  cShot shot;
+  shot.dAccel = 6;
+  struct Case { double dirX, dirY, wantX, wantY; } cases[] = {
+      {3, 4, 3.0 / 5 * 6 / 1 / 60, 4.0 / 5 * 6 / 1 / 60},
+      {-3, 4, -3.0 / 5 * 6 / 1 / 60, 4.0 / 5 * 6 / 1 / 60},
+      {-7, 0, -0.1, 0},
+      {0, 2, 0, 0.1},
+      {0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    double ax = 99, ay = 99;
+    shot.AimAccel(ax, ay, c.dirX, c.dirY);
+    EXPECT_EQ(ax, c.wantX) << c.dirX << "," << c.dirY;
+    EXPECT_EQ(ay, c.wantY) << c.dirX << "," << c.dirY;
+  }
+}
+
+TEST_F(Shots, AnAcceleratingShotGainsItsAccelerationTwicePerStep) {
+  cEdShot block = Block(0, 20);
+  block.bAccel = 1;
+  block.nAccel = 30;
+  block.nAccelAdd = 10;
+  cShotSpawn spawn = Spawn(2, 0);
+  spawn.nClone = 3;
+  cShot shot;
+  SetupShot(shot, block, spawn);
+  const double accel = (30 + 10 * 3) * 0.1 / 1;
+  const double ax = accel / 1 / 60;
+  EXPECT_EQ(shot.bAccel, 1);
+  EXPECT_EQ(shot.dAccel, accel);
+  EXPECT_EQ(shot.dAX, ax);
+  EXPECT_EQ(shot.dAY, 0.0);
+  // Update adds it to the own speed; the move adds it once more.
+  ASSERT_EQ(Step(shot), 0);
+  EXPECT_EQ(shot.dOwnVX, 2 + ax);
+  EXPECT_EQ(shot.dVX, 2 + ax + ax);
+  EXPECT_EQ(shot.dX, 400 + (2 + ax + ax));
+  ASSERT_EQ(Step(shot), 0);
+  EXPECT_EQ(shot.dOwnVX, 2 + ax + ax);
+
+  block.bAccel = 0;  // without the flag nothing accelerates
+  cShot plain;
+  SetupShot(plain, block, spawn);
+  EXPECT_EQ(plain.bAccel, 0);
+  EXPECT_EQ(plain.dAccel, 0.0);
+  EXPECT_EQ(plain.dAX, 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// Base velocity and the straight kind
+
+TEST_F(Shots, TheBaseVelocityFollowsTheScrollOnlyWhenSynchronised) {
+  // Scroll speeds 1.5 across and 0.5 down; the shot's own speed (2, -1).
+  struct Case { int sync, compat214, atLimitX, atLimitY; double wantVX, wantVY; } cases[] = {
+      {0, 0, 0, 0, 2, -1},              // own speed only
+      {1, 0, 0, 0, 2 + 1.5, -1 + 0.5},  // plus the scroll
+      {1, 0, 1, 0, 2, -1 + 0.5},        // an axis at its limit does not move
+      {1, 0, 0, 1, 2 + 1.5, -1},
+      {1, 1, 0, 0, 2, -1},              // the old rule: never synchronised
+  };
+  for (const Case& c : cases) {
+    world.m_Compat.bCompat214 = c.compat214;
+    world.m_ScrollX.dSpeed = 1.5;
+    world.m_ScrollX.bAtLimit = c.atLimitX;
+    world.m_ScrollY.dSpeed = 0.5;
+    world.m_ScrollY.bAtLimit = c.atLimitY;
+    cEdShot block = Block(0, 20);
+    block.bScrollSync = static_cast<std::int8_t>(c.sync);
+    cShot shot;
+    SetupShot(shot, block, Spawn(2, -1));
+    ASSERT_EQ(shot.Update(), 0);
+    EXPECT_EQ(shot.dVX, c.wantVX) << c.sync << c.compat214 << c.atLimitX << c.atLimitY;
+    EXPECT_EQ(shot.dVY, c.wantVY) << c.sync << c.compat214 << c.atLimitX << c.atLimitY;
+  }
+}
+
+TEST_F(Shots, MovingKeepsTheSpeedLimitAndTheMap) {
+  cShot shot;
+  SetupShot(shot, Block(0, 20), Spawn(-5, 0));
+  shot.dVX = -40;  // the limit is 6 a sub-step
+  shot.MoveShotX();
+  EXPECT_EQ(shot.dVX, -6.0);
+  EXPECT_EQ(shot.dX, 394.0);
+
+  struct Case { double x; int w; double wantX; int wantResult; } cases[] = {
+      {-3, 16, 0, 3},         // pushed back in at the left
+      {1270, 16, 1264, 3},    // and at the right
+      {600, 16, 600, 0},
+      {-3, 320, -3, 0},       // a shot as wide as the margin is left outside
+      {1270, 320, 1270, 0},
+  };
+  for (const Case& c : cases) {
+    cShot s;
+    SetupShot(s, Block(0, 20), Spawn(0, 0));
+    s.nHitW = c.w;
+    s.dX = c.x;
+    EXPECT_EQ(s.ClampShotX(), c.wantResult) << c.x << " " << c.w;
+    EXPECT_EQ(s.dX, c.wantX);
+    EXPECT_EQ(s.dX2, c.wantX + c.w - 1);
+    EXPECT_EQ(s.nBlkX1, static_cast<int>(std::trunc(c.wantX)) >> 5);
+    EXPECT_EQ(s.dBoxX1, std::trunc(c.wantX) + s.nBoxOffX);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Aiming kinds (1 to 3)
+
+TEST_F(Shots, AimingKindsTurnOnceTowardTheirTargetAtTheTriggerStep) {
+  // The shot's screen centre is (88, 88); targets at +300, +400 turn a
+  // speed of 5 into (3, 4).
+  struct Case {
+    int kind, param1, group;
+    bool liveTarget, deadTarget;
+    int wantTrigger;
+    double wantVX, wantVY;
+  } cases[] = {
+      {1, 0, 0, false, false, 0, 3, 4},   // at once toward the hero
+      {1, 2, 0, false, false, 6, 3, 4},   // after 2 hbl = 32 dots at 5 a step: 6 steps
+      {2, 0, 1, false, false, 0, 3, 4},   // the nearest of group 1
+      {2, 0, 4, false, false, 0, 2, 0},   // nobody in group 4: unchanged
+      {2, 0, 99, false, false, 0, 2, 0},  // a group outside the lists: no target
+      {2, 0, -1, false, false, 0, 2, 0},
+      {3, 0, 0, true, false, 0, 3, 4},    // the firer's target
+      {3, 0, 0, false, true, 0, 2, 0},    // a dead target is none
+      {3, 0, 0, false, false, 0, 2, 0},   // no target
+  };
+  for (const Case& c : cases) {
+    world.m_CharaList.clear();
+    world.m_CharaGroups.assign(World::kGroups, {});
+    world.m_Players.clear();
+    PlaceAtCentre(Hero(), 388, 488);
+    cChara& other = AddChara(5, 1, 388, 488);
+    other.m_bDead = c.deadTarget ? 1 : 0;
+    cEdShot block = Block(c.kind, 50, c.param1, c.group);
+    cShot shot;
+    SetupShot(shot, block, Spawn(2, 0));
+    if (c.liveTarget || c.deadTarget) shot.pTarget = &other;
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " param1 " << c.param1 << " group " << c.group);
+    for (int i = 0; i < c.wantTrigger; ++i) {
+      ASSERT_EQ(shot.Update(), 0);
+      EXPECT_EQ(shot.dOwnVX, 2.0) << "before the trigger step, step " << i;
+      EXPECT_EQ(shot.bMoveDone, 0);
+      shot.dX = shot.dY = 400;  // stay where the screen centre is known
+    }
+    ASSERT_EQ(shot.Update(), 0);
+    EXPECT_EQ(shot.nTriggerStep, c.wantTrigger);
+    EXPECT_EQ(shot.dAimSpeed, 5.0);
+    EXPECT_EQ(shot.bMoveDone, 1);
+    EXPECT_EQ(shot.dOwnVX, c.wantVX);
+    EXPECT_EQ(shot.dOwnVY, c.wantVY);
+    // Once only: a target that moves later is not followed.
+    PlaceAtCentre(Hero(), 88, 888);
+    PlaceAtCentre(other, 88, 888);
+    shot.dX = shot.dY = 400;
+    ASSERT_EQ(shot.Update(), 0);
+    EXPECT_EQ(shot.dOwnVX, c.wantVX);
+    shot.pTarget = nullptr;
+  }
+}
+
+TEST_F(Shots, AZeroAimSpeedStartsTheTimedKindsAtOnce) {
+  for (int kind : {1, 4, 5, 6, 7, 9}) {
+    cEdShot block = Block(kind, 0, 4, 4);
+    cShot shot;
+    SetupShot(shot, block, Spawn(2, 0));
+    ASSERT_EQ(shot.Update(), 0) << kind;
+    EXPECT_EQ(shot.nTriggerStep, 0) << kind;
+    EXPECT_EQ(shot.nHomingEnd, 0) << kind;
+    EXPECT_EQ(shot.bMoveDone, 1) << kind;
+    EXPECT_TRUE(std::isfinite(shot.dOwnVX) && std::isfinite(shot.dOwnVY)) << kind;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Homing kinds (4 to 7)
+
+TEST_F(Shots, HomingFollowsFromTheStartToTheEndStep) {
+  // Speed 5: start after 1 hbl (trunc(16 / 5) = 3 steps), end after 2 hbl
+  // (6). The hero is at +300 (A) or -300 (B) across and +400 down.
+  cEdShot block = Block(4, 50, 1, 2);
+  cShot shot;
+  SetupShot(shot, block, Spawn(2, 0));
+  const bool atA[] = {true, true, true, true, false, true, false, false, false};
+  std::vector<double> vx, vy;
+  for (bool a : atA) {
+    PlaceAtCentre(Hero(), a ? 388 : -212, 488);
+    ASSERT_EQ(shot.Update(), 0);
+    vx.push_back(shot.dOwnVX);
+    vy.push_back(shot.dOwnVY);
+  }
+  EXPECT_EQ(shot.nTriggerStep, 3);
+  EXPECT_EQ(shot.nHomingEnd, 6);
+  EXPECT_EQ(shot.bMoveDone, 1);
+  // Steps 0-2 fly straight; 3-5 turn toward the hero where it is; from 6
+  // on homing has stopped for good.
+  EXPECT_EQ(vx, (std::vector<double>{2, 2, 2, 3, -3, 3, 3, 3, 3}));
+  EXPECT_EQ(vy, (std::vector<double>{0, 0, 0, 4, 4, 4, 4, 4, 4}));
+}
+
+TEST_F(Shots, HomingWithEndZeroNeverHomes) {
+  PlaceAtCentre(Hero(), 388, 488);
+  const cEdShot block = Block(4, 50, 0, 0);  // no end distance
+  cShot shot;
+  SetupShot(shot, block, Spawn(2, 0));
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(shot.Update(), 0);
+  EXPECT_EQ(shot.nHomingEnd, 0);
+  EXPECT_EQ(shot.bMoveDone, 1);
+  EXPECT_EQ(shot.dOwnVX, 2.0);
+  EXPECT_EQ(shot.dOwnVY, 0.0);
+}
+
+TEST_F(Shots, HomingOnTheNearestSearchesAgainEveryStep) {
+  for (int kind : {5, 7}) {
+    world.m_CharaList.clear();
+    world.m_CharaGroups.assign(World::kGroups, {});
+    cChara& a = AddChara(1, 2, 388, 488);   // distance 700
+    cChara& b = AddChara(2, 2, 88, 1088);   // distance 1000
+    cEdShot block = Block(kind, 50, 0, 10, 2);
+    cShot shot;
+    SetupShot(shot, block, Spawn(2, 0));
+    ASSERT_EQ(shot.Update(), 0);
+    EXPECT_EQ(shot.dOwnVX, 3.0) << kind;
+    EXPECT_EQ(shot.dOwnVY, 4.0) << kind;
+    shot.dX = shot.dY = 400;
+    PlaceAtCentre(a, 88, 1888);  // b is the nearest now
+    ASSERT_EQ(shot.Update(), 0);
+    EXPECT_EQ(shot.dOwnVX, 0.0) << kind;
+    EXPECT_EQ(shot.dOwnVY, 5.0) << kind;
+    shot.dX = shot.dY = 400;
+    a.m_bDead = b.m_bDead = 1;  // nobody left: the step is skipped
+    ASSERT_EQ(shot.Update(), 0);
+    EXPECT_EQ(shot.dOwnVY, 5.0) << kind;
+    EXPECT_EQ(shot.nCounter, 3) << kind;
+  }
+  for (int group : {-1, 8, 300}) {  // a group outside the lists: no target
+    cEdShot block = Block(5, 50, 0, 10, group);
+    cShot shot;
+    SetupShot(shot, block, Spawn(2, 0));
+    ASSERT_EQ(shot.Update(), 0);
+    EXPECT_EQ(shot.dOwnVX, 2.0) << group;
+  }
+}
+
+TEST_F(Shots, HomingOnTheTargetStopsFollowingADeadOne) {
+  cChara& target = AddChara(4, 1, 388, 488);
+  cEdShot block = Block(6, 50, 0, 10);
+  cShot shot;
+  SetupShot(shot, block, Spawn(2, 0));
+  shot.pTarget = &target;
+  ASSERT_EQ(shot.Update(), 0);
+  EXPECT_EQ(shot.dOwnVX, 3.0);
+  shot.dX = shot.dY = 400;
+  target.m_bDead = 1;
+  PlaceAtCentre(target, 88, 1088);
+  ASSERT_EQ(shot.Update(), 0);
+  EXPECT_EQ(shot.dOwnVX, 3.0);
+  EXPECT_EQ(shot.dOwnVY, 4.0);
+  shot.pTarget = nullptr;
+}
+
+TEST_F(Shots, AnAcceleratingHomerTurnsOnceThenSteersByAcceleration) {
+  PlaceAtCentre(Hero(), 388, 488);
+  cEdShot block = Block(4, 50, 0, 10);
+  block.bAccel = 1;
+  block.nAccel = 60;
+  cShot shot;
+  SetupShot(shot, block, Spawn(2, 0));
+  ASSERT_EQ(shot.Update(), 0);
+  // The first homing step turns at once, then the acceleration is added.
+  EXPECT_EQ(shot.dAX, 3.0 / 5 * 6 / 1 / 60);
+  EXPECT_EQ(shot.dAY, 4.0 / 5 * 6 / 1 / 60);
+  EXPECT_EQ(shot.dOwnVX, 3 + shot.dAX);
+  EXPECT_EQ(shot.dOwnVY, 4 + shot.dAY);
+  shot.dX = shot.dY = 400;
+  PlaceAtCentre(Hero(), 88, 888);  // straight down now
+  const double vxBefore = shot.dOwnVX;
+  ASSERT_EQ(shot.Update(), 0);
+  EXPECT_EQ(shot.dAX, 0.0);
+  EXPECT_EQ(shot.dAY, 0.1);
+  EXPECT_EQ(shot.dOwnVX, vxBefore) << "later steps steer only by acceleration";
+}
+
+// ---------------------------------------------------------------------------
+// Wave and fall
+
+TEST_F(Shots, TheWaveFirstStepsAcrossItsTravel) {
+  struct Case { int level; double vx; int phase; } cases[] = {{1, 2, 0}, {2, 2, 0}, {1, -2, 0}, {1, 2, 90}};
+  for (const Case& c : cases) {
+    Load(c.level);
+    const double n = world.m_dStepFactor;
+    cEdShot block = Block(8, 20, 2, 10, c.phase);
+    cShot shot;
+    SetupShot(shot, block, Spawn(c.vx * n, 0));
+    ASSERT_EQ(shot.Update(), 0);
+    SCOPED_TRACE(testing::Message() << "level " << c.level << " vx " << c.vx << " phase " << c.phase);
+    EXPECT_EQ(shot.shot.nMoveParam[0], 32) << "the amplitude becomes dots";
+    EXPECT_EQ(shot.nCounter, 1);
+    const double k = 10 * kPi / 180;
+    const int p = c.vx > 0 ? c.phase : c.phase + 180;
+    const double h = 32 * k * std::cos(k * (n * p / 10 / n + 0)) / n;
+    const double phi = (c.vx > 0 ? 0 : kPi) - kPi / 2;
+    EXPECT_EQ(shot.dWaveCos, std::cos(phi));
+    EXPECT_EQ(shot.dWaveSin, std::sin(phi));
+    EXPECT_EQ(shot.dOwnVY, h * std::sin(phi));
+    EXPECT_EQ(shot.dOwnVX, c.vx + h * std::cos(phi));
+    EXPECT_EQ(shot.dWaveAcc, n * p / 10 + 1);
+    // Right, phase 0: -32 x (10 pi / 180) / n, upward.
+    if (c.vx > 0 && c.phase == 0) {
+      EXPECT_EQ(shot.dOwnVY, -(32 * (10 * kPi / 180)) / n);
+    }
+  }
+}
+
+TEST_F(Shots, LaterWaveStepsAccelerateAndStopAtASignChange) {
+  // crosses: the second step's swing passes 0.
+  struct Case { int rate; bool crosses; } cases[] = {{10, false}, {90, true}};
+  for (const Case& c : cases) {
+    cEdShot block = Block(8, 20, 2, c.rate);
+    cShot shot;
+    SetupShot(shot, block, Spawn(2, 0));
+    ASSERT_EQ(shot.Update(), 0);
+    const double first = shot.dOwnVY;
+    double acc = shot.dWaveAcc;
+    const double a = WaveAccel(32, c.rate, acc, 1, 0);
+    ASSERT_EQ(shot.Update(), 0);
+    ASSERT_LT(first, 0);
+    ASSERT_EQ(first + a * shot.dWaveSin > 0, c.crosses) << c.rate;
+    EXPECT_EQ(shot.dOwnVY, c.crosses ? 0.0 : first + a * shot.dWaveSin) << c.rate;
+    EXPECT_EQ(shot.dWaveAcc, acc) << c.rate;
+    EXPECT_GT(shot.dOwnVX, 0) << c.rate;
+  }
+
+  cEdShot block = Block(8, 20, 2);  // no wave speed: no wave, and nothing infinite
+  cShot still;
+  SetupShot(still, block, Spawn(2, 0));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(still.Update(), 0);
+  EXPECT_EQ(still.dWaveAcc, 3.0);
+  EXPECT_TRUE(std::isfinite(still.dOwnVX));
+  EXPECT_EQ(still.dOwnVY, 0.0);
+}
+
+TEST_F(Shots, AFallingShotDropsUnderGravityFromItsTriggerStep) {
+  cEdShot block = Block(9, 50, 1);  // 16 dots at 5: 3 steps
+  cShot shot;
+  SetupShot(shot, block, Spawn(2, -3));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(Step(shot), 0);
+    EXPECT_EQ(shot.bFlying, 1) << i;
+    EXPECT_EQ(shot.dVY, -3.0) << i;
+  }
+  ASSERT_EQ(Step(shot), 0);
+  EXPECT_EQ(shot.bFlying, 0);
+  EXPECT_EQ(shot.bMoveDone, 1);
+  EXPECT_EQ(shot.dVY, -3.0 + 1.0) << "its own speed, then gravity";
+  const double y = shot.dY;
+  ASSERT_EQ(Step(shot), 0);
+  EXPECT_EQ(shot.dVY, -1.0) << "no longer reset each step; gravity keeps adding";
+  EXPECT_EQ(shot.dY, y - 1.0);
+  EXPECT_EQ(shot.dVX, 2.0);
+}
+
+// ---------------------------------------------------------------------------
+// Lifetime and range
+
+TEST_F(Shots, LifetimeEndsTheShotAfterItsSubSteps) {
+  for (int level : {1, 3}) {
+    Load(level);
+    cEdShot block = Block(0, 20);
+    block.bLifeLimit = 1;
+    cShotSpawn spawn = Spawn(0, 0);
+    spawn.nLife = 2;  // 0.2 s
+    cShot shot;
+    SetupShot(shot, block, spawn);
+    const int steps = 2 * level * 6;
+    EXPECT_EQ(shot.nLifeSteps, steps);
+    for (int i = 0; i < steps; ++i) ASSERT_EQ(shot.Update(), 0) << level << " " << i;
+    EXPECT_EQ(shot.Update(), 1) << level;
+  }
+}
+
+TEST_F(Shots, RangeStepsByDistanceAndSpeed) {
+  struct Case {
+    int level;
+    int range;
+    double vx;  // a frame
+    int wantSteps;
+    double wantOwnVX;
+    int wantLives;  // updates before the one that ends it
+  } cases[] = {
+      {1, 4, 4, 12, 4, 12},     // 64 - 16 = 48 dots at 4
+      {1, 4, 5, 9, 5, 9},       // trunc(48 / 5)
+      {12, 2, 48, 2, 8, 2},     // shorter than a frame: crossed in exactly one (16 dots at 8)
+      {1, 1, 20, 1, 0, 1},      // shorter than its width, faster than that: still for one frame
+      {12, 1, 40, 2, 0, 2},
+      {1, 1, 4, 1, 4, 1},       // shorter than its width, slower: one frame at its speed
+      {12, 0, 6, 2, 3, 2},
+      {1, 3, 0, 1, 0, 1},       // no speed: one frame
+  };
+  for (const Case& c : cases) {
+    Load(c.level);
+    cEdShot block = Block(0, 20);
+    block.bRangeLimit = 1;
+    cShotSpawn spawn = Spawn(c.vx, 0);
+    spawn.nRange = c.range;
+    cShot shot;
+    SetupShot(shot, block, spawn);
+    SCOPED_TRACE(testing::Message() << "level " << c.level << " range " << c.range << " vx " << c.vx);
+    EXPECT_EQ(shot.nRangeSteps, c.wantSteps);
+    EXPECT_EQ(shot.dOwnVX, c.wantOwnVX);
+    for (int i = 0; i < c.wantLives; ++i) ASSERT_EQ(Step(shot), 0) << i;
+    EXPECT_EQ(shot.dX, 400 + c.wantLives * c.wantOwnVX);
+    EXPECT_EQ(shot.Update(), 1);
+  }
+}
+
+TEST_F(Shots, ARangeCrossedWithinAFrameSplitsTheVelocityByDirection) {
+  Load(12);  // n = 2
+  cEdShot block = Block(0, 20);
+  block.bRangeLimit = 1;
+  cShotSpawn spawn = Spawn(30, -10);
+  spawn.nRange = 2;
+  cShot shot;
+  SetupShot(shot, block, spawn);
+  EXPECT_EQ(shot.nRangeSteps, 2);
+  EXPECT_EQ(shot.dOwnVX, (16 / 2.0) * 30 / 40);
+  EXPECT_EQ(shot.dOwnVY, (16 / 2.0) * -10 / 40);
+}
+
+TEST_F(Shots, AShotStopsAtItsRangeWithOrWithoutTheScroll) {
+  struct Case { int sync, atLimitX; double wantVX; } cases[] = {
+      {0, 0, 0},    // stands
+      {1, 0, 1.5},  // moves with the screen
+      {1, 1, 4},    // the axis at its limit: the step's speed stays
+  };
+  for (const Case& c : cases) {
+    world.m_ScrollX.dSpeed = 1.5;
+    world.m_ScrollX.bAtLimit = c.atLimitX;
+    world.m_ScrollY.dSpeed = 0.5;
+    world.m_ScrollY.bAtLimit = 0;
+    cEdShot block = Block(1, 20);
+    block.bRangeLimit = 1;
+    block.bStopAtRange = 1;
+    block.bScrollSync = static_cast<std::int8_t>(c.sync);
+    cShotSpawn spawn = Spawn(4, 0);
+    spawn.nRange = 2;  // 16 dots at 4: 4 steps
+    cShot shot;
+    SetupShot(shot, block, spawn);
+    shot.bMoveDone = 1;  // keep the aim out of it
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(shot.Update(), 0);
+    ASSERT_EQ(shot.nRangeSteps, 0);
+    const double scrollX = c.sync && !c.atLimitX ? 1.5 : 0;
+    SCOPED_TRACE(testing::Message() << "sync " << c.sync << " limit " << c.atLimitX);
+    ASSERT_EQ(shot.Update(), 0) << "it stops instead of ending";
+    EXPECT_EQ(shot.dOwnVX, 0.0);
+    EXPECT_EQ(shot.dOwnVY, 0.0);
+    EXPECT_EQ(shot.shot.nMoveType, 0);
+    EXPECT_EQ(shot.dVX, c.atLimitX ? 4 : c.wantVX);
+    EXPECT_EQ(shot.dVY, c.sync ? 0.5 : 0.0);
+    ASSERT_EQ(shot.Update(), 0);
+    EXPECT_EQ(shot.dVX, c.sync ? scrollX : 0.0) << "and stays stopped";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The block map
+
+TEST_F(Shots, HitsMapProbesCornersOrTheWholeOfAWideShot) {
+  std::vector<std::string> rows = OpenRows();
+  rows[3][3] = '#';  // cells (13, 13) and (15, 12) in map coordinates
+  rows[2][5] = '#';
+  rows[5][2] = '#';  // (12, 15)
+  Load(1, rows);
+  struct Case { double x, y; int w, h, pass; int want; } cases[] = {
+      {400, 400, 16, 16, 0, 0},   // cell (12, 12)
+      {410, 410, 16, 16, 0, 1},   // its corner reaches (13, 13)
+      {410, 410, 16, 16, 1, 0},   // passes blocks
+      {360, 360, 96, 40, 0, 0},   // wide: columns 11..13, rows 11..12, nothing
+      {360, 390, 96, 40, 0, 1},   // rows 12..13: (13, 13)
+      {420, 380, 80, 8, 0, 1},    // columns sampled 13, 14, 15 at row 11..12: (15, 12)
+      {352, 480, 96, 8, 0, 1},    // every 32 dots: column 12 between the ends
+      {-40, -700, 400, 400, 0, 0},  // far outside the map: empty, no report
+      {1200, 1000, 400, 400, 0, 0},
+  };
+  ScopedGameFolder folder;
+  ASSERT_TRUE(ReportOpen("Report_Game.txt"));
+  for (const Case& c : cases) {
+    cShot shot;
+    SetupShot(shot, Block(0, 20), Spawn(0, 0));
+    shot.shot.nBlockPass = static_cast<std::int8_t>(c.pass);
+    shot.nHitW = c.w, shot.nHitH = c.h;
+    shot.dX = c.x, shot.dY = c.y;
+    shot.ClampShotX();  // the corner cells; a shot this large stays outside
+    shot.ClampY(2);
+    EXPECT_EQ(shot.HitsMap(), c.want) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+  }
+  EXPECT_EQ(ReadText(folder.File("Report_Game.txt")), "");
+}
+
+// ---------------------------------------------------------------------------
+// Swords
+
+class Swords : public Shots {
+ protected:
+  // The owner's screen rectangle (100, 200)-(131, 247), 32 x 48.
+  cPlayer& Owner(int right) {
+    cPlayer& o = Hero();
+    o.bFacingRight = right;
+    o.bFlying = 1;
+    o.geom.nOffX = o.geom.nOffY = 0;
+    o.geom.nRectW = 32;
+    o.geom.nRectH = 48;
+    o.dX = 320 + 100;
+    o.dY = 320 + 200;
+    return o;
+  }
+  void SetupSword(cShot& sword, int type, int scale) {
+    cEdShot block;
+    block.nMoveType = static_cast<std::int8_t>(type);
+    block.nGiantScale = static_cast<std::int8_t>(scale);
+    cShotSpawn spawn;
+    sword.Setup(3, Hero(), kShotKindSword, block, spawn);
+  }
+};
+
+TEST_F(Swords, AnchorsPlaceTheSwordAroundItsOwner) {
+  // Owner rectangle x 100..131 (w 32), y 200..247 (h 48); view at 320, 320.
+  struct Case {
+    int placement, right, scale, moveX, moveY, mirrorX, mirrorY;
+    double wantX, wantY;
+    int wantRight;
+  } cases[] = {
+      {0, 1, 1, 0, 0, 0, 0, 320 + 132, 200 + 24 + 320 - 5, 1},  // in front, right
+      {0, 0, 1, 0, 0, 0, 0, 320 + 100 - 20, 200 + 24 + 320 - 5, 0},
+      {1, 1, 1, 0, 0, 0, 0, 320 + 100 - 20, 200 + 24 + 320 - 5, 0},  // behind: facing reversed
+      {1, 0, 1, 0, 0, 0, 0, 320 + 132, 200 + 24 + 320 - 5, 1},
+      {2, 1, 1, 0, 0, 0, 0, 100 + 16 + 320 - 10, 200 + 320 - 10, 1},  // above
+      {3, 0, 1, 0, 0, 0, 0, 100 + 16 + 320 - 10, 320 + 247 + 1, 0},   // below
+      {0, 1, 2, 0, 0, 0, 0, 320 + 132, 200 + 24 + 320 - 10, 1},       // scaled 40 x 20
+      {0, 0, 1, 3, -2, 1, 1, 320 + 100 - 20 + 3, 200 + 24 + 320 - 5 - 2, 0},  // offsets
+      {0, 1, 1, 3, -2, 1, 0, 320 + 132 - 3, 200 + 24 + 320 - 5 - 2, 1},       // mirrored x facing right
+      {0, 1, 1, 3, -2, 0, 1, 320 + 132 + 3, 200 + 24 + 320 - 5 + 2, 1},       // mirrored y facing right
+      {0, 1, 2, 3, -2, 0, 0, 320 + 132 + 6, 200 + 24 + 320 - 10 - 4, 1},     // offsets scale too
+  };
+  for (const Case& c : cases) {
+    g_Database.vecSwordTypes.clear();
+    AddSwordType({Frame(c.placement, 20, 10, c.moveX, c.moveY, c.mirrorX, c.mirrorY, 1)});
+    cPlayer& owner = Owner(c.right);
+    cShot sword;
+    SetupSword(sword, 0, c.scale);
+    ASSERT_EQ(sword.Update(), 0);
+    SCOPED_TRACE(testing::Message() << "placement " << c.placement << " right " << c.right << " scale " << c.scale
+                                    << " move " << c.moveX << "," << c.moveY);
+    EXPECT_EQ(owner.geom.nScrX1, 100) << "the owner's rectangle is refreshed first";
+    EXPECT_EQ(sword.dX, c.wantX);
+    EXPECT_EQ(sword.dY, c.wantY);
+    EXPECT_EQ(sword.bFacingRight, c.wantRight);
+    EXPECT_EQ(sword.nHitW, 20 * c.scale);
+    EXPECT_EQ(sword.geom.nRectH, 10 * c.scale);
+    EXPECT_EQ(sword.nBaseBoxW, 20);
+    EXPECT_EQ(sword.dBoxX2, std::trunc(c.wantX) + 20 * c.scale - 1);
+  }
+}
+
+TEST_F(Swords, EachFrameLastsItsDurationThenTheSwordEnds) {
+  for (int level : {1, 2}) {
+    Load(level);
+    g_Database.vecSwordTypes.clear();
+    AddSwordType({Frame(0, 20, 10, 0, 0, 0, 0, 1), Frame(2, 6, 30, 0, 0, 0, 0, 0)});
+    Owner(1);
+    cShot sword;
+    SetupSword(sword, 0, 1);
+    EXPECT_EQ(sword.bIsShot, 0);
+    EXPECT_EQ(sword.pOwner, &Hero());
+    EXPECT_EQ(sword.anime.nAnime, 0);
+    EXPECT_EQ(sword.nHitW, 20) << "set up with the first frame's size";
+    EXPECT_EQ(sword.nBoxH, 10);
+    EXPECT_EQ(sword.nBoxOffX, 0);
+    // Frame 0: 1/10 s is 6n sub-steps; the frame changes on the step after.
+    const int first = 6 * level + 1;
+    for (int i = 0; i < first; ++i) {
+      ASSERT_EQ(sword.Update(), 0) << level << " " << i;
+      EXPECT_EQ(sword.nHitW, 20);
+    }
+    EXPECT_EQ(sword.nFrame, 1);
+    EXPECT_EQ(sword.nCounter, 0);
+    // Frame 1 lasts one sub-step (duration 0), sized on its first.
+    EXPECT_EQ(sword.Update(), 1) << level;
+    EXPECT_EQ(sword.nHitW, 6);
+    EXPECT_EQ(sword.nHitH, 30);
+  }
+}
+
+TEST_F(Swords, ASwordEndsWithoutFramesOrALivingOwner) {
+  AddSwordType({});  // type 0 has no frames
+  AddSwordType({Frame(0, 20, 10, 0, 0, 0, 0, 5)});
+  struct Case { const char* name; int type; void (*spoil)(cShot&, cPlayer&); } cases[] = {
+      {"no frames", 0, [](cShot&, cPlayer&) {}},
+      {"a type the database lacks", 7, [](cShot&, cPlayer&) {}},
+      {"the owner died", 1, [](cShot&, cPlayer& o) { o.m_bDead = 1; }},
+      {"the owner was unlinked", 1, [](cShot& s, cPlayer&) { s.pOwner = nullptr; }},
+      {"no character with its key", 1, [](cShot& s, cPlayer&) { s.nOwnerKey = 42; }},
+  };
+  for (const Case& c : cases) {
+    cPlayer& owner = Owner(1);
+    owner.m_bDead = 0;
+    cShot sword;
+    SetupSword(sword, c.type, 1);
+    c.spoil(sword, owner);
+    EXPECT_EQ(sword.Update(), 1) << c.name;
+    owner.m_bDead = 0;
+  }
+  EXPECT_EQ(SwordFrameCount(0), 0);
+  EXPECT_EQ(SwordFrameCount(1), 1);
+  EXPECT_EQ(SwordFrameCount(-1), 0);
+  EXPECT_EQ(SwordFrameCount(2), 0);
+}
+
+TEST_F(Swords, ASwordWhoseOwnerDiesGoesInTheNextSubStep) {
+  AddSwordType({Frame(0, 20, 10, 0, 0, 0, 0, 5)});
+  cPlayer& owner = Owner(1);
+  cShot& sword = [&]() -> cShot& {
+    cShot made;
+    SetupSword(made, 0, 1);
+    return AddShot(world, made);
+  }();
+  cShot::AddShotLink(owner.m_ShotRefs, {&sword, 4});
+  ASSERT_EQ(sword.Update(), 0);
+  owner.UnlinkTargets();  // what dying does
+  EXPECT_EQ(sword.pOwner, nullptr);
+  EXPECT_EQ(sword.Update(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// The shot lists and the links
+
+TEST_F(Shots, AddShotFilesTheCopyUnderItsGroup) {
+  ScopedGameFolder folder;
+  ASSERT_TRUE(ReportOpen("Report_Game.txt"));
+  for (int group : {0, 3, 7, 8, -1}) {
+    cShot made;
+    SetupShot(made, Block(0, 20), Spawn(2, 0));
+    made.nGroup = group;
+    made.pOwner = nullptr;  // nothing links these
+    cShot& added = AddShot(world, made);
+    EXPECT_NE(&added, &made);
+    EXPECT_EQ(&added, &world.m_Shots.back());
+    const int list = group >= 0 && group < 8 ? group : 0;
+    EXPECT_EQ(world.m_ShotGroups[static_cast<std::size_t>(list)].back(), &added) << group;
+  }
+  EXPECT_EQ(ReadText(folder.File("Report_Game.txt")), "err V[8] ( 8 , 12 )\nerr V[-1] ( 8 , 12 )\n");
+  EXPECT_EQ(world.m_ShotGroups[0].size(), 3u);
+}
+
+TEST_F(Shots, EraseShotLeavesNoListOrCharacterPointingAtIt) {
+  ScopedGameFolder folder;
+  ASSERT_TRUE(ReportOpen("Report_Game.txt"));  // group 9 is reported
+  cChara& target = AddChara(4, 1, 100, 100);
+  cPlayer& owner = Hero();
+  std::vector<cShot*> added;
+  for (int group : {2, 2, 9}) {
+    cShot made;
+    SetupShot(made, Block(3, 20), Spawn(2, 0));
+    made.nGroup = group;
+    made.pTarget = &target;
+    cShot& s = AddShot(world, made);
+    // Linking twice stores each pair once.
+    cShot::AddShotLink(target.m_ShotRefs, {&s, 0});
+    cShot::AddShotLink(target.m_ShotRefs, {&s, 0});
+    cShot::AddShotLink(owner.m_ShotRefs, {&s, 4});
+    cShot::AddShotLink(owner.m_ShotRefs, {&s, 4});
+    added.push_back(&s);
+  }
+  EXPECT_EQ(target.m_ShotRefs.size(), 3u);
+  EXPECT_EQ(owner.m_ShotRefs.size(), 3u);
+  EXPECT_EQ(cShot::HasShotLink(target.m_ShotRefs, {added[1], 0}), 1);
+  EXPECT_EQ(cShot::HasShotLink(target.m_ShotRefs, {added[1], 4}), 0);
+
+  auto next = EraseShot(world, std::next(world.m_Shots.begin()));
+  EXPECT_EQ(&*next, added[2]) << "the next node";
+  EXPECT_EQ(world.m_ShotGroups[2], (std::list<cShot*>{added[0]}));
+  EXPECT_EQ(target.m_ShotRefs, (std::vector<ShotRefPair>{{added[0], 0}, {added[2], 0}}));
+  EXPECT_EQ(owner.m_ShotRefs, (std::vector<ShotRefPair>{{added[0], 4}, {added[2], 4}}));
+
+  // Filed under list 0 for its bad group, and found there.
+  EXPECT_EQ(EraseShot(world, next), world.m_Shots.end());
+  EXPECT_TRUE(world.m_ShotGroups[0].empty());
+  // A shot whose group changed after filing is still taken out.
+  added[0]->nGroup = 5;
+  EraseShot(world, world.m_Shots.begin());
+  for (const auto& g : world.m_ShotGroups) EXPECT_TRUE(g.empty());
+  EXPECT_TRUE(target.m_ShotRefs.empty());
+  EXPECT_TRUE(owner.m_ShotRefs.empty());
+}
+
+}  // namespace

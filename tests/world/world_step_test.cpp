@@ -1,0 +1,520 @@
+// The headless play frame: a scripted run repeats exactly and reacts to one
+// key bit from its frame on, and the sub-step keeps its order of passes:
+// the hero's death checks with their log lines, the life timers, the
+// first-sub-step-only removal of objects out of the area, the wake rules
+// and the endings that stop the remaining sub-steps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/log.h"
+#include "app/timing.h"
+#include "data/stage.h"
+#include "tests/support/scripted_flow.h"
+#include "tests/support/stage_grid.h"
+#include "tests/support/stage_records.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/world_fakes.h"
+#include "world/damage.h"
+#include "world/world.h"
+#include "world/world_step.h"
+
+namespace {
+
+// The play scene's side of a stage start and of its end.
+struct cStepScreens : cRecordingScreens {
+  int nStageEnds = 0;
+  std::vector<int> states;
+  void EndStage() override { ++nStageEnds; }
+  void SetPlayState(int state) override { states.push_back(state); }
+  // The shared frame divider starts over with the stage's input.
+  void ResetStageInput() override { FrameDivider(0, 0); }
+};
+
+cCharaData Walker(int group) {
+  cCharaData d;
+  d.nGraphic = 1;
+  d.nGroup = static_cast<std::int8_t>(group);
+  d.nMaxHP = 3;
+  d.nBodyPower = 1;
+  d.nPlacement = -1;
+  d.vecFlows.push_back(ScriptedFlow());
+  return d;
+}
+
+void GiveHeroFlows(cStage& stage, int hp) {
+  for (cCharaData& c : stage.vecCharas)
+    if (c.nOperator == 0) {
+      c.vecFlows.push_back(ScriptedFlow());
+      c.nMaxHP = hp;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Scripted runs
+
+const std::vector<std::string> kRunRows = {
+    "#......................................#",
+    "#......................................#",
+    "#.........C..........B......C..........#",
+    "#.....#######.....................####.#",
+    "#......................................#",
+    "#..P......I.....C.........I......C.....#",
+    "#...........................######.....#",
+    "#.....I.......C...............C........#",
+    "########################################",
+};
+
+struct cScriptedRun : cStageRecords {
+  cStepScreens screens;
+  cRecordingSound sound;
+  World world;
+  cScriptedFlow flow{world};
+  cWorldScope scope{world};
+  std::size_t nMostShots = 0;
+
+  cScriptedRun() {
+    sGridOptions o;
+    o.nLevel = 2;
+    o.legend.charas['C'] = Walker(1);
+    cCharaData block = Walker(2);
+    block.bBlockChara = 1;
+    block.nMoveMode = 2;
+    o.legend.charas['B'] = block;
+    cItemDef item;
+    item.nGraphic = 1;
+    o.legend.items['I'] = item;
+    std::string error;
+    EXPECT_TRUE(BuildGridStage(stage, kRunRows, o, &error)) << error;
+    GiveHeroFlows(stage, 50);
+    stage.bTimeLimit = 1;
+    stage.nTimeLimit = 300;
+    CopySettingsInto(snapshot, stage);
+    world.m_Sources = cStageSources{};
+    Attach(world.m_Sources);
+    world.m_Services = cWorldServices{&flow, &screens, &sound};
+    world.m_nSeed = 12345;
+    world.SetStage(0, 1);
+  }
+
+  // The scripted keys: walk right, stand, walk left, walk right again in
+  // 45-frame phases, jump now and then, fire in bursts.
+  static cPlayerInput Keys(int frame) {
+    cPlayerInput in;
+    static constexpr std::uint16_t kPhases[4] = {cPlayerInput::kRight, 0, cPlayerInput::kLeft, cPlayerInput::kRight};
+    in.nDirBits = kPhases[(frame / 45) % 4];
+    if (frame % 70 < 6) in.nButtonBits |= 1;
+    if (frame % 30 < 15) in.nButtonBits |= 2;
+    return in;
+  }
+
+  // The hash after each frame; flipFrame's keys get flipBits toggled.
+  std::vector<std::uint64_t> Run(int frames, int flipFrame = 0, std::uint16_t flipBits = 0) {
+    std::vector<std::uint64_t> hashes;
+    for (int f = 1; f <= frames; ++f) {
+      cPlayerInput in = Keys(f);
+      if (f == flipFrame) in.nDirBits ^= flipBits;
+      StepFrame(world, in);
+      nMostShots = std::max(nMostShots, world.m_Shots.size());
+      hashes.push_back(StateHash(world));
+    }
+    return hashes;
+  }
+};
+
+constexpr int kFrames = 600;
+
+TEST(WorldStepRun, ScriptedRunRepeatsFrameByFrame) {
+  std::vector<std::uint64_t> first, second;
+  double heroX = 0;
+  std::uint32_t rng = 0;
+  {
+    cScriptedRun run;
+    const double startX = run.world.Hero().dX;
+    const std::uint32_t startRng = run.world.m_Rng.State();
+    first = run.Run(kFrames);
+    heroX = run.world.Hero().dX;
+    rng = run.world.m_Rng.State();
+    EXPECT_NE(heroX, startX) << "the hero walks by its keys";
+    EXPECT_NE(rng, startRng) << "the walkers draw from the world's generator";
+    EXPECT_EQ(run.world.m_nFrame, kFrames);
+  }
+  {
+    cScriptedRun run;
+    second = run.Run(kFrames);
+    EXPECT_EQ(run.world.Hero().dX, heroX);
+    EXPECT_EQ(run.world.m_Rng.State(), rng);
+  }
+  ASSERT_EQ(first.size(), second.size());
+  for (std::size_t f = 0; f < first.size(); ++f) ASSERT_EQ(first[f], second[f]) << "frame " << f + 1;
+  EXPECT_GT(std::set<std::uint64_t>(first.begin(), first.end()).size(), first.size() * 9 / 10)
+      << "the state changes from frame to frame";
+}
+
+TEST(WorldStepRun, OneKeyBitChangesTheStateFromItsFrameOn) {
+  std::vector<std::uint64_t> plain, flipped;
+  {
+    cScriptedRun run;
+    plain = run.Run(kFrames);
+  }
+  {
+    cScriptedRun run;
+    flipped = run.Run(kFrames, 300, cPlayerInput::kLeft);
+  }
+  ASSERT_EQ(plain.size(), flipped.size());
+  for (int f = 1; f < 300; ++f) ASSERT_EQ(plain[static_cast<std::size_t>(f - 1)], flipped[static_cast<std::size_t>(f - 1)]) << f;
+  EXPECT_NE(plain[299], flipped[299]) << "frame 300 already differs";
+  EXPECT_NE(plain.back(), flipped.back()) << "and the difference stays";
+}
+
+// Needs the fire commands and the contact pass to be real.
+TEST(WorldStepRun, ScriptedRunFiresShotsAndMakesContacts) {
+  cScriptedRun run;
+  run.Run(kFrames);
+  EXPECT_GT(run.flow.nShotsFired, 0);
+  EXPECT_GT(run.nMostShots, 0u) << "FireShot makes shots that the shot pass moves";
+  EXPECT_GT(run.flow.aFired[kTrigHitShot] + run.flow.aFired[kTrigHitChara], 0) << "shots and bodies meet";
+  EXPECT_GT(run.flow.aFired[kTrigHitBlock], 0) << "walls and floors are met";
+}
+
+// ---------------------------------------------------------------------------
+// Sub-step order
+
+// Starts every trigger-0 flow and hands each flow step to the test.
+struct cProgrammedFlow : cRecordingFlowEngine {
+  std::function<void(cCharaBase&)> onStep;
+  std::vector<int> stepped;  // keys, in order
+  void FireFlowsByTrigger(cCharaBase& chara, int trigger, cGameObj* other, int value) override {
+    cRecordingFlowEngine::FireFlowsByTrigger(chara, trigger, other, value);
+    if (trigger != kTrigAlways) return;
+    for (cFlowRun& run : chara.m_FlowRuns) run.bRunning = 1;
+  }
+  int StepFlow(cCharaBase& chara, cFlowRun& /*run*/) override {
+    stepped.push_back(chara.nKey);
+    if (onStep) onStep(chara);
+    return 0;
+  }
+};
+
+class WorldStep : public ::testing::Test, public cStageRecords {
+ protected:
+  cProgrammedFlow flow;
+  cStepScreens screens;
+  cRecordingSound sound;
+  World world;
+  cWorldScope scope{world};
+
+  // A 20 x 15 stage (one screen) unless the rows say otherwise.
+  void Build(std::vector<std::string> rows, sGridOptions o = {}) {
+    if (o.legend.charas.count('C') == 0) o.legend.charas['C'] = Walker(1);
+    cItemDef item;
+    item.nGraphic = 1;
+    o.legend.items['I'] = item;
+    std::string error;
+    ASSERT_TRUE(BuildGridStage(stage, rows, o, &error)) << error;
+    GiveHeroFlows(stage, 10);
+    CopySettingsInto(snapshot, stage);
+    world.m_Sources = cStageSources{};
+    Attach(world.m_Sources);
+    world.m_Services = cWorldServices{&flow, &screens, &sound};
+    world.SetStage(0, 1);
+  }
+
+  // The middle row on a floor.
+  static std::vector<std::string> OpenRows(const std::string& middle) {
+    std::vector<std::string> rows(15, std::string(20, '.'));
+    rows[7] = middle;
+    rows[8] = std::string(20, '#');
+    return rows;
+  }
+
+  int SystemSounds(int number) const {
+    return static_cast<int>(std::count(sound.requests.begin(), sound.requests.end(),
+                                       sSoundRequest{sSoundRequest::kSystem, number, 0}));
+  }
+  bool Fired(int key, int trigger) const {
+    return std::any_of(flow.fired.begin(), flow.fired.end(),
+                       [&](const sFiredTrigger& t) { return t.nCharaKey == key && t.nTrigger == trigger; });
+  }
+  cChara* Chara(int key) {
+    for (cChara& c : world.m_CharaList)
+      if (c.nKey == key) return &c;
+    return nullptr;
+  }
+};
+
+// The death and squeeze lines of the error log, in order.
+std::vector<std::string> DeathLines(const std::string& log) {
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("Dead", 0) == 0 || line.rfind("Player[P1]", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(WorldStep, HeroDeathChecksInTheirOrder) {
+  struct sCase {
+    const char* name;
+    std::function<void(World&, cPlayer&)> act;  // inside the hero's flow walk
+    int result;
+    std::vector<std::string> lines;
+    bool dead;
+  };
+  const std::vector<sCase> cases = {
+      {"its flows take its HP", [](World&, cPlayer& h) { h.m_nHp = 0; }, kStepHeroKilled, {}, true},
+      {"a stage clear was asked for", [](World& w, cPlayer&) { w.m_nStageEndRequest = 1; }, kStepStageEnd, {}, false},
+      {"its death was asked for", [](World& w, cPlayer&) { w.m_nStageEndRequest = 2; }, kStepHeroKilled, {}, true},
+      {"pressed from left and right",
+       [](World&, cPlayer& h) {
+         h.m_bEdgeLeft = h.m_bEdgeRight = 1;
+         h.dVX = 3;
+       },
+       kStepHeroKilled,
+       {"Player[P1].LRUD = 1,1,0,1", "Dead SP"},  // it stands on the floor
+       true},
+      {"pressed from top and bottom", [](World&, cPlayer& h) { h.m_bEdgeTop = h.m_bEdgeBottom = 1; }, kStepHeroKilled,
+       {"Player[P1].LRUD = 0,0,1,1", "Dead SP"}, true},
+      {"pressed while it resists squeezing",
+       [](World&, cPlayer& h) {
+         h.m_bEdgeLeft = h.m_bEdgeRight = 1;
+         h.m_nFlyChangeWait = 3;
+       },
+       kStepGoOn, {}, false},
+      {"pushed below the stage",
+       [](World& w, cPlayer& h) { h.dY = w.m_ScrollY.StageEnd() - h.nHitH + 4.0; }, kStepHeroKilled, {"Dead 2"},
+       true},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedGameFolder folder;
+    Build(OpenRows("..........P........."));
+    sound.requests.clear();
+    screens.nStageEnds = 0;
+    flow.onStep = [&](cCharaBase& chara) {
+      if (chara.nCtrl == 0) c.act(world, static_cast<cPlayer&>(chara));
+    };
+    const cDblRect start{world.Hero().dX, world.Hero().dY, world.Hero().dX2, world.Hero().dY2};
+    ErrorLogInit(1, "EC_Game.txt");
+    const int r = StepSubStep(world, 1);
+    ErrorLogInit(0, "EC_Game.txt");
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(DeathLines(ReadText(folder.File("EC_Game.txt"))), c.lines);
+    EXPECT_EQ(world.Hero().m_bDead != 0, c.dead);
+    EXPECT_EQ(SystemSounds(kSoundHeroDies), c.result == kStepHeroKilled ? 1 : 0);
+    EXPECT_EQ(screens.nStageEnds, c.result == kStepStageEnd ? 1 : 0);
+    if (c.result == kStepStageEnd) {
+      EXPECT_EQ(screens.states, std::vector<int>{kPlayStateResult});
+    }
+    if (!c.lines.empty() && c.lines.back() == "Dead SP") {
+      EXPECT_EQ((cDblRect{world.Hero().dX, world.Hero().dY, world.Hero().dX2, world.Hero().dY2}), start)
+          << "a squeezed hero goes back to where the sub-step began";
+    }
+    screens.states.clear();
+  }
+}
+
+TEST_F(WorldStep, AnEndingStopsTheRemainingSubSteps) {
+  struct sCase {
+    const char* name;
+    std::function<void(World&, cPlayer&)> act;
+    int result;
+    int subSteps;
+  };
+  const std::vector<sCase> cases = {
+      {"nothing happens", [](World&, cPlayer&) {}, kStepGoOn, 3},
+      {"the hero dies", [](World&, cPlayer& h) { h.m_nHp = 0; }, kStepHeroKilled, 1},
+      {"the stage is cleared", [](World& w, cPlayer&) { w.m_nStageEndRequest = 1; }, kStepStageEnd, 1},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    sGridOptions o;
+    o.nLevel = 3;
+    Build(OpenRows("..........P........."), o);
+    flow.onStep = [&](cCharaBase& chara) {
+      if (chara.nCtrl == 0) c.act(world, static_cast<cPlayer&>(chara));
+    };
+    flow.stepped.clear();
+    EXPECT_EQ(StepFrame(world, cPlayerInput{}), c.result);
+    EXPECT_EQ(world.m_nSubStepCounter, c.subSteps);
+    EXPECT_EQ(static_cast<int>(flow.stepped.size()), c.subSteps) << "the hero's flows ran once per sub-step";
+  }
+}
+
+TEST_F(WorldStep, TimeRunningOutKillsTheHeroBeforeAnySubStep) {
+  Build(OpenRows("..........P........."));
+  FrameDivider(0, 0);
+  world.m_bNoTimeLimit = 0;
+  world.m_nTimeLeft = 1;
+  for (int f = 1; f < 60; ++f) ASSERT_EQ(StepFrame(world, cPlayerInput{}), kStepGoOn) << f;
+  EXPECT_EQ(world.m_nTimeLeft, 1);
+  EXPECT_EQ(StepFrame(world, cPlayerInput{}), kStepHeroKilled);
+  EXPECT_EQ(world.m_nTimeLeft, 0);
+  EXPECT_EQ(world.m_nSubStepCounter, 59) << "the 60th frame runs no sub-step";
+  EXPECT_EQ(world.m_nPlayedFrames, 60);
+  EXPECT_EQ(world.m_nPlayTime, 100);
+}
+
+TEST_F(WorldStep, LifeTimersCountWhileTheHeroLives) {
+  struct sCase {
+    const char* name;
+    std::int32_t life;
+    bool heroDead;
+    bool kept;
+    std::int32_t lifeAfter;
+  };
+  const std::vector<sCase> cases = {
+      {"the last sub-step of its life", 0, false, false, 0},
+      {"one sub-step left", 1, false, true, 0},
+      {"unlimited", cGameObj::kUnlimitedLife, false, true, cGameObj::kUnlimitedLife},
+      {"the hero is dead", 0, true, true, 0},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build(OpenRows("......P...C...I....."));
+    ASSERT_EQ(world.m_CharaList.size(), 1u);
+    ASSERT_EQ(world.m_ItemList.size(), 1u);
+    world.m_CharaList.front().nLife = c.life;
+    world.m_ItemList.front().nLife = c.life;
+    world.Hero().m_bDead = c.heroDead ? 1 : 0;
+    StepSubStep(world, 1);
+    ASSERT_EQ(world.m_CharaList.size(), c.kept ? 1u : 0u);
+    ASSERT_EQ(world.m_ItemList.size(), c.kept ? 1u : 0u);
+    if (!c.kept) continue;
+    EXPECT_EQ(world.m_CharaList.front().nLife, c.lifeAfter);
+    EXPECT_EQ(world.m_ItemList.front().nLife, c.lifeAfter);
+  }
+}
+
+TEST_F(WorldStep, OutOfAreaRemovalOnlyInTheFirstSubStep) {
+  struct sCase {
+    const char* name;
+    bool ruleOn;
+    int subStep;
+    bool removed;
+  };
+  const std::vector<sCase> cases = {
+      {"first sub-step", true, 1, true},
+      {"second sub-step", true, 2, false},
+      {"no rule", false, 1, false},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    stage = cStage{};
+    sGridOptions o;
+    o.nLevel = 2;
+    std::vector<std::string> rows(15, std::string(60, '.'));
+    rows[7] = std::string(60, '.');
+    rows[7][2] = 'P';
+    rows[7][55] = 'C';
+    rows[6][55] = 'I';
+    std::string error;
+    o.legend.charas['C'] = Walker(1);
+    cItemDef item;
+    item.nGraphic = 1;
+    o.legend.items['I'] = item;
+    ASSERT_TRUE(BuildGridStage(stage, rows, o, &error)) << error;
+    GiveHeroFlows(stage, 10);
+    for (int rule : {kRuleStageCharas, kRuleItems}) stage.aRules[static_cast<std::size_t>(rule)].bRight = c.ruleOn;
+    CopySettingsInto(snapshot, stage);
+    world.m_Sources = cStageSources{};
+    Attach(world.m_Sources);
+    world.m_Services = cWorldServices{&flow, &screens, &sound};
+    world.SetStage(0, 1);
+    ASSERT_EQ(world.m_CharaList.size(), 1u);
+    ASSERT_FALSE(world.m_CharaList.front().IsOnScreen());
+    StepSubStep(world, c.subStep);
+    EXPECT_EQ(world.m_CharaList.empty(), c.removed);
+    EXPECT_EQ(world.m_ItemList.empty(), c.removed);
+  }
+}
+
+TEST_F(WorldStep, ACharacterWhoseFlowsEndItsLife) {
+  struct sCase {
+    const char* name;
+    bool vanish;
+    int altDeath;
+    bool listed;
+    bool died;  // its death ran (trigger 3)
+    int deathSounds;
+  };
+  const std::vector<sCase> cases = {
+      {"HP gone, removed at once", false, 0, false, true, 0},
+      {"HP gone, kept for its death sequence", false, 1, true, true, 1},
+      {"vanished", true, 0, false, false, 0},
+      {"vanished, kept-death switch set", true, 1, false, false, 0},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build(OpenRows("......P...C........."));
+    world.m_Compat.bAltDeathHandling = c.altDeath;
+    ASSERT_EQ(world.m_CharaList.size(), 1u);
+    const int key = world.m_CharaList.front().nKey;
+    flow.fired.clear();
+    sound.requests.clear();
+    flow.onStep = [&](cCharaBase& chara) {
+      if (chara.nCtrl == 0) return;
+      if (c.vanish)
+        chara.m_bVanish = 1;
+      else
+        chara.m_nHp = 0;
+    };
+    EXPECT_EQ(StepSubStep(world, 1), kStepGoOn);
+    cChara* left = Chara(key);
+    EXPECT_EQ(left != nullptr, c.listed);
+    if (left) {
+      EXPECT_EQ(left->m_bDead, 1);
+    }
+    EXPECT_EQ(Fired(key, kTrigDied), c.died);
+    EXPECT_EQ(SystemSounds(kSoundCharaDies), c.deathSounds);
+    EXPECT_EQ(std::count(flow.stepped.begin(), flow.stepped.end(), 0), 1) << "the hero still took its turn";
+    flow.stepped.clear();
+  }
+}
+
+TEST_F(WorldStep, WakeModesDecideWhoActs) {
+  struct sCase {
+    const char* name;
+    int column;  // 40 columns; the view shows the first 20
+    int wakeMode;
+    bool acts;
+  };
+  const std::vector<sCase> cases = {
+      {"in view", 8, 0, true},
+      {"out of view", 35, 0, false},
+      {"out of view, acting while out of range", 35, 2, true},
+      {"in view, acting while out of range", 8, 2, false},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    stage = cStage{};
+    sGridOptions o;
+    cCharaData walker = Walker(1);
+    walker.nWakeMode = static_cast<std::int8_t>(c.wakeMode);
+    o.legend.charas['C'] = walker;
+    std::vector<std::string> rows(15, std::string(40, '.'));
+    rows[7][2] = 'P';
+    rows[7][static_cast<std::size_t>(c.column)] = 'C';
+    Build(rows, o);
+    ASSERT_EQ(world.m_CharaList.size(), 1u);
+    flow.stepped.clear();
+    StepSubStep(world, 1);
+    const int key = world.m_CharaList.front().nKey;
+    EXPECT_EQ(std::count(flow.stepped.begin(), flow.stepped.end(), key), c.acts ? 1 : 0);
+  }
+}
+
+TEST_F(WorldStep, AStageThatFailedToBuildIsNotStepped) {
+  EXPECT_EQ(StepFrame(world, cPlayerInput{}), kStepGoOn);
+  EXPECT_EQ(StepSubStep(world, 1), kStepGoOn);
+  EXPECT_EQ(world.m_nFrame, 0);
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+#include "world/picture_cell.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+
+#include "app/checked_access.h"
+#include "data/database.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int kCell = 32;
+constexpr int kRowsPerSheet = 15;  // block, character and item sheets
+constexpr int kShotRows = 30;
+constexpr int kItemColumn = 64;    // two frames per item
+constexpr int kShotColumn = 64;
+constexpr int kItemMiniCell = 16;
+constexpr int kFramesPerSurface = 20;  // a character sheet's first surface
+constexpr int kPositionCond = 7;
+
+struct sPictureArgs {
+  World& world;
+  const cDatabase& db;
+  int nPurpose, nNumber, nFrame, nExtraFrame;
+  bool bRight;  // drawn facing right: only for kPicFacing
+};
+
+// A facing pair base, base + 1: the surface to draw from and the other one.
+void SetPair(cPictureCell& cell, int base, bool second) {
+  cell.nSurface = base + (second ? 1 : 0);
+  cell.nOtherSurface = base + (second ? 0 : 1);
+}
+
+bool OutsideSurface(const World& world, int surface, int left, int top) {
+  int w = 0, h = 0;
+  if (!world.m_Services.pScreens->GetSurfaceSize(surface, w, h)) return false;
+  return left < 0 || top < 0 || left >= w || top >= h;
+}
+
+cPictureCell BlockCell(const sPictureArgs& a) {
+  cPictureCell cell;
+  cell.nSurface = cell.nOtherSurface = kSurfBlock;
+  cell.nLeft = (a.nNumber / kRowsPerSheet) * kCell;
+  cell.nTop = (a.nNumber % kRowsPerSheet) * kCell;
+  return cell;
+}
+
+cPictureCell CharaCell(const sPictureArgs& a) {
+  cPictureCell cell;
+  const int base = kSurfChara + 2 * (a.nNumber / kRowsPerSheet);
+  cell.nTop = (a.nNumber % kRowsPerSheet) * kCell;
+  if (a.nPurpose == kPicFacing) {
+    SetPair(cell, base, a.bRight);
+    cell.nLeft = (a.nExtraFrame + a.nFrame) * kCell;
+  } else {
+    const bool second = a.nFrame >= kFramesPerSurface;
+    SetPair(cell, base, second);
+    cell.nLeft = (second ? a.nFrame - kFramesPerSurface : a.nFrame) * kCell;
+  }
+  if (OutsideSurface(a.world, cell.nSurface, cell.nLeft, cell.nTop)) {
+    SetPair(cell, kSurfChara, false);
+    cell.nLeft = cell.nTop = 0;
+  }
+  return cell;
+}
+
+cPictureCell ItemCell(const sPictureArgs& a) {
+  cPictureCell cell;
+  cell.nSurface = cell.nOtherSurface = kSurfItem;
+  cell.nLeft = (a.nNumber / kRowsPerSheet) * kItemColumn + (a.nPurpose == kPicItemFrame ? a.nExtraFrame * kCell : 0);
+  cell.nTop = (a.nNumber % kRowsPerSheet) * kCell;
+  return cell;
+}
+
+cPictureCell ShotCell(const sPictureArgs& a) {
+  cPictureCell cell;
+  SetPair(cell, kSurfShot, a.bRight);
+  cell.nLeft = (a.nNumber / kShotRows) * kShotColumn;
+  cell.nTop = (a.nNumber % kShotRows) * kCell;
+  return cell;
+}
+
+// Four surfaces per record, from 4n - 4; pictures come from the second pair.
+int BitmapDrawSurface(int number) { return 4 * number - 2; }
+
+cPictureCell BitmapCell(const sPictureArgs& a) {
+  const cBmpCharaExcDef& rec = CheckedAt(a.db.vecBmpCharaExcs, a.nNumber);
+  cPictureCell cell;
+  cell.bBitmapList = 1;
+  SetPair(cell, BitmapDrawSurface(a.nNumber), a.bRight);
+  const int frame = a.nFrame + (a.nPurpose == kPicFacing ? a.nExtraFrame : 0);
+  rec.CellPosition(frame, cell.nLeft, cell.nTop);
+  cell.nScale = rec.CellEdge() / kCell;
+  cell.bOwnSize = rec.bBigCells != 0;
+  return cell;
+}
+
+using tCellLookup = cPictureCell (*)(const sPictureArgs&);
+constexpr tCellLookup kCellLookups[] = {BlockCell, CharaCell, ItemCell, ShotCell, BitmapCell};
+
+cSmallIcon Stretched(int surface, int left, int top, int edge) { return {1, 0, surface, left, top, edge, edge, 1}; }
+
+cSmallIcon BlockIcon(int n, int, const cDatabase&) {
+  return Stretched(kSurfBlock, (n / kRowsPerSheet) * kCell, (n % kRowsPerSheet) * kCell, kCell);
+}
+cSmallIcon CharaIcon(int n, int frame, const cDatabase&) {
+  return Stretched(kSurfChara + 2 * (n / kRowsPerSheet), frame * kCell, (n % kRowsPerSheet) * kCell, kCell);
+}
+cSmallIcon ItemIcon(int n, int, const cDatabase&) {
+  return {1, 0, kSurfItemMini, (n / kRowsPerSheet) * kCell, (n % kRowsPerSheet) * kItemMiniCell, kItemMiniCell,
+          kItemMiniCell, 0};
+}
+cSmallIcon ShotIcon(int n, int, const cDatabase&) {
+  return Stretched(kSurfShot, (n / kShotRows) * kShotColumn, (n % kShotRows) * kCell, kCell);
+}
+cSmallIcon BitmapIcon(int n, int frame, const cDatabase& db) {
+  const cBmpCharaExcDef& rec = CheckedAt(db.vecBmpCharaExcs, n);
+  cSmallIcon icon = Stretched(BitmapDrawSurface(n), 0, 0, rec.CellEdge());
+  icon.bBitmapList = 1;
+  rec.CellPosition(frame, icon.nLeft, icon.nTop);
+  return icon;
+}
+
+using tIconLookup = cSmallIcon (*)(int, int, const cDatabase&);
+constexpr tIconLookup kIconLookups[] = {BlockIcon, CharaIcon, ItemIcon, ShotIcon, BitmapIcon};
+
+template <class T, std::size_t N>
+bool InTable(const T (&)[N], int source) {
+  return source >= 0 && source < static_cast<int>(N);
+}
+
+}  // namespace
+
+cPictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
+                               int extraFrame, const cDatabase& db) {
+  if (!InTable(kCellLookups, source)) return {};
+  const bool right = purpose == kPicFacing && obj && obj->bFacingRight;
+  cPictureCell cell = kCellLookups[source]({world, db, purpose, number, frame, extraFrame, right});
+  cell.bDraw = 1;
+  return cell;
+}
+
+cPictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
+                               int extraFrame) {
+  return LookupPictureCell(world, purpose, source, number, frame, obj, extraFrame, g_Database);
+}
+
+cSmallIcon LookupSmallIcon(int source, int number, int frame, const cDatabase& db) {
+  if (!InTable(kIconLookups, source)) return {};
+  return kIconLookups[source](number, frame, db);
+}
+
+cSmallIcon LookupSmallIcon(int source, int number, int frame) {
+  return LookupSmallIcon(source, number, frame, g_Database);
+}
+
+cSheetSet SelectSheetSet(World& world) {
+  cSheetSet set;
+  set.nWorkSecond = world.Screens().IsDirectDrawMode() ? kSurfWork : kSurfWorkLarge;
+  return set;
+}
+
+// ---- condition ranges ----
+
+int cCondRangeCycle::Advance(bool paletteCycles) {
+  if (!paletteCycles) m_nCount = (m_nCount + 1) % kLength;
+  return m_nCount;
+}
+
+// A position condition keeps its display settings in operand bytes that
+// the distance test does not read.
+int CondShowMode(const cCond& cond) { return cond.nOpA; }
+int CondColourChoice(const cCond& cond) { return cond.nOpB >= 0 && cond.nOpB <= 7 ? cond.nOpB : 0; }
+bool CondDrawsWhenAbsent(const cCond& cond) { return cond.nOpE != 0; }
+bool CondDrawsWhenTransparent(const cCond& cond) { return cond.nOpH != 0; }
+
+namespace {
+
+constexpr int kRangeColourBase = 208;
+constexpr int kScreenW = 640;
+constexpr int kScreenH = 480;
+constexpr int kCycleStep = 8;  // cycle values per colour shade
+// Far beyond any screen; keeps absurd stored distances from overflowing.
+constexpr std::int64_t kMaxRangeDots = 1 << 20;
+
+// Relations 0..5 as the distance test widens them; 6 is the circle.
+enum eWiden { kWidenBoth, kWidenFront, kWidenBack };
+struct sRelation {
+  bool bVertical;
+  eWiden nWiden;
+};
+constexpr sRelation kRelations[] = {
+    {false, kWidenBoth}, {false, kWidenFront}, {false, kWidenBack},
+    {true, kWidenBoth},  {true, kWidenFront},  {true, kWidenBack},
+};
+constexpr int kRelationCircle = 6;
+
+bool ShowAllows(int show, const cCondRangeEnv& env) { return show == 1 || (show == 2 && env.bStartedByEditor); }
+
+int RangeDistance(const cCond& cond) {
+  const std::int64_t d = 16 * static_cast<std::int64_t>(cond.nValue) + cond.nOpK;
+  return static_cast<int>(std::clamp(d, -kMaxRangeDots, kMaxRangeDots));
+}
+
+void SetLines(cCondRangeShape& shape, const cCharaBase& chara, const sRelation& r, int d) {
+  const bool right = chara.bFacingRight != 0;
+  const bool growBefore = r.nWiden == kWidenBoth || (r.nWiden == kWidenFront) != right;
+  const bool growAfter = r.nWiden == kWidenBoth || (r.nWiden == kWidenFront) == right;
+  const cObjGeom& g = chara.geom;
+  int lo = 0, hi = 0;
+  if (r.bVertical) {
+    ConditionRange(g.nScrY1, g.nRectH, growBefore ? d : 0, growAfter ? d : 0, 1, lo, hi);
+    shape.aLines[0] = {0, lo, kScreenW, 1};
+    shape.aLines[1] = {0, hi, kScreenW, 1};
+  } else {
+    ConditionRange(g.nScrX1, g.nRectW, growBefore ? d : 0, growAfter ? d : 0, 1, lo, hi);
+    shape.aLines[0] = {lo, 0, 1, kScreenH};
+    shape.aLines[1] = {hi, 0, 1, kScreenH};
+  }
+  shape.nShape = kRangeLines;
+}
+
+void SetCircle(cCondRangeShape& shape, const cCharaBase& chara, int d, bool directDraw) {
+  shape.nCentreX = chara.CentreX();
+  shape.nCentreY = chara.CentreY();
+  shape.nRadius = d;
+  if (directDraw && d > kStretchCircleRadius) {
+    shape.nShape = kRangeStretchedCircle;
+    shape.nWorkSurface = kSurfWork;
+    shape.rDest = {shape.nCentreX - d, shape.nCentreY - d, 2 * d, 2 * d};
+  } else {
+    shape.nShape = kRangeCircle;
+  }
+}
+
+bool TakesPart(const cCharaBase& chara) { return !chara.m_bDead && chara.IsOnScreen(); }
+
+void AddShapes(World& world, std::vector<cCondRangeShape>& out, cCharaBase& chara, const std::vector<cCond>& conds,
+               const cCondRangeEnv& env) {
+  for (const cCond& cond : conds) {
+    if (cond.nKind != kPositionCond) continue;
+    const cCondRangeShape shape = CondRangeShape(world, chara, cond, env);
+    if (shape.nShape != kRangeNone) out.push_back(shape);
+  }
+}
+
+}  // namespace
+
+cCondRangeShape CondRangeShape(World& world, cCharaBase& chara, const cCond& cond, const cCondRangeEnv& env) {
+  cCondRangeShape shape;
+  if (cond.nKind != kPositionCond || !ShowAllows(CondShowMode(cond), env)) return shape;
+  if (!chara.bPresent) {
+    if (!CondDrawsWhenAbsent(cond)) return shape;
+    chara.UpdateHitRect();
+  }
+  if (chara.m_Def.bTransparent && !CondDrawsWhenTransparent(cond)) return shape;
+  const int relation = cond.nByteM;
+  const int d = RangeDistance(cond);
+  if (relation >= 0 && relation < static_cast<int>(std::size(kRelations)))
+    SetLines(shape, chara, kRelations[relation], d);
+  else if (relation == kRelationCircle && d >= 0)
+    SetCircle(shape, chara, d, world.Screens().IsDirectDrawMode());
+  else
+    return shape;
+  shape.nColour = kRangeColourBase + 4 * CondColourChoice(cond) + (env.bPaletteCycles ? 0 : env.nCycle / kCycleStep);
+  return shape;
+}
+
+std::vector<cCondRangeShape> CollectCondRanges(World& world, const cCondRangeEnv& env) {
+  std::vector<cCondRangeShape> out;
+  for (const std::list<cCharaBase*>& group : world.m_CharaGroups)
+    for (cCharaBase* chara : group) {
+      if (!chara || !TakesPart(*chara)) continue;
+      if (chara->m_Def.bAppearOnce && chara->m_nAppear) continue;
+      AddShapes(world, out, *chara, chara->m_Def.vecConds, env);
+    }
+  for (const std::list<cCharaBase*>& group : world.m_CharaGroups)
+    for (cCharaBase* chara : group) {
+      if (!chara || !TakesPart(*chara)) continue;
+      for (const cFlow& flow : chara->m_Def.vecFlows)
+        if (!(flow.bCondOnce && chara->m_nAppear)) AddShapes(world, out, *chara, flow.vecConds, env);
+    }
+  return out;
+}
