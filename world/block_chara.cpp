@@ -4,10 +4,25 @@
 // replays depend on both.
 #include "world/block_chara.h"
 
+#include <vector>
+
 #include "app/log.h"
 #include "world/collision.h"
 
 namespace {
+
+// The block characters taking part against one mover, in list order. An
+// operation gathers them once: nothing it calls adds, removes, kills or
+// hides a character (triggers only start flows, the settles move the mover
+// alone), and the list is long while block characters are few.
+using cBlockSet = std::vector<cChara*>;
+
+cBlockSet BlockCharasFor(World& world, const cCharaBase& c) {
+  cBlockSet set;
+  for (cChara& b : world.m_CharaList)
+    if (TakesPart(b, c)) set.push_back(&b);
+  return set;
+}
 
 cDblRect RectOf(const cGameObj& o) { return {o.dX, o.dY, o.dX2, o.dY2}; }
 
@@ -31,22 +46,27 @@ cChara* CharaWithKey(World& world, int key) {
   return nullptr;
 }
 
-// 1 when r overlaps a block character taking part against c, other than
-// the one with the ignored key (none ignored when ignoreKey is false).
-int RectHitsBlockChara(World& world, const cCharaBase& c, const cDblRect& r, bool ignoreKey, int key) {
-  for (const cChara& b : world.m_CharaList) {
-    if (!TakesPart(b, c) || (ignoreKey && b.nKey == key)) continue;
-    if (Touches(r, b)) return 1;
+// 1 when r overlaps a block character of the set other than the one with
+// the ignored key (none ignored when ignoreKey is false).
+int RectHitsBlockChara(const cBlockSet& set, const cDblRect& r, bool ignoreKey, int key) {
+  for (const cChara* b : set) {
+    if (ignoreKey && b->nKey == key) continue;
+    if (Touches(r, *b)) return 1;
   }
   return 0;
 }
 
-// The first block character taking part against c that r overlaps.
-cChara* FirstTouching(World& world, const cCharaBase& c, const cDblRect& r) {
-  for (cChara& b : world.m_CharaList)
-    if (TakesPart(b, c) && Touches(r, b)) return &b;
+// The first block character of the set that r overlaps.
+cChara* FirstTouching(const cBlockSet& set, const cDblRect& r) {
+  for (cChara* b : set)
+    if (Touches(r, *b)) return b;
   return nullptr;
 }
+
+cDblRect BelowFeet(const cCharaBase& c) { return {c.dX, c.dY2, c.dX2, c.dY2 + 5}; }
+
+int Squeezed(const cBlockSet& set, const cCharaBase& c, const cDblRect& start);
+void PushOut(const cBlockSet& set, cCharaBase& c, int axis);
 
 cPlayer* AsHero(cCharaBase& c) { return c.nCtrl == 0 ? dynamic_cast<cPlayer*>(&c) : nullptr; }
 
@@ -112,10 +132,10 @@ struct sFlyCands {
   bool Any() const { return right.bHas || left.bHas || down.bHas || up.bHas; }
 };
 
-void CollectFlying(World& world, cCharaBase& c, sFlyCands& k) {
+void CollectFlying(const cBlockSet& set, cCharaBase& c, sFlyCands& k) {
   const cDblRect rc = RectOf(c);
-  for (cChara& b : world.m_CharaList) {
-    if (!TakesPart(b, c)) continue;
+  for (cChara* pb : set) {
+    cChara& b = *pb;
     const sOverlapSize o = OverlapMeasure(rc, RectOf(b));
     if (o.w == 0) continue;
     k.bTouched = true;
@@ -143,12 +163,12 @@ void CollectFlying(World& world, cCharaBase& c, sFlyCands& k) {
 
 // A pusher moving away from c, while c does not move away from it, hands
 // c over to the push-out of the other axis.
-void ApplyFlying(World& world, cCharaBase& c, const sFlyCands& k) {
+void ApplyFlying(const cBlockSet& set, cCharaBase& c, const sFlyCands& k) {
   if (k.right.bHas) {
     c.dAX = 0;
     if (k.right.dSpeed < 0 && c.dVX >= 0) {
       c.m_bEdgeLeft = 0;
-      PushOutOfBlockChars(world, c, 1);
+      PushOut(set, c, 1);
     } else {
       c.dX = k.right.dPos;
       c.m_bLandedOnChara = 1;
@@ -159,7 +179,7 @@ void ApplyFlying(World& world, cCharaBase& c, const sFlyCands& k) {
     c.dAX = 0;
     if (k.left.dSpeed > 0 && c.dVX <= 0) {
       c.m_bEdgeRight = 0;
-      PushOutOfBlockChars(world, c, 1);
+      PushOut(set, c, 1);
     } else {
       c.dX = k.left.dPos;
       c.m_bLandedOnChara = 1;
@@ -170,7 +190,7 @@ void ApplyFlying(World& world, cCharaBase& c, const sFlyCands& k) {
     c.dAY = 0;
     if (k.down.dSpeed < 0 && c.dVY >= 0) {
       c.m_bEdgeTop = 0;
-      PushOutOfBlockChars(world, c, 0);
+      PushOut(set, c, 0);
     } else {
       MoveToY(c, k.down.dPos);
     }
@@ -179,19 +199,20 @@ void ApplyFlying(World& world, cCharaBase& c, const sFlyCands& k) {
     c.dAY = 0;
     if (k.up.dSpeed > 0 && c.dVY <= 0) {
       c.m_bEdgeBottom = 0;
-      PushOutOfBlockChars(world, c, 0);
+      PushOut(set, c, 0);
     } else {
       MoveToY(c, k.up.dPos);
     }
   }
 }
 
-int MoveFlying(World& world, cCharaBase& c) {
+int MoveFlying(const cBlockSet& set, cCharaBase& c) {
+  if (set.empty()) return 0;
   sFlyCands k;
-  CollectFlying(world, c, k);
+  CollectFlying(set, c, k);
   if (k.bTouched) c.FireFlows(kTrigHitBlockChara);
   if (c.byBlockMode == 2) return k.Any() ? 2 : 0;
-  ApplyFlying(world, c, k);
+  ApplyFlying(set, c, k);
   return 0;
 }
 
@@ -291,9 +312,10 @@ void ClassifyLower(cCharaBase& c, sWalkMove& m, cChara& b) {
   }
 }
 
-void CollectWalking(World& world, cCharaBase& c, sWalkMove& m) {
-  for (cChara& b : world.m_CharaList) {
-    if (!TakesPart(b, c) || !Touches(RectOf(c), b)) continue;
+void CollectWalking(const cBlockSet& set, cCharaBase& c, sWalkMove& m) {
+  for (cChara* pb : set) {
+    cChara& b = *pb;
+    if (!Touches(RectOf(c), b)) continue;
     m.bTouched = true;
     const sOverlapSize u = OverlapMeasure(m.upper, RectOf(b));
     if (u.w != 0)
@@ -303,10 +325,10 @@ void CollectWalking(World& world, cCharaBase& c, sWalkMove& m) {
   }
 }
 
-void ApplyHeadBump(World& world, cCharaBase& c, const sWalkMove& m) {
+void ApplyHeadBump(World& world, const cBlockSet& set, cCharaBase& c, const sWalkMove& m) {
   if (m.bump.dSpeed < 0) {
     if (c.HitsBlockAtCorners()) return;
-    if (RectHitsBlockChara(world, c, {c.dX, m.bump.dPos, c.dX2, c.dY2}, true, m.bump.nKey)) return;
+    if (RectHitsBlockChara(set, {c.dX, m.bump.dPos, c.dX2, c.dY2}, true, m.bump.nKey)) return;
   }
   c.dAY = 0;
   c.m_bJumping = c.m_bJumpTop = c.m_bJumpLock = 1;
@@ -317,8 +339,8 @@ void ApplyHeadBump(World& world, cCharaBase& c, const sWalkMove& m) {
 }
 
 // Squeezed from both sides: pressed down by whatever is over the upper half.
-void ApplySqueezedSideways(World& world, cCharaBase& c, const sWalkMove& m) {
-  if (cChara* b = FirstTouching(world, c, m.upper)) PressDown(world, c, *b);
+void ApplySqueezedSideways(World& world, const cBlockSet& set, cCharaBase& c, const sWalkMove& m) {
+  if (cChara* b = FirstTouching(set, m.upper)) PressDown(world, c, *b);
   c.m_bEdgeLeft = c.m_bEdgeRight = 0;
 }
 
@@ -343,12 +365,12 @@ void ApplyLanding(World& world, cCharaBase& c, sWalkMove& m) {
   m.bLanded = true;
 }
 
-void ApplySideways(World& world, cCharaBase& c, const sWalkMove& m) {
+void ApplySideways(World& world, const cBlockSet& set, cCharaBase& c, const sWalkMove& m) {
   if (m.right.bHas) PushSideways(c, m.right);
   if (m.left.bHas) PushSideways(c, m.left);
   if (!m.BothPushes() || m.land.bHas) return;
   MoveToX(c, m.entry.x1);
-  cChara* b = FirstTouching(world, c, m.upper);
+  cChara* b = FirstTouching(set, m.upper);
   if (!b) return;
   if (b->dVY > 0) c.m_bEdgeTop = 1;
   PressDown(world, c, *b);
@@ -356,16 +378,16 @@ void ApplySideways(World& world, cCharaBase& c, const sWalkMove& m) {
 }
 
 // Steps 3 to 5: a bump, a sideways squeeze or a landing, then the pushes.
-void ApplyWalking(World& world, cCharaBase& c, sWalkMove& m) {
+void ApplyWalking(World& world, const cBlockSet& set, cCharaBase& c, sWalkMove& m) {
   if (m.bump.bHas && !m.land.bHas) {
-    ApplyHeadBump(world, c, m);
+    ApplyHeadBump(world, set, c, m);
   } else if (m.BothPushes() && !m.land.bHas) {
-    ApplySqueezedSideways(world, c, m);
+    ApplySqueezedSideways(world, set, c, m);
     return;
   } else if (m.land.bHas && !m.BothPushes()) {
     ApplyLanding(world, c, m);
   }
-  ApplySideways(world, c, m);
+  ApplySideways(world, set, c, m);
 }
 
 void FireWalkTriggers(cCharaBase& c, const sWalkMove& m) {
@@ -376,9 +398,8 @@ void FireWalkTriggers(cCharaBase& c, const sWalkMove& m) {
   c.FireFlows(kTrigOnBlockChara);
 }
 
-bool IsCrushed(World& world, const cCharaBase& c, const sWalkMove& m) {
-  return (c.m_bEdgeLeft && c.m_bEdgeRight) || (c.m_bEdgeTop && c.m_bEdgeBottom) ||
-         SqueezedByBlockChars(world, c, m.entry);
+bool IsCrushed(const cBlockSet& set, const cCharaBase& c, const sWalkMove& m) {
+  return (c.m_bEdgeLeft && c.m_bEdgeRight) || (c.m_bEdgeTop && c.m_bEdgeBottom) || Squeezed(set, c, m.entry);
 }
 
 // Each set contact backs c toward its block character while a corner of
@@ -408,12 +429,13 @@ void BackOutOfMap(cCharaBase& c) {
   }
 }
 
-void KeepCarrier(World& world, cCharaBase& c) {
+void KeepCarrier(World& world, const cBlockSet& set, cCharaBase& c) {
   if (c.m_dKnockY < 0) {
     c.EndVerticalMove(1);
     return;
   }
-  cChara* carrier = IsStillOnCarrier(world, c) ? CharaWithKey(world, c.m_nOnCharaKey) : FindCarrierBelow(world, c);
+  cChara* carrier =
+      IsStillOnCarrier(world, c) ? CharaWithKey(world, c.m_nOnCharaKey) : FirstTouching(set, BelowFeet(c));
   if (!carrier) {
     c.EndVerticalMove(1);
     return;
@@ -424,41 +446,25 @@ void KeepCarrier(World& world, cCharaBase& c) {
   c.m_Rect = RectOf(*carrier);
 }
 
-int MoveWalking(World& world, cCharaBase& c) {
+// Without block characters the contacts of the block-map tests still
+// crush, back out and end a ride.
+int MoveWalking(World& world, const cBlockSet& set, cCharaBase& c) {
   sWalkMove m = StartWalk(world, c);
-  CollectWalking(world, c, m);
-  ApplyWalking(world, c, m);
+  CollectWalking(set, c, m);
+  ApplyWalking(world, set, c, m);
   FireWalkTriggers(c, m);
-  if (IsCrushed(world, c, m)) return 2;
+  if (IsCrushed(set, c, m)) return 2;
   BackOutOfMap(c);
-  if (c.m_bOnChara && !m.bLanded) KeepCarrier(world, c);
+  if (c.m_bOnChara && !m.bLanded) KeepCarrier(world, set, c);
   return 0;
 }
 
-}  // namespace
-
-bool TakesPart(const cChara& b, const cCharaBase& c) {
-  return b.m_Def.bBlockChara && b.bPresent && !b.m_bDead && b.nKey != c.nKey;
-}
-
-sOverlapSize OverlapMeasure(const cDblRect& a, const cDblRect& r) {
-  if (!cDblRect::Overlaps(a, r)) return {};
-  sOverlapSize o;
-  o.w = (a.x1 < r.x1 && r.x1 <= a.x2) ? a.x2 - r.x1 + 1 : r.x2 - a.x1 + 1;
-  o.h = (a.y1 < r.y1 && r.y1 <= a.y2) ? a.y2 - r.y1 + 1 : r.y2 - a.y1 + 1;
-  return o;
-}
-
-int MoveCharacter(World& world, cCharaBase& c) {
-  if (PassesThrough(c)) return 0;
-  return c.bFlying ? MoveFlying(world, c) : MoveWalking(world, c);
-}
-
-void PushOutOfBlockChars(World& world, cCharaBase& c, int axis) {
+void PushOut(const cBlockSet& set, cCharaBase& c, int axis) {
   const bool vertical = axis != 0;
   sCand low, high;  // low: pushed toward larger coordinates; high: toward smaller
-  for (cChara& b : world.m_CharaList) {
-    if (!TakesPart(b, c) || OverlapMeasure(RectOf(c), RectOf(b)).w == 0) continue;
+  for (cChara* pb : set) {
+    cChara& b = *pb;
+    if (OverlapMeasure(RectOf(c), RectOf(b)).w == 0) continue;
     if (Touches(vertical ? TopEdge(c) : LeftEdge(c), b)) {
       (vertical ? c.m_bEdgeTop : c.m_bEdgeLeft) = 1;
       low.TakeLargest((vertical ? b.dY2 : b.dX2) + 1, b, 0);
@@ -479,6 +485,51 @@ void PushOutOfBlockChars(World& world, cCharaBase& c, int axis) {
   }
 }
 
+int Squeezed(const cBlockSet& set, const cCharaBase& c, const cDblRect& start) {
+  if (PassesThrough(c) || set.empty()) return 0;
+  const cDblRect now = RectOf(c);
+  const double corners[4][4] = {
+      {now.x1, now.y1, start.x1, start.y1},
+      {now.x2, now.y1, start.x2, start.y1},
+      {now.x1, now.y2 - 1, start.x1, start.y2 - 1},
+      {now.x2, now.y2 - 1, start.x2, start.y2 - 1},
+  };
+  for (const auto& p : corners) {
+    bool held = false;
+    for (const cChara* b : set) {
+      const cDblRect r = RectOf(*b);
+      if (Contains(r, p[0], p[1]) || Contains(r, p[2], p[3])) {
+        held = true;
+        break;
+      }
+    }
+    if (!held) return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+bool TakesPart(const cChara& b, const cCharaBase& c) {
+  return b.m_Def.bBlockChara && b.bPresent && !b.m_bDead && b.nKey != c.nKey;
+}
+
+sOverlapSize OverlapMeasure(const cDblRect& a, const cDblRect& r) {
+  if (!cDblRect::Overlaps(a, r)) return {};
+  sOverlapSize o;
+  o.w = (a.x1 < r.x1 && r.x1 <= a.x2) ? a.x2 - r.x1 + 1 : r.x2 - a.x1 + 1;
+  o.h = (a.y1 < r.y1 && r.y1 <= a.y2) ? a.y2 - r.y1 + 1 : r.y2 - a.y1 + 1;
+  return o;
+}
+
+int MoveCharacter(World& world, cCharaBase& c) {
+  if (PassesThrough(c)) return 0;
+  const cBlockSet set = BlockCharasFor(world, c);
+  return c.bFlying ? MoveFlying(set, c) : MoveWalking(world, set, c);
+}
+
+void PushOutOfBlockChars(World& world, cCharaBase& c, int axis) { PushOut(BlockCharasFor(world, c), c, axis); }
+
 int CarryOnPlatform(World& world, cCharaBase& rider) {
   if (rider.bFlying) return 0;
   cChara* carrier = CharaWithKey(world, rider.m_nOnCharaKey);
@@ -491,43 +542,24 @@ int CarryOnPlatform(World& world, cCharaBase& rider) {
 
 int IsStillOnCarrier(World& world, const cCharaBase& c) {
   const cChara* b = CharaWithKey(world, c.m_nOnCharaKey);
-  return b && TakesPart(*b, c) && Touches(cDblRect{c.dX, c.dY2, c.dX2, c.dY2 + 5}, *b) ? 1 : 0;
+  return b && TakesPart(*b, c) && Touches(BelowFeet(c), *b) ? 1 : 0;
 }
 
 cChara* FindCarrierBelow(World& world, const cCharaBase& c) {
-  return FirstTouching(world, c, {c.dX, c.dY2, c.dX2, c.dY2 + 5});
+  return FirstTouching(BlockCharasFor(world, c), BelowFeet(c));
 }
 
 int SqueezedByBlockChars(World& world, const cCharaBase& c, const cDblRect& start) {
   if (PassesThrough(c)) return 0;
-  const cDblRect now = RectOf(c);
-  const double corners[4][4] = {
-      {now.x1, now.y1, start.x1, start.y1},
-      {now.x2, now.y1, start.x2, start.y1},
-      {now.x1, now.y2 - 1, start.x1, start.y2 - 1},
-      {now.x2, now.y2 - 1, start.x2, start.y2 - 1},
-  };
-  for (const auto& p : corners) {
-    bool held = false;
-    for (const cChara& b : world.m_CharaList) {
-      if (!TakesPart(b, c)) continue;
-      const cDblRect r = RectOf(b);
-      if (Contains(r, p[0], p[1]) || Contains(r, p[2], p[3])) {
-        held = true;
-        break;
-      }
-    }
-    if (!held) return 0;
-  }
-  return 1;
+  return Squeezed(BlockCharasFor(world, c), c, start);
 }
 
 int OverlapsBlockChara(World& world, const cCharaBase& c) {
   if (PassesThrough(c)) return 0;
-  return RectHitsBlockChara(world, c, RectOf(c), false, 0);
+  return RectHitsBlockChara(BlockCharasFor(world, c), RectOf(c), false, 0);
 }
 
 int OverlapsOtherBlockChara(World& world, const cCharaBase& c, int ignoredKey) {
   if (PassesThrough(c)) return 0;
-  return RectHitsBlockChara(world, c, RectOf(c), true, ignoredKey);
+  return RectHitsBlockChara(BlockCharasFor(world, c), RectOf(c), true, ignoredKey);
 }

@@ -49,8 +49,6 @@ std::int32_t DamageFrom(std::int32_t power, std::int32_t defence) {
 int LoseHp(cCharaBase& chara, std::int32_t damage) { return chara.AddHp(WrapNeg(damage), 0, 1); }
 
 cDblRect RectOf(const cHitBox& box) { return {box.dLeft, box.dTop, box.dRight, box.dBottom}; }
-// A shot's hit box is its world rectangle.
-cDblRect RectOf(const cGameObj& obj) { return {obj.dX, obj.dY, obj.dX2, obj.dY2}; }
 
 void Fire(cCharaBase& chara, int trigger, cGameObj* other, int value) {
   GetWorld().Flow().FireFlowsByTrigger(chara, trigger, other, value);
@@ -69,9 +67,10 @@ void ReportCharaHit(cCharaBase& chara, cCharaBase& attacker, int victimTrigger, 
   }
 }
 
+// The shot's own notification copy, as the contact pass reads it.
 void ReportShotHit(cCharaBase& chara, cShot& shot, int victimTrigger, int attackerTrigger) {
   Fire(chara, victimTrigger, shot.pOwner, 0);
-  if (shot.pOwner && shot.shot.bNotifyOwner) Fire(*shot.pOwner, attackerTrigger, &chara, shot.shot.nNotifyFlowId);
+  if (shot.pOwner && shot.nNotifyOwner) Fire(*shot.pOwner, attackerTrigger, &chara, shot.byNotifyValue);
 }
 
 // The death run of the character's own flow walk: only trigger-3 flows step.
@@ -153,7 +152,7 @@ int TakeDamage(cCharaBase& chara, cCharaBase& attacker) {
 int TakeShotDamage(cCharaBase& chara, cShot& shot) {
   const int result = LoseHp(chara, DamageFrom(shot.shot.nPower, chara.m_Def.nDefence));
   if (shot.shot.nEffect != 0)
-    GetWorld().Screens().AddHitEffect(shot.shot.nEffect, RectOf(chara.m_AttackBox), RectOf(shot),
+    GetWorld().Screens().AddHitEffect(shot.shot.nEffect, RectOf(chara.m_AttackBox), shot.HitBox(),
                                       shot.shot.nGiantScale);
   chara.ApplyImpactFromShot(shot);
   return result;

@@ -170,7 +170,8 @@ int ApplyMark(World& w, tCharaIt& it, int mark) {
 }
 
 // Block characters (ordinary false) or the other stage characters, in list
-// order; characters appended on the way are stepped in the same pass.
+// order. Characters appended on the way are met in the same pass but act
+// from the next sub-step on: appearance has not looked at them yet.
 int CharaPass(World& w, const cAwakeKeys& awake, bool ordinary) {
   for (auto it = w.m_CharaList.begin(); it != w.m_CharaList.end();) {
     cChara& c = *it;
@@ -275,7 +276,8 @@ void StartOfSubStep(World& w) {
   h.LatchLastBlock();
 }
 
-// Swords never leave by the area rules.
+// Swords never leave by the area rules or by touching a block: a swing
+// ends with its last frame, its owner or the vanish command.
 void ShotPass(World& w, bool firstSubStep) {
   for (auto it = w.m_Shots.begin(); it != w.m_Shots.end();) {
     cShot& s = *it;
@@ -287,7 +289,7 @@ void ShotPass(World& w, bool firstSubStep) {
     s.MoveShotY();
     s.MoveShotX();
     const bool out = firstSubStep && s.bIsShot && OutOfArea(w, s, s.nCtrl == 0 ? kRulePlayerShots : kRuleCpuShots);
-    if (out || s.HitsMap())
+    if (out || (s.bIsShot && s.HitsMap()))
       it = EraseShot(w, it);
     else
       ++it;
@@ -336,11 +338,14 @@ int RunSubStep(World& w, int i) {
   StartOfSubStep(w);
   w.m_ScrollX.Advance();
   w.m_ScrollY.Advance();
-  if (!HeroDead(w)) {
+  // Each pass asks again: a flow may have started the hero's death without
+  // ending the frame.
+  if (!HeroDead(w))
     if (const int r = CharaPass(w, awake, false)) return r;
+  if (!HeroDead(w))
     if (const int r = HeroPass(w)) return r;
+  if (!HeroDead(w))
     if (const int r = CharaPass(w, awake, true)) return r;
-  }
   ShotPass(w, i == 1);
   if (i == 1 && !HeroDead(w)) OutOfAreaPass(w);
   if (HeroDead(w)) return kStepGoOn;

@@ -1,12 +1,14 @@
 // A small stand-in for the flow engine that makes a world move without one:
 // every flow of trigger 0 starts and never ends; the hero's flow steers it
-// by its keys, the stage characters walk, turn and jump at random (the
+// by its keys (jumping through cPlayer::Jump when its flow holds a jump
+// command), the stage characters walk, turn and jump at random (the
 // world's generator) and everyone fires shots through FireShot. Header
 // only, so that benchmarks can use it too.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "data/command_params.h"
 #include "data/flow_data.h"
@@ -24,6 +26,34 @@ inline cFlow ScriptedFlow() {
   flow.vecCommands.push_back(wait);
   return flow;
 }
+
+// The hero's flow for key jumps: one jump command (ジャンプ) of kind 1, its
+// height (in half blocks) held up by button 1, which the flow's key
+// condition names; sound is the command's sound effect.
+inline cFlow ScriptedJumpFlow(int heightHbl, int sound) {
+  cFlow flow;
+  flow.nTrigger = 0;
+  cKeyCondition button1;
+  button1.vecKeyStates.assign(cKeyCondition::kKeyCount, 0);
+  button1.vecKeyStates[11] = 1;
+  flow.vecKeyConds.push_back(button1);
+  cFlowCommand jump;
+  jump.nKind = 10;
+  jump.vecParams = {1, 0, heightHbl, 0, 0};
+  jump.nSound = static_cast<std::int16_t>(sound);
+  jump.nSoundMode = 0;
+  flow.vecCommands.push_back(jump);
+  return flow;
+}
+
+// An item command as the scripted engine saw it run.
+struct sItemCommandRun {
+  int nFrame = 0;
+  int nPlayerKey = 0;
+  int nKind = 0;
+  int nParam0 = 0;
+  bool operator==(const sItemCommandRun&) const = default;
+};
 
 // The shot block everyone fires: one straight shot with a short life.
 inline cEdShot ScriptedShot() {
@@ -45,6 +75,7 @@ class cScriptedFlow : public IFlowEngine {
   // How often each trigger fired (contacts, deaths, landings).
   std::array<int, kTrigStageStart + 1> aFired{};
   int nShotsFired = 0;
+  std::vector<sItemCommandRun> itemCommands;
   // The hero fires on button 2 every this many sub-steps while held.
   int nHeroFireEvery = 8;
   // A stage character fires when a draw of 0..63 is below this.
@@ -69,6 +100,12 @@ class cScriptedFlow : public IFlowEngine {
     return 0;
   }
 
+  int RunItemCommand(cPlayer& player, cFlowCommand& command) override {
+    const int param0 = command.vecParams.empty() ? 0 : command.vecParams.front();
+    itemCommands.push_back({m_World.m_nFrame, player.nKey, command.nKind, param0});
+    return 0;
+  }
+
  private:
   World& m_World;
   cEdShot m_Shot;
@@ -77,6 +114,12 @@ class cScriptedFlow : public IFlowEngine {
     cEdShot block = m_Shot;
     FireShot(m_World, chara, run, block);
     ++nShotsFired;
+  }
+
+  static cFlowCmdRun* JumpRunOf(cFlowRun& run) {
+    if (run.vecCmdRuns.empty() || !run.vecCmdRuns.front().pCmd || run.vecCmdRuns.front().pCmd->nKind != 10)
+      return nullptr;
+    return &run.vecCmdRuns.front();
   }
 
   // Keys in a variable too, so that every key bit leaves a mark at once.
@@ -91,7 +134,17 @@ class cScriptedFlow : public IFlowEngine {
       hero.bFacingRight = vx > 0;
       hero.m_bMoved = 1;
     }
-    if ((in.nButtonBits & 1) && hero.IsStanding()) hero.dVY = -9;
+    if (cFlowCmdRun* jump = JumpRunOf(run)) {
+      // The jump command restarts once it has ended (on a landing without
+      // the key); cPlayer::Jump decides from the key condition.
+      if (jump->nFramesLeft == 0) {
+        jump->bJumped = 0;
+        jump->nFramesLeft = jump->nBudget;
+      }
+      hero.Jump(*jump);
+    } else if ((in.nButtonBits & 1) && hero.IsStanding()) {
+      hero.dVY = -9;
+    }
     if ((in.nButtonBits & 2) && run.nSubStep % nHeroFireEvery == 0) Fire(hero, run);
   }
 

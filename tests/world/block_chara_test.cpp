@@ -190,6 +190,61 @@ TEST_F(BlockChara, FallingWalkerLandsOnTheDotAboveTheTop) {
   }
 }
 
+// A walker sunk into B (top 500) from above: faster than 2 / step factor
+// it lands; not faster, its upper half's flat overlap bumps its head on
+// B's underside instead.
+TEST_F(BlockChara, FallSpeedThresholdScalesWithTheStepFactor) {
+  struct sCase {
+    double stepFactor, vy;
+    bool lands;
+  } cases[] = {
+      {1, 2, false}, {1, 2.5, true}, {2, 1, false}, {2, 1.5, true}, {4, 0.5, false}, {4, 0.75, true},
+  };
+  for (const sCase& c : cases) {
+    f.world.m_CharaList.clear();
+    f.world.m_dStepFactor = c.stepFactor;
+    AddBlock(9, 400, 500, 64, 16);
+    walker = cChara();
+    Walker(400, 460, 400, 490);
+    walker.dVY = c.vy;
+    EXPECT_EQ(MoveCharacter(f.world, walker), 0) << c.stepFactor << " " << c.vy;
+    EXPECT_EQ(walker.dY, c.lands ? 468.0 : 516.0) << c.stepFactor << " " << c.vy;
+    EXPECT_EQ(walker.m_bOnChara, c.lands ? 1 : 0) << c.stepFactor << " " << c.vy;
+    EXPECT_EQ(walker.m_bJumping, c.lands ? 0 : 1) << c.stepFactor << " " << c.vy;
+  }
+}
+
+// B (64 x 40, sinking 20) comes down onto a rising walker from above it:
+// a bump by the previous positions needs the walker's previous extent
+// under B's previous one, its previous top strictly lower and its
+// previous rectangle clear of B now. Otherwise the narrow overlap of the
+// upper half is a push from the side.
+TEST_F(BlockChara, HeadBumpByThePreviousPositions) {
+  struct sCase {
+    const char* name;
+    double prevX, prevY;
+    bool bumps;
+  } cases[] = {
+      {"came from below, clear of B", 400, 500, true},
+      {"previous rectangle touched B's new bottom row", 400, 499, false},
+      {"previous extent beside B's", 300, 500, false},
+  };
+  for (const sCase& c : cases) {
+    f.world.m_CharaList.clear();
+    cChara& b = AddBlock(9, 425, 440, 64, 40, 0, 20);
+    Place(b, 425, 460, 64, 40);
+    walker = cChara();
+    Walker(c.prevX, c.prevY, 400, 470);
+    walker.dVY = -30;
+    EXPECT_EQ(MoveCharacter(f.world, walker), 0) << c.name;
+    EXPECT_EQ(walker.dX, c.bumps ? 400.0 : 392.5) << c.name;
+    EXPECT_EQ(walker.dY, c.bumps ? 500.0 : 470.0) << c.name;
+    EXPECT_EQ(walker.dVY, c.bumps ? 20.0 : -30.0) << c.name;
+    EXPECT_EQ(walker.m_bEdgeTop, c.bumps ? 1 : 0) << c.name;
+    EXPECT_EQ(walker.m_bEdgeRight, c.bumps ? 0 : 1) << c.name;
+  }
+}
+
 TEST_F(BlockChara, LandingHeroIsRiddenByTheHeroAndMayJumpOffTheFloor) {
   AddBlock(9, 400, 500, 64, 16);
   cPlayer& hero = Hero(400, 460, 400, 490);
@@ -416,6 +471,45 @@ TEST_F(BlockChara, WallOnOneSideAndPusherOnTheOtherCrush) {
   }
 }
 
+// With no block character in the list the move still reads the contacts
+// the block-map tests left: opposite contacts crush, and a rider whose
+// carrier is gone leaves it.
+TEST_F(BlockChara, WithoutBlockCharactersTheMapContactsStillDecide) {
+  struct sCase {
+    const char* name;
+    int left, right, top, bottom, riding;
+    int result, ridingAfter;
+    std::vector<int> triggers;
+  } cases[] = {
+      {"left and right", 1, 1, 0, 0, 0, 2, 0, {}},
+      {"top and bottom", 0, 0, 1, 1, 0, 2, 0, {}},
+      {"left and top", 1, 0, 1, 0, 0, 0, 0, {}},
+      {"rider of a carrier that is gone", 0, 0, 0, 0, 1, 0, 0, {kTrigHitBlockChara, kTrigOnBlockChara}},
+  };
+  f.world.m_CharaList.clear();
+  cChara& other = f.world.m_CharaList.emplace_back();  // an ordinary character under the feet
+  other.nKey = 9;
+  other.bPresent = 1;
+  Place(other, 400, 532, 64, 16);
+  for (const sCase& c : cases) {
+    Fired().clear();
+    walker = cChara();
+    Walker(400, 500, 400, 500);
+    walker.m_bEdgeLeft = c.left;
+    walker.m_bEdgeRight = c.right;
+    walker.m_bEdgeTop = c.top;
+    walker.m_bEdgeBottom = c.bottom;
+    walker.m_bOnChara = c.riding;
+    walker.m_nOnCharaKey = 9;
+    EXPECT_EQ(MoveCharacter(f.world, walker), c.result) << c.name;
+    EXPECT_EQ(walker.m_bOnChara, c.ridingAfter) << c.name;
+    EXPECT_EQ(walker.m_bLandedOnChara, c.riding) << c.name;
+    std::vector<int> triggers;
+    for (const sFiredTrigger& t : Fired()) triggers.push_back(t.nTrigger);
+    EXPECT_EQ(triggers, c.triggers) << c.name;
+  }
+}
+
 TEST_F(BlockChara, SqueezedSidewaysIsPressedDownByTheFirstOverTheUpperHalf) {
   // Two short pushers over the walker's upper corners only, one reaching
   // lower than the other: the first in list order presses.
@@ -450,6 +544,38 @@ TEST_F(BlockChara, SqueezedSidewaysIsPressedDownByTheFirstOverTheUpperHalf) {
   walker = cChara();
   Walker(400, 500, 400, 500);
   EXPECT_EQ(MoveCharacter(f.world, walker), 2);
+}
+
+// Pushers reaching only the part below the upper half, taller than wide
+// in the overlap: both full-height sides are tested, and a squeeze from
+// both sides clears the side contacts even with nothing to press down.
+TEST_F(BlockChara, SqueezedBelowTheUpperHalfStaysAndLosesItsSideContacts) {
+  struct sCase {
+    const char* name;
+    int width;
+    std::vector<cDblRect> blocks;
+  } cases[] = {
+      {"one pusher on each side", 32, {{372, 520, 403, 539}, {428, 520, 459, 539}}},
+      {"one pusher past both sides of a thin walker", 8, {{396, 520, 407, 539}}},
+  };
+  for (const sCase& c : cases) {
+    f.world.m_CharaList.clear();
+    Fired().clear();
+    int key = 10;
+    for (const cDblRect& r : c.blocks)
+      AddBlock(key++, r.x1, r.y1, static_cast<int>(r.x2 - r.x1 + 1), static_cast<int>(r.y2 - r.y1 + 1));
+    walker = cChara();
+    Walker(400, 500, 400, 500);
+    Place(walker, 400, 500, c.width, 32);
+    walker.SavePrevRect();
+    EXPECT_EQ(MoveCharacter(f.world, walker), 0) << c.name;
+    EXPECT_EQ(walker.dX, 400.0) << c.name;
+    EXPECT_EQ(walker.dY, 500.0) << c.name;
+    EXPECT_EQ(walker.m_bEdgeLeft + walker.m_bEdgeRight, 0) << c.name;
+    EXPECT_EQ(walker.m_bLandedOnChara, 0) << c.name;
+    const std::vector<sFiredTrigger> hit = {{1, kTrigHitBlockChara, -1, 0}};
+    EXPECT_EQ(Fired(), hit) << c.name;
+  }
 }
 
 TEST_F(BlockChara, SqueezeNeedsEveryCornerHeldNowOrAtTheStart) {
@@ -611,6 +737,50 @@ TEST_F(BlockChara, FlyerLeftByItsPusherIsPushedOutOnTheOtherAxis) {
     EXPECT_EQ(walker.dY, c.y1) << c.vx;
     EXPECT_EQ(walker.m_bEdgeLeft, c.left) << c.vx;
     EXPECT_EQ(walker.m_bEdgeBottom, c.bottom) << c.vx;
+  }
+}
+
+// Each of the four pushes of a mode-1 flyer (32 x 32 at 400, 500): a
+// pusher moving away while the flyer does not follow hands the flyer to
+// the push-out of the other axis; a followed pusher pushes.
+TEST_F(BlockChara, FlyerPushesByDirectionAndWhoMovesAway) {
+  struct sCase {
+    const char* name;
+    double bx, by;
+    int bw, bh;
+    double bvx, bvy, vx, vy;
+    double x1, y1;
+    int left, right, top, bottom;
+    bool horizontal;
+  } cases[] = {
+      {"push-right, left behind", 372, 520, 32, 40, -2, 0, 0, 0, 400, 488, 0, 0, 0, 1, true},
+      {"push-right, followed", 372, 520, 32, 40, -2, 0, -1, 0, 404, 500, 1, 0, 0, 0, true},
+      {"push-left, left behind", 428, 520, 32, 40, 2, 0, 0, 0, 400, 488, 0, 0, 0, 1, true},
+      {"push-left, followed", 428, 520, 32, 40, 2, 0, 1, 0, 396, 500, 0, 1, 0, 0, true},
+      {"push-down, left behind", 420, 470, 64, 40, 0, -2, 0, 0, 388, 500, 0, 1, 0, 0, false},
+      {"push-down, followed", 420, 470, 64, 40, 0, -2, 0, -1, 400, 510, 0, 0, 1, 0, false},
+      {"push-up, left behind", 420, 522, 64, 40, 0, 2, 0, 0, 388, 500, 0, 1, 0, 0, false},
+      {"push-up, followed", 420, 522, 64, 40, 0, 2, 0, 1, 400, 490, 0, 0, 0, 1, false},
+  };
+  for (const sCase& c : cases) {
+    f.world.m_CharaList.clear();
+    AddBlock(9, c.bx, c.by, c.bw, c.bh, c.bvx, c.bvy);
+    walker = cChara();
+    walker.bFlying = 1;
+    walker.byBlockMode = 1;
+    Walker(400, 500, 400, 500);
+    walker.dVX = c.vx;
+    walker.dVY = c.vy;
+    walker.dAX = walker.dAY = 0.5;
+    EXPECT_EQ(MoveCharacter(f.world, walker), 0) << c.name;
+    EXPECT_EQ(walker.dX, c.x1) << c.name;
+    EXPECT_EQ(walker.dY, c.y1) << c.name;
+    EXPECT_EQ(walker.m_bEdgeLeft, c.left) << c.name;
+    EXPECT_EQ(walker.m_bEdgeRight, c.right) << c.name;
+    EXPECT_EQ(walker.m_bEdgeTop, c.top) << c.name;
+    EXPECT_EQ(walker.m_bEdgeBottom, c.bottom) << c.name;
+    EXPECT_EQ(walker.dAX, c.horizontal ? 0.0 : 0.5) << c.name;
+    EXPECT_EQ(walker.dAY, c.horizontal ? 0.5 : 0.0) << c.name;
   }
 }
 

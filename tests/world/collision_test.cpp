@@ -357,16 +357,19 @@ TEST_F(Collision, LandingOnAFloorLine) {
 }
 
 TEST_F(Collision, TheHeroStandsOnTheCellUnderItsCentre) {
-  // The body spans tiles 0 and 1 with its centre over tile 1.
-  for (bool hero : {true, false}) {
-    Load({"....", "##.."});
-    const double x = T(0) + 20, y = T(0) + 4;
-    cCharaBase& c = hero ? static_cast<cCharaBase&>(Hero(x, y)) : Cpu(x, y);
-    Place(c, x, y);
-    EXPECT_EQ(HitFloor(f.world, c), 0);
-    EXPECT_EQ(c.m_pFootCell, Tile(hero ? 1 : 0, 1)) << hero;
-    EXPECT_EQ(c.m_pLastBlock, c.m_pFootCell) << hero;
-  }
+  // The body spans tiles 0 and 1 with its centre over tile 1; the floor
+  // test and the re-check after character collisions choose alike.
+  for (auto op : {HitFloor, CheckFootAndHead})
+    for (bool hero : {true, false}) {
+      Load({"....", "##.."});
+      const double x = T(0) + 20, y = T(0) + 4;
+      cCharaBase& c = hero ? static_cast<cCharaBase&>(Hero(x, y)) : Cpu(x, y);
+      Place(c, x, y);
+      EXPECT_EQ(op(f.world, c), 0);
+      EXPECT_EQ(c.m_bEdgeBottom, 1) << hero;
+      EXPECT_EQ(c.m_pFootCell, Tile(hero ? 1 : 0, 1)) << hero;
+      EXPECT_EQ(c.m_pLastBlock, c.m_pFootCell) << hero;
+    }
 }
 
 TEST_F(Collision, FloorAndCeilingOrderFollowsTheSpeedSign) {
@@ -389,6 +392,57 @@ TEST_F(Collision, FloorAndCeilingOrderFollowsTheSpeedSign) {
     EXPECT_EQ(chara.m_bEdgeTop, hits ? 1 : 0) << c.what;
     EXPECT_EQ(chara.m_bEdgeBottom, hits ? 1 : 0) << c.what;
     EXPECT_EQ(chara.m_pFootCell, hits ? Tile(0, 2) : Tile(2, 2)) << c.what;
+  }
+}
+
+TEST_F(Collision, AHeroDeathEndsAPairOfTestsAtOnce) {
+  // The hero's body touches a block on both sides of one axis by 4 dots
+  // (or stands across a solid and a deadly block); a death in the first
+  // test leaves the other side untouched, a death in the second comes after
+  // the first side's push.
+  struct sCase {
+    const char* what;
+    int (*op)(World&, cCharaBase&);
+    std::vector<std::string> rows;
+    int w, h;
+    double x1, y1, vx, vy;
+    int mode;
+    int wantResult;
+    int wantL, wantR, wantT, wantB;  // contact flags afterwards
+  } cases[] = {
+      {"walls, moving left: the deadly left wall first", HitWallsX, {"X.#"}, 40, 32, T(1) - 4, T(0), -1, 0, kWalk,
+       2, 0, 0, 0, 0},
+      {"walls, moving right: pushed, then the deadly left wall", HitWallsX, {"X.#"}, 40, 32, T(1) - 4, T(0), 1, 0,
+       kWalk, 2, 0, 1, 0, 0},
+      {"walls, moving right: the deadly right wall first", HitWallsX, {"#.X"}, 40, 32, T(1) - 4, T(0), 1, 0, kWalk,
+       2, 0, 0, 0, 0},
+      {"walls, mode-1 flyer moving left: right first", HitWallsX, {"#.X"}, 40, 32, T(1) - 4, T(0), -1, 0, kFly, 2,
+       0, 0, 0, 0},
+      {"wall death test: right first", TestWallDeathX, {"#.X"}, 40, 32, T(1) - 4, T(0), -1, 0, kWalk, 2, 0, 0, 0,
+       0},
+      {"wall death test: pushed, then the left", TestWallDeathX, {"X.#"}, 40, 32, T(1) - 4, T(0), -1, 0, kWalk, 2,
+       0, 1, 0, 0},
+      {"falling: lands, then the deadly ceiling", HitFloorCeilingY, {"X", ".", "#"}, 32, 40, T(0), T(1) - 4, 0, 1,
+       kWalk, 2, 0, 0, 0, 1},
+      {"falling: the deadly floor first", HitFloorCeilingY, {"#", ".", "X"}, 32, 40, T(0), T(1) - 4, 0, 1, kWalk, 2,
+       0, 0, 0, 0},
+      {"mode-1 flyer rising: the deadly floor first", HitFloorCeilingY, {"#", ".", "X"}, 32, 40, T(0), T(1) - 4, 0,
+       -1, kFly, 2, 0, 0, 0, 0},
+      {"standing across solid and deadly", HitFloor, {"..", "#X"}, 32, 32, T(0) + 16, T(0) + 4, 0, 0, kWalk, 2, 0, 0,
+       0, 0},
+      {"standing across deadly and solid", HitFloor, {"..", "X#"}, 32, 32, T(0) + 16, T(0) + 4, 0, 0, kWalk, 2, 0, 0,
+       0, 0},
+  };
+  for (const sCase& c : cases) {
+    Load(c.rows, {}, c.w, c.h);
+    cPlayer& hero = Hero(c.x1, c.y1, c.mode);
+    hero.dVX = c.vx;
+    hero.dVY = c.vy;
+    EXPECT_EQ(c.op(f.world, hero), c.wantResult) << c.what;
+    EXPECT_EQ(hero.m_bEdgeLeft, c.wantL) << c.what;
+    EXPECT_EQ(hero.m_bEdgeRight, c.wantR) << c.what;
+    EXPECT_EQ(hero.m_bEdgeTop, c.wantT) << c.what;
+    EXPECT_EQ(hero.m_bEdgeBottom, c.wantB) << c.what;
   }
 }
 
@@ -678,6 +732,25 @@ TEST_F(CollisionBlocks, JumpBlockLaunchesBySignedByteHeight) {
   EXPECT_EQ(hero.m_nJumpHold, cCharaBase::StepsToApex(v));
   EXPECT_EQ(hero.m_bNoJumpFloor, 0);
   EXPECT_EQ(SystemSounds(), std::vector<int>{10});
+}
+
+TEST_F(CollisionBlocks, JumpBlockSpeedsAndRiseTimesAreExact) {
+  // n = 2, gravity 1: 0.25 per sub-step, the hero's factor 0.99 - 0.025.
+  // The value is a signed byte of half blocks; a downward height gives no
+  // launch speed, so the rise time is the bare sub-step count.
+  struct sCase { int value; double wantVY; int wantHold; } cases[] = {
+      {258, -3.9825093057016865, 17},  // 2 half blocks
+      {1, -2.8527213362636026, 13},
+      {127, -30.879999999999999, 125},
+      {255, 0, 2},  // -1
+  };
+  for (const sCase& c : cases) {
+    cPlayer& hero = HeroOn(Effect(1, c.value));
+    EXPECT_EQ(ApplyBlockEffect(f.world, hero), 0) << c.value;
+    EXPECT_EQ(hero.dVY, c.wantVY) << c.value;
+    EXPECT_EQ(hero.m_nJumpHold, c.wantHold) << c.value;
+    EXPECT_EQ(hero.m_nFloorEffectSteps, 0) << c.value << ": a jump starts no countdown";
+  }
 }
 
 TEST_F(CollisionBlocks, FloorEffectsRunForOneFrameStandingOrNot) {

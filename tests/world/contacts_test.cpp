@@ -278,11 +278,14 @@ TEST_F(Contacts, PierceFlagsAndSwordsDecideBetweenListedAndConsumed) {
 }
 
 TEST_F(Contacts, InvincibleSettingTwoLetsShotsPassThrough) {
+  // Setting 1 loses no HP but is hit all the same: its triggers, the hit
+  // sound and its no-damage time.
   struct Case {
     int invincible;
     int triggers;
     bool shotLeft;
-  } cases[] = {{0, 1, false}, {1, 1, false}, {2, 0, true}};
+    int noDamage;
+  } cases[] = {{0, 1, false, 3}, {1, 1, false, 3}, {2, 0, true, 0}};
   for (const Case& c : cases) {
     log.clear();
     AddTestShot(10, 0, 4);
@@ -292,6 +295,9 @@ TEST_F(Contacts, InvincibleSettingTwoLetsShotsPassThrough) {
     EXPECT_EQ(Count(Trig(1, kTrigHitShot)), c.triggers) << "setting " << c.invincible;
     EXPECT_EQ(HasShot(10), c.shotLeft) << "setting " << c.invincible;
     EXPECT_EQ(target.m_nHp, c.invincible == 0 ? 6 : 10) << "setting " << c.invincible;
+    EXPECT_EQ(target.m_nNoDamage, c.noDamage) << "setting " << c.invincible;
+    EXPECT_EQ(Count(Trig(1, kTrigDamaged)), c.triggers) << "setting " << c.invincible;
+    EXPECT_EQ(Count(Sys(7)), c.triggers) << "setting " << c.invincible;
     world.m_Shots.clear();
     world.m_ShotGroups.assign(World::kGroups, {});
     world.m_CharaList.clear();
@@ -401,26 +407,34 @@ TEST_F(Contacts, OnScreenOnlyFlagKeepsOffScreenObjectsOut) {
 }
 
 TEST_F(Contacts, ShotHitTellsItsOwnerWhenAskedTo) {
+  // The shot's own notification copy decides both reports; the block it
+  // came from says otherwise.
   struct Case {
     bool owner;
-    int notify;
+    int notify, power;
     tEvents want;
   } cases[] = {
-      {true, 1, {Trig(1, kTrigHitShot, 5), Trig(5, kTrigAttackHit, 1, 9)}},
-      {true, 0, {Trig(1, kTrigHitShot, 5)}},
-      {false, 1, {Trig(1, kTrigHitShot)}},
+      {true, 1, 0, {Trig(1, kTrigHitShot, 5), Trig(5, kTrigAttackHit, 1, 9)}},
+      {true, 0, 0, {Trig(1, kTrigHitShot, 5)}},
+      {false, 1, 0, {Trig(1, kTrigHitShot)}},
+      {true, 1, 2,
+       {Trig(1, kTrigHitShot, 5), Trig(5, kTrigAttackHit, 1, 9), Trig(1, kTrigDamaged, 5),
+        Trig(5, kTrigAttackDamaged, 1, 9), Sys(7)}},
+      {true, 0, 2, {Trig(1, kTrigHitShot, 5), Trig(1, kTrigDamaged, 5), Sys(7)}},
   };
-  world.m_Compat.bCompat763B = 1;  // triggers 7 and 20 alone
+  world.m_Compat.bCompat763B = 1;  // without a power, triggers 7 and 20 alone
   for (const Case& c : cases) {
     log.clear();
     cChara& owner = AddChara(5, 0, kAway);
-    cShot& s = AddTestShot(10, 0);
+    cShot& s = AddTestShot(10, 0, c.power);
     if (c.owner) SetOwner(s, owner);
     s.nNotifyOwner = c.notify;
     s.byNotifyValue = 9;
+    s.shot.bNotifyOwner = static_cast<std::int8_t>(!c.notify);
+    s.shot.nNotifyFlowId = 3;
     AddChara(1, 1);
     ProcessCharacterContacts(world);
-    EXPECT_EQ(log, c.want) << "owner " << c.owner << " notify " << c.notify;
+    EXPECT_EQ(log, c.want) << "owner " << c.owner << " notify " << c.notify << " power " << c.power;
     world.m_Shots.clear();
     world.m_ShotGroups.assign(World::kGroups, {});
     world.m_CharaList.clear();
@@ -621,28 +635,42 @@ TEST_F(Contacts, HitCharacterIgnoresItsAttackerUntilTheRepeatTimeEnds) {
 }
 
 TEST_F(Contacts, BodyAttackKillsDecideTheResult) {
+  // The victim is N (group 0) or P (group 1) of the pair.
   struct Case {
     bool heroVictim;
+    int victimGroup, stageEnd;
     int result;
     tEvents sounds;
   } cases[] = {
-      {false, 0, {Sys(7), Sys(kSoundCharaDies)}},
-      {true, 2, {Sys(7)}},
+      {false, 0, 0, 0, {Sys(7), Sys(kSoundCharaDies)}},
+      {true, 0, 0, 2, {Sys(7)}},
+      {false, 0, 1, 1, {Sys(7), Sys(kSoundCharaDies)}},  // a death that ends the stage
+      {false, 1, 0, 0, {Sys(7), Sys(kSoundCharaDies)}},
+      {true, 1, 0, 2, {Sys(7)}},
+      {false, 1, 1, 1, {Sys(7), Sys(kSoundCharaDies)}},
   };
   for (const Case& c : cases) {
     log.clear();
-    cCharaBase& victim = c.heroVictim ? static_cast<cCharaBase&>(AddHero(0, 1)) : AddChara(1, 0, kHere, 1);
-    cChara& attacker = AddChara(2, 1);
+    world.m_nStageEndRequest = c.stageEnd;
+    const int attackerGroup = 1 - c.victimGroup;
+    cCharaBase& victim =
+        c.heroVictim ? static_cast<cCharaBase&>(AddHero(c.victimGroup, 1)) : AddChara(1, c.victimGroup, kHere, 1);
+    cChara& attacker = AddChara(2, attackerGroup);
     attacker.m_Def.nBodyPower = 5;
     AddChara(3, 2, kAway);
     AddChara(4, 3, kAway);
-    EXPECT_EQ(ProcessCharacterContacts(world), c.result) << "hero " << c.heroVictim;
+    const std::string where = "hero " + std::to_string(c.heroVictim) + " group " + std::to_string(c.victimGroup) +
+                              " stage end " + std::to_string(c.stageEnd);
+    EXPECT_EQ(ProcessCharacterContacts(world), c.result) << where;
     tEvents sounds;
     for (const sEvent& e : log)
       if (e.kind == 'S') sounds.push_back(e);
-    EXPECT_EQ(sounds, c.sounds) << "hero " << c.heroVictim;
-    EXPECT_EQ(victim.m_NoHitKeys.empty(), true) << "a killed character records no attacker";
-    EXPECT_EQ(Count(Trig(3, kTrigHitChara, 4)), c.result == 0 ? 1 : 0) << "later pairs only when the pass goes on";
+    EXPECT_EQ(sounds, c.sounds) << where;
+    EXPECT_EQ(victim.m_NoHitKeys.empty(), true) << "a killed character records no attacker; " << where;
+    EXPECT_EQ(victim.m_bDead, c.result == 0 ? 1 : 0) << where;
+    EXPECT_EQ(Count(Trig(3, kTrigHitChara, 4)), c.result == 0 ? 1 : 0) << "later pairs only when the pass goes on; "
+                                                                       << where;
+    EXPECT_EQ(world.m_bInContactPass, 0) << where;
     world.m_CharaList.clear();
     world.m_Players.clear();
     world.m_CharaGroups.assign(World::kGroups, {});

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "data/item_def.h"
 #include "data/save_data.h"
 #include "data/stage.h"
 #include "tests/support/world_fakes.h"
@@ -165,7 +167,8 @@ TEST_F(Damage, ShotDamageUsesTheShotAndASwordPushesAlongItsFacing) {
   victim.m_AttackBox.dLeft = 10, victim.m_AttackBox.dTop = 11, victim.m_AttackBox.dRight = 12,
   victim.m_AttackBox.dBottom = 13;
   cShot shot;
-  shot.dX = 20, shot.dY = 21, shot.dX2 = 22, shot.dY2 = 23;
+  shot.dX = 20, shot.dY = 21, shot.dX2 = 22, shot.dY2 = 23;  // its world rectangle
+  shot.dBoxX1 = 30, shot.dBoxY1 = 31, shot.dBoxX2 = 32, shot.dBoxY2 = 33;
   shot.shot.nPower = 4;
   shot.shot.nEffect = 2;
   shot.shot.nGiantScale = 2;
@@ -175,7 +178,8 @@ TEST_F(Damage, ShotDamageUsesTheShotAndASwordPushesAlongItsFacing) {
   shot.bIsShot = 0;
   EXPECT_EQ(TakeShotDamage(victim, shot), 0);
   EXPECT_EQ(victim.m_nHp, 7);
-  EXPECT_EQ(dmgScreens.hits, (std::vector<sHitEffect>{{2, {10, 11, 12, 13}, {20, 21, 22, 23}, 2}}));
+  EXPECT_EQ(dmgScreens.hits, (std::vector<sHitEffect>{{2, {10, 11, 12, 13}, {30, 31, 32, 33}, 2}}))
+      << "between the attack box and the shot's hit box";
   EXPECT_LT(victim.m_dKnockX, 0) << "the sword's facing, not its speed";
 
   cCharaBase other;
@@ -254,6 +258,8 @@ TEST_F(Damage, ContactTriggersNameTheAttackerOrItsNotifiedParent) {
 }
 
 TEST_F(Damage, ShotTriggersNameTheOwnerAndReportToItWhenAsked) {
+  // The shot's own notification copy decides, as in the contact pass; the
+  // block it was fired from says the opposite with another value.
   struct Case {
     int power, impact, notify, hasOwner;
     std::vector<sFiredTrigger> want;
@@ -262,6 +268,7 @@ TEST_F(Damage, ShotTriggersNameTheOwnerAndReportToItWhenAsked) {
       {2, 6, 1, 1, {{1, 1, 3, 0}, {3, 18, 1, 4}, {1, 2, 3, 0}, {3, 19, 1, 4}}},
       {2, 6, 1, 0, {{1, 1, -1, 0}, {1, 2, -1, 0}}},
       {0, 0, 1, 1, {}},
+      {0, 6, 1, 1, {{1, 2, 3, 0}, {3, 19, 1, 4}}},
   };
   for (const Case& c : cases) {
     itemFlow.fired.clear();
@@ -271,11 +278,13 @@ TEST_F(Damage, ShotTriggersNameTheOwnerAndReportToItWhenAsked) {
     cShot shot;
     shot.shot.nPower = c.power;
     shot.shot.nImpact = static_cast<std::int8_t>(c.impact);
-    shot.shot.bNotifyOwner = static_cast<std::int8_t>(c.notify);
-    shot.shot.nNotifyFlowId = 4;
+    shot.nNotifyOwner = c.notify;
+    shot.byNotifyValue = 4;
+    shot.shot.bNotifyOwner = static_cast<std::int8_t>(!c.notify);
+    shot.shot.nNotifyFlowId = 8;
     shot.pOwner = c.hasOwner ? &owner : nullptr;
     FireShotHitEvents(victim, shot);
-    EXPECT_EQ(itemFlow.fired, c.want) << c.power << "/" << c.impact << "/" << c.hasOwner;
+    EXPECT_EQ(itemFlow.fired, c.want) << c.power << "/" << c.impact << "/" << c.notify << "/" << c.hasOwner;
   }
 }
 
@@ -356,6 +365,34 @@ TEST_F(Damage, AHeldItemGoesToTheHeroAndAStageClearStopsTheDeathThere) {
     if (c.wantCommands) {
       EXPECT_EQ(sound.requests, (std::vector<sSoundRequest>{{sSoundRequest::kDatabase, 11, 0}}));
     }
+  }
+}
+
+TEST_F(Damage, AnItemSetUpAsHeldActsOnTheHeroWhenItsHolderDies) {
+  struct Case {
+    int graphic, pickUpMode;
+    int wantCommands;
+  } cases[] = {{4, 0, 1}, {4, 1, 1}, {4, 2, 0}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    world.m_Players.clear();
+    world.m_CharaList.clear();
+    world.m_CharaGroups.assign(World::kGroups, {});
+    sound.requests.clear();
+    itemFlow.nItemCommandsRun = 0;
+    AddHero();
+    cItemDef def;
+    def.nGraphic = static_cast<std::int16_t>(c.graphic);
+    def.nPickUpMode = static_cast<std::int8_t>(c.pickUpMode);
+    def.nSound = 12;
+    def.bShowWhenTaken = 0;
+    def.vecCommands.resize(1);
+    cChara& dying = AddChara(1, 0);
+    dying.m_HeldItem.Setup(3, def, 1, stage);
+    EXPECT_EQ(Die(dying), 0);
+    EXPECT_EQ(itemFlow.nItemCommandsRun, c.wantCommands) << "graphic " << c.graphic << " mode " << c.pickUpMode;
+    EXPECT_EQ(sound.requests.size(), static_cast<std::size_t>(c.wantCommands))
+        << "graphic " << c.graphic << " mode " << c.pickUpMode;
+    EXPECT_EQ(dying.m_bDead, 1);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/log.h"
@@ -451,6 +452,125 @@ TEST_F(Fire, ThunderFiresRowByRowAcrossTheTarget) {
     }
 }
 
+// The diagonal's start is on whichever screen edge it meets first; an even
+// row count centres by another half of the row gap.
+TEST_F(Fire, ThunderDiagonalsStartWhereTheDiagonalLeavesTheScreen) {
+  const struct {
+    int code, targetX, targetY, tight, perRow, x, y, stepX, stepY, rowX, rowY;
+  } cases[] = {
+      {8, 500, 400, 0, 2, 553, 475, -22, -22, 22, -22},  // meets the bottom edge
+      {8, 500, 400, 1, 1, 564, 464, -11, -11, 0, 0},
+      {9, 500, 400, 1, 2, 613, 281, -11, 11, 22, 22},    // meets the right edge
+      {9, 300, 100, 0, 2, 405, -11, -22, 22, 22, 22},
+      {10, 500, 400, 0, 3, 430, 442, 22, -22, 22, 22},   // meets the bottom edge
+      {11, 50, 400, 1, 2, -11, 361, 11, 11, 22, -22},    // meets the left edge
+  };
+  block.nFormParam[0] = 1;
+  block.nFormParam[2] = 2;
+  for (const auto& c : cases) {
+    Box(target, c.targetX, c.targetY);
+    world.m_Compat.bCompat555 = c.tight;
+    block.nFormParam[1] = static_cast<std::int16_t>(c.perRow);
+    cShotSpawn sp = Spawn(c.code);
+    ThunderOrigin(world, target, block, sp);
+    EXPECT_EQ(std::tie(sp.nOrgX, sp.nOrgY, sp.nStepX, sp.nStepY, sp.nRowStepX, sp.nRowStepY),
+              std::tie(c.x, c.y, c.stepX, c.stepY, c.rowX, c.rowY))
+        << c.code << " at " << c.targetX << "," << c.targetY << " tight " << c.tight << " rows of " << c.perRow;
+  }
+}
+
+// Where a formula truncates the scroll first, its fraction is lost; the
+// rotating origin keeps it.
+TEST_F(Fire, OriginsTruncateTheScrollWhereTheyShould) {
+  world.m_ScrollX.dPos = 1000.75;
+  world.m_ScrollY.dPos = 2000.75;
+  block.nCount = 3;
+  block.nFormParam[0] = 1;
+  enum { kLine, kSpread, kRotate, kCentre };
+  const struct {
+    int origin, codeOrAngle, x, y;
+  } cases[] = {
+      {kLine, 2, 1085, 2176},     {kLine, 8, 1068, 2213},     {kLine, 9, 1068, 2201},
+      {kLine, 10, 1101, 2168},    {kLine, 11, 1101, 2246},    {kSpread, 8, 1091, 2191},
+      {kSpread, 9, 1091, 2224},   {kSpread, 10, 1124, 2191},  {kSpread, 11, 1124, 2224},
+      {kRotate, 0, 1084, 2208},   {kRotate, 135, 1125, 2191}, {kRotate, 200, 1131, 2216},
+      {kCentre, 3, 1108, 2208},
+  };
+  for (const auto& c : cases) {
+    cShotSpawn sp = Spawn(c.origin == kRotate ? 2 : c.codeOrAngle);
+    switch (c.origin) {
+      case kLine: LineOrigin(world, firer, block, sp); break;
+      case kSpread: SpreadOrigin(world, firer, block, sp); break;
+      case kRotate: RotateOrigin(world, firer, sp, c.codeOrAngle); break;
+      default: CentreOrigin(world, firer, sp); break;
+    }
+    EXPECT_EQ(sp.nOrgX, c.x) << c.origin << " " << c.codeOrAngle;
+    EXPECT_EQ(sp.nOrgY, c.y) << c.origin << " " << c.codeOrAngle;
+  }
+}
+
+// The target's centre is (316, 116); one object fired right. Lines and
+// stacks aim from their origin's centre, a rotating fan from the firer's
+// centre first and then from the rotated point; 落雷, 爆発 and 包囲 do not aim.
+TEST_F(Fire, AimFlagTurnsTheAimingFormationsTowardTheTarget) {
+  const struct {
+    int formation, rotate, x, y;
+    double angle;  // of the velocity; -1: the direction's own (s, 0)
+  } cases[] = {
+      {0, 0, 132, 208, 150}, {1, 0, 132, 216, 148}, {1, 1, 132, 216, 148},
+      {2, 0, 132, 208, 150}, {2, 1, 129, 197, 154}, {3, 0, 0, 108, -1},
+      {4, 0, 108, 208, 180}, {5, 0, 277, 108, 180},
+  };
+  firer.m_Targets[0] = &target;
+  block.bAim = 1;
+  block.nFormRef = 0;
+  block.nFormParam[0] = 2;
+  block.nFormParam[1] = 1;
+  for (const auto& c : cases) {
+    block.nFormation = static_cast<std::int8_t>(c.formation);
+    block.bFormOption = static_cast<std::int8_t>(c.rotate);
+    const std::vector<cShotSpawn> v = Volley(Spawn(3));
+    ASSERT_EQ(v.size(), 1u) << c.formation;
+    EXPECT_EQ(v[0].nX, c.x) << c.formation << " " << c.rotate;
+    EXPECT_EQ(v[0].nY, c.y) << c.formation << " " << c.rotate;
+    EXPECT_EQ(v[0].dVX, c.angle < 0 ? 5.0 : -Cos(c.angle) * 5.0) << c.formation << " " << c.rotate;
+    EXPECT_EQ(v[0].dVY, c.angle < 0 ? 0.0 : -Sin(c.angle) * 5.0) << c.formation << " " << c.rotate;
+  }
+}
+
+// Computer characters are drawn where they stand before the volley is laid
+// out: the firer and the characters of both named slots, once each.
+TEST_F(Fire, FireRefreshesTheRectanglesOfComputerCharactersOnly) {
+  cChara& other = world.m_CharaList.emplace_back();
+  const struct {
+    int firerCtrl, aimedCtrl, followedCtrl, followedSlot;
+  } cases[] = {{0, 0, 0, 2}, {1, 0, 0, 2}, {0, 1, 0, 2}, {0, 0, 1, 2}, {1, 1, 1, 1}};
+  block.nFormation = 0;
+  block.nDirection = 0;
+  block.bMirrorAngle = 0;
+  block.nAimSlot = 1;
+  for (const auto& c : cases) {
+    cChara* const charas[] = {&firer, &target, &other};
+    const int ctrls[] = {c.firerCtrl, c.aimedCtrl, c.followedCtrl};
+    for (int i = 0; i < 3; ++i) {
+      Box(*charas[i], 100 + 200 * i, 200);
+      charas[i]->nCtrl = ctrls[i];
+      charas[i]->dX = 50 + 10 * i;
+      charas[i]->dY = 60;
+    }
+    firer.m_Targets = {nullptr, &target, nullptr, nullptr};
+    firer.m_Targets[static_cast<std::size_t>(c.followedSlot)] = c.followedSlot == 1 ? &target : &other;
+    block.nTargetSlot = static_cast<std::int8_t>(c.followedSlot);
+    const std::vector<cShotSpawn> shots = Fired();
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(firer.geom.nScrX1, c.firerCtrl ? 50 : 100);
+    EXPECT_EQ(shots[0].nX, firer.geom.nScrX2 + 1) << "laid out from the refreshed rectangle";
+    EXPECT_EQ(target.geom.nScrX1, c.aimedCtrl ? 60 : 300) << "the aiming slot's character";
+    const bool otherNamed = c.followedSlot == 2;
+    EXPECT_EQ(other.geom.nScrX1, otherNamed && c.followedCtrl ? 70 : 500) << "the shot target slot's character";
+  }
+}
+
 TEST_F(Fire, CloneVolleysStepTheirValuesAndMirrorTheAngle) {
   const struct {
     int mirror, right;
@@ -588,6 +708,31 @@ TEST_F(Summon, ItemsGoWhereTheFormationLaysThem) {
     EXPECT_EQ(item.dX - item.geom.nOffX, FrontX()) << i;
     EXPECT_EQ(item.dY - item.geom.nOffY, FrontY() - 24 + 48 * i) << "two across the travel, 16 apart";
     ++i;
+  }
+}
+
+// A summon lays out from the summoner's rectangle as it stands now, player
+// or not, with objects of 32 dots per giant step.
+TEST_F(Summon, ItemsAreLaidOutFromTheRefreshedRectangleAtTheirOwnSize) {
+  block.nFormParam[0] = 1;
+  for (int scale : {1, 2}) {
+    cItemDef def;
+    def.nGiantScale = static_cast<std::int8_t>(scale);
+    stage.vecPaletteItems.push_back(def);
+    block.nSummonNo = static_cast<std::int16_t>(stage.vecPaletteItems.size() - 1);
+    Hero().UpdateHitRect();
+    const cObjGeom fresh = Hero().geom;
+    const int x = FrontX(), y = FrontY() + 16 - 16 * scale;
+    Hero().geom.nScrX1 += 40;
+    Hero().geom.nScrX2 += 40;
+    Hero().geom.nScrY1 -= 24;
+    SummonItemVolley(f.world, Hero(), run, block);
+    EXPECT_EQ(Hero().geom.nScrX1, fresh.nScrX1) << scale;
+    EXPECT_EQ(Hero().geom.nScrY1, fresh.nScrY1) << scale;
+    ASSERT_FALSE(f.world.m_ItemList.empty());
+    const cItem& item = f.world.m_ItemList.back();
+    EXPECT_EQ(item.dX - item.geom.nOffX, x) << scale;
+    EXPECT_EQ(item.dY - item.geom.nOffY, y) << scale;
   }
 }
 

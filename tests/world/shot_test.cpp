@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/log.h"
@@ -54,9 +56,10 @@ class Shots : public ::testing::Test, public cWorldFixture {
   }
   void TearDown() override { g_Database.vecSwordTypes = savedSwords; }
 
-  void Load(int level, const std::vector<std::string>& rows = OpenRows()) {
+  void Load(int level, const std::vector<std::string>& rows = OpenRows(), const sGridLegend& legend = {}) {
     sGridOptions options;
     options.nLevel = level;
+    options.legend = legend;
     std::string error;
     ASSERT_TRUE(BuildGridStage(stage, rows, options, &error)) << error;
     stage.nPlayerShotW = 8, stage.nPlayerShotH = 6;
@@ -166,6 +169,7 @@ TEST_F(Shots, SetupTakesFacingBoxAndGroupFromTheFirer) {
     EXPECT_EQ(shot.nOwnerKey, 0);
     EXPECT_EQ(shot.bIsShot, 1);
     EXPECT_EQ(shot.bFlying, 1);
+    EXPECT_EQ(shot.anime.nAnime, 1) << "a shot shows its two columns in turn";
     EXPECT_EQ(shot.pOwner, &owner);
     EXPECT_EQ(shot.dVX, 0.0);
     EXPECT_EQ(shot.dOwnVX, c.vx);
@@ -334,6 +338,18 @@ TEST_F(Shots, MovingKeepsTheSpeedLimitAndTheMap) {
     EXPECT_EQ(s.dX2, c.wantX + c.w - 1);
     EXPECT_EQ(s.nBlkX1, static_cast<int>(std::trunc(c.wantX)) >> 5);
     EXPECT_EQ(s.dBoxX1, std::trunc(c.wantX) + s.nBoxOffX);
+  }
+}
+
+TEST_F(Shots, MovementKindsOutsideTheTableFlyStraight) {
+  for (int kind : {0, 10, 127, -1, -128}) {
+    cShot shot;
+    SetupShot(shot, Block(kind, 50, 1, 1, 1), Spawn(2, -1));
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(shot.Update(), 0) << kind;
+    EXPECT_EQ(shot.dOwnVX, 2.0) << kind;
+    EXPECT_EQ(shot.dOwnVY, -1.0) << kind;
+    EXPECT_EQ(shot.nCounter, 0) << kind;
+    EXPECT_EQ(shot.bMoveDone, 0) << kind;
   }
 }
 
@@ -621,6 +637,7 @@ TEST_F(Shots, RangeStepsByDistanceAndSpeed) {
     int wantSteps;
     double wantOwnVX;
     int wantLives;  // updates before the one that ends it
+    int scale = 1;  // the range counts from the scaled width
   } cases[] = {
       {1, 4, 4, 12, 4, 12},     // 64 - 16 = 48 dots at 4
       {1, 4, 5, 9, 5, 9},       // trunc(48 / 5)
@@ -630,16 +647,20 @@ TEST_F(Shots, RangeStepsByDistanceAndSpeed) {
       {1, 1, 4, 1, 4, 1},       // shorter than its width, slower: one frame at its speed
       {12, 0, 6, 2, 3, 2},
       {1, 3, 0, 1, 0, 1},       // no speed: one frame
+      {1, 4, 4, 8, 4, 8, 2},    // 64 - 32 = 32 dots at 4
+      {1, 2, 4, 1, 4, 1, 2},    // 32 - 32: nothing left, one frame at its speed
   };
   for (const Case& c : cases) {
     Load(c.level);
     cEdShot block = Block(0, 20);
     block.bRangeLimit = 1;
+    block.nGiantScale = static_cast<std::int8_t>(c.scale);
     cShotSpawn spawn = Spawn(c.vx, 0);
     spawn.nRange = c.range;
     cShot shot;
     SetupShot(shot, block, spawn);
-    SCOPED_TRACE(testing::Message() << "level " << c.level << " range " << c.range << " vx " << c.vx);
+    SCOPED_TRACE(testing::Message() << "level " << c.level << " range " << c.range << " vx " << c.vx << " scale "
+                                    << c.scale);
     EXPECT_EQ(shot.nRangeSteps, c.wantSteps);
     EXPECT_EQ(shot.dOwnVX, c.wantOwnVX);
     for (int i = 0; i < c.wantLives; ++i) ASSERT_EQ(Step(shot), 0) << i;
@@ -729,6 +750,54 @@ TEST_F(Shots, HitsMapProbesCornersOrTheWholeOfAWideShot) {
     EXPECT_EQ(shot.HitsMap(), c.want) << c.x << "," << c.y << " " << c.w << "x" << c.h;
   }
   EXPECT_EQ(ReadText(folder.File("Report_Game.txt")), "");
+}
+
+// Every cell holds a block with an appearance condition, so the flow
+// engine's log shows which cells a probe looked at and in what order.
+TEST_F(Shots, HitsMapProbesInOrderAndStopsAtTheFirstHit) {
+  cBlockData conditional = GridBlock(1);
+  conditional.vecConds.push_back(cCond());
+  sGridLegend legend;
+  legend.blocks['C'] = conditional;
+  Load(1, std::vector<std::string>(15, std::string(20, 'C')), legend);
+  auto cell = [&](int col, int row) -> const cMapCell* { return world.CellAt(col, row); };
+  struct Case {
+    double x, y;
+    int w, h;
+    std::vector<std::pair<int, int>> want;  // map column, row
+  } cases[] = {
+      // Small: the corners X1Y1, X1Y2, X2Y1, X2Y2.
+      {410, 410, 16, 16, {{12, 12}, {12, 13}, {13, 12}, {13, 13}}},
+      // As wide as a block is still small.
+      {384, 400, 32, 64, {{12, 12}, {12, 14}, {12, 12}, {12, 14}}},
+      // Wide: rows at 0, 32 and 39 (360, 392, 399), each across the columns
+      // at 0, 32, 64 and 95 (360, 392, 424, 455).
+      {360, 360, 96, 40, {{11, 11}, {12, 11}, {13, 11}, {14, 11},
+                          {11, 12}, {12, 12}, {13, 12}, {14, 12},
+                          {11, 12}, {12, 12}, {13, 12}, {14, 12}}},
+      // A last row or column that falls on the 32-dot step is looked at once.
+      {352, 352, 33, 33, {{11, 11}, {12, 11}, {11, 12}, {12, 12}}},
+  };
+  for (const Case& c : cases) {
+    cShot shot;
+    SetupShot(shot, Block(0, 20), Spawn(0, 0));
+    shot.nHitW = c.w, shot.nHitH = c.h;
+    shot.dX = c.x, shot.dY = c.y;
+    shot.ClampShotX();
+    shot.ClampY(2);
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
+    std::vector<const cMapCell*> order;
+    for (const auto& [col, row] : c.want) order.push_back(cell(col, row));
+    flow.appearanceChecks.clear();
+    flow.nAppearanceResult = 0;
+    EXPECT_EQ(shot.HitsMap(), 0);
+    EXPECT_EQ(flow.appearanceChecks, order);
+
+    flow.appearanceChecks.clear();
+    flow.nAppearanceResult = 1;
+    EXPECT_EQ(shot.HitsMap(), 1);
+    EXPECT_EQ(flow.appearanceChecks, std::vector<const cMapCell*>{order.front()});
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -884,6 +953,63 @@ TEST_F(Shots, AddShotFilesTheCopyUnderItsGroup) {
   }
   EXPECT_EQ(ReadText(folder.File("Report_Game.txt")), "err V[8] ( 8 , 12 )\nerr V[-1] ( 8 , 12 )\n");
   EXPECT_EQ(world.m_ShotGroups[0].size(), 3u);
+}
+
+TEST_F(Shots, ACopyCarriesTheWholeShot) {
+  cChara& target = AddChara(4, 1, 100, 100);
+  cChara& hit = AddChara(5, 2, 200, 200);
+  Hero().m_Targets[1] = &target;
+  cEdShot block = Block(4, 50, 1, 2, 3);
+  block.nTargetSlot = 1;
+  block.bAccel = 1;
+  block.nAccel = 30;
+  block.bNotifyOwner = 1;
+  block.nNotifyFlowId = 9;
+  cShotSpawn spawn = Spawn(3, 4);
+  spawn.nClone = 2;
+  cShot made;
+  SetupShot(made, block, spawn);
+  ASSERT_EQ(made.Update(), 0);
+  made.hitList.push_back(&hit);
+  made.bErased = 1;
+  made.nFrame = 3;
+  made.dWaveAcc = 1.25, made.dWaveSin = -0.5, made.dWaveCos = 0.75;
+  made.nHomingEnd = 11;
+
+  const cShot copy(made);
+  EXPECT_EQ(copy.nKey, made.nKey);
+  EXPECT_EQ(copy.nClone, 2);
+  EXPECT_EQ(copy.dX, made.dX);
+  EXPECT_EQ(copy.dAX, made.dAX);
+  EXPECT_EQ(copy.geom, made.geom);
+  EXPECT_EQ(copy.anime, made.anime);
+  EXPECT_EQ(copy.nOwnerKey, made.nOwnerKey);
+  EXPECT_EQ(copy.bIsShot, 1);
+  EXPECT_EQ(copy.nCounter, made.nCounter);
+  EXPECT_EQ(copy.nFrame, 3);
+  EXPECT_EQ(copy.dAccel, made.dAccel);
+  EXPECT_EQ(copy.dAimSpeed, 5.0);
+  EXPECT_EQ(copy.dOwnVX, made.dOwnVX);
+  EXPECT_EQ(copy.dOwnVY, made.dOwnVY);
+  EXPECT_EQ(copy.bAccel, 1);
+  EXPECT_EQ(copy.nTriggerStep, made.nTriggerStep);
+  EXPECT_EQ(copy.nHomingEnd, 11);
+  EXPECT_EQ(copy.dWaveAcc, 1.25);
+  EXPECT_EQ(copy.dWaveSin, -0.5);
+  EXPECT_EQ(copy.dWaveCos, 0.75);
+  EXPECT_EQ(copy.HitBox(), made.HitBox());
+  EXPECT_EQ(copy.nBoxOffX, made.nBoxOffX);
+  EXPECT_EQ(copy.nBaseBoxW, made.nBaseBoxW);
+  EXPECT_EQ(copy.hitList, (std::list<cCharaBase*>{&hit}));
+  EXPECT_EQ(copy.pTarget, &target);
+  EXPECT_EQ(copy.pOwner, &Hero());
+  EXPECT_EQ(copy.bErased, 1);
+  EXPECT_EQ(copy.nNotifyOwner, 1);
+  EXPECT_EQ(copy.byNotifyValue, 9);
+  EXPECT_EQ(copy.shot.nMoveParam[2], 3);
+  EXPECT_EQ(copy.shot.nTargetSlot, 1);
+  // The copy's block describes its own fields, never the source's.
+  for (const cFieldDesc& d : copy.shot.FieldDescs()) EXPECT_EQ(d.owner, &copy.shot);
 }
 
 TEST_F(Shots, EraseShotLeavesNoListOrCharacterPointingAtIt) {

@@ -11,10 +11,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/log.h"
 #include "app/timing.h"
+#include "data/database.h"
 #include "data/stage.h"
 #include "tests/support/scripted_flow.h"
 #include "tests/support/stage_grid.h"
@@ -22,6 +24,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/world_fakes.h"
 #include "world/damage.h"
+#include "world/shot.h"
 #include "world/world.h"
 #include "world/world_step.h"
 
@@ -184,6 +187,122 @@ TEST(WorldStepRun, ScriptedRunFiresShotsAndMakesContacts) {
 }
 
 // ---------------------------------------------------------------------------
+// The hero under scripted keys: walking, a key jump, an item taken
+
+// A floor with the hero at column 2 and an item at column 4; the hero's one
+// flow holds a key jump (two half blocks, sound 5) on button 1, and the
+// item runs two commands when taken. The jump meets the speed limit of 6
+// dots per sub-step at once, so its heights are whole dots.
+struct cKeyStage : cStageRecords {
+  cStepScreens screens;
+  cRecordingSound sound;
+  World world;
+  cScriptedFlow flow{world};
+  cWorldScope scope{world};
+
+  static constexpr int kJumpSound = 5;
+  static constexpr int kItemSound = 3;
+
+  cKeyStage() {
+    std::vector<std::string> rows(15, std::string(20, '.'));
+    rows[7] = "..P.I...............";
+    rows[8] = std::string(20, '#');
+    sGridOptions o;
+    cItemDef item;
+    item.nGraphic = 1;
+    item.nSound = kItemSound;
+    for (auto [kind, param] : {std::pair{7, 3}, std::pair{20, 9}}) {
+      cFlowCommand command;
+      command.nFamily = 1;
+      command.nKind = static_cast<std::int8_t>(kind);
+      command.vecParams = {param};
+      item.vecCommands.push_back(command);
+    }
+    o.legend.items['I'] = item;
+    std::string error;
+    EXPECT_TRUE(BuildGridStage(stage, rows, o, &error)) << error;
+    for (cCharaData& c : stage.vecCharas)
+      if (c.nOperator == 0) {
+        c.vecFlows.push_back(ScriptedJumpFlow(2, kJumpSound));
+        c.nMaxHP = 10;
+      }
+    CopySettingsInto(snapshot, stage);
+    world.m_Sources = cStageSources{};
+    Attach(world.m_Sources);
+    world.m_Services = cWorldServices{&flow, &screens, &sound};
+    world.SetStage(0, 1);
+  }
+
+  int DatabaseSounds(int number) const {
+    return static_cast<int>(std::count(sound.requests.begin(), sound.requests.end(),
+                                       sSoundRequest{sSoundRequest::kDatabase, number, 0}));
+  }
+};
+
+TEST(WorldStepKeys, WalkingRightTakesTheItemOnItsFrame) {
+  cKeyStage s;
+  cPlayer& hero = s.world.Hero();
+  const double x0 = hero.dX;
+  const double y0 = hero.dY;
+  EXPECT_EQ(y0, 552.0) << "24 dots tall on the floor at dot 576";
+  ASSERT_EQ(s.world.m_ItemList.size(), 1u);
+  ASSERT_EQ(s.world.m_ItemList.front().dX, 450.5);
+  cPlayerInput right;
+  right.nDirBits = cPlayerInput::kRight;
+  for (int f = 1; f <= 20; ++f) {
+    SCOPED_TRACE(f);
+    ASSERT_EQ(StepFrame(s.world, right), kStepGoOn);
+    EXPECT_EQ(hero.dX, x0 + 2.5 * f);
+    EXPECT_EQ(hero.dY, y0);
+    // The 16-dot pickup box from the whole-dot left edge first reaches the
+    // item's left edge 450.5 at x 437.5.
+    EXPECT_EQ(s.world.m_ItemList.size(), f < 18 ? 1u : 0u);
+    EXPECT_EQ(s.flow.itemCommands.size(), f < 18 ? 0u : 2u);
+  }
+  const std::vector<sItemCommandRun> expected = {{18, hero.nKey, 7, 3}, {18, hero.nKey, 20, 9}};
+  EXPECT_EQ(s.flow.itemCommands, expected) << "the item's commands in their order, once";
+  EXPECT_EQ(s.DatabaseSounds(cKeyStage::kItemSound), 1);
+  for (int f = 21; f <= 23; ++f) StepFrame(s.world, cPlayerInput{});
+  EXPECT_EQ(hero.dX, x0 + 50.0) << "no key, no walk";
+  EXPECT_EQ(s.DatabaseSounds(cKeyStage::kJumpSound), 0);
+}
+
+TEST(WorldStepKeys, Button1JumpsThroughTheJumpCommand) {
+  struct sFrame {
+    bool pressed;
+    double y;
+    int jumps;  // the jump command's sound so far
+  };
+  const std::vector<sFrame> frames = {
+      // The first frame lands the hero that the stage start left falling.
+      {false, 552, 0},
+      // A press jumps at once; held, the whole rise and the fall to the floor.
+      {true, 546, 1}, {true, 541, 1}, {true, 537, 1}, {true, 534, 1}, {true, 532, 1}, {true, 531, 1},
+      {true, 531, 1}, {true, 532, 1}, {true, 534, 1}, {true, 537, 1}, {true, 541, 1}, {true, 546, 1},
+      {true, 552, 1},
+      // Landed with the key still held: no second jump until it is let go.
+      {true, 552, 1}, {true, 552, 1}, {false, 552, 1},
+      // A short press: letting go while rising cuts the speed -5 to -1.5.
+      {true, 546, 2}, {true, 541, 2}, {false, 540.5, 2}, {false, 541, 2},
+      // Pressed again in the air: no jump.
+      {true, 542.5, 2}, {true, 545, 2},
+  };
+  cKeyStage s;
+  cPlayer& hero = s.world.Hero();
+  const double x0 = hero.dX;
+  ASSERT_EQ(hero.dY, 552.0);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    cPlayerInput in;
+    if (frames[i].pressed) in.nButtonBits = 1;
+    ASSERT_EQ(StepFrame(s.world, in), kStepGoOn);
+    EXPECT_EQ(hero.dY, frames[i].y);
+    EXPECT_EQ(hero.dX, x0);
+    EXPECT_EQ(s.DatabaseSounds(cKeyStage::kJumpSound), frames[i].jumps);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Sub-step order
 
 // Starts every trigger-0 flow and hands each flow step to the test.
@@ -319,6 +438,60 @@ TEST_F(WorldStep, HeroDeathChecksInTheirOrder) {
     }
     screens.states.clear();
   }
+}
+
+TEST_F(WorldStep, HeroDiesOnDeadlyBlocks) {
+  struct sCase {
+    const char* name;
+    std::string middle;  // the hero's row
+    char under;          // the block under the hero
+    double vx;           // set by its flows
+    std::vector<std::string> lines;
+  };
+  const std::vector<sCase> cases = {
+      {"walks into a deadly wall", "..........PX........", '#', 6.0, {"Dead 1"}},
+      {"stands on a deadly floor", "..........P.........", 'X', 0.0, {"Dead 4"}},
+      {"walks into a solid wall", "..........P#........", '#', 6.0, {}},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedGameFolder folder;
+    std::vector<std::string> rows = OpenRows(c.middle);
+    rows[8][10] = c.under;
+    Build(rows);
+    sound.requests.clear();
+    flow.onStep = [&](cCharaBase& chara) {
+      if (chara.nCtrl == 0) chara.dVX = c.vx;
+    };
+    // The wall is 8.5 dots away: the second sub-step reaches it.
+    ErrorLogInit(1, "EC_Game.txt");
+    int r = kStepGoOn;
+    for (int i = 1; i <= 2 && r == kStepGoOn; ++i) r = StepSubStep(world, i);
+    ErrorLogInit(0, "EC_Game.txt");
+    EXPECT_EQ(DeathLines(ReadText(folder.File("EC_Game.txt"))), c.lines);
+    EXPECT_EQ(r, c.lines.empty() ? kStepGoOn : kStepHeroKilled);
+    EXPECT_EQ(world.Hero().m_bDead, c.lines.empty() ? 0 : 1);
+    EXPECT_EQ(SystemSounds(kSoundHeroDies), c.lines.empty() ? 0 : 1);
+  }
+}
+
+// A flow that starts the hero's death without ending the frame: the passes
+// after it leave the hero and the other characters alone.
+TEST_F(WorldStep, PassesAfterTheHerosDeathDoNotRun) {
+  sGridOptions o;
+  cCharaData block = Walker(2);
+  block.bBlockChara = 1;
+  o.legend.charas['B'] = block;
+  Build(OpenRows("....B.....P...C....."), o);
+  ASSERT_EQ(world.m_CharaList.size(), 2u);
+  const int blockKey = world.m_CharaList.front().nKey;
+  flow.onStep = [&](cCharaBase& chara) {
+    if (chara.nKey == blockKey) Die(world.Hero());
+  };
+  flow.stepped.clear();
+  EXPECT_EQ(StepSubStep(world, 1), kStepGoOn);
+  EXPECT_EQ(world.Hero().m_bDead, 1);
+  EXPECT_EQ(flow.stepped, std::vector<int>{blockKey}) << "neither the hero nor the walker took a turn";
 }
 
 TEST_F(WorldStep, AnEndingStopsTheRemainingSubSteps) {
@@ -518,3 +691,50 @@ TEST_F(WorldStep, AStageThatFailedToBuildIsNotStepped) {
 }
 
 }  // namespace
+
+
+namespace {
+
+// Sword types for one test, the database's own restored afterwards.
+struct cSwordTypesScope {
+  std::vector<cSwordTypeDef> saved = g_Database.vecSwordTypes;
+  explicit cSwordTypesScope(const cSwordFrame& frame) {
+    cSwordTypeDef t;
+    t.vecFrames = {frame};  // a new type holds a default frame
+    g_Database.vecSwordTypes = {t};
+  }
+  ~cSwordTypesScope() { g_Database.vecSwordTypes = saved; }
+};
+
+}  // namespace
+
+TEST_F(WorldStep, AShotTouchingABlockGoesButASwordSwingsOn) {
+  std::vector<std::string> rows = OpenRows("..P.................");
+  rows[6] = std::string(20, '#');  // a ceiling just over the hero
+  Build(rows);
+  cSwordFrame frame;
+  frame.nPlacement = 2;  // above the owner, into the ceiling
+  frame.nWidth = 32, frame.nHeight = 16;
+  frame.nDuration = 50;
+  cSwordTypesScope types(frame);
+
+  cEdShot block;
+  block.nBlockPass = 0;
+  cShotSpawn spawn;
+  spawn.nW = spawn.nH = 32;
+  cShot sword;
+  sword.Setup(world.m_nNextShotKey++, world.Hero(), kShotKindSword, block, spawn);
+  AddShot(world, sword);
+  spawn.nX = 10 * 32 + 64, spawn.nY = 16 * 32 + 8;  // inside the ceiling row
+  cShot shot;
+  shot.Setup(world.m_nNextShotKey++, world.Hero(), kShotKindShot, block, spawn);
+  AddShot(world, shot);
+  ASSERT_EQ(world.m_Shots.size(), 2u);
+
+  EXPECT_EQ(StepSubStep(world, 2), kStepGoOn);
+  ASSERT_EQ(world.m_Shots.size(), 1u);
+  EXPECT_EQ(world.m_Shots.front().bIsShot, 0);
+  EXPECT_EQ(world.m_Shots.front().HitsMap(), 1) << "the swing does overlap the ceiling";
+  world.m_Shots.clear();
+  for (auto& group : world.m_ShotGroups) group.clear();
+}
