@@ -555,31 +555,16 @@ std::int8_t cCharaData::* const kValueStatuses[] = {
 };
 constexpr int kTransparentStatus = 1;
 
-// Position relations 0..5: which axis, and on which side the range grows.
-enum eWiden { kWidenBoth, kWidenFront, kWidenBack };
-struct sRelation {
-  int bVertical;
-  eWiden nWiden;
-};
-constexpr sRelation kRelations[] = {
-    {0, kWidenBoth}, {0, kWidenFront}, {0, kWidenBack},  // horizontal
-    {1, kWidenBoth}, {1, kWidenFront}, {1, kWidenBack},  // vertical: front = up when facing left
-};
-constexpr int kRelationCentres = 6;
-
 int RelationHolds(const cCharaBase& self, const cCharaBase& other, int relation, int d) {
   if (relation == kRelationCentres) {
     const double dx = (other.dX + other.nHitW / 2) - (self.dX + self.nHitW / 2);
     const double dy = (other.dY + other.nHitH / 2) - (self.dY + self.nHitH / 2);
     return std::sqrt(dx * dx + dy * dy) <= d;
   }
-  if (relation < 0 || relation >= static_cast<int>(std::size(kRelations))) return 0;
-  const sRelation& r = kRelations[relation];
-  const bool right = self.bFacingRight != 0;
-  const bool growBefore = r.nWiden == kWidenBoth || (r.nWiden == kWidenFront) != right;
-  const bool growAfter = r.nWiden == kWidenBoth || (r.nWiden == kWidenFront) == right;
-  const int before = growBefore ? d : 0;
-  const int after = growAfter ? d : 0;
+  sRelationSpan r;
+  if (!RelationSpan(relation, self.bFacingRight != 0, r)) return 0;
+  const int before = r.bBefore ? d : 0;
+  const int after = r.bAfter ? d : 0;
   const cObjGeom& s = self.geom;
   const cObjGeom& o = other.geom;
   if (r.bVertical) return RangeOverlaps(s.nScrY1, s.nRectH, o.nScrY1, o.nScrY2, o.nOffY, before, after, 1, 1, other);
@@ -587,6 +572,32 @@ int RelationHolds(const cCharaBase& self, const cCharaBase& other, int relation,
 }
 
 }  // namespace
+
+int PositionCondDistance(const cCond& cond) {
+  constexpr std::int64_t kMaxDots = 1 << 20;  // far beyond any stage
+  const std::int64_t d = 16 * static_cast<std::int64_t>(cond.nValue) + cond.nOpK;
+  return static_cast<int>(std::clamp(d, -kMaxDots, kMaxDots));
+}
+
+bool RelationSpan(int relation, bool facingRight, sRelationSpan& out) {
+  // Which axis, and on which side the range grows; on the vertical axis
+  // the front is up for a character facing left.
+  enum eWiden { kWidenBoth, kWidenFront, kWidenBack };
+  struct sRelation {
+    bool bVertical;
+    eWiden nWiden;
+  };
+  static constexpr sRelation kRelations[] = {
+      {false, kWidenBoth}, {false, kWidenFront}, {false, kWidenBack},
+      {true, kWidenBoth},  {true, kWidenFront},  {true, kWidenBack},
+  };
+  if (relation < 0 || relation >= static_cast<int>(std::size(kRelations))) return false;
+  const sRelation& r = kRelations[relation];
+  out.bVertical = r.bVertical;
+  out.bBefore = r.nWiden == kWidenBoth || (r.nWiden == kWidenFront) != facingRight;
+  out.bAfter = r.nWiden == kWidenBoth || (r.nWiden == kWidenFront) == facingRight;
+  return true;
+}
 
 int cCharaBase::TestValueCond(const cCond& cond) const {
   const int value = cond.nVarIndex;
@@ -631,7 +642,7 @@ int cCharaBase::TestPositionCond(const cCond& cond) {
   else if (cond.nOpC >= 1 && cond.nOpC <= kTargetSlots)
     other = m_Targets[static_cast<std::size_t>(cond.nOpC - 1)];
   if (!other) return 0;
-  const int d = 16 * cond.nValue + cond.nOpK;
+  const int d = PositionCondDistance(cond);
   UpdateHitRect();
   const bool oldReplay = world.m_nPlaybackVersion != 0 && world.m_nPlaybackVersion <= 781;
   if (!world.m_Compat.bCompat782 && !oldReplay) other->UpdateHitRect();

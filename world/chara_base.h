@@ -125,6 +125,19 @@ double PercentPerStep(std::int16_t percent);
 // 0 or less, or a height that cannot be reached).
 double JumpSpeedForHeight(int dots, int ctrl);
 
+// A distance condition's reach in dots (16 per half block plus the dot
+// part), held to +-2^20 so that absurd stored values cannot overflow.
+int PositionCondDistance(const cCond& cond);
+constexpr int kRelationCentres = 6;  // the distance between the centres
+// Relations 0..5 of a distance condition: the axis, and whether the range
+// grows before and after the character facing that way. False for others.
+struct sRelationSpan {
+  bool bVertical = false;
+  bool bBefore = false;
+  bool bAfter = false;
+};
+bool RelationSpan(int relation, bool facingRight, sRelationSpan& out);
+
 class cCharaBase : public cGameObj {
  public:
   static constexpr int kTargetSlots = 4;

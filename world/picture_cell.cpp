@@ -169,7 +169,8 @@ int cCondRangeCycle::Advance(bool paletteCycles) {
 }
 
 // A position condition keeps its display settings in operand bytes that
-// the distance test does not read.
+// the distance test does not read. The condition reader fits old files to
+// them: show 0 before the display existed, then both draw flags set.
 int CondShowMode(const cCond& cond) { return cond.nOpA; }
 int CondColourChoice(const cCond& cond) { return cond.nOpB >= 0 && cond.nOpB <= 7 ? cond.nOpB : 0; }
 bool CondDrawsWhenAbsent(const cCond& cond) { return cond.nOpE != 0; }
@@ -181,32 +182,12 @@ constexpr int kRangeColourBase = 208;
 constexpr int kScreenW = 640;
 constexpr int kScreenH = 480;
 constexpr int kCycleStep = 8;  // cycle values per colour shade
-// Far beyond any screen; keeps absurd stored distances from overflowing.
-constexpr std::int64_t kMaxRangeDots = 1 << 20;
-
-// Relations 0..5 as the distance test widens them; 6 is the circle.
-enum eWiden { kWidenBoth, kWidenFront, kWidenBack };
-struct sRelation {
-  bool bVertical;
-  eWiden nWiden;
-};
-constexpr sRelation kRelations[] = {
-    {false, kWidenBoth}, {false, kWidenFront}, {false, kWidenBack},
-    {true, kWidenBoth},  {true, kWidenFront},  {true, kWidenBack},
-};
-constexpr int kRelationCircle = 6;
 
 bool ShowAllows(int show, const cCondRangeEnv& env) { return show == 1 || (show == 2 && env.bStartedByEditor); }
 
-int RangeDistance(const cCond& cond) {
-  const std::int64_t d = 16 * static_cast<std::int64_t>(cond.nValue) + cond.nOpK;
-  return static_cast<int>(std::clamp(d, -kMaxRangeDots, kMaxRangeDots));
-}
-
-void SetLines(cCondRangeShape& shape, const cCharaBase& chara, const sRelation& r, int d) {
-  const bool right = chara.bFacingRight != 0;
-  const bool growBefore = r.nWiden == kWidenBoth || (r.nWiden == kWidenFront) != right;
-  const bool growAfter = r.nWiden == kWidenBoth || (r.nWiden == kWidenFront) == right;
+void SetLines(cCondRangeShape& shape, const cCharaBase& chara, const sRelationSpan& r, int d) {
+  const bool growBefore = r.bBefore;
+  const bool growAfter = r.bAfter;
   const cObjGeom& g = chara.geom;
   int lo = 0, hi = 0;
   if (r.bVertical) {
@@ -256,10 +237,11 @@ cCondRangeShape CondRangeShape(World& world, cCharaBase& chara, const cCond& con
   }
   if (chara.m_Def.bTransparent && !CondDrawsWhenTransparent(cond)) return shape;
   const int relation = cond.nByteM;
-  const int d = RangeDistance(cond);
-  if (relation >= 0 && relation < static_cast<int>(std::size(kRelations)))
-    SetLines(shape, chara, kRelations[relation], d);
-  else if (relation == kRelationCircle && d >= 0)
+  const int d = PositionCondDistance(cond);
+  sRelationSpan span;
+  if (RelationSpan(relation, chara.bFacingRight != 0, span))
+    SetLines(shape, chara, span, d);
+  else if (relation == kRelationCentres && d >= 0)
     SetCircle(shape, chara, d, world.Screens().IsDirectDrawMode());
   else
     return shape;

@@ -172,6 +172,28 @@ TEST_F(CharaBaseTest, PositionConditionMeasuresCentresAndNeedsAnObject) {
   EXPECT_EQ(c.TestPositionCond(cond), 0) << "no object named";
 }
 
+TEST_F(CharaBaseTest, PositionConditionDistancesFromDamagedFilesStayInRange) {
+  cCond cond = Cond(0, 0);
+  struct sCase {
+    std::int32_t nValue;
+    std::int16_t nOpK;
+    int nDots;
+  } const cases[] = {
+      {3, 2, 50}, {-1, 4, -12}, {2147483647, 32767, 1 << 20}, {-2147483647 - 1, -32768, -(1 << 20)}};
+  for (const sCase& k : cases) {
+    cond.nValue = k.nValue;
+    cond.nOpK = k.nOpK;
+    EXPECT_EQ(PositionCondDistance(cond), k.nDots) << k.nValue;
+  }
+  cPlayer& hero = AddHero();
+  cCharaBase c;
+  PlaceBox(c, 100, 100);
+  PlaceBox(hero, 900, 100);
+  cond.nValue = 2147483647;
+  cond.nByteM = 0;
+  EXPECT_EQ(c.TestPositionCond(cond), 1) << "a huge reach covers the stage";
+}
+
 TEST_F(CharaBaseTest, KeyConditionModesCountMatches) {
   tNewestKeyRuns runs{};
   runs[1] = 1;   // left held
