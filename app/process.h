@@ -17,7 +17,6 @@ extern std::atomic<int> g_bAppActive;
 // The program's version text, the current data version.
 extern const char* const kProgramVersion;
 
-
 // The program's main: the command line without the automation options.
 int WinMain(const std::string& commandLine, int showCommand);
 // Body of the game thread.

@@ -20,7 +20,6 @@ constexpr int kWidth = 1000;
 constexpr int kHeight = 200;
 
 struct cBenchStage : cStageRecords {
-
   cBenchStage() {
     stage.SetDefaults();
     stage.nWidth = kWidth;
@@ -47,13 +46,6 @@ struct cBenchStage : cStageRecords {
         stage.vecBlocks.push_back(b);
       }
     stage.SetGameSpeed(1);
-    CopySettingsInto(snapshot, stage);
-  }
-
-  void Point(World& world) {
-    cStageSources& s = world.m_Sources;
-    s = cStageSources{};
-    Attach(s);
   }
 };
 
@@ -63,7 +55,7 @@ void BM_SetStageLarge(benchmark::State& state) {
   cBenchStage bench;
   World world;
   cWorldScope scope(world);
-  bench.Point(world);
+  bench.Install(world.m_Sources);
   for (auto _ : state) {
     world.SetStage(0, 1);
     benchmark::DoNotOptimize(world.m_MapCells.data());

@@ -74,7 +74,6 @@ struct cStressStage : cStageRecords {
       stage.vecCharas.push_back(Placed(col, row, 1 + i % 2));
     }
     stage.SetGameSpeed(level);
-    CopySettingsInto(snapshot, stage);
   }
 };
 
@@ -84,8 +83,7 @@ void BM_WorldStepCrowd(benchmark::State& state) {
   cScriptedFlow flow(world);
   flow.nCharaFireChance = 6;
   cWorldScope scope(world);
-  world.m_Sources = cStageSources{};
-  bench.Attach(world.m_Sources);
+  bench.Install(world.m_Sources);
   world.m_Services.pFlow = &flow;
   double charas = 0, shots = 0, frames = 0;
   for (auto _ : state) {

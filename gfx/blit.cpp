@@ -89,10 +89,6 @@ void MirrorAxis(int& s, int& size, int cell) {
 
 // --- Direct3D quad path ------------------------------------------------------
 
-void BindRestingTarget() {
-  if (lpDTCon->lpRestingTarget) SetRenderTargetSD(*lpDTCon->lpRestingTarget);
-}
-
 // The immediate quad: the source's own four-vertex buffer, nothing allocated.
 void DrawQuadNow(DDSURFACEDATA& dst, int x, int y, int w, int h, DDSURFACEDATA& src, int sx, int sy, int sw,
                  int sh, DWORD flags) {
@@ -113,7 +109,7 @@ void DrawQuadNow(DDSURFACEDATA& dst, int x, int y, int w, int h, DDSURFACEDATA& 
   lpDevice->SetStreamSource(0, part.lpVertexBuffer, 0, sizeof(DDVERTEX));
   lpDevice->SetFVF(kVertexFvf);
   lpDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
-  BindRestingTarget();
+  DDBindRestingTarget();
 }
 
 // --- Direct3D software path --------------------------------------------------

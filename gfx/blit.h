@@ -16,6 +16,7 @@ struct DDVERTEX {
 };
 static_assert(sizeof(DDVERTEX) == 28);
 constexpr DWORD kVertexFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+constexpr UINT kQuadBytes = 4 * sizeof(DDVERTEX);
 
 // A draw colour and a colour operation for one blit.
 struct DDBLTSTATE {

@@ -19,7 +19,6 @@ namespace {
 constexpr int kClientWidth = 640;
 constexpr int kClientHeight = 480;
 constexpr int kDesktopBpp = 32;
-constexpr UINT kVertexBufferBytes = 4 * sizeof(DDVERTEX);
 
 // ---- Direct3D start ----
 
@@ -127,7 +126,7 @@ bool SetUpBackBufferD3D(int width, int height) {
   part.nMemoryType = DTMEMORYTYPE_VIDEO_RT;
   part.bRenderTarget = 1;
   part.nSerial = 0;
-  const HRESULT hr = lpDevice->CreateVertexBuffer(kVertexBufferBytes, D3DUSAGE_WRITEONLY, kVertexFvf,
+  const HRESULT hr = lpDevice->CreateVertexBuffer(kQuadBytes, D3DUSAGE_WRITEONLY, kVertexFvf,
                                                   D3DPOOL_MANAGED, &part.lpVertexBuffer, nullptr);
   if (FAILED(hr)) {
     part.lpVertexBuffer = nullptr;
@@ -273,13 +272,6 @@ bool StartDirectDraw(HWND hWnd, int width, int height, int bpp, int backBuffers)
 
 // ---- release ----
 
-template <typename T>
-ULONG ReleaseObject(T*& object) {
-  const ULONG left = object ? object->Release() : 0;
-  object = nullptr;
-  return left;
-}
-
 void ReleaseTableRecords() {
   DDSURFACEDATA* surfaces = g_DDInitParams.lpSurfaces;
   if (!surfaces) return;
@@ -288,18 +280,18 @@ void ReleaseTableRecords() {
 
 void ReleaseDirectDraw() {
   ReleaseTableRecords();
-  ReleaseObject(lpDDClipper);
-  ReleaseObject(lpDDPalette);
+  DDReleaseObject(lpDDClipper);
+  DDReleaseObject(lpDDPalette);
   for (DDSURFACEDATA* screen : {&BackBuffer, &PrimarySD, &DDWorkSD}) DDReleaseSurface(screen);
-  if (ReleaseObject(lpDD) > 0)
+  if (DDReleaseObject(lpDD) > 0)
     MessageBoxA(g_DDInitParams.hWnd, "解放漏れがあります", "DirectDraw", MB_ICONHAND);
 }
 
 void ReleaseDirect3D() {
   ReleaseTableRecords();
   for (DDSURFACEDATA* screen : {&WorkSD, &VirBackBuffer, &BackBuffer}) DDReleaseSurface(screen);
-  ReleaseObject(lpDevice);
-  ReleaseObject(lpD3D);
+  DDReleaseObject(lpDevice);
+  DDReleaseObject(lpD3D);
 }
 
 // ---- render to buffer ----

@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "app/error_box.h"
 #include "app/log.h"
@@ -256,6 +255,5 @@ void DrawDebugTextF(DDSURFACEDATA& destination, int x, int y, int cellWidth, int
   const int written = std::vsnprintf(buffer, sizeof buffer, format ? format : "", args);
   va_end(args);
   if (written < 0) return;
-  DrawDebugText(destination, x, y, cellWidth, cellHeight, font,
-                std::string_view(buffer, std::strlen(buffer)));
+  DrawDebugText(destination, x, y, cellWidth, cellHeight, font, buffer);
 }

@@ -229,10 +229,6 @@ void ColorFillDD(DDSURFACEDATA& surface, int x, int y, int w, int h, DWORD value
   surface.lpDDS->lpDDS->Blt(&rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
 }
 
-void BindResting() {
-  if (lpDTCon->lpRestingTarget) SetRenderTargetSD(*lpDTCon->lpRestingTarget);
-}
-
 // The transparent value is written as it is, not blended.
 void ClearRect(DDSURFACEDATA& surface, int x, int y, int w, int h, DWORD value) {
   DDFlushPendingDraws();
@@ -245,12 +241,12 @@ void ClearRect(DDSURFACEDATA& surface, int x, int y, int w, int h, DWORD value) 
     rect.bottom = y + h;
     lpDevice->Clear(1, &rect, D3DCLEAR_TARGET, value, 1.0f, 0);
   }
-  BindResting();
+  DDBindRestingTarget();
 }
 
 void WriteFillQuad(IDirect3DVertexBuffer9* buffer, int x, int y, int w, int h, DWORD value) {
   void* data = nullptr;
-  if (FAILED(buffer->Lock(0, 4 * sizeof(DDVERTEX), &data, 0))) return;
+  if (FAILED(buffer->Lock(0, kQuadBytes, &data, 0))) return;
   const float left = static_cast<float>(x) - 0.5f, top = static_cast<float>(y) - 0.5f;
   const float right = left + static_cast<float>(w), bottom = top + static_cast<float>(h);
   const DDVERTEX quad[4] = {{left, top, 0.0f, 1.0f, value, 0.0f, 0.0f},
@@ -287,7 +283,7 @@ void DrawFillQuad(DDSURFACEDATA& surface, int x, int y, int w, int h, DWORD valu
     // Back to the blits' stage.
     SetStage(lpDTCon->dwColorOp, D3DTA_DIFFUSE, lpDTCon->dwAlphaOp, D3DTA_DIFFUSE);
   }
-  BindResting();
+  DDBindRestingTarget();
 }
 
 void FillRenderTarget(DDSURFACEDATA& surface, int x, int y, int w, int h, DWORD value) {

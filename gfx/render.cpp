@@ -11,11 +11,7 @@ DDFILLBATCH g_FillBatch;
 
 namespace {
 
-constexpr UINT kQuadBytes = 4 * sizeof(DDVERTEX);
-// 16-bit indices address 65,536 vertices: four per fill.
-
 unsigned ResultCode(HRESULT hr) { return static_cast<unsigned>(hr); }
-
 
 std::size_t RunEnd(const std::vector<DDFILLITEM>& items, std::size_t begin) {
   std::size_t end = begin + 1;
@@ -51,10 +47,6 @@ bool FillIndices(IDirect3DIndexBuffer9* buffer, std::size_t n) {
   for (std::size_t i = 0; i < 4 * n; ++i) indices[i] = static_cast<std::uint16_t>(i);
   buffer->Unlock();
   return true;
-}
-
-void BindRestingTarget() {
-  if (lpDTCon->lpRestingTarget) SetRenderTargetSD(*lpDTCon->lpRestingTarget);
 }
 
 // The colour comes from the diffuse alone, its alpha blends the fill.
@@ -103,7 +95,7 @@ QuadRunResult DDDrawQuadRun(DDSURFACEDATA& target, const std::vector<DDVERTEX>& 
   // The device must not keep buffers that are released now.
   lpDevice->SetStreamSource(0, nullptr, 0, 0);
   lpDevice->SetIndices(nullptr);
-  BindRestingTarget();
+  DDBindRestingTarget();
   return kQuadRunDrawn;
 }
 
@@ -133,6 +125,10 @@ bool SetRenderTargetSD(DDSURFACEDATA& surface) {
     return false;
   }
   return true;
+}
+
+void DDBindRestingTarget() {
+  if (lpDTCon && lpDTCon->lpRestingTarget) SetRenderTargetSD(*lpDTCon->lpRestingTarget);
 }
 
 void DDBeginFillBatch() {

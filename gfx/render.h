@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "gfx/blit.h"
-
 #include "gfx/surface.h"
 
 struct DDFILLITEM {
@@ -25,6 +24,8 @@ extern DDFILLBATCH g_FillBatch;
 bool BeginSceneD3D();
 void EndSceneD3D();
 bool SetRenderTargetSD(DDSURFACEDATA& surface);
+// Binds the target draws rest on between draws (none without Direct3D).
+void DDBindRestingTarget();
 
 void DDBeginFillBatch();
 void DDEndFillBatch();
@@ -52,6 +53,14 @@ class ScopedResource {
  private:
   T* m_object = nullptr;
 };
+
+// Releases a device object and clears the pointer; the references left.
+template <typename T>
+ULONG DDReleaseObject(T*& object) {
+  const ULONG left = object ? object->Release() : 0;
+  object = nullptr;
+  return left;
+}
 
 enum QuadRunResult {
   kQuadRunDrawn,

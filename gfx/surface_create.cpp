@@ -17,7 +17,6 @@
 namespace {
 
 constexpr UINT kDibFromFile = LR_LOADFROMFILE | LR_CREATEDIBSECTION;
-constexpr UINT kQuadBytes = 4 * sizeof(DDVERTEX);
 
 // A loaded bitmap that is deleted however the caller leaves.
 class ScopedBitmap {
@@ -44,12 +43,6 @@ void PostClose() { PostMessageA(g_hWnd, WM_CLOSE, 0, 0); }
 void FailTextureAndClose() {
   if (lpDTCon && !lpDTCon->strFailureText.empty()) ErrorBox(lpDTCon->strFailureText.c_str());
   PostClose();
-}
-
-template <typename T>
-void ReleaseCom(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
 }
 
 void FreePixelMap(std::uint8_t*& map) {
@@ -98,10 +91,6 @@ bool TakeLevelZero(DTDATA& part) {
   return true;
 }
 
-void BindRestingTarget() {
-  if (lpDTCon && lpDTCon->lpRestingTarget) SetRenderTargetSD(*lpDTCon->lpRestingTarget);
-}
-
 void AppendToRestoreList(DDSURFACEDATA& surface) { g_SurfaceList.push_back(&surface); }
 
 // --- DirectDraw creation ---------------------------------------------------
@@ -118,7 +107,7 @@ HRESULT RequestPlainSurface(int width, int height, bool system, IDirectDrawSurfa
 
 bool CreateSurfaceDD(DDSURFACEDATA& surface, int width, int height, int colorKey, int systemMemory) {
   if (!lpDD || !surface.lpDDS) return false;
-  ReleaseCom(surface.lpDDS->lpDDS);
+  DDReleaseObject(surface.lpDDS->lpDDS);
   IDirectDrawSurface7* made = nullptr;
   if (systemMemory == 1) {
     if (FAILED(RequestPlainSurface(width, height, true, &made))) {
@@ -205,7 +194,7 @@ bool CreateSurfaceD3D(DDSURFACEDATA& surface, int width, int height, int colorKe
   SetSizes(surface, width, height, static_cast<int>(part.desc.Width), static_cast<int>(part.desc.Height));
   if (SetRenderTargetSD(surface)) {
     lpDevice->Clear(0, nullptr, D3DCLEAR_TARGET, lpDTCon->dwOpaqueTransmit, 1.0f, 0);
-    BindRestingTarget();
+    DDBindRestingTarget();
   }
   if (!restore) AppendToRestoreList(surface);
   return true;
@@ -224,7 +213,7 @@ HRESULT LoadTexture(DTDATA& part, const char* path, int texWidth, int texHeight,
                                       &part.lpTexture);
 }
 
-// Steps 6 and 7 of the file load: managed texture, falling back to system.
+// A managed texture, or one in system memory when video memory runs out.
 HRESULT LoadTextureFromFile(DTDATA& part, const char* path, int texWidth, int texHeight, int restore) {
   if (part.nMemoryType == DTMEMORYTYPE_VIDEO_NORT) {
     ErrorLogPrint(
@@ -449,10 +438,10 @@ bool CopyThroughDC(const BitmapCopy& copy, HBITMAP bitmap) {
 void ReleaseD3DPart(DDSURFACEDATA& surface) {
   DTDATA* part = surface.lpDT;
   if (!surface.lpAlias) {
-    ReleaseCom(part->lpTexture);
-    ReleaseCom(part->lpSurface);
-    ReleaseCom(part->lpSystemSurface);
-    ReleaseCom(part->lpVertexBuffer);
+    DDReleaseObject(part->lpTexture);
+    DDReleaseObject(part->lpSurface);
+    DDReleaseObject(part->lpSystemSurface);
+    DDReleaseObject(part->lpVertexBuffer);
     const std::int32_t serial = part->nSerial;
     g_SurfaceList.remove_if([serial](const DDSURFACEDATA* entry) {
       return entry && entry->lpDT && entry->lpDT->nSerial == serial;
@@ -466,7 +455,7 @@ void ReleaseD3DPart(DDSURFACEDATA& surface) {
 void ReleaseDDPart(DDSURFACEDATA& surface) {
   DDSDATA* part = surface.lpDDS;
   surface.lpDDS = nullptr;
-  ReleaseCom(part->lpDDS);
+  DDReleaseObject(part->lpDDS);
   FreePixelMap(part->lpPixelMap);
   delete part;
 }
@@ -645,7 +634,7 @@ bool DDCreateMirror(DDSURFACEDATA& destination, DDSURFACEDATA& source, int mirro
   if (!lpDTCon || mirrorWidth <= 0 || mirrorHeight) return true;
   if (SetRenderTargetSD(destination)) {
     lpDevice->Clear(0, nullptr, D3DCLEAR_TARGET, lpDTCon->dwClearValue, 1.0f, 0);
-    BindRestingTarget();
+    DDBindRestingTarget();
   }
   const int cells = source.nWidth / mirrorWidth;
   for (int i = 0; i < cells; ++i)

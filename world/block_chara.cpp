@@ -4,6 +4,7 @@
 // replays depend on both.
 #include "world/block_chara.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "app/log.h"
@@ -65,6 +66,12 @@ cChara* FirstTouching(const cBlockSet& set, const cDblRect& r) {
 
 cDblRect BelowFeet(const cCharaBase& c) { return {c.dX, c.dY2, c.dX2, c.dY2 + 5}; }
 
+// c's carrier when it still takes part and is under c's feet, else null.
+cChara* CurrentCarrier(World& world, const cCharaBase& c) {
+  cChara* b = CharaWithKey(world, c.m_nOnCharaKey);
+  return b && TakesPart(*b, c) && Touches(BelowFeet(c), *b) ? b : nullptr;
+}
+
 int Squeezed(const cBlockSet& set, const cCharaBase& c, const cDblRect& start);
 void PushOut(const cBlockSet& set, cCharaBase& c, int axis);
 
@@ -109,20 +116,27 @@ void MoveToY(cCharaBase& c, double y) {
 }
 
 // A sideways push marks c as pushed unless its own carrier pushes it.
-void PushSideways(cCharaBase& c, const sCand& cand) {
-  c.dAX = 0;
+void PushToX(cCharaBase& c, const sCand& cand) {
   if (cand.nKey != c.m_nOnCharaKey || !c.m_bOnChara) c.m_bLandedOnChara = 1;
   MoveToX(c, cand.dPos);
 }
 
-// Pressed down from above by b: the jump ends at once as after a bump.
-void PressDown(World& world, cCharaBase& c, const cChara& b) {
+void PushSideways(cCharaBase& c, const sCand& cand) {
+  c.dAX = 0;
+  PushToX(c, cand);
+}
+
+// The jump ends at once, as after a head bump, with speed vy at height y.
+void EndJumpAt(World& world, cCharaBase& c, double vy, double y) {
   c.dAY = 0;
   c.m_bJumping = c.m_bJumpTop = c.m_bJumpLock = 1;
   if (!world.m_Compat.bCompat808) c.m_dKnockY = 0;
-  c.dVY = b.dVY;
-  MoveToY(c, b.dY2 + 1);
+  c.dVY = vy;
+  MoveToY(c, y);
 }
+
+// Pressed down from above by b.
+void PressDown(World& world, cCharaBase& c, const cChara& b) { EndJumpAt(world, c, b.dVY, b.dY2 + 1); }
 
 // ---- flying characters ----
 
@@ -161,49 +175,31 @@ void CollectFlying(const cBlockSet& set, cCharaBase& c, sFlyCands& k) {
   }
 }
 
+// One push of a flyer. away is the sign of the pusher's speed when it
+// moves away from c (-1 for a pusher on the left or above); edge is the
+// contact on the pusher's side.
+void ApplyFlyPush(const cBlockSet& set, cCharaBase& c, const sCand& k, bool horizontal, double away,
+                  std::int32_t cCharaBase::*edge) {
+  if (!k.bHas) return;
+  (horizontal ? c.dAX : c.dAY) = 0;
+  if (away * k.dSpeed > 0 && away * (horizontal ? c.dVX : c.dVY) <= 0) {
+    c.*edge = 0;
+    PushOut(set, c, horizontal ? 1 : 0);
+  } else if (horizontal) {
+    c.m_bLandedOnChara = 1;
+    MoveToX(c, k.dPos);
+  } else {
+    MoveToY(c, k.dPos);
+  }
+}
+
 // A pusher moving away from c, while c does not move away from it, hands
 // c over to the push-out of the other axis.
 void ApplyFlying(const cBlockSet& set, cCharaBase& c, const sFlyCands& k) {
-  if (k.right.bHas) {
-    c.dAX = 0;
-    if (k.right.dSpeed < 0 && c.dVX >= 0) {
-      c.m_bEdgeLeft = 0;
-      PushOut(set, c, 1);
-    } else {
-      c.dX = k.right.dPos;
-      c.m_bLandedOnChara = 1;
-      c.ProbeMapX();
-    }
-  }
-  if (k.left.bHas) {
-    c.dAX = 0;
-    if (k.left.dSpeed > 0 && c.dVX <= 0) {
-      c.m_bEdgeRight = 0;
-      PushOut(set, c, 1);
-    } else {
-      c.dX = k.left.dPos;
-      c.m_bLandedOnChara = 1;
-      c.ProbeMapX();
-    }
-  }
-  if (k.down.bHas) {
-    c.dAY = 0;
-    if (k.down.dSpeed < 0 && c.dVY >= 0) {
-      c.m_bEdgeTop = 0;
-      PushOut(set, c, 0);
-    } else {
-      MoveToY(c, k.down.dPos);
-    }
-  }
-  if (k.up.bHas) {
-    c.dAY = 0;
-    if (k.up.dSpeed > 0 && c.dVY <= 0) {
-      c.m_bEdgeBottom = 0;
-      PushOut(set, c, 0);
-    } else {
-      MoveToY(c, k.up.dPos);
-    }
-  }
+  ApplyFlyPush(set, c, k.right, true, -1, &cCharaBase::m_bEdgeLeft);
+  ApplyFlyPush(set, c, k.left, true, 1, &cCharaBase::m_bEdgeRight);
+  ApplyFlyPush(set, c, k.down, false, -1, &cCharaBase::m_bEdgeTop);
+  ApplyFlyPush(set, c, k.up, false, 1, &cCharaBase::m_bEdgeBottom);
 }
 
 int MoveFlying(const cBlockSet& set, cCharaBase& c) {
@@ -330,11 +326,7 @@ void ApplyHeadBump(World& world, const cBlockSet& set, cCharaBase& c, const sWal
     if (c.HitsBlockAtCorners()) return;
     if (RectHitsBlockChara(set, {c.dX, m.bump.dPos, c.dX2, c.dY2}, true, m.bump.nKey)) return;
   }
-  c.dAY = 0;
-  c.m_bJumping = c.m_bJumpTop = c.m_bJumpLock = 1;
-  if (!world.m_Compat.bCompat808) c.m_dKnockY = 0;
-  c.dVY = m.bump.dSpeed;
-  MoveToY(c, m.bump.dPos);
+  EndJumpAt(world, c, m.bump.dSpeed, m.bump.dPos);
   CheckFootAndHead(world, c);
 }
 
@@ -434,8 +426,8 @@ void KeepCarrier(World& world, const cBlockSet& set, cCharaBase& c) {
     c.EndVerticalMove(1);
     return;
   }
-  cChara* carrier =
-      IsStillOnCarrier(world, c) ? CharaWithKey(world, c.m_nOnCharaKey) : FirstTouching(set, BelowFeet(c));
+  cChara* carrier = CurrentCarrier(world, c);
+  if (!carrier) carrier = FirstTouching(set, BelowFeet(c));
   if (!carrier) {
     c.EndVerticalMove(1);
     return;
@@ -476,12 +468,10 @@ void PushOut(const cBlockSet& set, cCharaBase& c, int axis) {
   }
   for (const sCand* k : {&low, &high}) {
     if (!k->bHas) continue;
-    if (vertical) {
+    if (vertical)
       MoveToY(c, k->dPos);
-    } else {
-      if (k->nKey != c.m_nOnCharaKey || !c.m_bOnChara) c.m_bLandedOnChara = 1;
-      MoveToX(c, k->dPos);
-    }
+    else
+      PushToX(c, *k);
   }
 }
 
@@ -540,10 +530,7 @@ int CarryOnPlatform(World& world, cCharaBase& rider) {
   return 0;
 }
 
-int IsStillOnCarrier(World& world, const cCharaBase& c) {
-  const cChara* b = CharaWithKey(world, c.m_nOnCharaKey);
-  return b && TakesPart(*b, c) && Touches(BelowFeet(c), *b) ? 1 : 0;
-}
+int IsStillOnCarrier(World& world, const cCharaBase& c) { return CurrentCarrier(world, c) ? 1 : 0; }
 
 cChara* FindCarrierBelow(World& world, const cCharaBase& c) {
   return FirstTouching(BlockCharasFor(world, c), BelowFeet(c));

@@ -44,10 +44,6 @@ sBoxSize BodyBoxSize(const cStage& s, int setting, int flying) {
 // Wake-range kind 0..3 as (ignore x, ignore y); other kinds count as 0.
 constexpr std::array<std::array<std::int32_t, 2>, 4> kWakeAxes{{{0, 0}, {0, 1}, {1, 0}, {1, 1}}};
 
-
-
-
-
 // A wake group outside the play scene's flags reads as clear and is never set.
 bool ValidGroup(int group) { return group >= 0 && group < kWakeGroups; }
 
@@ -225,14 +221,7 @@ void cChara::FinishPendingFlowChanges() {
     }
     m_bFlowRemovePending = 0;
   }
-  if (m_bFlagClearPending) {
-    for (std::size_t b = 0; b < m_FlowFlagClears.size() && b < m_FlowFlags.size(); ++b) {
-      if (!m_FlowFlagClears[b]) continue;
-      m_FlowFlagClears[b] = 0;
-      m_FlowFlags[b] = 0;
-    }
-    m_bFlagClearPending = 0;
-  }
+  ApplyFlagClears();
 }
 
 // ---------------------------------------------------------------------------

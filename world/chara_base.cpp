@@ -323,6 +323,16 @@ void cCharaBase::UnlinkTargets() {
   m_ShotRefs.clear();
 }
 
+void cCharaBase::ApplyFlagClears() {
+  if (!m_bFlagClearPending) return;
+  for (std::size_t i = 0; i < m_FlowFlagClears.size() && i < m_FlowFlags.size(); ++i) {
+    if (!m_FlowFlagClears[i]) continue;
+    m_FlowFlagClears[i] = 0;
+    m_FlowFlags[i] = 0;
+  }
+  m_bFlagClearPending = 0;
+}
+
 void cCharaBase::FireFlows(int trigger) { GetWorld().Flow().FireFlowsByTrigger(*this, trigger, nullptr, 0); }
 
 // ---------------------------------------------------------------------------
@@ -388,10 +398,7 @@ void cCharaBase::PlaceAtTile(int bx, int by) {
 void cCharaBase::SetBodyBox(int feetAligned, int w, int h) {
   const int offX = 16 - geom.nOffX - w / 2;
   const int offY = feetAligned ? 32 - geom.nOffY - h : 16 - geom.nOffY - h / 2;
-  m_BodyBox.nOffX = m_BodyBox.nBaseOffX = offX;
-  m_BodyBox.nOffY = m_BodyBox.nBaseOffY = offY;
-  m_BodyBox.nW = m_BodyBox.nBaseW = w;
-  m_BodyBox.nH = m_BodyBox.nBaseH = h;
+  m_BodyBox.Set(offX, offY, w, h);
 }
 
 // ---------------------------------------------------------------------------

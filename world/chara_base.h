@@ -216,6 +216,9 @@ class cCharaBase : public cGameObj {
   void UnlinkTargets();
   // Removes every extra running animation that the flow run of that key started.
   void EndFlowAnimes(std::int32_t key);
+  // The end of a flow walk: the group flags that stopped flows asked to
+  // clear are cleared.
+  void ApplyFlagClears();
   void FireFlows(int trigger);
 
   // The map probe on y, whose result it gives.

@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "app/numeric.h"
-#include "data/item_def.h"
 #include "data/stage.h"
 #include "world/contacts.h"
 #include "world/damage.h"
@@ -196,19 +195,6 @@ void RunFloorEffect(cPlayer& hero) {
 cMapCell* StandingCell(World& world, cPlayer& hero) {
   cMapCell* cell = hero.m_pFootCell;
   return cell && world.CellHitAttr(*cell, hero.nGroup) != 0 ? cell : nullptr;
-}
-
-// The item a block carries, set up as a carried item (present, unscaled)
-// so that it acts; false when the block names none that exists.
-bool SetUpBlockItem(World& world, const cBlockData& block, cItem& item) {
-  const cStage* stage = world.m_Sources.pStage;
-  if (!stage) return false;
-  const cPaletteLists lists = stage->PaletteLists();
-  const cItemDef* def = FindItemTemplate(block.nItemSource, block.nItemIndex, DefContextFor(&lists));
-  if (!def) return false;
-  cItemDef copy = *def;
-  item.Setup(0, copy, 1, *stage);
-  return true;
 }
 
 }  // namespace
@@ -400,7 +386,7 @@ int ApplyBlockItem(World& world, cPlayer& hero) {
   if (hero.m_nBlockItemState == 0) {
     cMapCell* cell = StandingCell(world, hero);
     cItem item;
-    if (cell && cell->Block().nItemSource != 0 && SetUpBlockItem(world, cell->Block(), item)) {
+    if (cell && cell->Block().nItemSource != 0 && SetUpCarriedItem(world, cell->Block().nItemSource, cell->Block().nItemIndex, item)) {
       applied = true;
       if (const int r = ApplyItemEffect(&item, hero); r != 0) return r;
       hero.m_nBlockItemState = kItemCooldownFrames * world.m_nSubSteps;

@@ -17,16 +17,10 @@ namespace {
 
 constexpr int kSoundHit = 7;
 
-struct cRect {
-  double x1, y1, x2, y2;
-};
+bool Overlaps(const cDblRect& a, const cDblRect& b) { return cDblRect::Overlaps(a, b); }
 
-// Edges included.
-bool Overlaps(const cRect& a, const cRect& b) { return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2; }
-
-cRect RectOf(const cHitBox& box) { return {box.dLeft, box.dTop, box.dRight, box.dBottom}; }
-cRect RectOf(const cGameObj& obj) { return {obj.dX, obj.dY, obj.dX2, obj.dY2}; }
-cRect HitBoxOf(const cShot& shot) { return {shot.dBoxX1, shot.dBoxY1, shot.dBoxX2, shot.dBoxY2}; }
+cDblRect RectOf(const cHitBox& box) { return {box.dLeft, box.dTop, box.dRight, box.dBottom}; }
+cDblRect RectOf(const cGameObj& obj) { return {obj.dX, obj.dY, obj.dX2, obj.dY2}; }
 
 // The vanish command only marks shots while the pass runs; however the pass
 // ends, it acts at once again afterwards.
@@ -73,10 +67,6 @@ bool Takes(const cContactRules& rules, const cGameObj& obj) { return !rules.bOnS
 bool Alive(const cCharaBase& c) { return c.bPresent && !c.m_bDead; }
 bool EndsPass(int r) { return r == 1 || r == 2; }
 
-void Fire(World& world, cCharaBase& chara, int trigger, cGameObj* other, int value) {
-  world.Flow().FireFlowsByTrigger(chara, trigger, other, value);
-}
-
 void DestroyShot(World& world, const cShot* shot) {
   auto it = std::find_if(world.m_Shots.begin(), world.m_Shots.end(), [shot](const cShot& s) { return &s == shot; });
   if (it != world.m_Shots.end()) EraseShot(world, it);
@@ -105,20 +95,15 @@ bool InHitList(const cShot& s, const cCharaBase& c) {
 }
 
 bool ShotMayMeet(const cContactRules& rules, const cShot& s, const cCharaBase& c) {
-  return Alive(c) && c.m_Def.nInvincible != 2 && Takes(rules, c) && Overlaps(RectOf(c.m_AttackBox), HitBoxOf(s)) &&
+  return Alive(c) && c.m_Def.nInvincible != 2 && Takes(rules, c) && Overlaps(RectOf(c.m_AttackBox), s.HitBox()) &&
          !InHitList(s, c);
 }
 
 // The item a shot drops, set up as a carried item and applied to the hero.
 int DropShotItem(World& world, const cShot& s) {
-  const cStage* stage = world.m_Sources.pStage;
-  if (!stage || world.m_Players.empty()) return 0;
-  const cPaletteLists lists = stage->PaletteLists();
-  const cItemDef* def = FindItemTemplate(s.shot.nItemPalette, s.shot.nItemNo, DefContextFor(&lists));
-  if (!def) return 0;
-  cItemDef copy = *def;
+  if (world.m_Players.empty()) return 0;
   cItem item;
-  item.Setup(0, copy, 1, *stage);
+  if (!SetUpCarriedItem(world, s.shot.nItemPalette, s.shot.nItemNo, item)) return 0;
   return ApplyItemEffect(&item, world.Hero());
 }
 
@@ -127,8 +112,7 @@ int ShotMeetsChara(World& world, cShot& s, cCharaBase& c, bool& consume) {
   const bool payload = HasPayload(s);
   if (payload && IsNoDamage(c)) return 0;
   const bool counts = payload || world.m_Compat.bCompat763B == 0;
-  Fire(world, c, kTrigHitShot, s.pOwner, 0);
-  if (s.pOwner && s.nNotifyOwner) Fire(world, *s.pOwner, kTrigAttackHit, &c, s.byNotifyValue);
+  ReportShotHit(c, s, kTrigHitShot, kTrigAttackHit);
   if (!counts) return 0;
   const int died = TakeShotDamage(c, s);
   FireShotHitEvents(c, s);
@@ -197,17 +181,7 @@ bool BodyMayMeet(const cContactRules& rules, const cCharaBase& c) {
   return Alive(c) && !c.m_Def.bBlockChara && Takes(rules, c);
 }
 
-// `chara` touched `other`: a summoned one that reports to its summoner
-// names the summoner, and the summoner hears of it.
-void ReportTouch(World& world, cCharaBase& chara, cCharaBase& other) {
-  cCharaBase* parent = other.m_pParent;
-  if (parent && other.m_bNotifyParent) {
-    Fire(world, chara, kTrigHitChara, parent, 0);
-    Fire(world, *parent, kTrigAttackHit, &chara, other.m_byNotifyValue);
-  } else {
-    Fire(world, chara, kTrigHitChara, &other, 0);
-  }
-}
+void ReportTouch(cCharaBase& chara, cCharaBase& other) { ReportCharaHit(chara, other, kTrigHitChara, kTrigAttackHit); }
 
 bool HasBodyAttack(const cCharaBase& c) { return c.m_Def.nBodyPower != 0 || c.m_Def.nBodyImpact != 0; }
 
@@ -224,8 +198,8 @@ int AfterBodyHit(World& world, cCharaBase& chara, const cCharaBase& attacker, in
 int CharaMeetsChara(World& world, cCharaBase& n, cCharaBase& p) {
   const bool immuneN = IsImmuneTo(n, p.nKey) != 0;
   const bool immuneP = IsImmuneTo(p, n.nKey) != 0;
-  if (!immuneN) ReportTouch(world, n, p);
-  if (!immuneP) ReportTouch(world, p, n);
+  if (!immuneN) ReportTouch(n, p);
+  if (!immuneP) ReportTouch(p, n);
   const bool hitN = !immuneN && HasBodyAttack(p);
   const bool hitP = !immuneP && HasBodyAttack(n);
   const bool eventsAtOnce = world.m_Compat.bCompat763A != 0;
@@ -371,4 +345,15 @@ int ApplyItemEffect(cItem* item, cPlayer& player) {
   if (def.bShowWhenTaken) ShowPopupText(player, def.nGraphicSource, def.nGraphic, def.nGraphicSub);
   world.Sound().PlayDatabaseSound(def.nSound);
   return player.RunItemCommands(item->m_Def.vecCommands);
+}
+
+bool SetUpCarriedItem(World& world, int source, int index, cItem& item) {
+  const cStage* stage = world.m_Sources.pStage;
+  if (!stage) return false;
+  const cPaletteLists lists = stage->PaletteLists();
+  const cItemDef* def = FindItemTemplate(source, index, DefContextFor(&lists));
+  if (!def) return false;
+  cItemDef copy = *def;
+  item.Setup(0, copy, 1, *stage);
+  return true;
 }

@@ -16,3 +16,7 @@ int PickUpItems(World& world, cPlayer& hero);
 // stage ends). A null, graphic-less, never-taken or absent item does
 // nothing.
 int ApplyItemEffect(cItem* item, cPlayer& player);
+// The item of that palette source and number, set up as a carried item
+// (present, unscaled) so that it acts; false without a stage or when the
+// palette holds no such item.
+bool SetUpCarriedItem(World& world, int source, int index, cItem& item);

@@ -54,25 +54,6 @@ void Fire(cCharaBase& chara, int trigger, cGameObj* other, int value) {
   GetWorld().Flow().FireFlowsByTrigger(chara, trigger, other, value);
 }
 
-// One kind of contact report: the victim names who hurt it; a summoned
-// attacker that reports to its summoner names the summoner instead, and the
-// summoner hears of it.
-void ReportCharaHit(cCharaBase& chara, cCharaBase& attacker, int victimTrigger, int attackerTrigger) {
-  cCharaBase* parent = attacker.m_pParent;
-  if (parent && attacker.m_bNotifyParent) {
-    Fire(chara, victimTrigger, parent, 0);
-    Fire(*parent, attackerTrigger, &chara, attacker.m_byNotifyValue);
-  } else {
-    Fire(chara, victimTrigger, &attacker, 0);
-  }
-}
-
-// The shot's own notification copy, as the contact pass reads it.
-void ReportShotHit(cCharaBase& chara, cShot& shot, int victimTrigger, int attackerTrigger) {
-  Fire(chara, victimTrigger, shot.pOwner, 0);
-  if (shot.pOwner && shot.nNotifyOwner) Fire(*shot.pOwner, attackerTrigger, &chara, shot.byNotifyValue);
-}
-
 // The death run of the character's own flow walk: only trigger-3 flows step.
 void RunDeathFlows(cCharaBase& chara) {
   if (auto* c = dynamic_cast<cChara*>(&chara))
@@ -156,6 +137,21 @@ int TakeShotDamage(cCharaBase& chara, cShot& shot) {
                                       shot.shot.nGiantScale);
   chara.ApplyImpactFromShot(shot);
   return result;
+}
+
+void ReportCharaHit(cCharaBase& chara, cCharaBase& attacker, int victimTrigger, int attackerTrigger) {
+  cCharaBase* parent = attacker.m_pParent;
+  if (parent && attacker.m_bNotifyParent) {
+    Fire(chara, victimTrigger, parent, 0);
+    Fire(*parent, attackerTrigger, &chara, attacker.m_byNotifyValue);
+  } else {
+    Fire(chara, victimTrigger, &attacker, 0);
+  }
+}
+
+void ReportShotHit(cCharaBase& chara, cShot& shot, int victimTrigger, int attackerTrigger) {
+  Fire(chara, victimTrigger, shot.pOwner, 0);
+  if (shot.pOwner && shot.nNotifyOwner) Fire(*shot.pOwner, attackerTrigger, &chara, shot.byNotifyValue);
 }
 
 void FireHitEvents(cCharaBase& chara, cCharaBase& attacker) {

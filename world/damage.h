@@ -32,6 +32,13 @@ int TakeDamage(cCharaBase& chara, cCharaBase& attacker);
 int TakeShotDamage(cCharaBase& chara, cShot& shot);
 void FireHitEvents(cCharaBase& chara, cCharaBase& attacker);
 void FireShotHitEvents(cCharaBase& chara, cShot& shot);
+// One kind of contact report: chara's victimTrigger names attacker; a
+// summoned attacker that reports to its summoner names the summoner
+// instead, and the summoner hears attackerTrigger.
+void ReportCharaHit(cCharaBase& chara, cCharaBase& attacker, int victimTrigger, int attackerTrigger);
+// The same for a shot, by its own notification copy: its owner is named
+// and hears attackerTrigger when the shot tells it.
+void ReportShotHit(cCharaBase& chara, cShot& shot, int victimTrigger, int attackerTrigger);
 
 // 1 when the death ends the stage (nothing else changed then), else 0.
 int Die(cCharaBase& chara);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 constexpr double kK = 0.7071067811865476;  // 1 / sqrt(2)
 constexpr int kCodes = 12;
 
@@ -27,7 +28,6 @@ int Wrap(std::int64_t value) { return static_cast<std::int32_t>(value); }
 bool InTable(int code) { return code >= 0 && code < kCodes; }
 
 constexpr double kAngle[kCodes] = {0, 0, 0, 180, 0, 0, 90, 270, 45, 315, 135, 225};
-constexpr int kAngleInt[kCodes] = {0, 0, 0, 180, 0, 0, 90, 270, 45, 315, 135, 225};
 
 // The travel of each code, per unit of speed; bSet 0 where a code has none.
 struct sUnit {
@@ -387,10 +387,6 @@ void SummonVolley(World& w, int kind, int size, cCharaBase& firer, const cFlowRu
   RunFormationInto(w, firer, block, sp, out);
 }
 
-void AddShotRef(cCharaBase& c, const ShotRefPair& pair) {
-  if (!cShot::HasShotLink(c.m_ShotRefs, pair)) c.m_ShotRefs.push_back(pair);
-}
-
 void SpawnShot(World& w, cShotSpawn& sp, cCharaBase& firer, cEdShot& block) {
   cShot made;
   made.Setup(w.m_nNextShotKey, firer, kShotKindShot, block, sp);
@@ -398,8 +394,8 @@ void SpawnShot(World& w, cShotSpawn& sp, cCharaBase& firer, cEdShot& block) {
   ++w.m_nNextShotKey;
   const bool follows = shot.shot.nMoveType == 3 || shot.shot.nMoveType == 6;
   if (!follows) shot.pTarget = nullptr;
-  if (shot.pTarget) AddShotRef(*shot.pTarget, {&shot, 0});
-  if (shot.pOwner) AddShotRef(*shot.pOwner, {&shot, 4});
+  if (shot.pTarget) cShot::AddShotLink(shot.pTarget->m_ShotRefs, {&shot, 0});
+  if (shot.pOwner) cShot::AddShotLink(shot.pOwner->m_ShotRefs, {&shot, 4});
 }
 
 // The summoned character's group by the block's group option.
@@ -419,7 +415,7 @@ int SummonGroup(const cEdShot& block, const cCharaBase& firer, const cCharaData&
 // ---- directions ----
 
 double DirectionAngle(int code) { return InTable(code) ? kAngle[code] : 0.0; }
-int DirectionAngleInt(int code) { return InTable(code) ? kAngleInt[code] : 0; }
+int DirectionAngleInt(int code) { return static_cast<int>(DirectionAngle(code)); }
 
 namespace {
 

@@ -101,11 +101,8 @@ class cGameObj {
   static constexpr std::int32_t kUnlimitedLife = 2147483647;
 
   cGameObj() = default;
-  cGameObj(const cGameObj& other) { CopyCore(other); }
-  cGameObj& operator=(const cGameObj& other) {
-    CopyCore(other);
-    return *this;
-  }
+  cGameObj(const cGameObj&) = default;
+  cGameObj& operator=(const cGameObj&) = default;
 
   // Virtual operations in the tree's slot order. Slots 13 to 20 belong to
   // the character classes (cCharaBase declares them in this order):
@@ -141,7 +138,7 @@ class cGameObj {
   // other values change nothing.
   void SetMoveMode(int mode);
   // Every member but the virtual-table pointer.
-  void CopyCore(const cGameObj& other);
+  void CopyCore(const cGameObj& other) { cGameObj::operator=(other); }
 
   // Scaling (physics.cpp).
   void RescaleAnchor(int newScale, int oldScale);
@@ -151,6 +148,8 @@ class cGameObj {
   // stage, 2 inside the map; the codes are read by the character steps.
   int ClampX(int mode);
   int ClampY(int mode);
+  // The right edge, the hit box and the block columns from dX.
+  void UpdateEdgesX();
   void UpdateHitRect();
 
   bool IsOnScreen() const;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <numbers>
 
 #include "app/checked_access.h"
 #include "app/numeric.h"
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr double kInvSqrt2Flee = 0.7071067811865476;
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 constexpr int kViewW = 640;
 constexpr int kViewH = 480;
 
@@ -223,11 +224,15 @@ int cGameObj::ClampX(int mode) {
     result = ClampInner(dX, nHitW, l, mode, 1, 1);
   else if (mode == 2)
     result = ClampMapX(dX, nHitW, l);
+  UpdateEdgesX();
+  return result;
+}
+
+void cGameObj::UpdateEdgesX() {
   dX2 = nHitW + dX - 1;
   UpdateHitBoxX();
   nBlkX1 = BlockOf(dX);
   nBlkX2 = BlockOf(dX2);
-  return result;
 }
 
 int cGameObj::ClampY(int mode) {
@@ -277,10 +282,10 @@ int cGameObj::IsOutOfActiveArea(const cScreenOutRule& rule) const {
   const World& w = GetWorld();
   const double sx = w.m_ScrollX.dPos;
   const double sy = w.m_ScrollY.dPos;
-  const bool out = (rule.bLeft && DoubleToInt32(sx - rule.nMarginLeft * 32) >= dX2) ||
-                   (rule.bRight && DoubleToInt32(sx + rule.nMarginRight * 32 + kViewW) <= dX) ||
-                   (rule.bBottom && DoubleToInt32(rule.nMarginBottom * 32 + sy + kViewH) <= dY) ||
-                   (rule.bTop && DoubleToInt32(sy - rule.nMarginTop * 32) >= dY2) || dX <= 0 ||
+  const bool out = (rule.bLeft && DoubleToInt32(sx - rule.nMarginLeft * cScrollAxis::kBlockDots) >= dX2) ||
+                   (rule.bRight && DoubleToInt32(sx + rule.nMarginRight * cScrollAxis::kBlockDots + kViewW) <= dX) ||
+                   (rule.bBottom && DoubleToInt32(rule.nMarginBottom * cScrollAxis::kBlockDots + sy + kViewH) <= dY) ||
+                   (rule.bTop && DoubleToInt32(sy - rule.nMarginTop * cScrollAxis::kBlockDots) >= dY2) || dX <= 0 ||
                    dX2 >= w.m_ScrollX.MapDots() - 1 || dY <= 0 || dY2 >= w.m_ScrollY.MapDots() - 1;
   return out ? 1 : 0;
 }
@@ -485,7 +490,7 @@ bool CompareForTarget(int variable, int value, int comparison) {
 
 namespace {
 
-// The ID filter and the alive test, which FindChildChara applies first.
+// The ID filter and the alive test, applied before the exclusions.
 bool IdAndAlivePass(const cCharaBase& c, const sTargetFilter& f) {
   if (f.bIdFilter && c.m_Def.nCharaId != f.nId) return false;
   return !c.m_bDead;
@@ -542,7 +547,7 @@ cCharaBase* FindChildChara(const std::vector<CharaRefPair>& backRefs, int slot, 
     cCharaBase* c = it->pReferrer;
     if (it->nSlot != slot || !c) continue;
     if (!anyGroup && c->nGroup != group) continue;
-    if (IdAndAlivePass(*c, filter) && ExclusionsPass(*c, filter)) return c;
+    if (TargetPasses(*c, filter)) return c;
   }
   return nullptr;
 }

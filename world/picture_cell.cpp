@@ -186,16 +186,16 @@ constexpr int kCycleStep = 8;  // cycle values per colour shade
 bool ShowAllows(int show, const cCondRangeEnv& env) { return show == 1 || (show == 2 && env.bStartedByEditor); }
 
 void SetLines(cCondRangeShape& shape, const cCharaBase& chara, const sRelationSpan& r, int d) {
-  const bool growBefore = r.bBefore;
-  const bool growAfter = r.bAfter;
+  const int before = r.bBefore ? d : 0;
+  const int after = r.bAfter ? d : 0;
   const cObjGeom& g = chara.geom;
   int lo = 0, hi = 0;
   if (r.bVertical) {
-    ConditionRange(g.nScrY1, g.nRectH, growBefore ? d : 0, growAfter ? d : 0, 1, lo, hi);
+    ConditionRange(g.nScrY1, g.nRectH, before, after, 1, lo, hi);
     shape.aLines[0] = {0, lo, kScreenW, 1};
     shape.aLines[1] = {0, hi, kScreenW, 1};
   } else {
-    ConditionRange(g.nScrX1, g.nRectW, growBefore ? d : 0, growAfter ? d : 0, 1, lo, hi);
+    ConditionRange(g.nScrX1, g.nRectW, before, after, 1, lo, hi);
     shape.aLines[0] = {lo, 0, 1, kScreenH};
     shape.aLines[1] = {hi, 0, 1, kScreenH};
   }

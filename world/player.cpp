@@ -71,9 +71,6 @@ void ScaleCurrent(cHitBox& box, int scale) {
   box.nH *= scale;
 }
 
-
-
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -409,14 +406,7 @@ int cPlayer::RunFlowWalk(int deathRun) {
       if (m_FlowRuns[i].bRemove) RemoveFlow(*this, static_cast<int>(i));
     m_bFlowRemovePending = 0;
   }
-  if (m_bFlagClearPending) {
-    for (std::size_t i = 0; i < m_FlowFlagClears.size() && i < m_FlowFlags.size(); ++i) {
-      if (!m_FlowFlagClears[i]) continue;
-      m_FlowFlagClears[i] = 0;
-      m_FlowFlags[i] = 0;
-    }
-    m_bFlagClearPending = 0;
-  }
+  ApplyFlagClears();
 
   if (!m_bMoved && dAX == 0 && dAY == 0) anime.ChangeAnime(bFlying ? 2 : 0, 1);
   if (!m_bJumpHandled) ResetJumpHold();

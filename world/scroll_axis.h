@@ -49,11 +49,6 @@ class cScrollAxis {
   void Setup(int axis, int sizeBlocks, int extra);
 };
 
-struct cIntRect {
-  std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  bool operator==(const cIntRect&) const = default;
-};
-
 struct cDblRect {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   // Edges included.
@@ -62,11 +57,6 @@ struct cDblRect {
   }
   void Clear() { *this = cDblRect{}; }
   bool operator==(const cDblRect&) const = default;
-};
-
-struct cIntTriple {
-  std::int32_t a = 0, b = 0, c = 0;
-  void Clear() { *this = cIntTriple{}; }
 };
 
 // The play scene's pending modal wait.

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <numbers>
 
 #include "app/checked_access.h"
 #include "app/numeric.h"
@@ -18,13 +19,11 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 constexpr int kShotCell = 16;  // a shot's cell on the shot sheet
-constexpr int kBlockDots = 32;
+constexpr int kBlockDots = cScrollAxis::kBlockDots;
 constexpr int kStoredListSize = 12;  // a group list as the game stored it
 constexpr int kHbl = 16;             // dots per half block
-
-int BlockOf(double edge) { return DoubleToInt32(edge) >> 5; }
 
 // Swords show animation 0 (one still frame), shots animation 1 (the two
 // columns of their graphic in turn).
@@ -203,6 +202,15 @@ constexpr sAnchor kAnchors[] = {{FrontX, MiddleY, 0}, {BackX, MiddleY, 1}, {Midd
 const sAnchor& AnchorOf(int placement) {
   if (placement < 0 || placement >= static_cast<int>(std::size(kAnchors))) return kAnchors[0];
   return kAnchors[placement];
+}
+
+// The probe offsets across `size` dots: one a block from 0, then the far
+// edge; true at the first that hits.
+template <class Hit>
+bool AnyProbe(int size, Hit hit) {
+  for (int d = 0; d < size - 1; d += kBlockDots)
+    if (hit(d)) return true;
+  return hit(size - 1);
 }
 
 // True when the shot was in the list.
@@ -468,10 +476,7 @@ int cShot::ClampShotX() {
     dX = 0;
     result = 3;
   }
-  dX2 = nHitW + dX - 1;
-  UpdateHitBoxX();
-  nBlkX1 = BlockOf(dX);
-  nBlkX2 = BlockOf(dX2);
+  UpdateEdgesX();
   return result;
 }
 
@@ -481,18 +486,8 @@ int cShot::HitsMap() {
   World& w = GetWorld();
   const int x = DoubleToInt32(dX);
   const int y = DoubleToInt32(dY);
-  auto offsets = [](int size) {
-    std::vector<int> at;
-    for (int d = 0; d < size - 1; d += kBlockDots) at.push_back(d);
-    at.push_back(size - 1);
-    return at;
-  };
-  const std::vector<int> rows = offsets(nHitH);
-  const std::vector<int> cols = offsets(nHitW);
-  for (int dy : rows)
-    for (int dx : cols)
-      if (w.HitAttrAt((x + dx) >> 5, (y + dy) >> 5, nGroup) != 0) return 1;
-  return 0;
+  const auto hitsAt = [&](int dx, int dy) { return w.HitAttrAt((x + dx) >> 5, (y + dy) >> 5, nGroup) != 0; };
+  return AnyProbe(nHitH, [&](int dy) { return AnyProbe(nHitW, [&](int dx) { return hitsAt(dx, dy); }); }) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -32,12 +32,14 @@ void ApplyCopyOffset(cChara& c, const cCharaData& def, int i, int facing, const 
   }
 }
 
-bool Overlaps(const cGameObj& o, double left, double top, double right, double bottom) {
-  return o.dX <= right && o.dX2 >= left && o.dY <= bottom && o.dY2 >= top;
-}
-
-std::int64_t CellIndex(const World& w, int bx, int by) {
-  return bx + (static_cast<std::int64_t>(by) << w.m_ScrollX.nPitch_Shift);
+// False for a new copy outside the stage (the caller drops it); a copy
+// inside is probed against the map and gets its hit rectangle.
+bool SettleInStage(cChara& c) {
+  if (!c.IsInsideStage(1)) return false;
+  c.ProbeMapX();
+  c.ProbeMapY();
+  c.UpdateHitRect();
+  return true;
 }
 
 }  // namespace
@@ -51,13 +53,10 @@ void World::SpawnPlacedCharacter(int tx, int ty, const cCharaData& placement, co
     c.Setup(m_nNextCharaKey, def, held, centreX, centreY, i, nullptr, *m_Sources.pStage);
     c.PlaceAtTile(tx, ty);
     ApplyCopyOffset(c, def, i, def.nFacing, m_Compat);
-    if (!c.IsInsideStage(1)) {
+    if (!SettleInStage(c)) {
       m_CharaList.pop_back();
       continue;
     }
-    c.ProbeMapX();
-    c.ProbeMapY();
-    c.UpdateHitRect();
     ++m_nNextCharaKey;
   }
 }
@@ -92,14 +91,7 @@ void World::SpawnCharacter(double x, double y, int group, int facing, int /*fire
     c.dX2 = c.dX + c.nHitW - 1;
     c.dY2 = c.dY + c.nHitH - 1;
     ApplyCopyOffset(c, d, i, facing, m_Compat);
-    if (!c.IsInsideStage(1)) {
-      m_CharaList.pop_back();
-      continue;
-    }
-    c.ProbeMapX();
-    c.ProbeMapY();
-    c.UpdateHitRect();
-    if (IsBlockedAt(c)) {
+    if (!SettleInStage(c) || IsBlockedAt(c)) {
       m_CharaList.pop_back();
       continue;
     }
@@ -177,7 +169,7 @@ int World::ChangeBlock(double x, double y, int /*facing*/, const cEdShot& block,
       Erase(*cell);
       return 1;
     case 2: {
-      const std::int64_t index = CellIndex(*this, bx, by);
+      const std::int64_t index = cell - m_MapCells.data();
       for (std::int64_t done : m_VolleyCells)
         if (done == index) return 0;
       if (ShowsBlock(*this, *cell)) {
@@ -198,7 +190,7 @@ int World::ProtectCellOccupants(cMapCell& cell, int bx, int by, const cEdShot& b
   const double left = bx * 32, right = bx * 32 + 32 - 0.1;
   const double top = by * 32, bottom = by * 32 + 32 - 0.1;
   auto stands = [&](cCharaBase& c) {
-    return CellHitAttr(cell, c.nGroup) != 0 && Overlaps(c, left, top, right, bottom);
+    return CellHitAttr(cell, c.nGroup) != 0 && c.OverlapsRect(left, top, right, bottom);
   };
   for (cPlayer& p : m_Players) {
     if (p.m_bDead || !stands(p)) continue;

@@ -110,9 +110,7 @@ int FlowDeath(World& w, tCharaIt& it, bool vanishQuietly) {
     return kStepGoOn;
   }
   const int r = KillChara(w, *it);
-  if (!w.m_Compat.bAltDeathHandling) {
-    it = w.RemoveChara(it);
-  } else if (r == 1) {
+  if (!w.m_Compat.bAltDeathHandling || r == 1) {
     it = w.RemoveChara(it);
   } else {
     // It stays for its death sequence.

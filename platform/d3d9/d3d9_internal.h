@@ -39,6 +39,9 @@ std::vector<std::uint32_t>& D3D9LastFrame();
 // pixels here (index formats, unknown values).
 bool D3D9RasterFormat(D3DFORMAT format, RasterFormat& out);
 
+// True when the rectangle is not empty and lies inside width x height.
+bool D3D9RectInside(const RECT& rect, int width, int height);
+
 // What every object made by a device shares: the device (null once the device
 // is gone) and the pool, which Reset looks at.
 class cD3DChild {

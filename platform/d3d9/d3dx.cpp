@@ -64,8 +64,6 @@ constexpr sTextureKind kTextureKinds[] = {
     {D3DUSAGE_DYNAMIC, D3DPOOL_DEFAULT},
     {D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT},
 };
-constexpr D3DFORMAT kTextureFormats[] = {D3DFMT_A8R8G8B8, D3DFMT_A1R5G5B5, D3DFMT_X8R8G8B8,
-                                         D3DFMT_R5G6B5};
 
 bool IsTextureKind(DWORD usage, D3DPOOL pool) {
   return std::any_of(std::begin(kTextureKinds), std::end(kTextureKinds),
@@ -125,8 +123,9 @@ HRESULT D3D9CreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
   auto* owner = dynamic_cast<cD3DDevice*>(device);
   const DWORD maxSize = D3D9Switches().dwMaxTextureSize.load();
   const bool sizeOk = width > 0 && height > 0 && width <= maxSize && height <= maxSize;
-  const bool formatOk = std::find(std::begin(kTextureFormats), std::end(kTextureFormats), format) !=
-                        std::end(kTextureFormats);
+  // Every format that holds pixels here can be a texture.
+  RasterFormat raster = RasterFormat::X8R8G8B8;
+  const bool formatOk = D3D9RasterFormat(format, raster);
   if (!owner || !sizeOk || !formatOk || levels > 1 || !IsTextureKind(usage, pool))
     return D3DERR_INVALIDCALL;
   sSurfaceInfo info;
@@ -137,8 +136,6 @@ HRESULT D3D9CreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
   info.pool = pool;
   info.bLockable = pool != D3DPOOL_DEFAULT || (usage & D3DUSAGE_DYNAMIC) != 0;
   if (pool != D3DPOOL_SYSTEMMEM) {
-    RasterFormat raster = RasterFormat::X8R8G8B8;
-    D3D9RasterFormat(format, raster);
     info.videoBytes = std::size_t{width} * height * static_cast<std::size_t>(RasterBytesPerPixel(raster));
     if (!owner->TakeVideoMemory(info.videoBytes)) return D3DERR_OUTOFVIDEOMEMORY;
   }

@@ -52,22 +52,6 @@ bool Contains(const T (&table)[N], T value) {
   return std::find(std::begin(table), std::end(table), value) != std::end(table);
 }
 
-bool IsInside(const RECT& rect, int width, int height) {
-  return rect.left >= 0 && rect.top >= 0 && rect.left < rect.right && rect.top < rect.bottom &&
-         rect.right <= width && rect.bottom <= height;
-}
-
-// Raw rows from one surface to another of the same format.
-void CopyRows(RasterSurface& target, int x, int y, const RasterSurface& source, const RECT& area) {
-  const std::size_t rowBytes =
-      static_cast<std::size_t>(area.right - area.left) * source.BytesPerPixel();
-  for (int row = area.top; row < area.bottom; ++row) {
-    std::memcpy(target.Row(y + row - area.top) + static_cast<std::size_t>(x) * target.BytesPerPixel(),
-                source.Row(row) + static_cast<std::size_t>(area.left) * source.BytesPerPixel(),
-                rowBytes);
-  }
-}
-
 cD3DSurface* AsSurface(IDirect3DSurface9* surface, const cD3DDevice* device) {
   auto* own = dynamic_cast<cD3DSurface*>(surface);
   return own && own->Device() == device ? own : nullptr;
@@ -76,24 +60,18 @@ cD3DSurface* AsSurface(IDirect3DSurface9* surface, const cD3DDevice* device) {
 // The back buffer as the 640 x 480 picture of the video layer; other sizes
 // show what fits, the rest black.
 void SubmitBackBuffer(const RasterSurface& backBuffer) {
-  std::vector<std::uint32_t> pixels;
-  RasterToXrgb(backBuffer, nullptr, pixels);
   std::vector<std::uint32_t>& frame = D3D9LastFrame();
-  const std::size_t frameSize = std::size_t{kScreenWidth} * kScreenHeight;
-  const bool sameSize = backBuffer.width == kScreenWidth && backBuffer.height == kScreenHeight &&
-                        pixels.size() == frameSize;
-  if (sameSize) {
-    frame.swap(pixels);
+  if (backBuffer.width == kScreenWidth && backBuffer.height == kScreenHeight) {
+    RasterToXrgb(backBuffer, nullptr, frame);
   } else {
-    frame.assign(frameSize, 0);
+    std::vector<std::uint32_t> pixels;
+    RasterToXrgb(backBuffer, nullptr, pixels);
+    frame.assign(std::size_t{kScreenWidth} * kScreenHeight, 0);
     const int width = std::min(backBuffer.width, kScreenWidth);
     const int height = std::min(backBuffer.height, kScreenHeight);
-    for (int y = 0; y < height; ++y) {
-      const std::size_t from = static_cast<std::size_t>(y) * backBuffer.width;
-      if (from + width > pixels.size()) break;
-      std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(from), width,
+    for (int y = 0; y < height; ++y)
+      std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * backBuffer.width, width,
                   frame.begin() + static_cast<std::ptrdiff_t>(y) * kScreenWidth);
-    }
   }
   VideoSubmitFrame(frame.data());
 }
@@ -270,16 +248,13 @@ HRESULT cD3DDevice::Clear(DWORD count, const RECT* rects, DWORD flags, DWORD col
     return D3DERR_INVALIDCALL;
   RasterSurface& target = m_target->Pixels();
   const std::uint32_t value = RasterFromArgb(target.format, color);
+  // The fill clips each rectangle to the target.
   if (!rects) {
     RasterFill(target, RasterRect{0, 0, target.width, target.height}, value);
     return D3D_OK;
   }
-  for (DWORD i = 0; i < count; ++i) {
-    const RasterRect clipped{std::max<int>(rects[i].left, 0), std::max<int>(rects[i].top, 0),
-                             std::min<int>(rects[i].right, target.width),
-                             std::min<int>(rects[i].bottom, target.height)};
-    if (clipped.left < clipped.right && clipped.top < clipped.bottom) RasterFill(target, clipped, value);
-  }
+  for (DWORD i = 0; i < count; ++i)
+    RasterFill(target, RasterRect{rects[i].left, rects[i].top, rects[i].right, rects[i].bottom}, value);
   return D3D_OK;
 }
 
@@ -458,7 +433,7 @@ HRESULT cD3DDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect
   const bool twinOk = to.pool == D3DPOOL_SYSTEMMEM && to.nWidth == from.nWidth &&
                       to.nHeight == from.nHeight && to.format == from.format && !target->IsLocked();
   if (!twinOk) return D3DERR_INVALIDCALL;
-  CopyRows(target->Pixels(), 0, 0, source->Pixels(), RECT{0, 0, from.nWidth, from.nHeight});
+  RasterCopy(target->Pixels(), 0, 0, source->Pixels(), RasterRect{0, 0, from.nWidth, from.nHeight}, false, 0);
   return D3D_OK;
 }
 
@@ -475,9 +450,10 @@ HRESULT cD3DDevice::UpdateSurface(IDirect3DSurface9* sourceSurface, const RECT* 
   const RECT area = sourceRect ? *sourceRect : RECT{0, 0, from.nWidth, from.nHeight};
   const POINT at = point ? *point : POINT{0, 0};
   const RECT placed{at.x, at.y, at.x + (area.right - area.left), at.y + (area.bottom - area.top)};
-  if (!IsInside(area, from.nWidth, from.nHeight) || !IsInside(placed, to.nWidth, to.nHeight))
+  if (!D3D9RectInside(area, from.nWidth, from.nHeight) || !D3D9RectInside(placed, to.nWidth, to.nHeight))
     return D3DERR_INVALIDCALL;
-  CopyRows(target->Pixels(), at.x, at.y, source->Pixels(), area);
+  RasterCopy(target->Pixels(), at.x, at.y, source->Pixels(), RasterRect{area.left, area.top, area.right, area.bottom},
+             false, 0);
   return D3D_OK;
 }
 

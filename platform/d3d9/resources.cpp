@@ -36,6 +36,11 @@ bool D3D9RasterFormat(D3DFORMAT format, RasterFormat& out) {
   return false;
 }
 
+bool D3D9RectInside(const RECT& rect, int width, int height) {
+  return rect.left >= 0 && rect.top >= 0 && rect.left < rect.right && rect.top < rect.bottom &&
+         rect.right <= width && rect.bottom <= height;
+}
+
 cD3DChild::cD3DChild(cD3DDevice* device, D3DPOOL pool, bool countsForReset)
     : m_device(device), m_pool(pool), m_countsForReset(countsForReset) {
   if (m_device) m_device->Register(this);
@@ -80,10 +85,7 @@ HRESULT cD3DSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
   if (!locked || m_bLocked || !m_info.bLockable) return D3DERR_INVALIDCALL;
   RECT area{0, 0, m_info.nWidth, m_info.nHeight};
   if (rect) {
-    const bool inside = rect->left >= 0 && rect->top >= 0 && rect->left < rect->right &&
-                        rect->top < rect->bottom && rect->right <= m_info.nWidth &&
-                        rect->bottom <= m_info.nHeight;
-    if (!inside) return D3DERR_INVALIDCALL;
+    if (!D3D9RectInside(*rect, m_info.nWidth, m_info.nHeight)) return D3DERR_INVALIDCALL;
     area = *rect;
   }
   const int bytesPerPixel = m_pixels.BytesPerPixel();

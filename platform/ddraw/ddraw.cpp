@@ -74,18 +74,6 @@ bool SameFormat(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) {
 
 // ---- the frame ----
 
-const std::uint8_t* GreyRamp() {
-  static const std::array<PALETTEENTRY, 256> ramp = [] {
-    std::array<PALETTEENTRY, 256> entries{};
-    for (int i = 0; i < 256; ++i) {
-      const BYTE v = static_cast<BYTE>(i);
-      entries[static_cast<std::size_t>(i)] = {v, v, v, 0};
-    }
-    return entries;
-  }();
-  return &ramp[0].peRed;
-}
-
 void ScaleToFrame(const std::vector<std::uint32_t>& picture, int width, int height,
                   std::vector<std::uint32_t>& frame) {
   frame.resize(std::size_t{kScreenWidth} * kScreenHeight);
@@ -320,7 +308,7 @@ DDPIXELFORMAT DDrawDescribeFormat(RasterFormat format) {
 void DDrawShowFrame(const RasterSurface& pixels, const std::uint8_t* palette) {
   static std::vector<std::uint32_t> picture;
   static_assert(sizeof(PALETTEENTRY) == 4);
-  RasterToXrgb(pixels, palette ? palette : GreyRamp(), picture);
+  RasterToXrgb(pixels, palette, picture);  // without a palette: grey levels
   std::vector<std::uint32_t>& frame = LastFrame();
   const std::size_t size = static_cast<std::size_t>(pixels.width) * pixels.height;
   if (picture.size() < size) return;  // nothing sensible to show

@@ -32,13 +32,6 @@ bool InsideRect(const RECT* rect, const RasterSurface& surface, RasterRect& out)
 
 cDDrawSurface* OwnSurface(IDirectDrawSurface7* surface) { return dynamic_cast<cDDrawSurface*>(surface); }
 
-// A copy of part of a surface, for blits whose source is their destination.
-RasterSurface Cut(const RasterSurface& source, const RasterRect& area) {
-  RasterSurface part(area.right - area.left, area.bottom - area.top, source.format);
-  RasterCopy(part, 0, 0, source, area, false, 0);
-  return part;
-}
-
 struct sCapsRow {
   eDDrawSurfaceKind kind;
   DWORD caps;
@@ -98,20 +91,13 @@ DWORD cDDrawSurface::Caps() const {
 HRESULT cDDrawSurface::CopyFrom(cDDrawSurface& source, const RasterRect& dst, const RasterRect& src,
                                 bool keyRequested) {
   if (source.m_pixels.format != m_pixels.format) return DDERR_INVALIDPIXELFORMAT;
+  // Both copies read a source that is this surface as it was before the call.
   const bool keyed = keyRequested && source.m_keyed;
-  const RasterSurface* from = &source.m_pixels;
-  RasterRect area = src;
-  RasterSurface part;
-  if (&source == this) {
-    part = Cut(source.m_pixels, src);
-    from = &part;
-    area = Whole(part);
-  }
   const bool sameSize = dst.right - dst.left == src.right - src.left && dst.bottom - dst.top == src.bottom - src.top;
   if (sameSize) {
-    RasterCopy(m_pixels, dst.left, dst.top, *from, area, keyed, source.m_key);
+    RasterCopy(m_pixels, dst.left, dst.top, source.m_pixels, src, keyed, source.m_key);
   } else {
-    RasterStretch(m_pixels, dst, *from, area, keyed, source.m_key);
+    RasterStretch(m_pixels, dst, source.m_pixels, src, keyed, source.m_key);
   }
   return DD_OK;
 }

@@ -189,12 +189,6 @@ std::uint32_t MaskedRgb(const DIBSECTION_DATA& image, std::uint32_t pixel) {
          ExpandChannel(pixel, image.blueMask);
 }
 
-std::uint32_t TableRgb(const DIBSECTION_DATA& image, std::uint32_t index) {
-  if (index >= image.colors.size()) return 0;
-  const RGBQUAD& q = image.colors[index];
-  return static_cast<std::uint32_t>(q.rgbRed) << 16 | q.rgbGreen << 8 | q.rgbBlue;
-}
-
 std::uint32_t StoredIndex(const std::uint8_t* row, int bitCount, int x) {
   const int bit = x * bitCount;
   const int shift = 8 - bitCount - (bit & 7);
@@ -287,6 +281,12 @@ bool DibLayoutValid(const DIBSECTION_DATA& image) {
          static_cast<std::int64_t>(image.stride) * image.height;
 }
 
+std::uint32_t DibTableRgb(const DIBSECTION_DATA& image, std::uint32_t index) {
+  if (index >= image.colors.size()) return 0;
+  const RGBQUAD& q = image.colors[index];
+  return static_cast<std::uint32_t>(q.rgbRed) << 16 | q.rgbGreen << 8 | q.rgbBlue;
+}
+
 void DecodeDibRow(const DIBSECTION_DATA& image, int y, std::uint32_t* out) {
   DecoderFor(image.bitCount)(image, image.TopRow(y), out);
 }
@@ -302,7 +302,7 @@ std::uint32_t DIBSECTION_DATA::PixelRgb(int x, int y) const {
     case 1:
     case 4:
     case 8:
-      return TableRgb(*this, PixelIndex(x, y));
+      return DibTableRgb(*this, PixelIndex(x, y));
     case 16:
       return MaskedRgb(*this, Le16(row + x * 2));
     case 24:
@@ -385,7 +385,7 @@ DIBSECTION_DATA MakeIndexedDib(int width, int height, const std::vector<std::uin
   image.height = height;
   image.bitCount = 8;
   image.bottomUp = true;
-  image.stride = (width + 3) & ~3;
+  image.stride = static_cast<int>(DibStride(width, 8));
   image.bits.assign(static_cast<std::size_t>(image.stride) * height, 0);
   for (std::uint32_t c : colours) {
     RGBQUAD q;

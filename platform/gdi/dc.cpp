@@ -56,10 +56,6 @@ std::uint32_t EncodeA8R8G8B8(std::uint32_t c) { return 0xFF000000u | c; }
 
 using Encoder = std::uint32_t (*)(std::uint32_t);
 
-std::uint32_t EntryRgb(const RGBQUAD& q) {
-  return static_cast<std::uint32_t>(q.rgbRed) << 16 | q.rgbGreen << 8 | q.rgbBlue;
-}
-
 Encoder EncoderFor(RasterFormat format) {
   static constexpr struct {
     RasterFormat format;
@@ -81,10 +77,8 @@ class cRowConverter {
   cRowConverter(const DIBSECTION_DATA& image, RasterFormat format)
       : m_indexed(image.bitCount <= 8), m_encode(EncoderFor(format)) {
     if (!m_indexed) return;
-    for (std::size_t i = 0; i < m_table.size(); ++i) {
-      const std::uint32_t rgb = i < image.colors.size() ? EntryRgb(image.colors[i]) : 0;
-      m_table[i] = format == RasterFormat::I8 ? static_cast<std::uint32_t>(i) : m_encode(rgb);
-    }
+    for (std::uint32_t i = 0; i < m_table.size(); ++i)
+      m_table[i] = format == RasterFormat::I8 ? i : m_encode(DibTableRgb(image, i));
   }
   void Convert(std::vector<std::uint32_t>& row) const {
     if (m_indexed) {

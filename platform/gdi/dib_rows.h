@@ -17,6 +17,9 @@ std::int64_t DibStride(std::int64_t width, int bitCount);
 // accessors stay inside them.
 bool DibLayoutValid(const DIBSECTION_DATA& image);
 
+// Colour-table entry `index` as 0x00RRGGBB; an index past the table reads black.
+std::uint32_t DibTableRgb(const DIBSECTION_DATA& image, std::uint32_t index);
+
 // Row y (from the top) as image.width values: indexes for indexed images
 // (1, 4, 8 bits), else colours 0x00RRGGBB.
 void DecodeDibRow(const DIBSECTION_DATA& image, int y, std::uint32_t* out);

@@ -140,14 +140,11 @@ bool PassesTexel(std::uint32_t op, std::uint32_t arg1, std::uint32_t arg2, std::
 
 enum class eSource { Texel, Const, Other };
 
-eSource ColourSource(const sCombiner& c) {
-  if (!UsesTexture(c.colorOp, c.colorArg1, c.colorArg2)) return eSource::Const;
-  return PassesTexel(c.colorOp, c.colorArg1, c.colorArg2, 0x00FFFFFFu, c) ? eSource::Texel : eSource::Other;
-}
-
-eSource AlphaSource(const sCombiner& c) {
-  if (!UsesTexture(c.alphaOp, c.alphaArg1, c.alphaArg2)) return eSource::Const;
-  return PassesTexel(c.alphaOp, c.alphaArg1, c.alphaArg2, 0xFF000000u, c) ? eSource::Texel : eSource::Other;
+// Where one half of the result (colour or alpha, the channels in `mask`)
+// comes from.
+eSource SourceOf(std::uint32_t op, std::uint32_t arg1, std::uint32_t arg2, std::uint32_t mask, const sCombiner& c) {
+  if (!UsesTexture(op, arg1, arg2)) return eSource::Const;
+  return PassesTexel(op, arg1, arg2, mask, c) ? eSource::Texel : eSource::Other;
 }
 
 struct sQuadJob {
@@ -181,8 +178,9 @@ sQuadJob MakeJob(RasterSurface& target, const RasterSurface* texture, std::uint3
   sCombiner& c = job.shade.comb;
   c = {NormaliseOp(stage.colorOp), NormaliseOp(stage.alphaOp), stage.colorArg1, stage.colorArg2,
        stage.alphaArg1,            stage.alphaArg2,            diffuse,         stage.textureFactor};
-  job.needTexel = UsesTexture(c.colorOp, c.colorArg1, c.colorArg2) || UsesTexture(c.alphaOp, c.alphaArg1, c.alphaArg2);
-  const eSource colour = ColourSource(c), alpha = AlphaSource(c);
+  const eSource colour = SourceOf(c.colorOp, c.colorArg1, c.colorArg2, 0x00FFFFFFu, c);
+  const eSource alpha = SourceOf(c.alphaOp, c.alphaArg1, c.alphaArg2, 0xFF000000u, c);
+  job.needTexel = colour != eSource::Const || alpha != eSource::Const;
   const std::uint32_t constant = Combine(c, 0);
   job.nothing = stage.alphaBlend && alpha == eSource::Const && (constant >> 24) == 0;
 
@@ -334,6 +332,13 @@ bool RowSpan(const sEdge (&e)[3], long long py, int xmin, int xmax, int& first, 
   return first >= 0;
 }
 
+// The pixel centres a triangle's snapped extent on one axis can cover,
+// cut to 0..limit.
+void PixelBounds(long long p0, long long p1, long long p2, int limit, int& first, int& end) {
+  first = static_cast<int>(std::clamp<long long>(CeilDiv(std::min({p0, p1, p2}), 256), 0, limit));
+  end = static_cast<int>(std::clamp<long long>(FloorDiv(std::max({p0, p1, p2}), 256) + 1, 0, limit));
+}
+
 void DrawTriangle(const sQuadJob& job, sSnapped a, sSnapped b, sSnapped c) {
   long long area = Orient(a, b, c);
   if (area == 0) return;
@@ -342,12 +347,9 @@ void DrawTriangle(const sQuadJob& job, sSnapped a, sSnapped b, sSnapped c) {
     area = -area;
   }
   RasterSurface& target = *job.target;
-  const int xmin = static_cast<int>(std::clamp<long long>(CeilDiv(std::min({a.x, b.x, c.x}), 256), 0, target.width));
-  const int xmax =
-      static_cast<int>(std::clamp<long long>(FloorDiv(std::max({a.x, b.x, c.x}), 256) + 1, 0, target.width));
-  const int ymin = static_cast<int>(std::clamp<long long>(CeilDiv(std::min({a.y, b.y, c.y}), 256), 0, target.height));
-  const int ymax =
-      static_cast<int>(std::clamp<long long>(FloorDiv(std::max({a.y, b.y, c.y}), 256) + 1, 0, target.height));
+  int xmin, xmax, ymin, ymax;
+  PixelBounds(a.x, b.x, c.x, target.width, xmin, xmax);
+  PixelBounds(a.y, b.y, c.y, target.height, ymin, ymax);
   // Edge i lies opposite vertex i, so its value weighs that vertex.
   const sEdge e[3] = {MakeEdge(b, c), MakeEdge(c, a), MakeEdge(a, b)};
   const sSnapped* v[3] = {&a, &b, &c};

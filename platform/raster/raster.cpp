@@ -49,11 +49,7 @@ void CopyRow(std::uint8_t* dst, const std::uint8_t* src, int count, int bytes, b
     std::memmove(dst, src, static_cast<std::size_t>(count) * bytes);
     return;
   }
-  switch (bytes) {
-    case 1: CopyRowKeyed<1>(dst, src, count, key); break;
-    case 2: CopyRowKeyed<2>(dst, src, count, key); break;
-    default: CopyRowKeyed<4>(dst, src, count, key); break;
-  }
+  WithBytes(bytes, [&]<int B>() { CopyRowKeyed<B>(dst, src, count, key); });
 }
 
 // A copy of the surface, taken when a call reads and writes the same one so
@@ -120,20 +116,14 @@ RasterSurface::RasterSurface(int w, int h, RasterFormat f)
 
 std::uint32_t RasterSurface::Get(int x, int y) const {
   const std::uint8_t* p = Row(y) + static_cast<std::size_t>(x) * BytesPerPixel();
-  switch (BytesPerPixel()) {
-    case 1: return Load<1>(p);
-    case 2: return Load<2>(p);
-    default: return Load<4>(p);
-  }
+  std::uint32_t value = 0;
+  WithBytes(BytesPerPixel(), [&]<int B>() { value = Load<B>(p); });
+  return value;
 }
 
 void RasterSurface::Set(int x, int y, std::uint32_t value) {
   std::uint8_t* p = Row(y) + static_cast<std::size_t>(x) * BytesPerPixel();
-  switch (BytesPerPixel()) {
-    case 1: Store<1>(p, value); break;
-    case 2: Store<2>(p, value); break;
-    default: Store<4>(p, value); break;
-  }
+  WithBytes(BytesPerPixel(), [&]<int B>() { Store<B>(p, value); });
 }
 
 std::uint32_t RasterToArgb(RasterFormat format, std::uint32_t pixel) {
@@ -154,11 +144,7 @@ void RasterFill(RasterSurface& target, RasterRect rect, std::uint32_t value) {
   const int bytes = target.BytesPerPixel();
   for (int y = r.top; y < r.bottom; ++y) {
     std::uint8_t* row = target.Row(y) + static_cast<std::size_t>(r.left) * bytes;
-    switch (bytes) {
-      case 1: FillRow<1>(row, r.right - r.left, value); break;
-      case 2: FillRow<2>(row, r.right - r.left, value); break;
-      default: FillRow<4>(row, r.right - r.left, value); break;
-    }
+    WithBytes(bytes, [&]<int B>() { FillRow<B>(row, r.right - r.left, value); });
   }
 }
 
@@ -196,11 +182,7 @@ void RasterStretch(RasterSurface& target, RasterRect dst, const RasterSurface& s
   if (cols.empty() || rows.empty()) return;
   RasterSurface holder;
   const RasterSurface& from = Unaliased(source, target, holder);
-  switch (target.BytesPerPixel()) {
-    case 1: StretchRows<1>(target, from, cols, rows, keyed, key); break;
-    case 2: StretchRows<2>(target, from, cols, rows, keyed, key); break;
-    default: StretchRows<4>(target, from, cols, rows, keyed, key); break;
-  }
+  WithBytes(target.BytesPerPixel(), [&]<int B>() { StretchRows<B>(target, from, cols, rows, keyed, key); });
 }
 
 void RasterToXrgb(const RasterSurface& source, const std::uint8_t* palette, std::vector<std::uint32_t>& out) {

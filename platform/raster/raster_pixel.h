@@ -121,6 +121,17 @@ inline void Store(std::uint8_t* p, std::uint32_t value) {
   }
 }
 
+// Calls fn.template operator()<Bytes>() for a pixel size (1, 2 or 4): for
+// the code that moves raw values and does not care about channels.
+template <typename Fn>
+inline void WithBytes(int bytes, Fn&& fn) {
+  switch (bytes) {
+    case 1: fn.template operator()<1>(); return;
+    case 2: fn.template operator()<2>(); return;
+    default: fn.template operator()<4>(); return;
+  }
+}
+
 // Calls fn.template operator()<F>() for the surface format: the one switch
 // that turns a runtime format into a compile-time one.
 template <typename Fn>

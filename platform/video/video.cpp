@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstddef>
 #include <iterator>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/win/codepage.h"
@@ -54,6 +54,8 @@ std::mutex g_frameMutex;
 std::atomic<void (*)(const std::uint32_t*)> g_frameObserver{nullptr};
 std::vector<std::uint32_t> g_pendingFrame;
 bool g_framePending = false;
+// Set from the program's start, read by the drawing thread.
+std::atomic<bool> g_verticalBlankWait{false};
 
 // The wake-up event, pushed from any thread. g_wakeMutex keeps a push from
 // racing with VideoQuit tearing the event queue down. g_wakePending keeps it
@@ -519,10 +521,6 @@ void VideoSubmitFrame(const std::uint32_t* pixels) {
   }
   PushWake();
 }
-
-namespace {
-std::atomic<bool> g_verticalBlankWait{false};
-}  // namespace
 
 void VideoSetVerticalBlankWait(bool on) { g_verticalBlankWait.store(on); }
 

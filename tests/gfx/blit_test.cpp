@@ -89,9 +89,7 @@ class BlitTest : public testing::TestWithParam<TestBackEnd> {
   std::list<DDSURFACEDATA> made;  // stable addresses for the restore list
 };
 
-std::string Name(const testing::TestParamInfo<TestBackEnd>& info) { return DescribeBackEnd(info.param); }
-
-INSTANTIATE_TEST_SUITE_P(Modes, BlitTest, testing::ValuesIn(AllTestBackEnds()), Name);
+INSTANTIATE_TEST_SUITE_P(Modes, BlitTest, testing::ValuesIn(AllTestBackEnds()), BackEndName());
 
 // Aliases, render to buffer and the quad's blending exist in Direct3D only.
 class D3DBlitTest : public BlitTest {};
@@ -103,7 +101,7 @@ std::vector<TestBackEnd> Direct3DModes() {
   return modes;
 }
 
-INSTANTIATE_TEST_SUITE_P(Direct3D, D3DBlitTest, testing::ValuesIn(Direct3DModes()), Name);
+INSTANTIATE_TEST_SUITE_P(Direct3D, D3DBlitTest, testing::ValuesIn(Direct3DModes()), BackEndName());
 
 // Same-size blits land where they belong however they are clipped: pixel
 // (i, j) of the target shows source (i - x + sx, j - y + sy) when both lie

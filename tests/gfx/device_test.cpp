@@ -202,9 +202,7 @@ TEST_P(DeviceModeTest, StartsTheRequestedBackEndAndReleasesItWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModes, DeviceModeTest, ::testing::ValuesIn(AllTestBackEnds()),
-                         [](const ::testing::TestParamInfo<TestBackEnd>& info) {
-                           return DescribeBackEnd(info.param);
-                         });
+                         BackEndName());
 
 // ---- starts ----
 
@@ -364,9 +362,7 @@ TEST_P(RenderToBufferTest, SwitchingOffCopiesOnceWithAnOpaqueUntintedCopy) {
 
 INSTANTIATE_TEST_SUITE_P(Direct3D, RenderToBufferTest,
                          ::testing::Values(TestBackEnd{true, 32, 1}, TestBackEnd{true, 16, 0}),
-                         [](const ::testing::TestParamInfo<TestBackEnd>& info) {
-                           return DescribeBackEnd(info.param);
-                         });
+                         BackEndName());
 
 TEST_F(DeviceTest, EndFramePresentsTheBackBufferAndCopiesTheVirtualOne) {
   ASSERT_TRUE(StartTestBackEnd({true, 32, 1}));

@@ -17,48 +17,25 @@ namespace {
 
 // Forwards every call to the device and notes the draws: the texture bound
 // at each draw, and how many vertex buffers were made.
-class CountingDevice final : public IDirect3DDevice9 {
+class CountingDevice final : public cForwardingDevice {
  public:
-  explicit CountingDevice(IDirect3DDevice9* real) : m_real(real) {}
+  using cForwardingDevice::cForwardingDevice;
 
   std::vector<IDirect3DTexture9*> draws;
   int vertexBuffers = 0;
   int refuseVertexBuffers = 0;  // the next n creations fail
 
-  HRESULT TestCooperativeLevel() override { return m_real->TestCooperativeLevel(); }
-  HRESULT Reset(D3DPRESENT_PARAMETERS* p) override { return m_real->Reset(p); }
-  HRESULT Present(const RECT* s, const RECT* d, HWND w, const void* r) override { return m_real->Present(s, d, w, r); }
-  HRESULT GetBackBuffer(UINT c, UINT i, D3DBACKBUFFER_TYPE t, IDirect3DSurface9** o) override {
-    return m_real->GetBackBuffer(c, i, t, o);
-  }
-  HRESULT BeginScene() override { return m_real->BeginScene(); }
-  HRESULT EndScene() override { return m_real->EndScene(); }
-  HRESULT SetRenderTarget(DWORD i, IDirect3DSurface9* t) override { return m_real->SetRenderTarget(i, t); }
-  HRESULT Clear(DWORD n, const RECT* r, DWORD f, DWORD c, float z, DWORD s) override {
-    return m_real->Clear(n, r, f, c, z, s);
-  }
-  HRESULT SetRenderState(D3DRENDERSTATETYPE s, DWORD v) override { return m_real->SetRenderState(s, v); }
-  HRESULT GetRenderState(D3DRENDERSTATETYPE s, DWORD* v) override { return m_real->GetRenderState(s, v); }
-  HRESULT SetSamplerState(DWORD n, D3DSAMPLERSTATETYPE t, DWORD v) override { return m_real->SetSamplerState(n, t, v); }
-  HRESULT SetTextureStageState(DWORD n, D3DTEXTURESTAGESTATETYPE t, DWORD v) override {
-    return m_real->SetTextureStageState(n, t, v);
-  }
   HRESULT SetTexture(DWORD n, IDirect3DTexture9* t) override {
     m_texture = t;
-    return m_real->SetTexture(n, t);
+    return cForwardingDevice::SetTexture(n, t);
   }
-  HRESULT SetStreamSource(UINT n, IDirect3DVertexBuffer9* b, UINT o, UINT s) override {
-    return m_real->SetStreamSource(n, b, o, s);
-  }
-  HRESULT SetFVF(DWORD f) override { return m_real->SetFVF(f); }
-  HRESULT SetIndices(IDirect3DIndexBuffer9* i) override { return m_real->SetIndices(i); }
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE t, UINT s, UINT p) override {
     draws.push_back(m_texture);
-    return m_real->DrawPrimitive(t, s, p);
+    return cForwardingDevice::DrawPrimitive(t, s, p);
   }
   HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE t, INT b, UINT m, UINT v, UINT s, UINT p) override {
     draws.push_back(m_texture);
-    return m_real->DrawIndexedPrimitive(t, b, m, v, s, p);
+    return cForwardingDevice::DrawIndexedPrimitive(t, b, m, v, s, p);
   }
   HRESULT CreateVertexBuffer(UINT l, DWORD u, DWORD f, D3DPOOL p, IDirect3DVertexBuffer9** o, void* s) override {
     ++vertexBuffers;
@@ -66,25 +43,10 @@ class CountingDevice final : public IDirect3DDevice9 {
       --refuseVertexBuffers;
       return D3DERR_OUTOFVIDEOMEMORY;
     }
-    return m_real->CreateVertexBuffer(l, u, f, p, o, s);
+    return cForwardingDevice::CreateVertexBuffer(l, u, f, p, o, s);
   }
-  HRESULT CreateIndexBuffer(UINT l, DWORD u, D3DFORMAT f, D3DPOOL p, IDirect3DIndexBuffer9** o, void* s) override {
-    return m_real->CreateIndexBuffer(l, u, f, p, o, s);
-  }
-  HRESULT CreateOffscreenPlainSurface(UINT w, UINT h, D3DFORMAT f, D3DPOOL p, IDirect3DSurface9** o,
-                                      void* s) override {
-    return m_real->CreateOffscreenPlainSurface(w, h, f, p, o, s);
-  }
-  HRESULT GetRenderTargetData(IDirect3DSurface9* r, IDirect3DSurface9* t) override {
-    return m_real->GetRenderTargetData(r, t);
-  }
-  HRESULT UpdateSurface(IDirect3DSurface9* s, const RECT* r, IDirect3DSurface9* t, const POINT* p) override {
-    return m_real->UpdateSurface(s, r, t, p);
-  }
-  HRESULT SetDialogBoxMode(BOOL on) override { return m_real->SetDialogBoxMode(on); }
 
  private:
-  IDirect3DDevice9* m_real;
   IDirect3DTexture9* m_texture = nullptr;
 };
 

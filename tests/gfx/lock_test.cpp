@@ -102,9 +102,7 @@ class LockModeTest : public testing::TestWithParam<TestBackEnd>, protected LockT
   DDSURFACEDATA video, systemMemory;
 };
 
-std::string Name(const testing::TestParamInfo<TestBackEnd>& info) { return DescribeBackEnd(info.param); }
-
-INSTANTIATE_TEST_SUITE_P(Modes, LockModeTest, testing::ValuesIn(AllTestBackEnds()), Name);
+INSTANTIATE_TEST_SUITE_P(Modes, LockModeTest, testing::ValuesIn(AllTestBackEnds()), BackEndName());
 
 // The lock reads what the surface holds, gives its pitch, and what is written
 // through it is in the surface after the unlock.
@@ -325,7 +323,7 @@ class PrimitiveTest : public testing::TestWithParam<TestBackEnd>, protected Lock
 INSTANTIATE_TEST_SUITE_P(Modes, PrimitiveTest,
                          testing::Values(TestBackEnd{true, 32, 1}, TestBackEnd{false, 8, 0},
                                          TestBackEnd{false, 32, 1}),
-                         Name);
+                         BackEndName());
 
 TEST_P(PrimitiveTest, SetPixelIgnoresPointsOutside) {
   for (auto [x, y] : {std::pair{-1, 0}, {7, 0}, {0, 7}, {0, -1}}) SetPixelSD(canvas, x, y, 9);
@@ -401,7 +399,7 @@ class DebugTextTest : public testing::TestWithParam<TestBackEnd>, protected Lock
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, DebugTextTest,
-                         testing::Values(TestBackEnd{true, 32, 1}, TestBackEnd{false, 32, 1}), Name);
+                         testing::Values(TestBackEnd{true, 32, 1}, TestBackEnd{false, 32, 1}), BackEndName());
 
 TEST_P(DebugTextTest, GlyphsLandInTheirCells) {
   struct Glyph {

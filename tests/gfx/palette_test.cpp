@@ -243,7 +243,7 @@ TEST_P(PaletteModeTest, PixelMapHoldsPaletteNumbers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBackEnd, PaletteModeTest, testing::ValuesIn(AllTestBackEnds()),
-                         [](const auto& info) { return DescribeBackEnd(info.param); });
+                         BackEndName());
 
 class PaletteTest : public testing::Test {
  protected:

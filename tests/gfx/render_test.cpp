@@ -21,9 +21,9 @@ namespace {
 
 // Stands between the back end and the device: counts what reaches the device
 // and refuses what a test asks it to.
-class cSpyDevice : public IDirect3DDevice9 {
+class cSpyDevice : public cForwardingDevice {
  public:
-  explicit cSpyDevice(IDirect3DDevice9* inner) : m_inner(inner) {}
+  using cForwardingDevice::cForwardingDevice;
 
   int nBeginScenes = 0;
   int nVertexBuffers = 0;
@@ -33,42 +33,9 @@ class cSpyDevice : public IDirect3DDevice9 {
   bool bRefuseWriteBack = false;  // UpdateSurface
   std::vector<BOOL> dialogModes;
 
-  HRESULT TestCooperativeLevel() override { return m_inner->TestCooperativeLevel(); }
-  HRESULT Reset(D3DPRESENT_PARAMETERS* p) override { return m_inner->Reset(p); }
-  HRESULT Present(const RECT* s, const RECT* d, HWND w, const void* r) override {
-    return m_inner->Present(s, d, w, r);
-  }
-  HRESULT GetBackBuffer(UINT c, UINT i, D3DBACKBUFFER_TYPE t, IDirect3DSurface9** o) override {
-    return m_inner->GetBackBuffer(c, i, t, o);
-  }
   HRESULT BeginScene() override {
     ++nBeginScenes;
-    return m_inner->BeginScene();
-  }
-  HRESULT EndScene() override { return m_inner->EndScene(); }
-  HRESULT SetRenderTarget(DWORD i, IDirect3DSurface9* t) override { return m_inner->SetRenderTarget(i, t); }
-  HRESULT Clear(DWORD n, const RECT* r, DWORD f, DWORD c, float z, DWORD s) override {
-    return m_inner->Clear(n, r, f, c, z, s);
-  }
-  HRESULT SetRenderState(D3DRENDERSTATETYPE s, DWORD v) override { return m_inner->SetRenderState(s, v); }
-  HRESULT GetRenderState(D3DRENDERSTATETYPE s, DWORD* v) override { return m_inner->GetRenderState(s, v); }
-  HRESULT SetSamplerState(DWORD n, D3DSAMPLERSTATETYPE t, DWORD v) override {
-    return m_inner->SetSamplerState(n, t, v);
-  }
-  HRESULT SetTextureStageState(DWORD n, D3DTEXTURESTAGESTATETYPE t, DWORD v) override {
-    return m_inner->SetTextureStageState(n, t, v);
-  }
-  HRESULT SetTexture(DWORD n, IDirect3DTexture9* t) override { return m_inner->SetTexture(n, t); }
-  HRESULT SetStreamSource(UINT n, IDirect3DVertexBuffer9* b, UINT o, UINT s) override {
-    return m_inner->SetStreamSource(n, b, o, s);
-  }
-  HRESULT SetFVF(DWORD f) override { return m_inner->SetFVF(f); }
-  HRESULT SetIndices(IDirect3DIndexBuffer9* i) override { return m_inner->SetIndices(i); }
-  HRESULT DrawPrimitive(D3DPRIMITIVETYPE t, UINT s, UINT n) override {
-    return m_inner->DrawPrimitive(t, s, n);
-  }
-  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE t, INT b, UINT m, UINT v, UINT s, UINT n) override {
-    return m_inner->DrawIndexedPrimitive(t, b, m, v, s, n);
+    return cForwardingDevice::BeginScene();
   }
   HRESULT CreateVertexBuffer(UINT l, DWORD u, DWORD f, D3DPOOL p, IDirect3DVertexBuffer9** o,
                              void* s) override {
@@ -77,29 +44,18 @@ class cSpyDevice : public IDirect3DDevice9 {
       --nRefuseVertexBuffers;
       return D3DERR_OUTOFVIDEOMEMORY;
     }
-    return m_inner->CreateVertexBuffer(l, u, f, p, o, s);
-  }
-  HRESULT CreateIndexBuffer(UINT l, DWORD u, D3DFORMAT f, D3DPOOL p, IDirect3DIndexBuffer9** o,
-                            void* s) override {
-    return m_inner->CreateIndexBuffer(l, u, f, p, o, s);
-  }
-  HRESULT CreateOffscreenPlainSurface(UINT w, UINT h, D3DFORMAT f, D3DPOOL p, IDirect3DSurface9** o,
-                                      void* s) override {
-    return m_inner->CreateOffscreenPlainSurface(w, h, f, p, o, s);
+    return cForwardingDevice::CreateVertexBuffer(l, u, f, p, o, s);
   }
   HRESULT GetRenderTargetData(IDirect3DSurface9* r, IDirect3DSurface9* t) override {
-    return bRefuseReadBack ? D3DERR_INVALIDCALL : m_inner->GetRenderTargetData(r, t);
+    return bRefuseReadBack ? D3DERR_INVALIDCALL : cForwardingDevice::GetRenderTargetData(r, t);
   }
   HRESULT UpdateSurface(IDirect3DSurface9* s, const RECT* r, IDirect3DSurface9* t, const POINT* p) override {
-    return bRefuseWriteBack ? D3DERR_INVALIDCALL : m_inner->UpdateSurface(s, r, t, p);
+    return bRefuseWriteBack ? D3DERR_INVALIDCALL : cForwardingDevice::UpdateSurface(s, r, t, p);
   }
   HRESULT SetDialogBoxMode(BOOL on) override {
     dialogModes.push_back(on);
-    return bRefuseDialogMode ? D3DERR_INVALIDCALL : m_inner->SetDialogBoxMode(on);
+    return bRefuseDialogMode ? D3DERR_INVALIDCALL : cForwardingDevice::SetDialogBoxMode(on);
   }
-
- private:
-  IDirect3DDevice9* m_inner;
 };
 
 // The spy is the back end's device for its lifetime.

@@ -159,7 +159,7 @@ TEST_P(SurfaceModeTest, MirrorCellsReverseEachWholeCell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBackEnd, SurfaceModeTest, testing::ValuesIn(AllTestBackEnds()),
-                         [](const auto& info) { return DescribeBackEnd(info.param); });
+                         BackEndName());
 
 // Single-mode cases share one start.
 class SurfaceCreateTest : public testing::Test {

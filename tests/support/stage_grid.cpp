@@ -14,6 +14,16 @@ T Placed(T def, int col, int row) {
   return def;
 }
 
+// Places the legend's definition of the symbol, if that part of the legend
+// names it.
+template <class T>
+bool PlaceFromLegend(std::vector<T>& into, const std::map<char, T>& legend, char symbol, int col, int row) {
+  const auto it = legend.find(symbol);
+  if (it == legend.end()) return false;
+  into.push_back(Placed(it->second, col, row));
+  return true;
+}
+
 // Puts one symbol's definition on the stage; false for an unknown symbol.
 bool PlaceSymbol(cStage& stage, char symbol, int col, int row, const sGridLegend& legend) {
   switch (symbol) {
@@ -23,19 +33,9 @@ bool PlaceSymbol(cStage& stage, char symbol, int col, int row, const sGridLegend
     case 'P': stage.vecCharas.push_back(Placed(GridHero(), col, row)); return true;
     default: break;
   }
-  if (auto it = legend.blocks.find(symbol); it != legend.blocks.end()) {
-    stage.vecBlocks.push_back(Placed(it->second, col, row));
-    return true;
-  }
-  if (auto it = legend.charas.find(symbol); it != legend.charas.end()) {
-    stage.vecCharas.push_back(Placed(it->second, col, row));
-    return true;
-  }
-  if (auto it = legend.items.find(symbol); it != legend.items.end()) {
-    stage.vecItems.push_back(Placed(it->second, col, row));
-    return true;
-  }
-  return false;
+  return PlaceFromLegend(stage.vecBlocks, legend.blocks, symbol, col, row) ||
+         PlaceFromLegend(stage.vecCharas, legend.charas, symbol, col, row) ||
+         PlaceFromLegend(stage.vecItems, legend.items, symbol, col, row);
 }
 
 }  // namespace

@@ -24,4 +24,11 @@ struct cStageRecords {
     s.pReplay2 = &replay2;
     s.pPlayback = &playback;
   }
+  // The stage as loaded becomes the stage as it stands, and the sources are
+  // these records alone: no clock, no music query, no switches.
+  void Install(cStageSources& s) {
+    CopySettingsInto(snapshot, stage);
+    s = cStageSources{};
+    Attach(s);
+  }
 };

@@ -180,6 +180,14 @@ class Contacts : public ::testing::Test, public cWorldFixture {
     return it;
   }
 
+  // No shots and no characters, between the cases of one test.
+  void ClearObjects() {
+    world.m_Shots.clear();
+    world.m_ShotGroups.assign(World::kGroups, {});
+    world.m_CharaList.clear();
+    world.m_CharaGroups.assign(World::kGroups, {});
+  }
+
   bool HasShot(int key) const {
     return std::any_of(world.m_Shots.begin(), world.m_Shots.end(), [key](const cShot& s) { return s.nKey == key; });
   }
@@ -270,10 +278,7 @@ TEST_F(Contacts, PierceFlagsAndSwordsDecideBetweenListedAndConsumed) {
     if (!c.consumed && !world.m_Shots.empty()) {
       EXPECT_EQ(HitKeys(world.m_Shots.front()), std::vector<int>{1}) << where;
     }
-    world.m_Shots.clear();
-    world.m_ShotGroups.assign(World::kGroups, {});
-    world.m_CharaList.clear();
-    world.m_CharaGroups.assign(World::kGroups, {});
+    ClearObjects();
   }
 }
 
@@ -298,10 +303,7 @@ TEST_F(Contacts, InvincibleSettingTwoLetsShotsPassThrough) {
     EXPECT_EQ(target.m_nNoDamage, c.noDamage) << "setting " << c.invincible;
     EXPECT_EQ(Count(Trig(1, kTrigDamaged)), c.triggers) << "setting " << c.invincible;
     EXPECT_EQ(Count(Sys(7)), c.triggers) << "setting " << c.invincible;
-    world.m_Shots.clear();
-    world.m_ShotGroups.assign(World::kGroups, {});
-    world.m_CharaList.clear();
-    world.m_CharaGroups.assign(World::kGroups, {});
+    ClearObjects();
   }
 }
 
@@ -342,10 +344,7 @@ TEST_F(Contacts, WhatAShotCarriesDecidesNoDamageSkipAndTheOldTriggerOnlyRule) {
     if (c.shotLeft && !world.m_Shots.empty()) {
       EXPECT_TRUE(world.m_Shots.front().hitList.empty()) << where;
     }
-    world.m_Shots.clear();
-    world.m_ShotGroups.assign(World::kGroups, {});
-    world.m_CharaList.clear();
-    world.m_CharaGroups.assign(World::kGroups, {});
+    ClearObjects();
   }
 }
 
@@ -399,10 +398,7 @@ TEST_F(Contacts, OnScreenOnlyFlagKeepsOffScreenObjectsOut) {
                               std::to_string(c.second);
     EXPECT_EQ(Count(Trig(1, kTrigHitShot)), c.meet ? 1 : 0) << where;
     EXPECT_EQ(Count(Trig(2, kTrigHitChara, 3)), c.meet ? 1 : 0) << where;
-    world.m_Shots.clear();
-    world.m_ShotGroups.assign(World::kGroups, {});
-    world.m_CharaList.clear();
-    world.m_CharaGroups.assign(World::kGroups, {});
+    ClearObjects();
   }
 }
 
@@ -435,10 +431,7 @@ TEST_F(Contacts, ShotHitTellsItsOwnerWhenAskedTo) {
     AddChara(1, 1);
     ProcessCharacterContacts(world);
     EXPECT_EQ(log, c.want) << "owner " << c.owner << " notify " << c.notify << " power " << c.power;
-    world.m_Shots.clear();
-    world.m_ShotGroups.assign(World::kGroups, {});
-    world.m_CharaList.clear();
-    world.m_CharaGroups.assign(World::kGroups, {});
+    ClearObjects();
   }
 }
 
@@ -469,11 +462,8 @@ TEST_F(Contacts, KillsThatEndThePlayEndThePass) {
     EXPECT_EQ(Count(Sys(kSoundCharaDies)), c.deathSound ? 1 : 0) << where;
     EXPECT_EQ(victim->m_bDead, c.dead ? 1 : 0) << where;
     EXPECT_EQ(world.m_bInContactPass, 0) << where;
-    world.m_Shots.clear();
-    world.m_ShotGroups.assign(World::kGroups, {});
-    world.m_CharaList.clear();
+    ClearObjects();
     world.m_Players.clear();
-    world.m_CharaGroups.assign(World::kGroups, {});
   }
 }
 
@@ -510,11 +500,8 @@ TEST_F(Contacts, DroppedItemActsOnTheHeroAndItsResultEndsThePass) {
     EXPECT_EQ(items, c.itemEvents) << "item " << c.itemNo;
     EXPECT_EQ(HasShot(10), c.shotLeft) << "item " << c.itemNo << " result " << c.itemResult;
     EXPECT_EQ(Count(Trig(2, kTrigHitShot)), c.laterHit ? 1 : 0) << "item " << c.itemNo;
-    world.m_Shots.clear();
-    world.m_ShotGroups.assign(World::kGroups, {});
-    world.m_CharaList.clear();
+    ClearObjects();
     world.m_Players.clear();
-    world.m_CharaGroups.assign(World::kGroups, {});
   }
 }
 

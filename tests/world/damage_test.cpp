@@ -88,6 +88,14 @@ class Damage : public ::testing::Test, public cWorldFixture {
     return c;
   }
 
+  // A fresh cast and no sounds, between the cases of one test.
+  void ClearCase() {
+    world.m_Players.clear();
+    world.m_CharaList.clear();
+    world.m_CharaGroups.assign(World::kGroups, {});
+    sound.requests.clear();
+  }
+
   std::vector<int> Keys() const {
     std::vector<int> keys;
     for (const cChara& c : world.m_CharaList) keys.push_back(c.nKey);
@@ -340,10 +348,7 @@ TEST_F(Damage, AHeldItemGoesToTheHeroAndAStageClearStopsTheDeathThere) {
       {1, 1, 0, 1, 1, 1, 0},  // a stage clear already requested
   };
   for (const Case& c : cases) {
-    world.m_Players.clear();
-    world.m_CharaList.clear();
-    world.m_CharaGroups.assign(World::kGroups, {});
-    sound.requests.clear();
+    ClearCase();
     itemFlow.nItemCommandsRun = 0;
     itemFlow.nItemResult = c.itemResult;
     world.m_nStageEndRequest = c.stageEnd;
@@ -374,10 +379,7 @@ TEST_F(Damage, AnItemSetUpAsHeldActsOnTheHeroWhenItsHolderDies) {
     int wantCommands;
   } cases[] = {{4, 0, 1}, {4, 1, 1}, {4, 2, 0}, {0, 0, 0}};
   for (const Case& c : cases) {
-    world.m_Players.clear();
-    world.m_CharaList.clear();
-    world.m_CharaGroups.assign(World::kGroups, {});
-    sound.requests.clear();
+    ClearCase();
     itemFlow.nItemCommandsRun = 0;
     AddHero();
     cItemDef def;
@@ -412,10 +414,7 @@ TEST_F(Damage, KillCharaEndsTheStageOrKillsTheHeroInstead) {
       {0, 0, 1, 2, 0, 0, 1, {8}},  // ... and its death ends the stage
   };
   for (const Case& c : cases) {
-    world.m_Players.clear();
-    world.m_CharaList.clear();
-    world.m_CharaGroups.assign(World::kGroups, {});
-    sound.requests.clear();
+    ClearCase();
     itemFlow.fired.clear();
     dmgScreens.nStageEnds = 0;
     dmgScreens.states.clear();
@@ -448,10 +447,7 @@ TEST_F(Damage, RemoveDeadCharasByTheDeathHandlingSwitch) {
       {1, {1, 3, 4, 5}, {9}},  // kept for their death sequence; a corpse is not killed again
   };
   for (const Case& c : cases) {
-    world.m_Players.clear();
-    world.m_CharaList.clear();
-    world.m_CharaGroups.assign(World::kGroups, {});
-    sound.requests.clear();
+    ClearCase();
     world.m_Compat.bAltDeathHandling = c.alt;
     AddHero();
     AddChara(1, 5);
@@ -482,10 +478,7 @@ TEST_F(Damage, RemoveDeadCharasEndsThePassOnADecidingDeath) {
       {1, 5, 1, 1, {2}, {}, 1},      // the same with the switch set
   };
   for (const Case& c : cases) {
-    world.m_Players.clear();
-    world.m_CharaList.clear();
-    world.m_CharaGroups.assign(World::kGroups, {});
-    sound.requests.clear();
+    ClearCase();
     dmgScreens.nStageEnds = 0;
     world.m_Compat.bAltDeathHandling = c.alt;
     itemFlow.nItemResult = c.itemResult;

@@ -25,10 +25,7 @@ class Spawn : public ::testing::Test, public cStageRecords {
   void Build(const std::vector<std::string>& rows, const sGridOptions& options = {}) {
     std::string error;
     ASSERT_TRUE(BuildGridStage(stage, rows, options, &error)) << error;
-    CopySettingsInto(snapshot, stage);
-    cStageSources& s = f.world.m_Sources;
-    s = cStageSources{};
-    Attach(s);
+    Install(f.world.m_Sources);
     f.world.SetStage(0, 1);
   }
 

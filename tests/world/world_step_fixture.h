@@ -90,9 +90,7 @@ class WorldStep : public ::testing::Test, public cStageRecords {
     std::string error;
     ASSERT_TRUE(BuildGridStage(stage, rows, o, &error)) << error;
     GiveHeroFlows(stage, 10);
-    CopySettingsInto(snapshot, stage);
-    world.m_Sources = cStageSources{};
-    Attach(world.m_Sources);
+    Install(world.m_Sources);
     world.m_Services = cWorldServices{&flow, &screens, &sound};
     world.SetStage(0, 1);
   }

@@ -45,9 +45,7 @@ struct cScriptedRun : cStageRecords {
     GiveHeroFlows(stage, 50);
     stage.bTimeLimit = 1;
     stage.nTimeLimit = 300;
-    CopySettingsInto(snapshot, stage);
-    world.m_Sources = cStageSources{};
-    Attach(world.m_Sources);
+    Install(world.m_Sources);
     world.m_Services = cWorldServices{&flow, &screens, &sound};
     world.m_nSeed = 12345;
     world.SetStage(0, 1);
@@ -173,9 +171,7 @@ struct cKeyStage : cStageRecords {
         c.vecFlows.push_back(ScriptedJumpFlow(2, kJumpSound));
         c.nMaxHP = 10;
       }
-    CopySettingsInto(snapshot, stage);
-    world.m_Sources = cStageSources{};
-    Attach(world.m_Sources);
+    Install(world.m_Sources);
     world.m_Services = cWorldServices{&flow, &screens, &sound};
     world.SetStage(0, 1);
   }
@@ -373,9 +369,7 @@ TEST_F(WorldStep, OutOfAreaRemovalOnlyInTheFirstSubStep) {
     ASSERT_TRUE(BuildGridStage(stage, rows, o, &error)) << error;
     GiveHeroFlows(stage, 10);
     for (int rule : {kRuleStageCharas, kRuleItems}) stage.aRules[static_cast<std::size_t>(rule)].bRight = c.ruleOn;
-    CopySettingsInto(snapshot, stage);
-    world.m_Sources = cStageSources{};
-    Attach(world.m_Sources);
+    Install(world.m_Sources);
     world.m_Services = cWorldServices{&flow, &screens, &sound};
     world.SetStage(0, 1);
     ASSERT_EQ(world.m_CharaList.size(), 1u);
