@@ -92,9 +92,7 @@ class IScreens {
   // The graphics back end's surface table, for the sheet variants.
   virtual bool IsDirectDrawMode() const { return false; }
   virtual bool HasDirectDrawSurface(int /*surface*/) const { return false; }
-  // Stage building. Appearance: the appearance conditions of every object
-  // are evaluated (bPresent, bOnScreen).
-  virtual void UpdateAppearance() {}
+  // Stage building.
   // The hero's view-range masks, when it has a view range.
   virtual void RebuildViewMask(cPlayer& /*hero*/) {}
   // Messages, effects, screen effect, colour overlay, pictures and message

@@ -17,6 +17,7 @@
 #include "platform/win/time.h"
 #include "world/damage.h"
 #include "world/world.h"
+#include "world/world_step.h"
 
 namespace {
 
@@ -355,7 +356,7 @@ void cStageBuilder::CheckAfterStartFlow(std::list<cChara>::iterator& it) {
 
 void cStageBuilder::RunStartFlows() {
   const bool allFire = w.m_Compat.bCompat697 != 0;
-  if (!allFire) w.Screens().UpdateAppearance();
+  if (!allFire) UpdateAppearance(w);
   w.Hero().FireFlows(kTrigStageStart);
   for (auto it = w.m_CharaList.begin(); it != w.m_CharaList.end();) {
     if (!allFire && !it->bPresent) {
@@ -365,7 +366,7 @@ void cStageBuilder::RunStartFlows() {
     it->FireFlows(kTrigStageStart);
     CheckAfterStartFlow(it);
   }
-  w.Screens().UpdateAppearance();
+  UpdateAppearance(w);
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ class cAwakeKeys {
   std::vector<std::uint8_t> m_Flags;
 };
 
-// Start of every sub-step: presence, on-screen flags and wake groups of
-// every object; the characters that act.
+// Start of every sub-step, and around the stage-start flows: presence,
+// on-screen flags and wake groups of every object; the characters that act.
 cAwakeKeys UpdateAppearance(World& world);
 // The play time in frames and in hundredths of a second, capped.
 void CountPlayTime(World& world);

@@ -339,32 +339,29 @@ class StartFlows : public StageBuild {
       if (c.nKey == nVanishKey) c.m_bVanish = 1;
       if (c.nKey == nKillKey) c.m_nHp = 0;
     }
-  };
-  struct cScriptedScreens : cRecordingScreens {
-    std::vector<std::string>* pEvents = nullptr;
+    // One "A" per appearance pass: the pass asks about every character in
+    // list order.
     World* pWorld = nullptr;
     int nAbsentKey = -1;
-    void UpdateAppearance() override {
-      pEvents->push_back("A");
-      for (cChara& c : pWorld->m_CharaList) c.bPresent = c.nKey != nAbsentKey;
+    int CheckCharaAppearance(cChara& c) override {
+      if (&c == &pWorld->m_CharaList.front()) pEvents->push_back("A");
+      return c.nKey != nAbsentKey;
     }
   };
   std::vector<std::string> events;
   cScriptedFlow flow;
-  cScriptedScreens screens;
 
   void Run(int compat697) {
-    flow.pEvents = screens.pEvents = &events;
-    screens.pWorld = &f.world;
+    flow.pEvents = &events;
+    flow.pWorld = &f.world;
     f.world.m_Services.pFlow = &flow;
-    f.world.m_Services.pScreens = &screens;
     f.world.m_Compat.bCompat697 = compat697;
     sGridOptions o;
     o.legend.charas['C'] = Computer(0, -1);
     Build({"PCCCC"}, o);
     flow.nVanishKey = 1;
     flow.nKillKey = 3;
-    screens.nAbsentKey = 2;
+    flow.nAbsentKey = 2;
     f.world.SetStage(0, 1);
   }
 };
@@ -380,7 +377,7 @@ TEST_F(StartFlows, AppearanceFirstAndOnlyPresentCharactersFire) {
 }
 
 TEST_F(StartFlows, WithTheOldRuleEveryCharacterFiresWithoutAppearanceFirst) {
-  screens.nAbsentKey = 2;
+  flow.nAbsentKey = 2;
   Run(1);
   EXPECT_EQ(events, (std::vector<std::string>{"F0", "F1", "F2", "F3", "F3", "F4", "A"}));
   EXPECT_EQ(CharaKeys(), (std::vector<int>{2, 4}));
