@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/process.h"
-#include "app/scene_manager.h"
+#include "core/process.h"
 #include "platform/video/video.h"
 #include "platform/win/codepage.h"
-#include "platform/win/message_queue.h"
 #include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
+#include "screens/scene_manager.h"
 
 AutomationOptions g_Automation;
 
@@ -88,6 +88,7 @@ void ObserveShownFrame(const std::uint32_t* pixels) { AutomationFrameShown(g_nFr
 
 bool ApplyAutomationOptions(const AutomationOptions& options, std::string& error) {
   g_Automation = options;
+  g_SceneManager.bUnpaced = options.bFast;
   VideoSetFrameObserver(ObserveShownFrame);
   VideoSetVerticalBlankWait(!options.bFast);
   if (options.strAnswersFile.empty()) return true;

@@ -1,6 +1,7 @@
 #include "app/dialogs.h"
 
-#include "app/process.h"
+#include "app/shell.h"
+#include "core/process.h"
 
 cDialogSession::cDialogSession() { SuspendWorkerThreads(); }
 

@@ -3,7 +3,8 @@
 #include <cstdlib>
 
 #include "app/automation.h"
-#include "app/process.h"
+#include "app/shell.h"
+#include "core/process.h"
 #include "platform/win/process.h"
 
 int main(int argc, char** argv) {

@@ -4,64 +4,18 @@
 #include <cstdint>
 
 #include "app/dialogs.h"
-#include "app/log.h"
-#include "data/data_paths.h"
-#include "app/process.h"
+#include "app/shell.h"
 #include "app/system_ini.h"
-#include "app/thread.h"
+#include "core/log.h"
+#include "core/process.h"
+#include "core/thread.h"
+#include "data/data_paths.h"
+#include "data/window_placement.h"
 #include "platform/video/video.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_queue.h"
 
-std::atomic<int> g_bNameEntryDone{0};
-std::atomic<int> g_bFileDialogDone{0};
-std::atomic<int> g_bFileDialogResult{0};
-std::atomic<int> g_nStageBgm{0};
-std::atomic<int> g_bStageBgmLoop{0};
-
-cWindowPlacement g_WindowPlacement;
 cMainWindow g_MainWindow;
-
-namespace {
-
-// A client size beyond this is no window's size: the record is broken.
-constexpr int kMaxClientSize = 16384;
-
-}  // namespace
-
-void cWindowPlacement::Set(int nx, int ny, int w, int h, int max) {
-  x = nx;
-  y = ny;
-  width = w;
-  height = h;
-  maximised = max;
-}
-
-void cWindowPlacement::RegisterFields(std::int32_t) {
-  ClearLayout();
-  AddInt(&x);
-  AddInt(&y);
-  AddInt(&width);
-  AddInt(&height);
-  AddInt(&maximised);
-}
-
-bool cWindowPlacement::Load(const std::string& path, int desktopWidth, int desktopHeight) {
-  cWindowPlacement read;
-  if (!read.LoadFromFile(path)) return false;
-  x = std::clamp(read.x, 0, std::max(desktopWidth, 0));
-  y = std::clamp(read.y, 0, std::max(desktopHeight, 0));
-  const bool sizeOk = read.width > 0 && read.height > 0 && read.width <= kMaxClientSize &&
-                      read.height <= kMaxClientSize;
-  width = sizeOk ? read.width : 0;
-  height = sizeOk ? read.height : 0;
-  maximised = read.maximised;
-  return true;
-}
-
-bool cWindowPlacement::Save(const std::string& path) const {
-  return const_cast<cWindowPlacement*>(this)->SaveToFile(path);
-}
 
 LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return g_MainWindow.WndProc(window, message, wParam, lParam);

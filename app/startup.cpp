@@ -3,31 +3,31 @@
 
 #include "app/startup.h"
 
-#include "app/display_report.h"
-#include "app/error_box.h"
-#include "app/log.h"
 #include "app/main_window.h"
-#include "app/process.h"
-#include "app/scene_manager.h"
 #include "app/system_ini.h"
 #include "app/system_report.h"
+#include "core/error_box.h"
+#include "core/log.h"
+#include "core/process.h"
 #include "data/common_palette.h"
 #include "data/data_paths.h"
 #include "data/database.h"
 #include "data/option_data.h"
 #include "data/sys_option_entry.h"
 #include "data/system_data.h"
+#include "data/window_placement.h"
 #include "data/world_map.h"
 #include "gfx/device.h"
+#include "gfx/display_report.h"
 #include "gfx/surface_create.h"
 #include "platform/video/video.h"
 #include "platform/win/crt_random.h"
 #include "platform/win/file_system.h"
 #include "platform/win/time.h"
+#include "screens/scene_manager.h"
 
 int g_bWindowed = 0;
 int g_nScreenBpp = 0;
-int g_bNoFlip = 0;
 std::array<PALETTEENTRY, 256> g_SavedPalette{};
 
 namespace {
@@ -95,6 +95,7 @@ void ReadStartSettings(const std::vector<cSysOptionEntry>& keys) {
     ReportPrintBox("System.ini の読み込みに失敗しました！");
     SetSystemIniDefaults(g_SystemIni, keys);
   }
+  g_SceneManager.nShowFps = g_SystemIni.ShowFps;
 }
 
 void TakeCommandLineStage(const std::string& commandLine) {

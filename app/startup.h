@@ -7,6 +7,5 @@
 
 extern int g_bWindowed;    // the back end runs in a window
 extern int g_nScreenBpp;   // the colour depth given to the back end
-extern int g_bNoFlip;      // DirectDraw presents by blitting instead of flipping
 // A copy of the game palette: the source of the colour rotation.
 extern std::array<PALETTEENTRY, 256> g_SavedPalette;

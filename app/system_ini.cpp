@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/checked_access.h"
+#include "core/checked_access.h"
 #include "platform/win/file_system.h"
 
 cSystemIni g_SystemIni;

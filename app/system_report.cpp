@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/format.h"
-#include "app/log.h"
-#include "app/numeric.h"
+#include "core/format.h"
+#include "core/log.h"
+#include "core/numeric.h"
 #include "platform/win/file_system.h"
 #include "platform/win/thread.h"
 #include "platform/win/time.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/timing.h"
+#include "core/timing.h"
 #include "data/replay.h"
 #include "data/save_data.h"
 #include "data/stage.h"

@@ -1,6 +1,6 @@
 #include "data/data_paths.h"
 
-#include "app/log.h"
+#include "core/log.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_box.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/checked_access.h"
-#include "app/log.h"
+#include "core/checked_access.h"
+#include "core/log.h"
 #include "platform/win/file_system.h"
 
 std::int32_t g_nDataVersion = kCurrentDataVersion;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
-#include "app/log.h"
-#include "app/process.h"
+#include "core/log.h"
+#include "core/process.h"
 #include "data/chara_data.h"
+#include "data/command_labels.h"
 #include "data/item_def.h"
-#include "flow/command_labels.h"
-#include "flow/param_blocks.h"
+#include "data/param_blocks.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "data/command_params.h"
 #include "data/condition.h"
 #include "data/data_record.h"
-#include "flow/param_blocks.h"
+#include "data/param_blocks.h"
 
 class cFlow;
 

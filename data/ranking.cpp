@@ -4,8 +4,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/checked_access.h"
-#include "app/text_util.h"
+#include "core/checked_access.h"
+#include "core/text_util.h"
 #include "data/data_paths.h"
 #include "data/save_data.h"
 

@@ -2,12 +2,9 @@
 
 #include <climits>
 
-#include "app/checked_access.h"
-#include "app/log.h"
-#include "app/main_window.h"
-#include "app/process.h"
-#include "app/scene_manager.h"
-#include "app/text_util.h"
+#include "core/checked_access.h"
+#include "core/log.h"
+#include "core/text_util.h"
 #include "data/ranking.h"
 #include "data/system_data.h"
 #include "platform/win/file_system.h"
@@ -17,15 +14,11 @@
 cReplay g_Replay1;
 cReplay g_Replay2;
 cReplayPlayback g_ReplayPlayback;
-cReplayHotKeys g_ReplayHotKeys;
 
 namespace {
 
 constexpr const char* kReplayFolder = "user_data\\rec9\\";
 constexpr int kLastNumberedName = 999;
-constexpr int kMenuTypeReplay = 4;  // the title menu's replay item
-constexpr int kSoundSaveRequest = 1;
-constexpr int kSoundEmptyLog = 3;
 
 // One stream of a log: its words, runs and cursor.
 struct sStream {
@@ -265,40 +258,3 @@ int MakeReplayFileName(std::string& out, std::string_view stageName, const cSave
   return 1;
 }
 
-int cReplayHotKeys::Check(bool playingBack, bool replaySave, const cReplayHotKeyPorts& ports) {
-  if (playingBack || !replaySave) return 0;
-  if (m_nCoolDown > 0) --m_nCoolDown;
-  int which;
-  if (ports.keyDown && ports.keyDown(kVirtualKeyF1))
-    which = 0;
-  else if (ports.keyDown && ports.keyDown(kVirtualKeyF2))
-    which = 1;
-  else
-    return 0;
-  const cReplay& log = which == 0 ? g_Replay1 : g_Replay2;
-  if (log.IsEmpty()) {
-    if (m_nCoolDown <= 0) {
-      if (ports.playSystemSound) ports.playSystemSound(kSoundEmptyLog);
-      m_nCoolDown = kReplayEmptyCoolDown;
-    }
-    return 0;
-  }
-  if (ports.playSystemSound) ports.playSystemSound(kSoundSaveRequest);
-  if (ports.requestSave) ports.requestSave(which);
-  return 1;
-}
-
-void RequestReplaySave(int which) {
-  // Without a window nobody would ever answer.
-  if (!g_hWnd) return;
-  g_bFileDialogDone = 0;
-  SendMessageA(g_hWnd, WM_SAVEREPLAY, static_cast<WPARAM>(which), 0);
-  while (!g_bFileDialogDone) Sleep(1);
-}
-
-int CheckReplayHotKeys(const std::function<bool(int virtualKey)>& keyDown,
-                       const std::function<void(int sound)>& playSystemSound) {
-  const cReplayHotKeyPorts ports{keyDown, playSystemSound, RequestReplaySave};
-  return g_ReplayHotKeys.Check(g_SceneManager.nMenuType == kMenuTypeReplay, g_SystemData.bReplaySave != 0,
-                               ports);
-}

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "app/log.h"
-#include "app/text_util.h"
-#include "flow/command_labels.h"
+#include "core/log.h"
+#include "core/text_util.h"
+#include "data/command_labels.h"
 
 namespace {
 

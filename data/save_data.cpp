@@ -5,9 +5,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/checked_access.h"
-#include "app/log.h"
-#include "app/text_util.h"
+#include "core/checked_access.h"
+#include "core/log.h"
+#include "core/text_util.h"
 #include "data/data_paths.h"
 #include "data/ranking.h"
 #include "data/system_data.h"

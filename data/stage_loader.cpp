@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "app/log.h"
-#include "app/process.h"
-#include "app/text_util.h"
-#include "app/thread.h"
+#include "core/log.h"
+#include "core/process.h"
+#include "core/text_util.h"
+#include "core/thread.h"
 #include "data/stage.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"

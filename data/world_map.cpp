@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/checked_access.h"
-#include "app/error_box.h"
-#include "app/log.h"
-#include "app/text_util.h"
+#include "core/checked_access.h"
+#include "core/error_box.h"
+#include "core/log.h"
+#include "core/text_util.h"
 
 cWorldMap g_WorldMap;
 

@@ -3,14 +3,17 @@
 #include <climits>
 #include <cstdint>
 
-#include "app/display_report.h"
-#include "app/log.h"
-#include "app/timing.h"
+#include "core/log.h"
+#include "core/timing.h"
 #include "gfx/blit.h"
+#include "gfx/display_report.h"
+#include "gfx/frame_pacing.h"
 #include "gfx/render.h"
 #include "gfx/surface_create.h"
 #include "platform/win/message_box.h"
 #include "platform/win/thread.h"
+
+int g_bNoFlip = 0;
 
 namespace {
 

@@ -3,6 +3,7 @@
 // texture-size rules.
 #pragma once
 
+#include "core/error_box.h"
 #include "gfx/surface.h"
 
 // Codes of the DirectDraw starts.
@@ -54,5 +55,11 @@ bool DDUsesBackBufferFormat(const DDSURFACEDATA* surface);
 
 // A message box that also shows over a full-screen picture: the box's result,
 // 0 when the dialog mode could not be entered.
+// DirectDraw presents by blitting instead of flipping (decided at start).
+extern int g_bNoFlip;
+
 int DDMesBox(const char* text, const char* caption, UINT type);
+// The error boxes' way into DDMesBox while the picture is full screen; the
+// start installs it (InstallFullScreenBoxes).
+IFullScreenBoxes& DDFullScreenBoxes();
 int SetDialogModeGdi(int on);

@@ -1,4 +1,4 @@
-#include "app/log.h"
+#include "core/log.h"
 #include "gfx/device.h"
 #include "gfx/render.h"
 #include "platform/win/message_box.h"
@@ -20,7 +20,18 @@ int LeaveDialogModeD3D() { return FAILED(lpDevice->SetDialogBoxMode(FALSE)) ? 0 
 
 int EnterDialogModeDD() { return FAILED(lpDD->FlipToGDISurface()) ? 0 : 1; }
 
+class cDDFullScreenBoxes final : public IFullScreenBoxes {
+ public:
+  bool InFullScreen() const override { return g_DDInitParams.bInitialized && g_DDInitParams.nWindowMode == 0; }
+  int Show(const char* text, const char* caption, UINT type) override { return DDMesBox(text, caption, type); }
+};
+
 }  // namespace
+
+IFullScreenBoxes& DDFullScreenBoxes() {
+  static cDDFullScreenBoxes boxes;
+  return boxes;
+}
 
 int SetDialogModeGdi(int on) {
   // A window shows dialogs as it is.

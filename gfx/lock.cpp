@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/error_box.h"
-#include "app/log.h"
+#include "core/error_box.h"
+#include "core/log.h"
 #include "gfx/blit.h"
 #include "gfx/device.h"
 #include "gfx/surface_create.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "gfx/blit.h"
 #include "gfx/device.h"
 #include "gfx/surface_create.h"

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <iterator>
 
-#include "app/error_box.h"
-#include "app/log.h"
-#include "app/process.h"
+#include "core/error_box.h"
+#include "core/log.h"
+#include "core/process.h"
 #include "gfx/blit.h"
 #include "gfx/device.h"
 #include "gfx/lock.h"

@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "app/scene_manager.h"
 #include "data/system_data.h"
 #include "gfx/lock.h"
 #include "gfx/surface_create.h"
+#include "screens/scene_manager.h"
 
 namespace {
 

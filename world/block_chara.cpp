@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "world/collision.h"
 
 namespace {

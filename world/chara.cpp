@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "app/numeric.h"
+#include "core/numeric.h"
 #include "data/stage.h"
 #include "world/flow_run.h"
 #include "world/world.h"

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <iterator>
 
-#include "app/checked_access.h"
-#include "app/numeric.h"
+#include "core/checked_access.h"
+#include "core/numeric.h"
 #include "data/database.h"
 #include "world/world.h"
 

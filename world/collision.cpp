@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/numeric.h"
+#include "core/numeric.h"
 #include "data/stage.h"
 #include "world/contacts.h"
 #include "world/damage.h"

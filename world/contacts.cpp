@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/checked_access.h"
+#include "core/checked_access.h"
 #include "data/item_def.h"
 #include "data/stage.h"
 #include "world/damage.h"

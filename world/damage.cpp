@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/numeric.h"
+#include "core/numeric.h"
 #include "data/condition.h"
 #include "data/save_data.h"
 #include "data/stage.h"

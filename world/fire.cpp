@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/checked_access.h"
-#include "app/log.h"
-#include "app/numeric.h"
+#include "core/checked_access.h"
+#include "core/log.h"
+#include "core/numeric.h"
 #include "data/common_palette.h"
 #include "data/stage.h"
 #include "world/flow_run.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/checked_access.h"
-#include "app/log.h"
-#include "app/numeric.h"
+#include "core/checked_access.h"
+#include "core/log.h"
+#include "core/numeric.h"
 #include "data/database.h"
 #include "world/chara_base.h"
 #include "world/world.h"

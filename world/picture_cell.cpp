@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <iterator>
 
-#include "app/checked_access.h"
+#include "core/checked_access.h"
 #include "data/database.h"
 #include "world/world.h"
 

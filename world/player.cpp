@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/checked_access.h"
-#include "app/numeric.h"
+#include "core/checked_access.h"
+#include "core/numeric.h"
 #include "data/stage.h"
 #include "world/flow_run.h"
 #include "world/world.h"

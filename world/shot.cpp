@@ -11,8 +11,8 @@
 #include <iterator>
 #include <numbers>
 
-#include "app/checked_access.h"
-#include "app/numeric.h"
+#include "core/checked_access.h"
+#include "core/numeric.h"
 #include "data/database.h"
 #include "data/stage.h"
 #include "world/world.h"

@@ -4,7 +4,7 @@
 // not kept, so a key is taken only by an object that stays.
 #include <cstdint>
 
-#include "app/numeric.h"
+#include "core/numeric.h"
 #include "data/command_params.h"
 #include "data/common_palette.h"
 #include "data/stage.h"

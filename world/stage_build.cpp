@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/checked_access.h"
-#include "app/error_box.h"
-#include "app/log.h"
-#include "app/main_window.h"
-#include "app/process.h"
+#include "core/checked_access.h"
+#include "core/error_box.h"
+#include "core/log.h"
+#include "core/process.h"
 #include "data/replay.h"
 #include "data/save_data.h"
 #include "data/stage.h"

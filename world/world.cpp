@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/checked_access.h"
-#include "app/log.h"
+#include "core/checked_access.h"
+#include "core/log.h"
 #include "data/stage.h"
 #include "data/system_data.h"
 

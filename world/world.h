@@ -16,12 +16,12 @@
 #include "data/block_data.h"
 #include "world/chara.h"
 #include "world/chara_base.h"
+#include "world/game_object.h"
 #include "world/item.h"
 #include "world/player.h"
-#include "world/game_object.h"
 #include "world/scroll_axis.h"
-#include "world/shot.h"
 #include "world/services.h"
+#include "world/shot.h"
 
 class cReplay;
 class cSaveData;

@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/log.h"
-#include "app/timing.h"
+#include "core/log.h"
+#include "core/timing.h"
 #include "data/stage.h"
 #include "world/block_chara.h"
 #include "world/collision.h"

@@ -5,12 +5,13 @@
 #include <future>
 #include <thread>
 
-#include "data/data_paths.h"
-#include "app/log.h"
 #include "app/main_window.h"
-#include "app/process.h"
 #include "app/system_ini.h"
-#include "app/thread.h"
+#include "core/log.h"
+#include "core/process.h"
+#include "core/thread.h"
+#include "data/data_paths.h"
+#include "data/window_placement.h"
 #include "platform/video/video.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_queue.h"

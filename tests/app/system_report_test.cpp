@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
 #include "app/system_report.h"
+#include "core/log.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

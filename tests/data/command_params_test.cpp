@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "data/command_params.h"
-#include "flow/param_blocks.h"
+#include "data/param_blocks.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/temp_folder.h"
 

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
+#include "data/command_labels.h"
 #include "data/common_palette.h"
-#include "flow/command_labels.h"
-#include "flow/param_blocks.h"
+#include "data/param_blocks.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/temp_folder.h"
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "app/log.h"
-#include "app/process.h"
+#include "core/log.h"
+#include "core/process.h"
 #include "data/data_record.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_box.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "data/chara_data.h"
+#include "data/command_labels.h"
 #include "data/command_params.h"
 #include "data/data_paths.h"
 #include "data/database.h"
 #include "data/flow_data.h"
-#include "flow/command_labels.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_box.h"
 #include "tests/support/record_bytes.h"

@@ -5,11 +5,11 @@
 #include <functional>
 #include <map>
 
-#include "app/process.h"
+#include "core/process.h"
 #include "data/block_data.h"
 #include "data/chara_data.h"
+#include "data/command_labels.h"
 #include "data/item_def.h"
-#include "flow/command_labels.h"
 #include "tests/support/data_fixtures.h"
 
 namespace {

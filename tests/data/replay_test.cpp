@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/text_util.h"
+#include "core/log.h"
+#include "core/text_util.h"
 #include "data/replay.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_box.h"
@@ -455,75 +455,6 @@ TEST_F(ReplayNames, AnExistingNameGivesTheFirstFreeNumberAnd999WhenAllAreTaken) 
   for (int n = 3; n <= 999; ++n) WriteText(folder.File(base + " (" + std::to_string(n) + ").rec9_815"), "x");
   MakeReplayFileName(out, "s01.", cSaveData());
   EXPECT_EQ(out, Absolute("user_data\\rec9\\s01__2013__07_07__09_05 (999).rec9_815"));
-}
-
-// --- hot keys ---
-
-class ReplayHotKeys : public ::testing::Test {
- protected:
-  void SetUp() override {
-    m_saved1 = g_Replay1;
-    m_saved2 = g_Replay2;
-    g_Replay1.Reset();
-    g_Replay2.Reset();
-    ports.keyDown = [this](int vk) { return (vk == kVirtualKeyF1 && f1) || (vk == kVirtualKeyF2 && f2); };
-    ports.playSystemSound = [this](int s) { sounds.push_back(s); };
-    ports.requestSave = [this](int which) { requests.push_back(which); };
-  }
-  void TearDown() override {
-    g_Replay1 = m_saved1;
-    g_Replay2 = m_saved2;
-  }
-  // The frames (1-based) on which a sound played, over `frames` frames.
-  std::vector<int> SoundFrames(int frames) {
-    std::vector<int> out;
-    for (int i = 1; i <= frames; ++i) {
-      const std::size_t before = sounds.size();
-      EXPECT_EQ(keys.Check(false, true, ports), 0);
-      if (sounds.size() != before) out.push_back(i);
-    }
-    return out;
-  }
-
-  cReplayHotKeys keys;
-  cReplayHotKeyPorts ports;
-  bool f1 = false, f2 = false;
-  std::vector<int> sounds;
-  std::vector<int> requests;
-
- private:
-  cReplay m_saved1, m_saved2;
-};
-
-TEST_F(ReplayHotKeys, AnEmptyLogSoundsThreeOnceEvery60FramesWhileHeld) {
-  f1 = true;
-  EXPECT_EQ(SoundFrames(130), (std::vector<int>{1, 61, 121}));
-  EXPECT_EQ(sounds, (std::vector<int>(3, 3)));
-  EXPECT_TRUE(requests.empty());
-}
-
-TEST_F(ReplayHotKeys, F1SavesTheCurrentLogAndF2ThePreviousOne) {
-  g_Replay1.Record({1, 0});
-  g_Replay2.Record({2, 0});
-  f1 = f2 = true;  // F1 wins
-  EXPECT_EQ(keys.Check(false, true, ports), 1);
-  f1 = false;
-  EXPECT_EQ(keys.Check(false, true, ports), 1);
-  EXPECT_EQ(requests, (std::vector<int>{0, 1}));
-  EXPECT_EQ(sounds, (std::vector<int>{1, 1}));
-  // Still held: asked again, with no edge detection.
-  EXPECT_EQ(keys.Check(false, true, ports), 1);
-  f2 = false;
-  EXPECT_EQ(keys.Check(false, true, ports), 0);
-  EXPECT_EQ(requests.size(), 3u);
-}
-
-TEST_F(ReplayHotKeys, NothingDuringPlaybackOrWithTheSwitchOff) {
-  g_Replay1.Record({1, 0});
-  f1 = true;
-  EXPECT_EQ(keys.Check(true, true, ports), 0);
-  EXPECT_EQ(keys.Check(false, false, ports), 0);
-  EXPECT_TRUE(sounds.empty() && requests.empty());
 }
 
 }  // namespace

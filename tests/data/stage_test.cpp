@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "data/stage.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"

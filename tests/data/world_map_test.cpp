@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "data/data_paths.h"
-#include "app/log.h"
 #include "data/world_map.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_box.h"

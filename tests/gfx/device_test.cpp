@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/timing.h"
+#include "core/log.h"
+#include "core/timing.h"
 #include "gfx/device.h"
+#include "gfx/frame_pacing.h"
 #include "gfx/surface_create.h"
 #include "platform/win/message_box.h"
 #include "tests/support/gfx_fixtures.h"
@@ -24,6 +25,7 @@ class DeviceTest : public ::testing::Test {
     ErrorLogInit(1, "EC_Game.txt");
     SetAutomationAnswers({});  // a box would be written to stderr, never shown
     ResetTimingState();
+    ResetFramePacing();
   }
   void TearDown() override {
     StopTestBackEnd();

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "gfx/blit.h"
 #include "gfx/device.h"
 #include "gfx/surface_create.h"

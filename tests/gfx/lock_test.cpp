@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "gfx/blit.h"
 #include "gfx/debug_text.h"
 #include "gfx/device.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "gfx/blit.h"
 #include "gfx/device.h"
 #include "gfx/lock.h"

@@ -1,6 +1,6 @@
 #include "tests/support/data_fixtures.h"
 
-#include "flow/command_labels.h"
+#include "data/command_labels.h"
 
 cBlockData MakeBlockDef(const std::string& name, std::int16_t graphic) {
   cBlockData b;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "tests/support/temp_folder.h"
 #include "tests/world/block_chara_fixture.h"
 #include "world/block_chara.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/numeric.h"
+#include "core/numeric.h"
 #include "tests/support/stage_grid.h"
 #include "tests/support/world_fakes.h"
 #include "world/flow_run.h"

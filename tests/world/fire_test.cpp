@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "data/command_params.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/world_fakes.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "data/database.h"
-#include "flow/param_blocks.h"
+#include "data/param_blocks.h"
 #include "tests/support/temp_folder.h"
 #include "world/chara_base.h"
 #include "world/world.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "tests/support/temp_folder.h"
 #include "tests/world/shot_fixture.h"
 #include "world/shot.h"

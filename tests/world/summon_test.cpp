@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "data/command_params.h"
 #include "data/stage.h"
 #include "tests/support/stage_grid.h"

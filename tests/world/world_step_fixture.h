@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/log.h"
-#include "app/timing.h"
+#include "core/log.h"
+#include "core/timing.h"
 #include "data/database.h"
 #include "data/stage.h"
 #include "tests/support/scripted_flow.h"

@@ -1,10 +1,10 @@
-#include "app/text_util.h"
+#include "core/text_util.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 
-#include "app/format.h"
+#include "core/format.h"
 #include "platform/win/codepage.h"
 #include "platform/win/crt_random.h"
 #include "platform/win/file_system.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/checked_access.h"
-#include "app/log.h"
-#include "app/process.h"
+#include "core/checked_access.h"
+#include "core/log.h"
+#include "core/process.h"
 #include "platform/win/message_queue.h"
 #include "tests/support/temp_folder.h"
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/error_box.h"
-#include "app/log.h"
-#include "app/process.h"
+#include "core/error_box.h"
+#include "core/log.h"
+#include "core/process.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "tests/support/temp_folder.h"

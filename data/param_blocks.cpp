@@ -1,4 +1,4 @@
-#include "flow/param_blocks.h"
+#include "data/param_blocks.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "app/display_report.h"
+#include "gfx/display_report.h"
 
-#include "app/format.h"
-#include "app/log.h"
+#include "core/format.h"
+#include "core/log.h"
 #include "gfx/surface.h"
 
 namespace {

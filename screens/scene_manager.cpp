@@ -1,16 +1,12 @@
-#include "app/scene_manager.h"
+#include "screens/scene_manager.h"
 
 #include <string>
 #include <vector>
 
-#include "app/automation.h"
-#include "app/error_box.h"
-#include "app/log.h"
-#include "app/main_window.h"
-#include "app/process.h"
-#include "app/startup.h"
-#include "app/system_ini.h"
-#include "app/timing.h"
+#include "core/error_box.h"
+#include "core/log.h"
+#include "core/process.h"
+#include "core/timing.h"
 #include "gfx/blit.h"
 #include "gfx/device.h"
 #include "platform/video/video.h"
@@ -99,7 +95,7 @@ void cSceneManager::SwitchScene(int type) {
 }
 
 void cSceneManager::WaitFrame() {
-  if (lpDTCon || g_Automation.bFast) return;  // Direct3D paces at the end of the frame
+  if (lpDTCon || bUnpaced) return;  // Direct3D paces at the end of the frame
   while (!FrameLimiter(nFrameRate)) Sleep(1);
 }
 
@@ -148,7 +144,7 @@ int cSceneManager::Frame() {
   if (cScene* scene = SceneOf(nScene)) scene->Run();
   FpsCounter(1);
   const DWORD frameTime = StopwatchElapsed(1);
-  if (g_SystemIni.ShowFps) CollectFrameTime(frameTime);
+  if (nShowFps) CollectFrameTime(frameTime);
   Present();
   return 1;
 }

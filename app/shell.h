@@ -1,18 +1,8 @@
-// Process-wide state of the shell and the program's entry.
+// The shell: the program's entry, the game thread's body and the worker
+// threads' suspension around dialogs.
 #pragma once
 
-#include <atomic>
 #include <string>
-#include <vector>
-
-#include "platform/win/wintypes.h"
-
-// The main window; every WM_CLOSE and every request of another thread goes to
-// it. Written by the main thread, read by all.
-extern std::atomic<HWND> g_hWnd;
-extern std::atomic<int> g_bStartedByEditor;
-extern std::atomic<bool> g_bRunning;
-extern std::atomic<int> g_bAppActive;
 
 // The program's version text, the current data version.
 extern const char* const kProgramVersion;

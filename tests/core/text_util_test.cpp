@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/text_util.h"
+#include "core/text_util.h"
 #include "platform/win/crt_random.h"
 #include "platform/win/file_system.h"
 #include "tests/support/temp_folder.h"

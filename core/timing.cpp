@@ -1,31 +1,10 @@
-#include "app/timing.h"
+#include "core/timing.h"
 
 #include <cstdint>
 
-#include "app/format.h"
-#include "gfx/device.h"
-#include "gfx/debug_text.h"
 #include "platform/win/time.h"
 
 namespace {
-
-constexpr int kRingSize = 16;
-
-struct SampleRing {
-  DWORD samples[kRingSize] = {};
-  int position = 0;
-  DWORD average = 0;
-
-  void Put(DWORD value) {
-    samples[position] = value;
-    if (++position >= kRingSize) {
-      position = 0;
-      DWORD sum = 0;
-      for (DWORD s : samples) sum += s;
-      average = sum >> 4;
-    }
-  }
-};
 
 struct TimingState {
   DWORD frameStamp = 0;
@@ -37,12 +16,6 @@ struct TimingState {
   DWORD fpsPublished = 0;
   bool limiterStarted = false;
   DWORD limiterDue = 0;
-  bool paceStarted = false;
-  DWORD paceSecondStart = 0;
-  DWORD paceFrames = 0;
-  SampleRing frameTimes;
-  SampleRing frameCounts;
-  bool textDrawn = false;
 };
 
 TimingState g_timing;
@@ -105,35 +78,5 @@ bool FrameLimiter(int rate) {
   if (!Reached(now, g_timing.limiterDue)) return false;
   // The schedule restarts from the frame let through: lateness is not made up.
   g_timing.limiterDue = now + static_cast<DWORD>(1000 / rate);
-  return true;
-}
-
-bool PaceFrameD3D(int rate, bool showText, DDSURFACEDATA* textSurface) {
-  if (!lpDTCon || rate == 0) return true;
-  const DWORD now = timeGetTime();
-  if (!g_timing.paceStarted) {
-    g_timing.paceStarted = true;
-    g_timing.paceSecondStart = now;
-  }
-  const bool withText = showText && textSurface;
-  if (withText && g_timing.textDrawn) {
-    g_timing.textDrawn = false;
-    g_timing.frameTimes.Put(StopwatchElapsed(0));
-    g_timing.frameCounts.Put(FpsCounter(0));
-  }
-  // Frame k of a second is due at k * 1000 / rate ms, on a fixed grid.
-  const double due = static_cast<double>(g_timing.paceFrames) * 1000.0 / rate;
-  if (static_cast<double>(now - g_timing.paceSecondStart) < due) return false;
-  if (++g_timing.paceFrames >= static_cast<DWORD>(rate)) {
-    g_timing.paceFrames = 0;
-    g_timing.paceSecondStart = now;
-  }
-  if (withText) {
-    const std::string text = StrFormat("FPS-Ave %u(%u)\ndwTime_OneSec %u\nnFrameCt_OneSec %u",
-                                       g_timing.frameCounts.average, g_timing.frameTimes.average,
-                                       g_timing.paceSecondStart, g_timing.paceFrames);
-    DrawPacingText(textSurface, 16, 8, text);
-    g_timing.textDrawn = true;
-  }
   return true;
 }

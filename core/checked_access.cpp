@@ -1,8 +1,8 @@
-#include "app/checked_access.h"
+#include "core/checked_access.h"
 
-#include "app/log.h"
-#include "app/process.h"
-#include "app/text_util.h"
+#include "core/log.h"
+#include "core/process.h"
+#include "core/text_util.h"
 #include "platform/win/message_queue.h"
 
 void ReportBadIndex(bool listForm, int index, int size, int elementSize, bool askClose) {

@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/checked_access.h"
-#include "app/log.h"
-#include "app/process.h"
-#include "app/thread.h"
+#include "core/checked_access.h"
+#include "core/log.h"
+#include "core/process.h"
+#include "core/thread.h"
 #include "platform/win/message_queue.h"
 #include "tests/support/temp_folder.h"
 

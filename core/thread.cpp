@@ -1,11 +1,11 @@
-#include "app/thread.h"
+#include "core/thread.h"
 
 #include <new>
 #include <stdexcept>
 
-#include "app/error_box.h"
-#include "app/log.h"
-#include "app/process.h"
+#include "core/error_box.h"
+#include "core/log.h"
+#include "core/process.h"
 #include "platform/win/message_queue.h"
 
 cThread thGame;

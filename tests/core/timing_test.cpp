@@ -3,8 +3,7 @@
 
 #include <atomic>
 
-#include "app/timing.h"
-#include "gfx/device.h"
+#include "core/timing.h"
 #include "platform/win/time.h"
 
 namespace {
@@ -20,7 +19,6 @@ class TimingTest : public ::testing::Test {
   }
   void TearDown() override {
     SetMillisecondClockForTesting(nullptr);
-    lpDTCon = nullptr;
   }
 };
 
@@ -91,35 +89,6 @@ TEST_F(TimingTest, StopwatchMeasuresFromTheFrameStamp) {
   EXPECT_EQ(StopwatchElapsed(1), 17u);
   g_now = 200;
   EXPECT_EQ(StopwatchElapsed(0), 17u);
-}
-
-TEST_F(TimingTest, PaceFrameD3DWithoutADeviceNeverHolds) {
-  g_now = 0;
-  EXPECT_TRUE(PaceFrameD3D(60, false, nullptr));
-  EXPECT_TRUE(PaceFrameD3D(60, false, nullptr));
-}
-
-TEST_F(TimingTest, PaceFrameD3DKeepsAFixedGridAndCatchesUp) {
-  lpDTCon = reinterpret_cast<DTCONTEXT*>(this);  // only its presence is read
-  auto passes = [](DWORD now) {
-    g_now = now;
-    int n = 0;
-    while (PaceFrameD3D(60, false, nullptr)) ++n;
-    return n;
-  };
-  EXPECT_EQ(passes(1000), 1) << "frame 0 is due at once";
-  EXPECT_EQ(passes(1010), 0);
-  EXPECT_EQ(passes(1017), 1) << "frame 1 is due at 16.7 ms";
-  EXPECT_EQ(passes(1100), 5) << "a late frame is followed by frames that catch up: 2 to 6";
-  EXPECT_EQ(passes(1110), 0);
-  EXPECT_EQ(passes(2000), 54) << "frames 7 to 59, then frame 0 of the second that restarts";
-  EXPECT_EQ(passes(2010), 0);
-  EXPECT_EQ(passes(2017), 1);
-}
-
-TEST_F(TimingTest, PaceFrameD3DAtRateZeroNeverHolds) {
-  lpDTCon = reinterpret_cast<DTCONTEXT*>(this);
-  EXPECT_TRUE(PaceFrameD3D(0, false, nullptr));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The scene switch and the music memo of the scene manager.
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
-#include "app/process.h"
-#include "app/scene_manager.h"
+#include "core/process.h"
+#include "core/process.h"
 #include "platform/win/message_queue.h"
+#include "screens/scene_manager.h"
 
 namespace {
 

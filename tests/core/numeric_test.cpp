@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/numeric.h"
+#include "core/numeric.h"
 
 namespace {
 

@@ -4,6 +4,19 @@
 
 #include "platform/win/wintypes.h"
 
+// A full-screen picture leaves no room for a window: there the graphics show
+// boxes in their dialog mode. The graphics install this at start; until then
+// (and in headless runs) NullFullScreenBoxes() says the picture is a window.
+class IFullScreenBoxes {
+ public:
+  virtual ~IFullScreenBoxes() = default;
+  virtual bool InFullScreen() const = 0;
+  virtual int Show(const char* text, const char* caption, UINT type) = 0;
+};
+IFullScreenBoxes& NullFullScreenBoxes();
+// Null puts the null implementation back.
+void InstallFullScreenBoxes(IFullScreenBoxes* boxes);
+
 int MessageBoxSafe(const char* text, const char* caption, UINT type);
 int ErrorBox(const char* text);
 int ErrorBoxF(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,20 +1,44 @@
-#include "app/error_box.h"
+#include "core/error_box.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <string>
 
-#include "app/format.h"
-#include "app/log.h"
-#include "app/process.h"
-#include "gfx/device.h"
+#include "core/format.h"
+#include "core/log.h"
+#include "core/process.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 
 const char* const kErrorCaption = "エラー";
 
+namespace {
+
+class cWindowedBoxes final : public IFullScreenBoxes {
+ public:
+  bool InFullScreen() const override { return false; }
+  int Show(const char* text, const char* caption, UINT type) override {
+    return MessageBoxA(g_hWnd, text, caption, type);
+  }
+};
+
+// Boxes come from any thread, also while the start installs the graphics.
+std::atomic<IFullScreenBoxes*> fullScreenBoxes{&NullFullScreenBoxes()};
+
+}  // namespace
+
+IFullScreenBoxes& NullFullScreenBoxes() {
+  static cWindowedBoxes none;
+  return none;
+}
+
+void InstallFullScreenBoxes(IFullScreenBoxes* boxes) {
+  fullScreenBoxes = boxes ? boxes : &NullFullScreenBoxes();
+}
+
 int MessageBoxSafe(const char* text, const char* caption, UINT type) {
-  if (g_DDInitParams.bInitialized && g_DDInitParams.nWindowMode == 0)
-    return DDMesBox(text, caption, type);
+  IFullScreenBoxes* boxes = fullScreenBoxes.load();
+  if (boxes->InFullScreen()) return boxes->Show(text, caption, type);
   return MessageBoxA(g_hWnd, text, caption, type);
 }
 

@@ -1,14 +1,14 @@
-#include "app/process.h"
+#include "app/shell.h"
 
 #include <cstdlib>
 
-#include "app/error_box.h"
-#include "app/log.h"
 #include "app/main_window.h"
-#include "app/scene_manager.h"
 #include "app/system_report.h"
-#include "app/text_util.h"
-#include "app/thread.h"
+#include "core/error_box.h"
+#include "core/log.h"
+#include "core/process.h"
+#include "core/text_util.h"
+#include "core/thread.h"
 #include "gfx/device.h"
 #include "platform/video/video.h"
 #include "platform/win/message_box.h"
@@ -16,11 +16,7 @@
 #include "platform/win/process.h"
 #include "platform/win/thread.h"
 #include "platform/win/time.h"
-
-std::atomic<HWND> g_hWnd{nullptr};
-std::atomic<int> g_bStartedByEditor{0};
-std::atomic<bool> g_bRunning{false};
-std::atomic<int> g_bAppActive{0};
+#include "screens/scene_manager.h"
 
 const char* const kProgramVersion = "815";
 
@@ -136,6 +132,7 @@ void ExitApplication() {
 
 int WinMain(const std::string& commandLine, int showCommand) {
   SetMessageBoxThread(GetCurrentThreadId());
+  InstallFullScreenBoxes(&DDFullScreenBoxes());
   ErrorLogInit(ErrorLogWanted(), "EC_Game.txt");
 
   std::string reportPath = "Report_Game.txt";

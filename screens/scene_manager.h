@@ -40,6 +40,10 @@ class cSceneManager {
   int nFrameRate = 60;
   int nBgmNumber = 0;
   int bBgmLoop = 0;
+  // Set by the shell at start: System.ini's ShowFps, and no pacing at all
+  // (the --fast automation option).
+  int nShowFps = 0;
+  bool bUnpaced = false;
 };
 
 extern cSceneManager g_SceneManager;

@@ -1,12 +1,12 @@
-#include "app/log.h"
+#include "core/log.h"
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
-#include "app/error_box.h"
-#include "app/format.h"
+#include "core/error_box.h"
+#include "core/format.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_queue.h"
 

@@ -1,4 +1,4 @@
-#include "flow/command_labels.h"
+#include "data/command_labels.h"
 
 namespace {
 
