@@ -11,8 +11,8 @@
 #include <type_traits>
 #include <vector>
 
-// The element size the diagnostic line names: the size of the record as the
-// original program stored it (a 32-bit layout), not sizeof on this machine.
+// The element size the diagnostic line names: the size of the record in the
+// game's 32-bit layout, not sizeof on this machine.
 // Record types say it with `static constexpr int kStoredSize`.
 template <class T>
 constexpr int StoredElementSize() {

@@ -13,16 +13,16 @@
 namespace {
 
 // Set once at start; read by every thread that logs.
-std::mutex g_logMutex;
-std::string g_reportPath;
+std::mutex logMutex;
+std::string reportPath;
 
-std::atomic<bool> g_errorLogEnabled{false};
-std::atomic<bool> g_errorLogWritten{false};
-std::string g_errorLogPath;
+std::atomic<bool> errorLogEnabled{false};
+std::atomic<bool> errorLogWritten{false};
+std::string errorLogPath;
 
 std::string ReportPathCopy() {
-  std::lock_guard lock(g_logMutex);
-  return g_reportPath;
+  std::lock_guard lock(logMutex);
+  return reportPath;
 }
 
 // Appends one line; 0 when the file cannot be opened (it is never created here).
@@ -43,14 +43,14 @@ int ReportOpen(std::string_view path) {
   std::FILE* f = OpenGameFile(path, "wt");
   if (!f) return 0;
   std::fclose(f);
-  std::lock_guard lock(g_logMutex);
-  g_reportPath.assign(path);
+  std::lock_guard lock(logMutex);
+  reportPath.assign(path);
   return 1;
 }
 
 const std::string& ReportPath() {
-  std::lock_guard lock(g_logMutex);
-  return g_reportPath;
+  std::lock_guard lock(logMutex);
+  return reportPath;
 }
 
 int ReportWriteLine(std::string_view text) { return AppendLine(ReportPathCopy(), "rt+", text); }
@@ -98,23 +98,23 @@ int ReportPrintBox(const char* format, ...) {
 
 void ErrorLogInit(int enable, std::string_view path) {
   {
-    std::lock_guard lock(g_logMutex);
-    g_errorLogPath.assign(path);
+    std::lock_guard lock(logMutex);
+    errorLogPath.assign(path);
   }
-  g_errorLogEnabled.store(enable != 0);
+  errorLogEnabled.store(enable != 0);
 }
 
-bool ErrorLogEnabled() { return g_errorLogEnabled.load(); }
+bool ErrorLogEnabled() { return errorLogEnabled.load(); }
 
 int ErrorLogWrite(std::string_view text) {
-  if (!g_errorLogEnabled.load()) return 0;
+  if (!errorLogEnabled.load()) return 0;
   std::string path;
   {
-    std::lock_guard lock(g_logMutex);
-    path = g_errorLogPath;
+    std::lock_guard lock(logMutex);
+    path = errorLogPath;
   }
   // The first line of a run replaces an older log.
-  const bool first = !g_errorLogWritten.exchange(true);
+  const bool first = !errorLogWritten.exchange(true);
   return AppendLine(path, first ? "wt" : "at", text);
 }
 

@@ -1,5 +1,5 @@
-// Number conversions that must give what the original 32-bit x86 program
-// gave, so that replays repeat exactly.
+// Number conversions that give what a 32-bit x86 build gives, so that
+// replays recorded there repeat exactly.
 #pragma once
 
 #include <cstdint>

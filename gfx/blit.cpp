@@ -17,8 +17,9 @@ int Depth() { return g_DDInitParams.nBpp; }
 // --- Clipping ----------------------------------------------------------------
 
 // One axis of a same-size blit: the source is clipped to its surface, then
-// the destination to its own. What is cut off the source's start moves the
-// destination by as much, so the visible part stays where it belongs.
+// the destination to its own. What is cut off the source's start also moves
+// the destination by as much (a source at -8 draws its visible part 8 dots
+// further on); clipping the source alone would draw it shifted by the cut.
 void ClipSameSizeAxis(int& x, int& w, int& sx, int& sw, int dstLength, int srcLength) {
   Int64 left = std::max<Int64>(sx, 0);
   Int64 right = std::min<Int64>(Int64{sx} + sw, srcLength);

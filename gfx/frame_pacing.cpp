@@ -38,38 +38,38 @@ struct PacingState {
   bool textDrawn = false;
 };
 
-PacingState g_pacing;
+PacingState pacing;
 
 }  // namespace
 
-void ResetFramePacing() { g_pacing = PacingState{}; }
+void ResetFramePacing() { pacing = PacingState{}; }
 
 bool PaceFrameD3D(int rate, bool showText, DDSURFACEDATA* textSurface) {
   if (!lpDTCon || rate == 0) return true;
   const DWORD now = timeGetTime();
-  if (!g_pacing.paceStarted) {
-    g_pacing.paceStarted = true;
-    g_pacing.paceSecondStart = now;
+  if (!pacing.paceStarted) {
+    pacing.paceStarted = true;
+    pacing.paceSecondStart = now;
   }
   const bool withText = showText && textSurface;
-  if (withText && g_pacing.textDrawn) {
-    g_pacing.textDrawn = false;
-    g_pacing.frameTimes.Put(StopwatchElapsed(0));
-    g_pacing.frameCounts.Put(FpsCounter(0));
+  if (withText && pacing.textDrawn) {
+    pacing.textDrawn = false;
+    pacing.frameTimes.Put(StopwatchElapsed(0));
+    pacing.frameCounts.Put(FpsCounter(0));
   }
   // Frame k of a second is due at k * 1000 / rate ms, on a fixed grid.
-  const double due = static_cast<double>(g_pacing.paceFrames) * 1000.0 / rate;
-  if (static_cast<double>(now - g_pacing.paceSecondStart) < due) return false;
-  if (++g_pacing.paceFrames >= static_cast<DWORD>(rate)) {
-    g_pacing.paceFrames = 0;
-    g_pacing.paceSecondStart = now;
+  const double due = static_cast<double>(pacing.paceFrames) * 1000.0 / rate;
+  if (static_cast<double>(now - pacing.paceSecondStart) < due) return false;
+  if (++pacing.paceFrames >= static_cast<DWORD>(rate)) {
+    pacing.paceFrames = 0;
+    pacing.paceSecondStart = now;
   }
   if (withText) {
     const std::string text = StrFormat("FPS-Ave %u(%u)\ndwTime_OneSec %u\nnFrameCt_OneSec %u",
-                                       g_pacing.frameCounts.average, g_pacing.frameTimes.average,
-                                       g_pacing.paceSecondStart, g_pacing.paceFrames);
+                                       pacing.frameCounts.average, pacing.frameTimes.average,
+                                       pacing.paceSecondStart, pacing.paceFrames);
     DrawPacingText(textSurface, 16, 8, text);
-    g_pacing.textDrawn = true;
+    pacing.textDrawn = true;
   }
   return true;
 }

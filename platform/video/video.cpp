@@ -41,43 +41,43 @@ struct VideoWindow {
   int windowedHeight = 0;
 };
 
-bool g_videoStarted = false;
-VideoWindow g_video;
-std::vector<std::uint32_t> g_shownFrame;  // empty until a frame was shown
+bool videoStarted = false;
+VideoWindow mainVideo;
+std::vector<std::uint32_t> shownFrame;  // empty until a frame was shown
 // The event VideoWaitEvents took off SDL's queue; the next pump handles it.
-bool g_heldEventValid = false;
-SDL_Event g_heldEvent{};
-bool g_messageWakeInstalled = false;
+bool heldEventValid = false;
+SDL_Event heldEvent{};
+bool messageWakeInstalled = false;
 
 // The frame mailbox, shared with the drawing thread.
-std::mutex g_frameMutex;
-std::atomic<void (*)(const std::uint32_t*)> g_frameObserver{nullptr};
-std::vector<std::uint32_t> g_pendingFrame;
-bool g_framePending = false;
+std::mutex frameMutex;
+std::atomic<void (*)(const std::uint32_t*)> frameObserver{nullptr};
+std::vector<std::uint32_t> pendingFrame;
+bool framePending = false;
 // Set from the program's start, read by the drawing thread.
-std::atomic<bool> g_verticalBlankWait{false};
+std::atomic<bool> verticalBlankWait{false};
 
-// The wake-up event, pushed from any thread. g_wakeMutex keeps a push from
-// racing with VideoQuit tearing the event queue down. g_wakePending keeps it
+// The wake-up event, pushed from any thread. wakeMutex keeps a push from
+// racing with VideoQuit tearing the event queue down. wakePending keeps it
 // to one wake-up per wait, however many messages arrive while the main thread
 // is busy: it is set by the push and cleared only when a wait returns, so a
 // push skipped because it was set still ends (or precedes) a wait.
-std::mutex g_wakeMutex;
-Uint32 g_wakeEventType = 0;  // 0 while video is not started
-std::atomic<bool> g_wakePending{false};
+std::mutex wakeMutex;
+Uint32 wakeEventType = 0;  // 0 while video is not started
+std::atomic<bool> wakePending{false};
 
 void PushWake() {
-  if (g_wakePending.exchange(true)) return;
-  std::lock_guard lock(g_wakeMutex);
-  if (g_wakeEventType == 0) return;
+  if (wakePending.exchange(true)) return;
+  std::lock_guard lock(wakeMutex);
+  if (wakeEventType == 0) return;
   SDL_Event event{};
-  event.type = g_wakeEventType;
+  event.type = wakeEventType;
   // A full queue drops it; the events filling the queue end the wait anyway.
   SDL_PushEvent(&event);
 }
 
 void Post(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_video.target) PostMessageA(g_video.target, message, wParam, lParam);
+  if (mainVideo.target) PostMessageA(mainVideo.target, message, wParam, lParam);
 }
 
 LPARAM MakeLParam(int low, int high) {
@@ -145,7 +145,7 @@ void OnKey(const SDL_KeyboardEvent& key) {
 // ---- window events ----
 
 WPARAM SizeKind() {
-  const Uint32 flags = SDL_GetWindowFlags(g_video.window);
+  const Uint32 flags = SDL_GetWindowFlags(mainVideo.window);
   if (flags & SDL_WINDOW_MINIMIZED) return SIZE_MINIMIZED;
   if (flags & SDL_WINDOW_MAXIMIZED) return SIZE_MAXIMIZED;
   return SIZE_RESTORED;
@@ -158,28 +158,28 @@ void PostSize(int width, int height) {
 
 void PostCurrentSize() {
   int width = 0, height = 0;
-  SDL_GetWindowSize(g_video.window, &width, &height);
+  SDL_GetWindowSize(mainVideo.window, &width, &height);
   PostSize(width, height);
 }
 
 void OnWindowEvent(const SDL_WindowEvent& event) {
-  if (!g_video.window || event.windowID != g_video.windowId) return;
+  if (!mainVideo.window || event.windowID != mainVideo.windowId) return;
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE: Post(WM_CLOSE, 0, 0); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: Post(WM_ACTIVATEAPP, 1, 0); break;
     case SDL_WINDOWEVENT_FOCUS_LOST: Post(WM_ACTIVATEAPP, 0, 0); break;
     case SDL_WINDOWEVENT_MOVED: Post(WM_MOVE, 0, MakeLParam(event.data1, event.data2)); break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      g_video.needsRedraw = true;
+      mainVideo.needsRedraw = true;
       PostSize(event.data1, event.data2);
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED:
-      g_video.needsRedraw = true;
+      mainVideo.needsRedraw = true;
       PostCurrentSize();
       break;
-    case SDL_WINDOWEVENT_EXPOSED: g_video.needsRedraw = true; break;
+    case SDL_WINDOWEVENT_EXPOSED: mainVideo.needsRedraw = true; break;
     default: break;
   }
 }
@@ -199,8 +199,8 @@ void HandleEvent(const SDL_Event& event) {
 // Prefers an accelerated renderer, then SDL's software one; none at all
 // leaves the window surface path.
 void CreateRenderer() {
-  SDL_Renderer* renderer = SDL_CreateRenderer(g_video.window, -1, SDL_RENDERER_ACCELERATED);
-  if (!renderer) renderer = SDL_CreateRenderer(g_video.window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Renderer* renderer = SDL_CreateRenderer(mainVideo.window, -1, SDL_RENDERER_ACCELERATED);
+  if (!renderer) renderer = SDL_CreateRenderer(mainVideo.window, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer) return;
   SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888,
                                            SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
@@ -211,15 +211,15 @@ void CreateRenderer() {
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
   // Scales the frame to the output keeping 4:3, black bars beside it.
   SDL_RenderSetLogicalSize(renderer, kScreenWidth, kScreenHeight);
-  g_video.renderer = renderer;
-  g_video.texture = texture;
+  mainVideo.renderer = renderer;
+  mainVideo.texture = texture;
 }
 
 void DrawWithRenderer() {
-  SDL_SetRenderDrawColor(g_video.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(g_video.renderer);
-  if (!g_shownFrame.empty()) SDL_RenderCopy(g_video.renderer, g_video.texture, nullptr, nullptr);
-  SDL_RenderPresent(g_video.renderer);
+  SDL_SetRenderDrawColor(mainVideo.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(mainVideo.renderer);
+  if (!shownFrame.empty()) SDL_RenderCopy(mainVideo.renderer, mainVideo.texture, nullptr, nullptr);
+  SDL_RenderPresent(mainVideo.renderer);
 }
 
 // The largest 4:3 rectangle centred in the output.
@@ -237,35 +237,35 @@ SDL_Rect LetterboxRect(int width, int height) {
 // Without any renderer. When even the window surface is refused, the frame
 // is kept without being shown: the game runs on without a picture.
 void DrawToSurface() {
-  SDL_Surface* target = SDL_GetWindowSurface(g_video.window);
+  SDL_Surface* target = SDL_GetWindowSurface(mainVideo.window);
   if (!target) return;
   SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-  if (!g_shownFrame.empty()) {
+  if (!shownFrame.empty()) {
     SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
-        g_shownFrame.data(), kScreenWidth, kScreenHeight, 32, kFramePitch, SDL_PIXELFORMAT_XRGB8888);
+        shownFrame.data(), kScreenWidth, kScreenHeight, 32, kFramePitch, SDL_PIXELFORMAT_XRGB8888);
     if (frame) {
       SDL_Rect rect = LetterboxRect(target->w, target->h);
       SDL_BlitScaled(frame, nullptr, target, &rect);
       SDL_FreeSurface(frame);
     }
   }
-  SDL_UpdateWindowSurface(g_video.window);
+  SDL_UpdateWindowSurface(mainVideo.window);
 }
 
 void Draw() {
-  g_video.needsRedraw = false;
-  if (g_video.renderer)
+  mainVideo.needsRedraw = false;
+  if (mainVideo.renderer)
     DrawWithRenderer();
   else
     DrawToSurface();
 }
 
-// Moves the waiting frame (if any) into g_shownFrame.
+// Moves the waiting frame (if any) into shownFrame.
 bool TakePendingFrame() {
-  std::lock_guard lock(g_frameMutex);
-  if (!g_framePending) return false;
-  g_pendingFrame.swap(g_shownFrame);
-  g_framePending = false;
+  std::lock_guard lock(frameMutex);
+  if (!framePending) return false;
+  pendingFrame.swap(shownFrame);
+  framePending = false;
   return true;
 }
 
@@ -275,27 +275,27 @@ void GetBorders(int& top, int& left) {
   int bottom = 0, right = 0;
   top = left = 0;
   // Unknown (no window manager, not yet mapped): no frame.
-  if (SDL_GetWindowBordersSize(g_video.window, &top, &left, &bottom, &right) != 0) top = left = 0;
+  if (SDL_GetWindowBordersSize(mainVideo.window, &top, &left, &bottom, &right) != 0) top = left = 0;
 }
 
 void MoveOuterCorner(int x, int y) {
   int top = 0, left = 0;
   GetBorders(top, left);
-  SDL_SetWindowPosition(g_video.window, x + left, y + top);
+  SDL_SetWindowPosition(mainVideo.window, x + left, y + top);
 }
 
-bool IsHidden() { return (SDL_GetWindowFlags(g_video.window) & SDL_WINDOW_HIDDEN) != 0; }
+bool IsHidden() { return (SDL_GetWindowFlags(mainVideo.window) & SDL_WINDOW_HIDDEN) != 0; }
 
 void ResetWindowState() {
-  g_video = VideoWindow{};
-  g_shownFrame.clear();
-  g_heldEventValid = false;
+  mainVideo = VideoWindow{};
+  shownFrame.clear();
+  heldEventValid = false;
 }
 
 }  // namespace
 
 bool VideoInit(std::string& error) {
-  if (g_videoStarted) return true;
+  if (videoStarted) return true;
   // The close button asks the game (WM_CLOSE); SDL must not add a quit of its
   // own, and the process routes SIGINT / SIGTERM itself.
   // The desktop knows the window by the game's window class.
@@ -316,36 +316,36 @@ bool VideoInit(std::string& error) {
     return false;
   }
   {
-    std::lock_guard lock(g_wakeMutex);
-    g_wakeEventType = wakeType;
+    std::lock_guard lock(wakeMutex);
+    wakeEventType = wakeType;
   }
-  g_wakePending = false;
-  g_videoStarted = true;
+  wakePending = false;
+  videoStarted = true;
   return true;
 }
 
 void VideoQuit() {
-  if (!g_videoStarted) return;
+  if (!videoStarted) return;
   VideoDestroyWindow();
-  if (g_messageWakeInstalled) {
+  if (messageWakeInstalled) {
     SetMessageWakeHook(nullptr);
-    g_messageWakeInstalled = false;
+    messageWakeInstalled = false;
   }
   {
-    std::lock_guard lock(g_wakeMutex);
-    g_wakeEventType = 0;
+    std::lock_guard lock(wakeMutex);
+    wakeEventType = 0;
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  g_videoStarted = false;
+  videoStarted = false;
 }
 
 bool VideoCreateWindow(HWND target, const char* title, int clientWidth, int clientHeight,
                        std::string& error) {
-  if (!g_videoStarted) {
+  if (!videoStarted) {
     error = "cannot create the main window: video is not started";
     return false;
   }
-  if (g_video.window) {
+  if (mainVideo.window) {
     error = "cannot create the main window: it exists already";
     return false;
   }
@@ -358,115 +358,115 @@ bool VideoCreateWindow(HWND target, const char* title, int clientWidth, int clie
     return false;
   }
   ResetWindowState();
-  g_video.window = window;
-  g_video.windowId = SDL_GetWindowID(window);
-  g_video.target = target;
+  mainVideo.window = window;
+  mainVideo.windowId = SDL_GetWindowID(window);
+  mainVideo.target = target;
   CreateRenderer();
   return true;
 }
 
 void VideoDestroyWindow() {
-  if (!g_video.window) return;
-  if (g_video.texture) SDL_DestroyTexture(g_video.texture);
-  if (g_video.renderer) SDL_DestroyRenderer(g_video.renderer);
-  SDL_DestroyWindow(g_video.window);
+  if (!mainVideo.window) return;
+  if (mainVideo.texture) SDL_DestroyTexture(mainVideo.texture);
+  if (mainVideo.renderer) SDL_DestroyRenderer(mainVideo.renderer);
+  SDL_DestroyWindow(mainVideo.window);
   // Nothing of the old window may reach the next one's target.
   SDL_FlushEvent(SDL_WINDOWEVENT);
   ResetWindowState();
 }
 
 void VideoSetTitle(const char* title) {
-  if (!g_video.window) return;
-  SDL_SetWindowTitle(g_video.window, Cp932ToUtf8OrRaw(title ? title : "").c_str());
+  if (!mainVideo.window) return;
+  SDL_SetWindowTitle(mainVideo.window, Cp932ToUtf8OrRaw(title ? title : "").c_str());
 }
 
 void VideoShowWindow() {
-  if (!g_video.window) return;
-  SDL_ShowWindow(g_video.window);
-  if (g_video.positionPending) {
-    MoveOuterCorner(g_video.pendingX, g_video.pendingY);
-    g_video.positionPending = false;
+  if (!mainVideo.window) return;
+  SDL_ShowWindow(mainVideo.window);
+  if (mainVideo.positionPending) {
+    MoveOuterCorner(mainVideo.pendingX, mainVideo.pendingY);
+    mainVideo.positionPending = false;
   }
-  g_video.needsRedraw = true;
+  mainVideo.needsRedraw = true;
   // Without a window manager no focus ever comes; a shown window counts as
   // active. A later focus event still says otherwise.
-  if (!g_video.announcedActive) {
-    g_video.announcedActive = true;
+  if (!mainVideo.announcedActive) {
+    mainVideo.announcedActive = true;
     Post(WM_ACTIVATEAPP, 1, 0);
   }
 }
 
 void VideoSetFullscreen(bool fullscreen) {
-  if (!g_video.window || fullscreen == VideoIsFullscreen()) return;
+  if (!mainVideo.window || fullscreen == VideoIsFullscreen()) return;
   if (fullscreen)
-    SDL_GetWindowSize(g_video.window, &g_video.windowedWidth, &g_video.windowedHeight);
-  SDL_SetWindowFullscreen(g_video.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  g_video.needsRedraw = true;
-  if (fullscreen || VideoIsMaximized() || g_video.windowedWidth <= 0) return;
+    SDL_GetWindowSize(mainVideo.window, &mainVideo.windowedWidth, &mainVideo.windowedHeight);
+  SDL_SetWindowFullscreen(mainVideo.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  mainVideo.needsRedraw = true;
+  if (fullscreen || VideoIsMaximized() || mainVideo.windowedWidth <= 0) return;
   int width = 0, height = 0;
-  SDL_GetWindowSize(g_video.window, &width, &height);
-  if (width != g_video.windowedWidth || height != g_video.windowedHeight)
-    SDL_SetWindowSize(g_video.window, g_video.windowedWidth, g_video.windowedHeight);
+  SDL_GetWindowSize(mainVideo.window, &width, &height);
+  if (width != mainVideo.windowedWidth || height != mainVideo.windowedHeight)
+    SDL_SetWindowSize(mainVideo.window, mainVideo.windowedWidth, mainVideo.windowedHeight);
 }
 
 bool VideoIsFullscreen() {
-  if (!g_video.window) return false;
-  const Uint32 flags = SDL_GetWindowFlags(g_video.window);
+  if (!mainVideo.window) return false;
+  const Uint32 flags = SDL_GetWindowFlags(mainVideo.window);
   return (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 void VideoSetPosition(int x, int y) {
-  if (!g_video.window) return;
+  if (!mainVideo.window) return;
   MoveOuterCorner(x, y);
-  g_video.positionPending = IsHidden();
-  g_video.pendingX = x;
-  g_video.pendingY = y;
+  mainVideo.positionPending = IsHidden();
+  mainVideo.pendingX = x;
+  mainVideo.pendingY = y;
 }
 
 void VideoGetPosition(int& x, int& y) {
   x = y = 0;
-  if (!g_video.window) return;
+  if (!mainVideo.window) return;
   int top = 0, left = 0;
   GetBorders(top, left);
-  SDL_GetWindowPosition(g_video.window, &x, &y);
+  SDL_GetWindowPosition(mainVideo.window, &x, &y);
   x -= left;
   y -= top;
 }
 
 void VideoSetClientSize(int width, int height) {
-  if (!g_video.window) return;
-  SDL_SetWindowSize(g_video.window, width, height);
-  g_video.needsRedraw = true;
+  if (!mainVideo.window) return;
+  SDL_SetWindowSize(mainVideo.window, width, height);
+  mainVideo.needsRedraw = true;
 }
 
 void VideoGetClientSize(int& width, int& height) {
   width = height = 0;
-  if (g_video.window) SDL_GetWindowSize(g_video.window, &width, &height);
+  if (mainVideo.window) SDL_GetWindowSize(mainVideo.window, &width, &height);
 }
 
 bool VideoIsMinimized() {
-  return g_video.window && (SDL_GetWindowFlags(g_video.window) & SDL_WINDOW_MINIMIZED) != 0;
+  return mainVideo.window && (SDL_GetWindowFlags(mainVideo.window) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
 bool VideoIsMaximized() {
-  return g_video.window && (SDL_GetWindowFlags(g_video.window) & SDL_WINDOW_MAXIMIZED) != 0;
+  return mainVideo.window && (SDL_GetWindowFlags(mainVideo.window) & SDL_WINDOW_MAXIMIZED) != 0;
 }
 
 void VideoMaximize() {
-  if (g_video.window) SDL_MaximizeWindow(g_video.window);
+  if (mainVideo.window) SDL_MaximizeWindow(mainVideo.window);
 }
 
 void VideoCenter() {
-  if (!g_video.window) return;
-  g_video.positionPending = false;
-  SDL_SetWindowPosition(g_video.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  if (!mainVideo.window) return;
+  mainVideo.positionPending = false;
+  SDL_SetWindowPosition(mainVideo.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void VideoGetDesktopSize(int& width, int& height) {
   width = kScreenWidth;
   height = kScreenHeight;
-  if (!g_videoStarted) return;
-  int display = g_video.window ? SDL_GetWindowDisplayIndex(g_video.window) : 0;
+  if (!videoStarted) return;
+  int display = mainVideo.window ? SDL_GetWindowDisplayIndex(mainVideo.window) : 0;
   if (display < 0) display = 0;
   SDL_Rect usable{};
   SDL_DisplayMode mode{};
@@ -480,52 +480,52 @@ void VideoGetDesktopSize(int& width, int& height) {
 }
 
 void VideoPumpEvents() {
-  if (!g_videoStarted) return;
-  if (g_heldEventValid) {
-    g_heldEventValid = false;
-    HandleEvent(g_heldEvent);
+  if (!videoStarted) return;
+  if (heldEventValid) {
+    heldEventValid = false;
+    HandleEvent(heldEvent);
   }
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
 }
 
 void VideoWaitEvents() {
-  if (!g_videoStarted) {
+  if (!videoStarted) {
     WaitMessage();
     return;
   }
-  if (g_heldEventValid) return;
+  if (heldEventValid) return;
   // Set: a wake-up came since the last wait; its event may still be queued
   // or already pumped, either way there is something to look at.
-  if (g_wakePending.exchange(false)) return;
-  if (SDL_WaitEvent(&g_heldEvent)) g_heldEventValid = true;
-  g_wakePending = false;
+  if (wakePending.exchange(false)) return;
+  if (SDL_WaitEvent(&heldEvent)) heldEventValid = true;
+  wakePending = false;
 }
 
 void VideoInstallMessageWake() {
   SetMessageWakeHook(PushWake);
-  g_messageWakeInstalled = true;
+  messageWakeInstalled = true;
 }
 
 void VideoSetFrameObserver(void (*observer)(const std::uint32_t* pixels)) {
-  g_frameObserver.store(observer);
+  frameObserver.store(observer);
 }
 
 void VideoSubmitFrame(const std::uint32_t* pixels) {
   if (!pixels) return;
-  if (auto observer = g_frameObserver.load()) observer(pixels);
+  if (auto observer = frameObserver.load()) observer(pixels);
   {
-    std::lock_guard lock(g_frameMutex);
-    g_pendingFrame.assign(pixels, pixels + kFramePixels);
-    g_framePending = true;
+    std::lock_guard lock(frameMutex);
+    pendingFrame.assign(pixels, pixels + kFramePixels);
+    framePending = true;
   }
   PushWake();
 }
 
-void VideoSetVerticalBlankWait(bool on) { g_verticalBlankWait.store(on); }
+void VideoSetVerticalBlankWait(bool on) { verticalBlankWait.store(on); }
 
 void VideoWaitForVerticalBlank() {
-  if (!g_verticalBlankWait.load()) return;
+  if (!verticalBlankWait.load()) return;
   using Clock = std::chrono::steady_clock;
   static const Clock::time_point origin = Clock::now();
   constexpr auto period = std::chrono::microseconds(1000000 / kDisplayRefreshRate);
@@ -536,10 +536,10 @@ void VideoWaitForVerticalBlank() {
 
 bool VideoPresentPending() {
   // Without a window the frame waits for one.
-  if (!g_video.window) return false;
+  if (!mainVideo.window) return false;
   const bool fresh = TakePendingFrame();
-  if (fresh && g_video.texture)
-    SDL_UpdateTexture(g_video.texture, nullptr, g_shownFrame.data(), kFramePitch);
-  if (fresh || g_video.needsRedraw) Draw();
+  if (fresh && mainVideo.texture)
+    SDL_UpdateTexture(mainVideo.texture, nullptr, shownFrame.data(), kFramePitch);
+  if (fresh || mainVideo.needsRedraw) Draw();
   return fresh;
 }
