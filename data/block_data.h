@@ -37,6 +37,11 @@ struct cPaletteLists {
 struct cDefContext {
   cPaletteLists common;  // template kind 1, palette source 1
   cPaletteLists stage;   // template kind 2, palette source 2
+  // Set by LoadDefinitions for the list it fills: the length the file gives
+  // that list, and the default record every entry not read yet stands for.
+  const void* pFilling = nullptr;
+  std::size_t nFillingLength = 0;
+  const void* pUnreadEntry = nullptr;
 };
 
 // g_CommonPalette's lists and the given stage palette (null: none).
@@ -70,6 +75,17 @@ inline bool IndexBelow(std::int32_t index, std::int32_t count) {
   return count > 0 && static_cast<std::uint32_t>(index) < static_cast<std::uint32_t>(count);
 }
 
+// The template a kind and index name, or null when they name none. An entry
+// of the list being filled that is not read yet is a default record.
+template <class T>
+const T* TemplateEntry(const cDefContext& ctx, int kind, std::int32_t index) {
+  const std::vector<T>* list = ListOfSource<T>(ctx, kind);
+  if (IndexInList(list, index)) return &(*list)[static_cast<std::size_t>(index)];
+  if (list && list == ctx.pFilling && static_cast<std::uint32_t>(index) < ctx.nFillingLength)
+    return static_cast<const T*>(ctx.pUnreadEntry);
+  return nullptr;
+}
+
 // One copy operation per inheritance group: it assigns exactly the members
 // of its group from the template. The template may be the definition itself,
 // so every operation must be safe when both name the same object.
@@ -82,12 +98,11 @@ void ApplyInheritanceGroups(T& d, const cDefContext& ctx, const std::array<tGrou
   if (d.nTemplateIndex == 0 || d.nTemplateKind == 0) return;
   const T* source = &d;  // an unknown kind takes the definition itself
   if (d.nTemplateKind == 1 || d.nTemplateKind == 2) {
-    const std::vector<T>* list = ListOfSource<T>(ctx, d.nTemplateKind);
-    if (!IndexInList(list, d.nTemplateIndex)) {
+    source = TemplateEntry<T>(ctx, d.nTemplateKind, d.nTemplateIndex);
+    if (!source) {
       d.nTemplateKind = 0;  // the index stays, as the file had it
       return;
     }
-    source = &(*list)[static_cast<std::size_t>(d.nTemplateIndex)];
   }
   // A stored list longer than the type's groups names groups that do not
   // exist: those positions are kept for writing but never acted on.
@@ -100,7 +115,7 @@ void ApplyInheritanceGroups(T& d, const cDefContext& ctx, const std::array<tGrou
 template <class T>
 void ValidateTemplateRef(T& d, const cDefContext& ctx) {
   if (d.nTemplateKind != 1 && d.nTemplateKind != 2) return;
-  if (IndexInList(ListOfSource<T>(ctx, d.nTemplateKind), d.nTemplateIndex)) return;
+  if (TemplateEntry<T>(ctx, d.nTemplateKind, d.nTemplateIndex)) return;
   d.nTemplateKind = 0;
   d.nTemplateIndex = 0;
 }
@@ -140,24 +155,21 @@ void UpgradeShotSheetIndex(T& d, std::int32_t version) {
 
 // The list reader of the three definition types: an int32 count, then that
 // many definitions read into fresh default records (the list is replaced).
-// The list has its full length before the first entry is read, so a template
-// reference to a later entry of the same list finds that entry's defaults.
-// False, with the file broken, on a bad count or a broken entry.
+// Entries are appended as they parse, yet a template reference to a later
+// entry of the same list finds that entry's defaults, as if the list had its
+// full length before the first entry was read. False, with the file broken,
+// on a bad count or a broken entry.
 template <class T>
 bool LoadDefinitions(std::vector<T>& list, cDataFile& file, const cDefContext& ctx) {
   std::int32_t count = 0;
   // A record is at least its two counts: 8 bytes.
-  if (!file.ReadInt32(count) || !file.CanHold(count, 8)) {
-    file.MarkBroken();
-    return false;
-  }
-  list.clear();
-  list.resize(static_cast<std::size_t>(count));
-  for (T& d : list) {
-    d.Read(file, ctx);
-    if (file.IsBroken()) return false;
-  }
-  return true;
+  if (!ReadListCount(file, 8, count)) return false;
+  const T unread;
+  cDefContext filling = ctx;
+  filling.pFilling = &list;
+  filling.nFillingLength = static_cast<std::size_t>(count);
+  filling.pUnreadEntry = &unread;
+  return ReadEntries(list, count, file, [&file, &filling](T& d) { d.Read(file, filling); });
 }
 
 template <class T>

@@ -240,22 +240,22 @@ void WriteString(const std::string& s, cDataFile& file) {
   if (n) file.WriteBytes(s.c_str(), n + 1);
 }
 
+bool ReadListCount(cDataFile& file, std::size_t minSize, std::int32_t& count) {
+  if (file.ReadInt32(count) && file.CanHold(count, minSize)) return true;
+  file.MarkBroken();
+  return false;
+}
+
 bool ReadByteList(std::vector<std::uint8_t>& list, cDataFile& file) {
   std::int32_t count = 0;
-  if (!file.ReadInt32(count) || !file.CanHold(count, 1)) {
-    file.MarkBroken();
-    return false;
-  }
+  if (!ReadListCount(file, 1, count)) return false;
   list.resize(static_cast<std::size_t>(count));
   return file.ReadBytes(list.data(), list.size());
 }
 
 bool ReadIntList(std::vector<std::int32_t>& list, cDataFile& file) {
   std::int32_t count = 0;
-  if (!file.ReadInt32(count) || !file.CanHold(count, 4)) {
-    file.MarkBroken();
-    return false;
-  }
+  if (!ReadListCount(file, 4, count)) return false;
   std::vector<std::int32_t> values(static_cast<std::size_t>(count));
   if (!file.ReadBytes(values.data(), values.size() * 4)) return false;
   list = std::move(values);

@@ -151,23 +151,35 @@ bool ReadIntList(std::vector<std::int32_t>& list, cDataFile& file);
 void WriteIntList(const std::vector<std::int32_t>& list, cDataFile& file);
 void WriteByteList(const std::vector<std::uint8_t>& list, cDataFile& file);
 
-// Lists of records: an int32 count, then each record.
+// Reads a list's int32 count and checks that `count` entries of at least
+// `minSize` bytes each can still follow; false, with the file broken, when
+// they cannot.
+bool ReadListCount(cDataFile& file, std::size_t minSize, std::int32_t& count);
+
+// Replaces the list by `count` entries read one by one: each is appended
+// fresh (from its type's defaults) and then read by `readOne`. The list only
+// grows as entries actually parse, so a count that the rest of the file
+// cannot back costs no more than the entries read before the file fails.
+// False, with the file broken, at the first broken entry.
+template <class T, class ReadOne>
+bool ReadEntries(std::vector<T>& list, std::int32_t count, cDataFile& file, ReadOne readOne) {
+  // The old entries go with their room: a record read holds only what it read.
+  std::vector<T>().swap(list);
+  for (std::int32_t i = 0; i < count; ++i) {
+    readOne(list.emplace_back());
+    if (file.IsBroken()) return false;
+  }
+  return true;
+}
+
+// Lists of records: an int32 count, then each record. What an old file
+// lacks takes the defaults.
 template <class T>
 bool ReadRecordList(std::vector<T>& list, cDataFile& file) {
   std::int32_t count = 0;
   // A record is at least its two counts: 8 bytes.
-  if (!file.ReadInt32(count) || !file.CanHold(count, 8)) {
-    file.MarkBroken();
-    return false;
-  }
-  // Replaced by fresh records: what an old file lacks takes the defaults.
-  list.clear();
-  list.resize(static_cast<std::size_t>(count));
-  for (T& record : list) {
-    record.Read(file);
-    if (file.IsBroken()) return false;
-  }
-  return true;
+  if (!ReadListCount(file, 8, count)) return false;
+  return ReadEntries(list, count, file, [&file](T& record) { record.Read(file); });
 }
 
 template <class T>

@@ -322,37 +322,19 @@ void PurgeMarkedFlows(std::vector<cFlow>& list) {
 
 bool LoadFlows(std::vector<cFlow>& list, cDataFile& file, int depth) {
   std::int32_t count = 0;
-  if (!file.ReadInt32(count) || !file.CanHold(count, kMinFlowBytes)) {
-    file.MarkBroken();
-    return false;
-  }
+  if (!ReadListCount(file, kMinFlowBytes, count)) return false;
   if (count > 0 && depth > kMaxFlowNesting) {
     ReportPrint("sub-flows nested deeper than %d levels", kMaxFlowNesting);
     file.MarkBroken();
     return false;
   }
-  list.clear();
-  list.resize(static_cast<std::size_t>(count));
-  for (cFlow& flow : list) {
-    flow.ReadNested(file, depth);
-    if (file.IsBroken()) return false;
-  }
-  return true;
+  return ReadEntries(list, count, file, [&file, depth](cFlow& flow) { flow.ReadNested(file, depth); });
 }
 
 bool LoadCommands(std::vector<cFlowCommand>& list, cDataFile& file, int depth) {
   std::int32_t count = 0;
-  if (!file.ReadInt32(count) || !file.CanHold(count, MinCommandBytes(file.Version()))) {
-    file.MarkBroken();
-    return false;
-  }
-  list.clear();
-  list.resize(static_cast<std::size_t>(count));
-  for (cFlowCommand& cmd : list) {
-    cmd.ReadNested(file, depth);
-    if (file.IsBroken()) return false;
-  }
-  return true;
+  if (!ReadListCount(file, MinCommandBytes(file.Version()), count)) return false;
+  return ReadEntries(list, count, file, [&file, depth](cFlowCommand& cmd) { cmd.ReadNested(file, depth); });
 }
 
 // ---- cFlowCommand ----

@@ -167,14 +167,9 @@ bool ReadList(std::vector<std::int32_t>& list, cDataFile& file) { return ReadInt
 
 bool ReadList(std::vector<std::string>& list, cDataFile& file) {
   std::int32_t count = 0;
-  if (!file.ReadInt32(count) || !file.CanHold(count, 4)) {
-    file.MarkBroken();
-    return false;
-  }
-  list.assign(static_cast<std::size_t>(count), std::string());
-  for (std::string& s : list)
-    if (!ReadString(s, file)) return false;
-  return true;
+  // A string is at least its length word.
+  if (!ReadListCount(file, 4, count)) return false;
+  return ReadEntries(list, count, file, [&file](std::string& s) { ReadString(s, file); });
 }
 
 template <class T>
