@@ -25,8 +25,8 @@ constexpr std::int32_t kAnimeStepEnd = -4;
 // The player runs 60 frames a second; durations are stored in tenths.
 constexpr std::int32_t kFramesPerTenth = 6;
 
-// Stored sizes of the 32-bit layout (documented estimates): record base 20,
-// int 4, string 24, vector 12.
+// Stored sizes in the 32-bit layout: record base 20, int 4, string 24,
+// vector 12.
 class cAnimeFrame : public cDataRecord {
  public:
   static constexpr int kStoredSize = 32;

@@ -181,7 +181,7 @@ void WriteDefinitions(std::vector<T>& list, cDataFile& file, const cDefContext& 
 class cBlockData : public cDataRecord {
  public:
   static constexpr int kGroupCount = 11;
-  // Estimate of the 32-bit layout: record base 36, column/row 4, template 4,
+  // Stored size in the 32-bit layout: record base 36, column/row 4, template 4,
   // flag vector 16, name 28, condition vector 16, the other fields 32.
   static constexpr int kStoredSize = 136;
 

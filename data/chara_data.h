@@ -20,7 +20,7 @@
 class cCharaData : public cDataRecord {
  public:
   static constexpr int kGroupCount = 37;
-  // Estimate of the 32-bit layout: record base 36, position and placement 8,
+  // Stored size in the 32-bit layout: record base 36, position and placement 8,
   // template 4, flag, condition and flow vectors 3 × 16, name 28, the other
   // fields 96.
   static constexpr int kStoredSize = 220;

@@ -17,7 +17,7 @@
 
 class cCommonPalette : public cDataRecord {
  public:
-  // Estimate of the 32-bit layout: record base 36 and three vectors.
+  // Stored size in the 32-bit layout: record base 36 and three vectors.
   static constexpr int kStoredSize = 36 + 3 * 16;
 
   std::vector<cBlockData> vecBlocks;

@@ -30,7 +30,7 @@ constexpr int kMaxFlowNesting = 32;
 
 class cFlowCommand : public cDataRecord {
  public:
-  // Estimate of the 32-bit layout: record base 36, family and kind 4,
+  // Stored size in the 32-bit layout: record base 36, family and kind 4,
   // parameter vector 16, text 28, three shared blocks 3 × 8, the six
   // small fields 16, sub-flow vector 16.
   static constexpr int kStoredSize = 140;
@@ -74,7 +74,7 @@ class cFlowCommand : public cDataRecord {
 
 class cFlow : public cDataRecord {
  public:
-  // Estimate of the 32-bit layout: record base 36, memo 28, ten bytes
+  // Stored size in the 32-bit layout: record base 36, memo 28, ten bytes
   // padded to 12, three list vectors 3 × 16.
   static constexpr int kStoredSize = 124;
 

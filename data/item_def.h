@@ -20,7 +20,7 @@
 class cItemDef : public cDataRecord {
  public:
   static constexpr int kGroupCount = 13;
-  // Estimate of the 32-bit layout: record base 36, position 4, template 4,
+  // Stored size in the 32-bit layout: record base 36, position 4, template 4,
   // flag, condition and command vectors 3 × 16, name 28, the other fields 28.
   static constexpr int kStoredSize = 148;
 

@@ -31,9 +31,9 @@ constexpr std::int32_t kLastRankingVersionWithoutHpSp = 180;
 // bDescending of each kind's table in a new ranking.
 extern const std::int32_t g_RankKindDescending[kRankingKindCount];
 
-// Stored sizes are estimates of the game's 32-bit layout, except the table's:
-// a record base is 36 (vtable pointer, two vectors of 16), an int 4, a
-// string 28, a vector 16.
+// Stored sizes in the game's 32-bit layout: a record base is 36 (vtable
+// pointer, two vectors of 16), an int 4, a string 28, a vector 16; the
+// table's size is fixed at 56.
 
 // One place of a table.
 struct cRankEntry : cDataRecord {

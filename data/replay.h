@@ -31,7 +31,7 @@ using tReplayWords = std::array<std::uint16_t, 2>;
 
 class cReplay : public cDataRecord {
  public:
-  // Estimate of the 32-bit layout: record base 36, the seed, four vectors of
+  // Stored size in the 32-bit layout: record base 36, the seed, four vectors of
   // 16 bytes, four cursors.
   static constexpr int kStoredSize = 36 + 4 + 4 * 16 + 4 * 4;
 

@@ -13,8 +13,8 @@
 
 #include "data/data_record.h"
 
-// Stored sizes are those of the 32-bit layout; where no size is fixed they
-// are documented estimates (record base 20, int 4, string 24, vector 12).
+// Stored sizes are those of the 32-bit layout (record base 20, int 4,
+// string 24, vector 12).
 
 // True when a stored file name stays inside the game folder: not empty, not
 // absolute, no drive, no ".." component, no control bytes. Names come from

@@ -54,7 +54,7 @@ void SetLocalTimeForTesting(cSaveTime (*clock)());
 // One player's carried state: the values of the carry groups that are not
 // definition fields, and a definition holding the others.
 struct cSavedChara : cDataRecord {
-  // Estimate of the 32-bit layout: record base 36, five ints, the definition.
+  // Stored size in the 32-bit layout: record base 36, five ints, the definition.
   static constexpr int kStoredSize = 36 + 5 * 4 + cCharaData::kStoredSize;
 
   std::int32_t nCarryHp = 0;
@@ -72,7 +72,7 @@ struct cSavedChara : cDataRecord {
 
 // A cleared story stage and its best score.
 struct cStageClearRecord : cDataRecord {
-  static constexpr int kStoredSize = 36 + 4 * 4 + 2 * 28;  // estimate
+  static constexpr int kStoredSize = 36 + 4 * 4 + 2 * 28;  // in the 32-bit layout
   static constexpr std::int32_t kKeyVersion = 759;
 
   std::string strStage;
@@ -89,7 +89,7 @@ struct cStageClearRecord : cDataRecord {
 
 // One challenge stage's result.
 struct cStageProgress : cDataRecord {
-  static constexpr int kStoredSize = 36 + 2 * 4;  // estimate
+  static constexpr int kStoredSize = 36 + 2 * 4;  // in the 32-bit layout
 
   std::int32_t bCleared = 0;
   std::int32_t nBestScore = 0;
@@ -102,7 +102,7 @@ class cSaveData;
 
 // One line of the slot list. Never stored: filled by scanning the slot files.
 struct cSaveSlotInfo : cDataRecord {
-  static constexpr int kStoredSize = 36 + 4 + 16;  // estimate
+  static constexpr int kStoredSize = 36 + 4 + 16;  // in the 32-bit layout
 
   std::int32_t bUsed = 0;
   cSaveTime timeStamp;

@@ -23,6 +23,10 @@
 
 constexpr std::int32_t kStageTrailer = 123456789;
 constexpr std::int32_t kStageRankingKinds = 5;
+// The largest width or height in blocks that any map holds: a row of
+// width + 20 cells, padded to a power of two, times height + 20 rows stays
+// within 2^24 cells. A file giving a negative or larger size is broken.
+constexpr std::int32_t kMaxStageBlocks = (1 << 19) - 20;
 
 // When objects that leave the screen are removed: four edge flags, then a
 // margin in blocks per edge.
@@ -186,12 +190,18 @@ class cStage : public cDataRecord {
   void RegisterFields(std::int32_t version) override;
   // A new, empty stage.
   void SetDefaults();
+  // A file whose size does not fit (SizeFits) is marked broken.
   void Read(cDataFile& file) override;
   void Write(cDataFile& file) override;
   // A complete stage body whose settings, rules, ranking flags, layers and
   // texts come from `source` and whose definitions are this stage's.
   void WriteReplayPart(cDataFile& file, const cStage& source) const;
+  // Also holds every box size, scroll limit, box colour and extent to a
+  // range no real stage leaves, within which the play's int32 arithmetic on
+  // them cannot overflow.
   void Normalize();
+  // Width and height both in 0..kMaxStageBlocks.
+  bool SizeFits() const;
   void SetGameSpeed(std::int32_t level);
   std::int32_t FindHero() const;
   bool HasHero() const { return FindHero() >= 0; }
@@ -205,11 +215,13 @@ class cStage : public cDataRecord {
 
  private:
   void UpgradeOld(std::int32_t version);
+  void BoundValues();
   void WriteBody(cDataFile& file);
 };
 
 // The trailer test of files of version 174 and later: a file that does not
 // end in the trailer word is reported broken (and the program asked to close).
+// LoadStageForPlay reports a file whose map size does not fit the same way.
 bool CheckStageTrailer(std::string_view path);
 
 // The settings part of a stage (everything but its definitions and placed

@@ -10,7 +10,7 @@
 #include "data/data_record.h"
 
 struct cSysOptionEntry : cDataRecord {
-  // Estimate of the 32-bit layout: record base 36, kind 4, key 28,
+  // Stored size in the 32-bit layout: record base 36, kind 4, key 28,
   // default 4, default text 28.
   static constexpr int kStoredSize = 36 + 4 + 28 + 4 + 28;
 

@@ -17,7 +17,7 @@
 
 // A menu command: disabled entries are left out of their menu.
 struct cCmdEntry : cDataRecord {
-  // Estimate of the 32-bit layout: record base 36, flag 4, caption 28.
+  // Stored size in the 32-bit layout: record base 36, flag 4, caption 28.
   static constexpr int kStoredSize = 36 + 4 + 28;
 
   std::int32_t bEnabled = 1;
@@ -30,7 +30,7 @@ struct cCmdEntry : cDataRecord {
 
 // One status-bar item.
 struct cSysMenuItem : cDataRecord {
-  // Estimate of the 32-bit layout: record base 36, six ints 24, label 28.
+  // Stored size in the 32-bit layout: record base 36, six ints 24, label 28.
   static constexpr int kStoredSize = 36 + 24 + 28;
 
   std::int32_t bShow = 0;
@@ -49,7 +49,7 @@ struct cSysMenuItem : cDataRecord {
 // The ranking settings of one play mode.
 struct cSysModeEntry : cDataRecord {
   static constexpr int kRankingKinds = 5;  // score, time left, clear time, HP, SP
-  // Estimate of the 32-bit layout: record base 36, flag 4, byte vector 16.
+  // Stored size in the 32-bit layout: record base 36, flag 4, byte vector 16.
   static constexpr int kStoredSize = 36 + 4 + 16;
 
   std::int32_t bRanking = 0;
@@ -108,36 +108,65 @@ class cSystemData : public cDataRecord {
   std::uint8_t byTransRed = 0;  // colour channels: 0..255
   std::uint8_t byTransGreen = 0;
   std::uint8_t byTransBlue = 0;
+  // Compatibility switches: 1 keeps the behaviour of projects saved before
+  // the version in the name; the flow engine and the commands test them by
+  // these names.
+  // 1: characters and shots start from 0, not the auto-scroll speed; a flying player always takes it
   std::int32_t bCompat214 = 0;
+  // 1: a rescale keeps the feet by the body height, not the drawing height
   std::int32_t bCompat261 = 0;
   std::int32_t bAltDeathHandling = 0;
   std::int32_t bPaletteAnimeParts = 0;
   std::int32_t nPaletteAnimeSpeed = 0;
   std::int32_t bPaletteAnime = 0;
   std::int32_t bStoryPauseToMap = 0;
-  std::int32_t bCompat525 = 0;  // the flow engine calls it bNoFireMark
+  // 1: a flow offered a trigger sets no fired flag, so it may be offered again in the frame
+  std::int32_t bCompat525 = 0;
+  // 1: the thunder formation's rows follow at one object's size, not its gap
   std::int32_t bCompat555 = 0;
+  // 1: a block change leaves every protected cell alone, not only shown ones
   std::int32_t bCompat637 = 0;
-  std::int32_t bCompat669 = 0;  // the flow engine calls it bAllowKeyOverlap
+  // 1: a key-sequence step may match on the frame the next step matches
+  std::int32_t bCompat669 = 0;
+  // 1: a walker rising into a floor line lands on it
   std::int32_t bCompat677 = 0;
-  std::int32_t bCompat695 = 0;  // the commands call it bKeepNegativeTime
-  std::int32_t bCompat696 = 0;  // stored and upgraded only
+  // 1: a time derived from a distance and a speed may stay negative
+  std::int32_t bCompat695 = 0;
+  // stored and upgraded only; nothing reads it
+  std::int32_t bCompat696 = 0;
+  // 1: stage-start flows start before appearance is evaluated
   std::int32_t bCompat697 = 0;
+  // 1: a warp resolves directions with the character's real flying flag
   std::int32_t bCompat721 = 0;
-  std::int32_t bCompat728 = 0;  // the commands call it bChargeAngleFromY
+  // 1: the charge move measures its turn angle from the y axis
+  std::int32_t bCompat728 = 0;
+  // 1: position conditions take the other's hit-box bottom, not its picture's
   std::int32_t bCompat733 = 0;
-  std::int32_t bCompat744 = 0;  // the flow engine calls it bEarlyFireMark
+  // 1: a flow's fired flag is set as soon as it is offered a trigger
+  std::int32_t bCompat744 = 0;
+  // 1: a jump command jumps at once or not at all, without waiting for ground
   std::int32_t bCompat749 = 0;
+  // 1: a computed expression term keeps its right operand in the term list (10 - 3 - 2 gives 7)
   std::int32_t bCompat752 = 0;
+  // 1: a body hit fires its hit events at once, inside the contact pass
   std::int32_t bCompat763A = 0;
+  // 1: a shot without power, impact or item only fires its triggers, every sub-step
   std::int32_t bCompat763B = 0;
+  // 1: copy offsets move a character's edges but not its start position
   std::int32_t bCompat768 = 0;
-  std::int32_t bCompat773 = 0;  // the commands call it bNoStraightLocks
+  // 1: the straight move ignores its x and y locks
+  std::int32_t bCompat773 = 0;
+  // 1: a head bump against the map keeps the vertical knock-back speed
   std::int32_t bCompat781 = 0;
+  // 1: position conditions leave the other object's rectangle as it stands
   std::int32_t bCompat782 = 0;
-  std::int32_t bCompat783 = 0;  // the commands call it bFollowTurnAnyMode
+  // 1: the straight move's follow-turn applies in every mode, not only mode 0
+  std::int32_t bCompat783 = 0;
+  // 1: a walker going down a step gains fall speed instead of being held to the ground
   std::int32_t bCompat793 = 0;
-  std::int32_t bCompat805 = 0;  // the commands call it bTurnIgnoresSpeedSign
+  // 1: the ledge turn faces away from the edge whatever the sign of the speed
+  std::int32_t bCompat805 = 0;
+  // 1: a character pushed down by a block character keeps its vertical knock-back speed
   std::int32_t bCompat808 = 0;
   std::int32_t nD3DDepthChoice = 0;
   std::int32_t nDDDepthChoice = 0;

@@ -14,7 +14,7 @@
 
 #include "data/data_record.h"
 
-// Stored sizes below are estimates of the game's 32-bit layout: the record
+// Stored sizes below are those of the game's 32-bit layout: the record
 // base is a vtable pointer and two vectors (4 + 2 × 16), an int 4, a string
 // 28, a vector 16.
 
