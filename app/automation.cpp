@@ -4,11 +4,9 @@
 #include <cstdio>
 #include <fstream>
 
-#include "core/process.h"
 #include "platform/video/video.h"
 #include "platform/win/codepage.h"
 #include "platform/win/message_box.h"
-#include "platform/win/message_queue.h"
 #include "screens/scene_manager.h"
 
 AutomationOptions g_Automation;
@@ -89,6 +87,7 @@ void ObserveShownFrame(const std::uint32_t* pixels) { AutomationFrameShown(g_nFr
 bool ApplyAutomationOptions(const AutomationOptions& options, std::string& error) {
   g_Automation = options;
   g_SceneManager.bUnpaced = options.bFast;
+  g_SceneManager.nFrameLimit = options.nFrames;
   VideoSetFrameObserver(ObserveShownFrame);
   VideoSetVerticalBlankWait(!options.bFast);
   if (options.strAnswersFile.empty()) return true;
@@ -124,6 +123,4 @@ void AutomationFrameShown(std::uint32_t frame, const std::uint32_t* pixels) {
       std::fclose(f);
     }
   }
-  if (a.nFrames >= 0 && frame == static_cast<std::uint32_t>(a.nFrames))
-    PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 struct AutomationOptions {
-  int nFrames = -1;  // close through WM_CLOSE after this many frames (-1: never)
+  int nFrames = -1;  // show this many frames, then close through WM_CLOSE (-1: no end)
   bool bFast = false;  // no frame pacing
   std::string strInputScript;
   std::vector<std::pair<int, std::string>> vecDumpFrames;  // frame number, PNG path
@@ -25,12 +25,12 @@ struct ProgramArguments {
 // False with a message for an unknown option or a missing or bad value.
 bool ParseProgramArguments(int argc, const char* const* argv, ProgramArguments& out,
                            std::string& error);
-// Installs what the options ask for before the program starts (the answers).
+// Installs what the options ask for before the program starts: the answers,
+// the pacing and the frame count (the scene manager stops drawing at it).
 bool ApplyAutomationOptions(const AutomationOptions& options, std::string& error);
 
 // Called by the game thread with every finished frame (numbered from 1):
-// writes the asked-for dumps and hashes, and closes the game through
-// WM_CLOSE after the asked-for number of frames.
+// writes the asked-for dumps and hashes.
 void AutomationFrameShown(std::uint32_t frame, const std::uint32_t* pixels);
 
 extern AutomationOptions g_Automation;

@@ -7,8 +7,8 @@ cDialogSession::cDialogSession() { SuspendWorkerThreads(); }
 
 cDialogSession::~cDialogSession() { ResumeWorkerThreads(); }
 
-// The dialog framework brings the dialogs; until then nothing can be chosen,
-// which the requesters handle as a cancelled dialog.
+// Not built yet: nothing can be entered or chosen, which the requesters
+// handle as a cancelled dialog.
 void RunNameEntryDialog() {}
 
 bool RunFileSelectDialog(int, WPARAM, std::string&) { return false; }

@@ -15,9 +15,12 @@ class cDialogSession {
   cDialogSession& operator=(const cDialogSession&) = delete;
 };
 
-// The ranking-name entry.
+// Neither dialog exists yet: both end at once as cancelled, show nothing and
+// take no answer from --answers.
+
+// The ranking-name entry; today it enters no name.
 void RunNameEntryDialog();
 // The file choice: mode 0 stage file, 1 replay to open, 2 replay to save
 // (`which` is the replay log for mode 2). True when a file was chosen and
-// what was asked of it succeeded.
+// what was asked of it succeeded; today always false, `chosen` untouched.
 bool RunFileSelectDialog(int mode, WPARAM which, std::string& chosen);

@@ -53,7 +53,9 @@ const std::vector<std::uint32_t>& ClearedFrame() {
   return frame;
 }
 
-// The play scene's stage may run faster than the display: then it blits.
+// Whether the play scene's stage runs faster than the display, so that the
+// frame is copied instead of waiting for the blank or flipping. The play
+// scene does not exist yet: always false, every frame waits or flips.
 bool StageOutrunsDisplay() { return false; }
 
 void PresentDirectDraw() {
@@ -100,7 +102,8 @@ void cSceneManager::WaitFrame() {
 }
 
 int cSceneManager::RestoreLostSurfaces() {
-  // Only a DirectDraw back end can lose surfaces; it restores them itself.
+  // Our DirectDraw back end loses surfaces only when its tests tell it to, so
+  // a run has nothing to restore yet.
   return 1;
 }
 
@@ -129,7 +132,21 @@ void cSceneManager::Destroy() {
   }
 }
 
+// Once the asked-for frames are shown the game thread draws no more: it asks
+// the window to close (once) and idles until its quit message arrives, so no
+// frame past the last is shown.
+bool cSceneManager::FrameLimitReached() {
+  if (nFrameLimit < 0 || g_nFrameCount < static_cast<std::uint32_t>(nFrameLimit)) return false;
+  if (!m_bCloseAsked) PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
+  m_bCloseAsked = true;
+  return true;
+}
+
 int cSceneManager::Frame() {
+  if (FrameLimitReached()) {
+    Sleep(1);
+    return 1;
+  }
   WaitFrame();
   ++g_nFrameCount;
   StopwatchStart();

@@ -40,10 +40,16 @@ class cSceneManager {
   int nFrameRate = 60;
   int nBgmNumber = 0;
   int bBgmLoop = 0;
-  // Set by the shell at start: System.ini's ShowFps, and no pacing at all
-  // (the --fast automation option).
+  // Set by the shell at start: System.ini's ShowFps, no pacing at all (the
+  // --fast automation option), and the number of frames to show before the
+  // window is asked to close (the --frames option; -1: no end).
   int nShowFps = 0;
   bool bUnpaced = false;
+  int nFrameLimit = -1;
+
+ private:
+  bool FrameLimitReached();
+  bool m_bCloseAsked = false;
 };
 
 extern cSceneManager g_SceneManager;

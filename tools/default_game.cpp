@@ -1,8 +1,12 @@
 #include "tools/default_game.h"
 
+#include <string_view>
+#include <vector>
+
 #include "data/common_palette.h"
 #include "data/data_paths.h"
 #include "data/database.h"
+#include "data/sys_option_entry.h"
 #include "data/system_data.h"
 #include "data/world_map.h"
 #include "platform/win/file_system.h"
@@ -12,6 +16,32 @@ namespace {
 
 std::string Under(const std::string& folder, const std::string& path) {
   return folder.empty() ? path : folder + "\\" + path;
+}
+
+// The first run opens a window: full screen takes over the player's display.
+constexpr std::string_view kWindowModeKey = "WindowMode";
+
+// Every key of the system data with its default, one "KEY=VALUE" line each,
+// and the "Exit" line without which the reader counts the file as broken.
+std::string SystemIniText(const std::vector<cSysOptionEntry>& keys) {
+  std::string text;
+  for (const cSysOptionEntry& k : keys) {
+    const std::string value = k.strKey == kWindowModeKey ? "1"
+                              : k.nKind == 1            ? k.strDefaultText
+                                                        : std::to_string(k.nDefault);
+    text += k.strKey + "=" + value + "\n";
+  }
+  return text + "Exit\n";
+}
+
+// "System.ini" is the player's own file: one already there is kept.
+bool WriteSystemIni(const std::string& folder, const std::vector<cSysOptionEntry>& keys,
+                    std::string& error) {
+  const std::string path = Under(folder, "System.ini");
+  if (FileExists(path)) return true;
+  const std::string text = SystemIniText(keys);
+  if (!WriteFileAtomic(path, text.data(), text.size())) return error = "cannot write " + path, false;
+  return true;
 }
 
 }  // namespace
@@ -38,5 +68,5 @@ bool WriteDefaultGame(const std::string& folder, std::string& error) {
     const std::string path = Under(folder, g_DataPaths[f.path]);
     if (!f.record->SaveToFile(path)) return error = "cannot write " + path, false;
   }
-  return WriteDefaultPictures(folder, error);
+  return WriteSystemIni(folder, system.vecIniKeys, error) && WriteDefaultPictures(folder, error);
 }

@@ -43,8 +43,12 @@ std::uint32_t Channel(std::uint32_t xrgb, int shift, int bits) {
   return (xrgb >> shift & 0xFF) >> (8 - bits);
 }
 
-// 0x00RRGGBB to a surface pixel: each channel's top bits, no rounding.
+// 0x00RRGGBB to a surface pixel. Not built for 8-bit surfaces: their context
+// carries no palette to pick the nearest colour from, so every pixel of a
+// true-colour image drawn into one becomes index 0 (indexed images keep their
+// indexes, see cRowConverter).
 std::uint32_t EncodeI8(std::uint32_t) { return 0; }
+// The 16-bit formats keep each channel's top bits, no rounding.
 std::uint32_t EncodeR5G6B5(std::uint32_t c) {
   return Channel(c, 16, 5) << 11 | Channel(c, 8, 6) << 5 | Channel(c, 0, 5);
 }

@@ -2,6 +2,7 @@
 // dialog requests' hand-shake and the placement record.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -104,14 +105,20 @@ TEST_F(MainWindowTest, DialogRequestsSetTheirDoneFlagsBeforeTheSendReturns) {
   for (const auto& c : cases) {
     *c.done = 0;
     g_bFileDialogResult = 1;
-    std::thread requester([&] { SendMessageA(m_window, c.message, 0, 0); });
+    std::atomic<int> doneOnReturn{-1};
+    std::atomic<bool> returned{false};
+    std::thread requester([&] {
+      SendMessageA(m_window, c.message, 0, 0);
+      doneOnReturn = c.done->load();
+      returned = true;
+    });
     // Served here, on the window's thread, while the requester waits.
-    while (!c.done->load()) {
+    while (!returned) {
       MSG msg;
       PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
     }
     requester.join();
-    EXPECT_EQ(c.done->load(), 1) << c.message;
+    EXPECT_EQ(doneOnReturn.load(), 1) << "seen by the requester as its send returns: " << c.message;
     if (c.done == &g_bFileDialogDone) {
       EXPECT_EQ(g_bFileDialogResult.load(), 0) << "nothing was chosen";
     }
@@ -120,8 +127,8 @@ TEST_F(MainWindowTest, DialogRequestsSetTheirDoneFlagsBeforeTheSendReturns) {
 
 TEST_F(MainWindowTest, StageMusicRequestRemembersTheNumber) {
   g_nStageBgm = 7;
-  SendMessageA(m_window, WM_PLAYBGM, 4, 0);
-  EXPECT_EQ(g_nStageBgm.load(), 0);
+  SendMessageA(m_window, WM_PLAYBGM, 4, 3);
+  EXPECT_EQ(g_nStageBgm.load(), 3);
 }
 
 TEST(WindowPlacement, LoadClampsThePositionAndDropsImpossibleSizes) {

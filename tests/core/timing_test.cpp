@@ -63,10 +63,9 @@ TEST_F(TimingTest, FpsCounterPublishesTheFramesOfTheLastSecond) {
     g_now = 500 + static_cast<DWORD>(frame * 1000 / 60);
     FpsCounter(1);
   }
-  // The publishing call of each second is not counted.
-  const DWORD published = FpsCounter(0);
-  EXPECT_GE(published, 58u);
-  EXPECT_LE(published, 60u);
+  // Frames come every 16 or 17 ms; the 60th of each second is the call
+  // that publishes, and it is not counted.
+  EXPECT_EQ(FpsCounter(0), 59u);
 }
 
 TEST_F(TimingTest, FrameDividerCountsEveryNthCall) {

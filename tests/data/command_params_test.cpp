@@ -455,12 +455,11 @@ TEST_F(CommandParamsTest, AssignmentGivesTheDestinationItsOwnBlock) {
   EXPECT_EQ(Written(*dest), before) << "the copy writes its own members, not the source's";
   dest->nSpeed = 1;
   EXPECT_EQ(source->nSpeed, 33);
-  dest->nSpeed = 33;
 
   std::weak_ptr<cEdMove> sourceBlock = source;
   source.reset();
   EXPECT_TRUE(sourceBlock.expired()) << "released independently";
-  EXPECT_EQ(dest->nSpeed, 33);
+  EXPECT_EQ(dest->dReverseRate, 0.25) << "the copied values outlive the source";
 }
 
 TEST_F(CommandParamsTest, AssigningAnEmptyHolderReleasesTheBlock) {

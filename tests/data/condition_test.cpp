@@ -190,8 +190,12 @@ TEST_F(ConditionTest, KeyConditionsKeepTheStoredNumberOfKeys) {
 
   cKeyCondition copy;
   copy = k;
-  EXPECT_EQ(Members(copy), Members(k));
-  EXPECT_EQ(Written(copy), stored);
+  k.vecKeyStates.assign(19, 2);  // the original changes after the copy
+  k.nMinFrames = 40;
+  cKeyCondition again;
+  ASSERT_TRUE(ReadAll(again, stored, kCurrentDataVersion));
+  EXPECT_EQ(Members(copy), Members(again)) << "the copy keeps what was copied";
+  EXPECT_EQ(Written(copy), stored) << "the copy writes its own members, not the original's";
 }
 
 TEST_F(ConditionTest, ConditionBlocksOf764And765HaveNoListUntilWrittenAgain) {

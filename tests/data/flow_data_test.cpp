@@ -308,27 +308,32 @@ TEST_F(FlowDataTest, OldCommandsGetTheirBlocksUpgradedOrGiven) {
   cEdShot shotAtLimit;
   shotAtLimit.nGraphic = 119;
 
+  // Each read into a command of its own: none can show what an earlier read left.
   OldCommand warp(766, 0, 20);
   warp.move = BlockAt(warpMove, 766);
-  cFlowCommand c;
-  ASSERT_TRUE(ReadAll(c, CommandBytes(warp), 766));
-  EXPECT_EQ(c.pMove->nSpecMode, 5);
+  cFlowCommand charaWarp;
+  ASSERT_TRUE(ReadAll(charaWarp, CommandBytes(warp), 766));
+  EXPECT_EQ(charaWarp.pMove->nSpecMode, 5);
   warp.family = 1, warp.kind = 5;  // item ワープ
-  ASSERT_TRUE(ReadAll(c, CommandBytes(warp), 766));
-  EXPECT_EQ(c.pMove->nSpecMode, 5);
+  cFlowCommand itemWarp;
+  ASSERT_TRUE(ReadAll(itemWarp, CommandBytes(warp), 766));
+  EXPECT_EQ(itemWarp.pMove->nSpecMode, 5);
 
   OldCommand fire(219, 0, 11);
   fire.shot = BlockAt(shot, 219);
-  ASSERT_TRUE(ReadAll(c, CommandBytes(fire), 219));
-  EXPECT_EQ(c.pShot->nGraphic, 6);
+  cFlowCommand fired;
+  ASSERT_TRUE(ReadAll(fired, CommandBytes(fire), 219));
+  EXPECT_EQ(fired.pShot->nGraphic, 6);
   fire.shot = BlockAt(shotAtLimit, 219);
-  ASSERT_TRUE(ReadAll(c, CommandBytes(fire), 219));
-  EXPECT_EQ(c.pShot->nGraphic, 119);
+  cFlowCommand firedAtLimit;
+  ASSERT_TRUE(ReadAll(firedAtLimit, CommandBytes(fire), 219));
+  EXPECT_EQ(firedAtLimit.pShot->nGraphic, 119);
 
   OldCommand rush(513, 0, 5);
   rush.move = BlockAt(charge, 513);
-  ASSERT_TRUE(ReadAll(c, CommandBytes(rush), 513));
-  EXPECT_EQ(std::tie(c.pMove->nAngle, c.pMove->nAngleAdd, c.pMove->bMirrorAngle),
+  cFlowCommand rushed;
+  ASSERT_TRUE(ReadAll(rushed, CommandBytes(rush), 513));
+  EXPECT_EQ(std::tie(rushed.pMove->nAngle, rushed.pMove->nAngleAdd, rushed.pMove->bMirrorAngle),
             std::make_tuple(std::int16_t{0}, std::int16_t{0}, std::int8_t{1}));
 
   // Stored without the block they need: the steps leave them alone and

@@ -61,7 +61,7 @@ TEST_P(Picture, TheTitleInTheDebugFontStandsOverTheFilledScreen) {
       EXPECT_NE(p, 0xFF00FFu) << "transparent colour shown at " << x << "," << y;
       if (p == 0xFFFFFFu) ++white;
     }
-  EXPECT_GT(white, 40) << "the title's ink";
+  EXPECT_EQ(white, 111) << "the title's ink, the same in every mode";
   EXPECT_EQ(at(17, 18), 0xFFFFFFu) << "the L's stem";
   EXPECT_TRUE(IsBackground(at(22, 18))) << std::hex << at(22, 18);
 }

@@ -1,16 +1,15 @@
 // The real program started in a folder: what it leaves there and how it ends.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
@@ -24,8 +23,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A short run that answers every box with OK ("System.ini" is missing in a
-// fresh folder, and its box is shown).
+// A short run that answers every box with OK.
 ProgramOptions ShortRun(const ScopedGameFolder& folder, int frames,
                         std::vector<std::string> extra = {}) {
   std::string error;
@@ -64,12 +62,14 @@ TEST(Startup, RunsTheAskedFramesAndClosesInTheOrderlyPath) {
   ScopedGameFolder folder;
   ProgramOptions o = ShortRun(folder, 120, {"--hash", "hashes.txt"});
   o.env = {{"LUMENFOLD_ERROR_LOG", "1"}};
+  std::remove(folder.File("System.ini").c_str());
   const ProgramRun run = RunProgram(LUMENFOLD_BINARY, folder.Path(), o);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const auto hashes = Lines(ReadText(folder.File("hashes.txt")));
-  ASSERT_GE(hashes.size(), 120u) << "every frame up to the close is shown";
-  EXPECT_EQ(hashes.front().substr(0, 2), "1 ");
-  EXPECT_EQ(hashes[119].substr(0, 4), "120 ");
+  // Every asked frame is shown, in order, and none past the last.
+  ASSERT_EQ(hashes.size(), 120u);
+  for (std::size_t i = 0; i < hashes.size(); ++i)
+    EXPECT_EQ(hashes[i].substr(0, hashes[i].find(' ')), std::to_string(i + 1)) << "line " << i;
   // The close path ends the workers in its fixed order, then the window.
   const std::string errorLog = ReadText(folder.File("EC_Game.txt"));
   const char* const order[] = {"WM_CLOSE 成功！", "thPause.Exit()", "Exit A", "GameLoop WM_QUIT!",
@@ -80,7 +80,7 @@ TEST(Startup, RunsTheAskedFramesAndClosesInTheOrderlyPath) {
     ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << errorLog;
     at = found;
   }
-  // A fresh folder has no "System.ini": the start says so and goes on.
+  // Without "System.ini" the start says so and goes on.
   EXPECT_NE(ReadText(folder.File("Report_Game.txt")).find("System.ini の読み込みに失敗しました！"),
             std::string::npos);
 }
@@ -125,9 +125,10 @@ TEST(Startup, ASecondCopyAsksAndEndsTheFirstOnlyWhenToldTo) {
   ProgramOptions first;
   first.args = {"--fast", "--hash", "first.txt"};
   first.env = {{"LUMENFOLD_ERROR_LOG", "1"}};
-  const StartedProgram running = StartProgram(LUMENFOLD_BINARY, folder.Path(), first);
+  StartedProgram running(LUMENFOLD_BINARY, folder.Path(), first);
   // It runs frames once its start is done.
-  while (ReadText(folder.File("first.txt")).empty()) std::this_thread::yield();
+  ASSERT_TRUE(running.WaitUntil([&] { return !ReadText(folder.File("first.txt")).empty(); },
+                                "the first copy's first frame"));
 
   ScopedGameFolder second;
   ASSERT_TRUE(MakeGameFolder(second, error)) << error;
@@ -139,13 +140,13 @@ TEST(Startup, ASecondCopyAsksAndEndsTheFirstOnlyWhenToldTo) {
   EXPECT_EQ(refused.exitCode, 0);
   EXPECT_NE(refused.err.find(reinterpret_cast<const char*>(u8"[二重起動]")), std::string::npos)
       << refused.err;
-  EXPECT_EQ(kill(running.pid, 0), 0) << "answered No, the first copy keeps running";
+  EXPECT_TRUE(running.Running()) << "answered No, the first copy keeps running";
 
   WriteText(second.File("yes.txt"), "yes\nok\n");
   ask.args = {"--answers", "yes.txt", "--frames", "3", "--fast"};
   const ProgramRun replaced = RunProgram(LUMENFOLD_BINARY, second.Path(), ask);
   EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
-  const ProgramRun ended = WaitProgram(running);
+  const ProgramRun ended = running.Wait();
   EXPECT_EQ(ended.exitCode, 0) << "the first copy closes in its own orderly path";
   EXPECT_NE(ReadText(folder.File("EC_Game.txt")).find("WM_CLOSE 成功！"), std::string::npos);
 }

@@ -111,19 +111,19 @@ class DeviceModeTest : public DeviceTest, public ::testing::WithParamInterface<T
     EXPECT_EQ(c.PresentParameters.BackBufferCount, 1u);
     EXPECT_EQ(c.PresentParameters.Flags, D3DPRESENTFLAG_LOCKABLE_BACKBUFFER);
     EXPECT_EQ(c.PresentParameters.PresentationInterval, D3DPRESENT_INTERVAL_IMMEDIATE);
-    EXPECT_EQ(c.DisplayFormat, c.BackBufferFormat);
+    // 16 bits: a window's back buffer has the texture format, full screen R5G6B5.
+    const D3DFORMAT backFormat = mode.nBpp == 32 ? D3DFMT_X8R8G8B8 : window ? D3DFMT_A1R5G5B5 : D3DFMT_R5G6B5;
+    const char* backFormatName = mode.nBpp == 32 ? "X8R8G8B8" : window ? "A1R5G5B5" : "R5G6B5";
+    EXPECT_EQ(c.BackBufferFormat, backFormat);
+    EXPECT_EQ(c.DisplayFormat, backFormat);
     if (mode.nBpp == 32) {
-      EXPECT_EQ(c.BackBufferFormat, D3DFMT_X8R8G8B8);
       EXPECT_EQ(c.TextureFormat, D3DFMT_A8R8G8B8);
       ExpectFormat(g_PixelFormat, {16, 8, 0, 24}, {255, 255, 255, 255});
     } else {
       EXPECT_EQ(c.TextureFormat, D3DFMT_A1R5G5B5);
       ExpectFormat(g_PixelFormat, {10, 5, 0, 15}, {31, 31, 31, 1});
     }
-    const char* format = c.BackBufferFormat == D3DFMT_X8R8G8B8 ? "X8R8G8B8"
-                         : c.BackBufferFormat == D3DFMT_R5G6B5 ? "R5G6B5"
-                                                                : "A1R5G5B5";
-    EXPECT_NE(ReportLog().find(std::string("Device HAL-HARD\n") + format + "\n"), std::string::npos)
+    EXPECT_NE(ReportLog().find(std::string("Device HAL-HARD\n") + backFormatName + "\n"), std::string::npos)
         << ReportLog();
   }
 

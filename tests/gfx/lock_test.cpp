@@ -448,7 +448,8 @@ TEST_P(DebugTextTest, PacingTextTakesTheCellsFromTheFontSize) {
   EXPECT_EQ(Shown(3, 1), CellColor(1, 4));
   EXPECT_EQ(Shown(5, 1), CellColor(2, 4));
   EXPECT_EQ(Shown(3, 3), CellColor(3, 4));
-  DrawPacingText(nullptr, 3, 1, "A");
+  DrawPacingText(nullptr, 21, 1, "A");
+  EXPECT_EQ(Shown(21, 1), Background()) << "without a font nothing is drawn";
 }
 
 }  // namespace

@@ -137,6 +137,7 @@ TEST_P(PaletteModeTest, TransmitFromTheTopLeftPixel) {
 
 TEST_P(PaletteModeTest, SetTransOfAnExplicitColour) {
   const TestBackEnd m = Mode();
+  g_dwTransmit = 3;  // an 8-bit key is a palette index, set from the palette image only
   // Direct3D 16 bits takes field values.
   if (m.bDirect3D && m.nBpp == 16)
     SetTrans(31, 0, 31);
@@ -153,6 +154,8 @@ TEST_P(PaletteModeTest, SetTransOfAnExplicitColour) {
   } else if (m.nBpp == 32) {
     EXPECT_EQ(g_dwTransmit, 0xFF00FFu);
     EXPECT_EQ(lpDDCon->rgbTransmit32.rgbtRed, 255);
+  } else {
+    EXPECT_EQ(g_dwTransmit, 3u) << "an explicit colour leaves the 8-bit key alone";
   }
 }
 

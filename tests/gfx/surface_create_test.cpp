@@ -48,9 +48,18 @@ std::uint32_t Loaded(const TestBackEnd& mode, std::uint32_t rgb, int index, bool
   return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
 }
 
-std::uint32_t KeyedValue(const TestBackEnd& mode) {
-  if (mode.bDirect3D) return 0;
-  return mode.nBpp == 32 ? g_dwTransmit & 0xFFFFFF : g_dwTransmit;
+// A pixel of the key colour (magenta, entry 0): transparent black in a
+// texture; in DirectDraw the key colour itself, which the blits skip.
+std::uint32_t KeyedValue(const TestBackEnd& mode, bool rgbImage) {
+  return mode.bDirect3D ? 0 : Loaded(mode, kMagenta, 0, rgbImage);
+}
+
+// Palette entry 0 made a colour no zero-filled pixel holds (8 bits: the
+// index 0 itself), and the pixel a fill with it gives.
+std::uint32_t MarkPaletteZero(const TestBackEnd& mode) {
+  g_Palette[0] = PALETTEENTRY{1, 2, 3, 0};  // 16-bit DirectDraw: field values
+  if (mode.nBpp == 8) return 0;
+  return mode.nBpp == 16 ? 1u << 11 | 2u << 5 | 3u : 0x010203u;
 }
 
 class SurfaceModeTest : public testing::TestWithParam<TestBackEnd> {
@@ -79,6 +88,7 @@ class SurfaceModeTest : public testing::TestWithParam<TestBackEnd> {
 
 TEST_P(SurfaceModeTest, EmptySurfaceRecordsItsSizeMemoryAndRestoreOrder) {
   const int serial = lpDTCon ? lpDTCon->nSurfaceCounter : 0;
+  const std::uint32_t paletteZero = GetParam().bDirect3D ? 0 : MarkPaletteZero(GetParam());
   ASSERT_TRUE(DDCreateSurface(surface, 10, 6, 1, 0, DTMEMORYTYPE_VIDEO_RT, 0, 0));
   DDSURFACEDATA second;
   ASSERT_TRUE(DDCreateSurface(second, 4, 4, 0, 1, DTMEMORYTYPE_SYSTEM, 0, 0));
@@ -102,7 +112,7 @@ TEST_P(SurfaceModeTest, EmptySurfaceRecordsItsSizeMemoryAndRestoreOrder) {
     EXPECT_EQ(surface.nMemoryType, 0);
     EXPECT_EQ(second.nMemoryType, 1);
     EXPECT_TRUE(second.lpDDS->lpDDS->InSystemMemory());
-    EXPECT_EQ(PixelAt(surface, 9, 5), PalNumToRGB(0)) << "a new surface is filled with palette 0";
+    EXPECT_EQ(PixelAt(surface, 9, 5), paletteZero) << "a new surface is filled with palette 0";
   }
   DDReleaseSurface(&surface);
   DDReleaseSurface(&second);
@@ -120,7 +130,7 @@ TEST_P(SurfaceModeTest, FromFileKeyedPixelsAreTransparentOthersConverted) {
   EXPECT_EQ(surface.nWidth, 3);
   EXPECT_EQ(surface.strFile, "bmp\\Chip.bmp");
   const TestBackEnd mode = GetParam();
-  EXPECT_EQ(PixelAt(surface, 0, 0), KeyedValue(mode));
+  EXPECT_EQ(PixelAt(surface, 0, 0), KeyedValue(mode, false));
   EXPECT_EQ(PixelAt(surface, 1, 0), Loaded(mode, kOrange, 1, false));
   EXPECT_EQ(PixelAt(surface, 2, 0), Loaded(mode, 0, 2, false)) << "black is not the key";
   if (mode.bDirect3D) {
@@ -136,7 +146,7 @@ TEST_P(SurfaceModeTest, TwentyFourBitImagesAreKeyedByTheExactColour) {
   WriteTestBitmap("bmp\\Rgb.bmp", MakeRgbImage(3, 1, {kMagenta, kOrange, 0x000000}));
   ASSERT_EQ(DDCreateSurfaceFromFile(surface, "bmp\\Rgb.bmp", 1, GetParam().nBpp, 0, 0, 0, 0, 0, 0, 0), 0);
   const TestBackEnd mode = GetParam();
-  EXPECT_EQ(PixelAt(surface, 0, 0), KeyedValue(mode));
+  EXPECT_EQ(PixelAt(surface, 0, 0), KeyedValue(mode, true));
   EXPECT_EQ(PixelAt(surface, 1, 0), Loaded(mode, kOrange, 1, true));
   EXPECT_EQ(PixelAt(surface, 2, 0), Loaded(mode, 0, 2, true)) << "black is not the key";
   DDReleaseSurface(&surface);
@@ -149,12 +159,13 @@ TEST_P(SurfaceModeTest, MirrorCellsReverseEachWholeCell) {
   const std::vector<std::uint32_t> colors = {0x204060, 0x10C010, 0xC01010, 0x1010C0, 0xC0C010, 0x10C0C0};
   WriteTestBitmap("bmp\\Cells.bmp", MakeIndexedImage(5, 1, colors, {1, 2, 3, 4, 5}));
   const TestBackEnd mode = GetParam();
+  const std::uint32_t paletteZero = mode.bDirect3D ? 0 : MarkPaletteZero(mode);
   ASSERT_EQ(DDCreateSurfaceFromFile(surface, "bmp\\Cells.bmp", 0, mode.nBpp, 0, 0, 0, 0, 2, 0, 0), 0);
   EXPECT_EQ(surface.nMirrorWidth, 2);
   const int source[4] = {2, 1, 4, 3};
   for (int x = 0; x < 4; ++x)
     EXPECT_EQ(PixelAt(surface, x, 0), Loaded(mode, colors[source[x]], source[x], false)) << "x " << x;
-  EXPECT_EQ(PixelAt(surface, 4, 0), mode.bDirect3D ? Loaded(mode, colors[5], 5, false) : PalNumToRGB(0));
+  EXPECT_EQ(PixelAt(surface, 4, 0), mode.bDirect3D ? Loaded(mode, colors[5], 5, false) : paletteZero);
   DDReleaseSurface(&surface);
 }
 

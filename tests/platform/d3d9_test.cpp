@@ -307,8 +307,12 @@ TEST_F(D3D9Test, ReferenceCountsKeepTheLevelAliveAfterItsTexture) {
   EXPECT_EQ(level, again);
   EXPECT_EQ(again->Release(), 2u);  // the texture's and ours
   EXPECT_EQ(texture->GetSurfaceLevel(1, &again), D3DERR_INVALIDCALL);
-  EXPECT_EQ(texture.release()->Release(), 0u);
   level->Pixels().Set(1, 1, 0x12345678u);
+  EXPECT_EQ(texture.release()->Release(), 0u);
+  // The texture is gone; the level it gave out, pixels and all, is not.
+  D3DSURFACE_DESC desc;
+  ASSERT_EQ(level->GetDesc(&desc), D3D_OK);
+  EXPECT_EQ(desc.Width, 2u);
   EXPECT_EQ(level->Pixels().Get(1, 1), 0x12345678u);
   EXPECT_EQ(level->Release(), 0u);
 }
@@ -318,10 +322,12 @@ TEST_F(D3D9Test, ObjectsTheGameStillHoldsOutliveTheDevice) {
   auto texture = Texture(2, 2, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
   auto back = BackBuffer();
   auto vertices = Vertices({MakeQuad(0, 0, 1, 1, 0, 0, 1, 1, 1, 1)});
-  m_device.reset();
   back->Pixels().Set(0, 0, 7);
-  EXPECT_EQ(back->Pixels().Get(0, 0), 7u);
+  m_device.reset();
   D3DSURFACE_DESC desc;
+  ASSERT_EQ(back->GetDesc(&desc), D3D_OK);
+  EXPECT_EQ(desc.Width, 640u);
+  EXPECT_EQ(back->Pixels().Get(0, 0), 7u) << "the back buffer keeps its picture";
   EXPECT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
   EXPECT_EQ(texture.release()->Release(), 0u);
   EXPECT_EQ(back.release()->Release(), 0u);
@@ -655,14 +661,13 @@ TEST_F(D3D9Test, PresentOfASmallBackBufferShowsWhatFits) {
   auto back = BackBuffer();
   Fill(back.get(), {0xFC00u, 0x83E0u, 0x801Fu, 0xFFFFu, 0x8000u, 0x7FFFu});
   ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-  std::vector<std::uint32_t> expected;
-  RasterToXrgb(back->Pixels(), nullptr, expected);
   const auto& frame = D3D9TestLastPresentedFrame();
   ASSERT_EQ(frame.size(), kFramePixels);
+  // Full 5-bit channels show as 255; the alpha bit does not show.
   EXPECT_EQ(std::vector<std::uint32_t>(frame.begin(), frame.begin() + 3),
-            std::vector<std::uint32_t>(expected.begin(), expected.begin() + 3));
+            (std::vector<std::uint32_t>{0xFF0000u, 0x00FF00u, 0x0000FFu}));
   EXPECT_EQ(std::vector<std::uint32_t>(frame.begin() + 640, frame.begin() + 643),
-            std::vector<std::uint32_t>(expected.begin() + 3, expected.begin() + 6));
+            (std::vector<std::uint32_t>{0xFFFFFFu, 0u, 0xFFFFFFu}));
   EXPECT_EQ(frame[3], 0u);
   EXPECT_EQ(frame[2 * 640], 0u);
 }

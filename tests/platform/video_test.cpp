@@ -71,6 +71,9 @@ class VideoWindowTest : public ::testing::Test {
     m_target = CreateWindowHandle(RecordMessage, nullptr);
     if (!VideoCreateWindow(m_target, "video test", kScreenWidth, kScreenHeight, error))
       GTEST_SKIP() << "SDL cannot create a window on this machine: " << error;
+    // The mailbox outlives a window: a frame that a device test of the same
+    // process showed would otherwise count as this test's.
+    VideoPresentPending();
   }
 
   void TearDown() override {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "core/process.h"
-#include "core/process.h"
 #include "platform/win/message_queue.h"
 #include "screens/scene_manager.h"
 
@@ -69,16 +68,16 @@ TEST(SceneManager, RequestBgmSendsOnlyWhenTheLoopingPieceChanges) {
 }
 
 TEST(PingPongStep, BouncesBetweenTheLimitsAndReportsFullCycles) {
-  int value = 0, direction = 0, cycles = 0, steps = 0;
-  while (cycles < 2 && steps < 1000) {
-    cycles += PingPongStep(value, direction, 100, 0, 255);
-    EXPECT_GE(value, 0);
-    EXPECT_LE(value, 255);
-    ++steps;
-  }
-  EXPECT_EQ(cycles, 2);
   // 100 200, turn at the top, 100, bottom reached (cycle); 200, turn, 100, cycle.
-  EXPECT_EQ(steps, 9);
+  const struct {
+    int value;
+    int cycle;
+  } steps[] = {{100, 0}, {200, 0}, {200, 0}, {100, 0}, {100, 1}, {200, 0}, {200, 0}, {100, 0}, {100, 1}};
+  int value = 0, direction = 0;
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    EXPECT_EQ(PingPongStep(value, direction, 100, 0, 255), steps[i].cycle) << "step " << i;
+    EXPECT_EQ(value, steps[i].value) << "step " << i;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,14 +23,44 @@ struct ProgramOptions {
   std::string runtimeFolder;  // default: FOLDER/.run
 };
 
-struct StartedProgram {
-  pid_t pid = -1;
-  std::string outPath;
-  std::string errPath;
+// How long a stuck program may hold a test up before it is killed. A bound
+// for a hung run only: a healthy one ends in a second or two.
+inline constexpr std::chrono::milliseconds kProgramDeadline = std::chrono::seconds(30);
+
+// A started copy of the program, in a process group of its own. Whatever
+// ends the test, the copy goes with it: the destructor kills the group
+// (SIGKILL) and reaps the program if it is still there, and the program dies
+// with the test process.
+class StartedProgram {
+ public:
+  StartedProgram(const std::string& binary, const std::string& folder, const ProgramOptions& options);
+  ~StartedProgram();
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  pid_t Pid() const { return m_pid; }
+  // True while the program has not ended (an ended one is not yet reaped).
+  bool Running() const;
+  // Waits for the end and collects the output. Past the deadline the
+  // program is killed and the test fails saying so.
+  ProgramRun Wait(std::chrono::milliseconds deadline = kProgramDeadline);
+  // Polls until `ready` holds. When the program ends first or the deadline
+  // passes, the program is killed, the test fails naming `what`, and the
+  // answer is false.
+  bool WaitUntil(const std::function<bool()>& ready, const std::string& what,
+                 std::chrono::milliseconds deadline = kProgramDeadline);
+
+ private:
+  void KillAndReap();
+  ProgramRun Collect();
+
+  pid_t m_pid = -1;
+  bool m_reaped = false;
+  int m_status = 0;
+  std::string m_outPath;
+  std::string m_errPath;
 };
 
-StartedProgram StartProgram(const std::string& binary, const std::string& folder,
-                            const ProgramOptions& options);
-ProgramRun WaitProgram(const StartedProgram& program);
+// Starts the program and waits for its end (at most kProgramDeadline).
 ProgramRun RunProgram(const std::string& binary, const std::string& folder,
                       const ProgramOptions& options = {});
