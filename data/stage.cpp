@@ -104,6 +104,48 @@ const sOlderCopy kOlderCopies[] = {
     {&cStage::nCharaFlyHitH, &cStage::nCharaHitH, 155},
 };
 
+// A setting held to -nMax..nMax when a stage is normalised.
+struct sStageBound {
+  std::int32_t cStage::*pInt;
+  std::int32_t nMax;
+};
+
+// Box sizes in dots: a box offset is two sizes and 64 dots at most, which
+// times the largest giant scale (128) plus a map position (below 2^25)
+// stays far inside int32.
+constexpr std::int32_t kMaxBoxDots = 1 << 16;
+// Scroll limits in blocks: beyond any map, and 32 dots a block plus the
+// margin stays inside int32.
+constexpr std::int32_t kMaxLimitBlocks = 1 << 19;
+// Box display colours (0..7 in use): 208 + 4 x colour stays inside int32.
+constexpr std::int32_t kMaxBoxColour = 1 << 16;
+// Extra stage length in dots: no map is longer than 2^24 dots.
+constexpr std::int32_t kMaxExtentDots = 1 << 24;
+
+constexpr sStageBound Box(std::int32_t cStage::*p) { return sStageBound{p, kMaxBoxDots}; }
+
+const sStageBound kBounds[] = {
+    Box(&cStage::nPlayerBodyW), Box(&cStage::nPlayerBodyH), Box(&cStage::nPlayerFlyBodyW),
+    Box(&cStage::nPlayerFlyBodyH), Box(&cStage::nPlayerHitW), Box(&cStage::nPlayerHitH),
+    Box(&cStage::nPlayerFlyHitW), Box(&cStage::nPlayerFlyHitH), Box(&cStage::nPlayerAttackW),
+    Box(&cStage::nPlayerAttackH), Box(&cStage::nPlayerPickupW), Box(&cStage::nPlayerPickupH),
+    Box(&cStage::nCharaBodyW), Box(&cStage::nCharaBodyH), Box(&cStage::nCharaFlyBodyW),
+    Box(&cStage::nCharaFlyBodyH), Box(&cStage::nCharaHitW), Box(&cStage::nCharaHitH),
+    Box(&cStage::nCharaFlyHitW), Box(&cStage::nCharaFlyHitH), Box(&cStage::nCharaAttackW),
+    Box(&cStage::nCharaAttackH), Box(&cStage::nItemBoxW), Box(&cStage::nItemBoxH),
+    Box(&cStage::nPlayerShotW), Box(&cStage::nPlayerShotH), Box(&cStage::nCpuShotW),
+    Box(&cStage::nCpuShotH),
+    {&cStage::nLimitLeft, kMaxLimitBlocks}, {&cStage::nLimitRight, kMaxLimitBlocks},
+    {&cStage::nLimitTop, kMaxLimitBlocks}, {&cStage::nLimitBottom, kMaxLimitBlocks},
+    {&cStage::nPlayerBodyColour, kMaxBoxColour}, {&cStage::nPlayerHitColour, kMaxBoxColour},
+    {&cStage::nPlayerAttackColour, kMaxBoxColour}, {&cStage::nPlayerPickupColour, kMaxBoxColour},
+    {&cStage::nExtentX, kMaxExtentDots}, {&cStage::nExtentY, kMaxExtentDots},
+};
+
+// The map size the scroll limits are lowered into: a stage that was not
+// read may hold any size, and its limits must stay bounded too.
+std::int32_t LimitBase(std::int32_t blocks) { return std::clamp(blocks, 0, kMaxStageBlocks); }
+
 // A new stage's rules: edge flags and margins.
 const std::int32_t kRuleDefaults[kScreenOutRuleCount][2] = {{0, 0}, {0, 0}, {0, 0}, {1, 0}, {1, 10}};
 
@@ -114,19 +156,13 @@ constexpr std::int32_t kOldTextCount = 1000;  // files before 754 always hold th
 template <class T>
 bool LoadPlaced(std::vector<T>& list, cDataFile& file, const cDefContext& ctx) {
   std::int32_t count = 0;
-  if (!file.ReadInt32(count) || !file.CanHold(count, 12)) {
-    file.MarkBroken();
-    return false;
-  }
-  list.clear();
-  list.resize(static_cast<std::size_t>(count));
-  for (T& d : list) {
+  if (!ReadListCount(file, 12, count)) return false;
+  // Placed objects name only the palettes, read before them: they can grow
+  // one by one.
+  return ReadEntries(list, count, file, [&file, &ctx](T& d) {
     std::int32_t ignored = 0;
-    if (!file.ReadInt32(ignored)) return false;
-    d.Read(file, ctx);
-    if (file.IsBroken()) return false;
-  }
-  return true;
+    if (file.ReadInt32(ignored)) d.Read(file, ctx);
+  });
 }
 
 template <class T>
@@ -271,7 +307,12 @@ void cStage::SetDefaults() {
 
 void cStage::Read(cDataFile& file) {
   cDataRecord::Read(file);
-  if (file.IsBroken() || !ReadIntList(vecRankFlags, file)) return;
+  if (file.IsBroken()) return;
+  if (!SizeFits()) {
+    file.MarkBroken();
+    return;
+  }
+  if (!ReadIntList(vecRankFlags, file)) return;
   for (cScreenOutRule& rule : aRules) {
     rule.Read(file);
     if (file.IsBroken()) return;
@@ -341,10 +382,12 @@ void cStage::WriteReplayPart(cDataFile& file, const cStage& source) const {
 }
 
 void cStage::Normalize() {
-  nLimitLeft = std::min(nLimitLeft, nWidth - 20);
-  nLimitRight = std::min(nLimitRight, nWidth - 1);
-  nLimitTop = std::min(nLimitTop, nHeight - 15);
-  nLimitBottom = std::min(nLimitBottom, nHeight - 1);
+  BoundValues();
+  const std::int32_t width = LimitBase(nWidth), height = LimitBase(nHeight);
+  nLimitLeft = std::min(nLimitLeft, width - 20);
+  nLimitRight = std::min(nLimitRight, width - 1);
+  nLimitTop = std::min(nLimitTop, height - 15);
+  nLimitBottom = std::min(nLimitBottom, height - 1);
   SetGameSpeed(nHitLevel);
   if (static_cast<std::uint32_t>(nMusic) >= static_cast<std::uint32_t>(FlowDataEnv().nBgms)) nMusic = 0;
   // The ranking scenes index five tables.
@@ -363,6 +406,14 @@ void cStage::Normalize() {
   // A carried item must be one of the placed items.
   for (cCharaData& c : vecCharas)
     if (c.nPlacement != -1 && !IndexInList(&vecItems, c.nPlacement)) c.nPlacement = -1;
+}
+
+void cStage::BoundValues() {
+  for (const sStageBound& b : kBounds) this->*b.pInt = std::clamp(this->*b.pInt, -b.nMax, b.nMax);
+}
+
+bool cStage::SizeFits() const {
+  return nWidth >= 0 && nWidth <= kMaxStageBlocks && nHeight >= 0 && nHeight <= kMaxStageBlocks;
 }
 
 void cStage::SetGameSpeed(std::int32_t level) {

@@ -91,7 +91,7 @@ enum eScreenOutRule {
 
 class cStage : public cDataRecord {
  public:
-  // Estimate of the 32-bit layout: record base 36, settings 98 × 4 plus the
+  // Stored size in the 32-bit layout: record base 36, settings 98 × 4 plus the
   // extra 4 bytes of six doubles, the string 28, ten vectors 160, five rules.
   static constexpr int kStoredSize = 36 + 416 + 28 + 160 + 5 * cScreenOutRule::kStoredSize;
 

@@ -57,6 +57,24 @@ bool ResolveStagePath(std::string& out, std::string_view path, bool resolveNewes
   return true;
 }
 
+// Reports a broken stage file and asks the program to close; false.
+bool RefuseBrokenStage(const std::string& path) {
+  ReportPrintBox("ステージファイル %s が破損しています！", path.c_str());
+  PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
+  return false;
+}
+
+// True when the file's settings give a size no map holds (the load refuses
+// such a file). Looked at only after a load failed.
+bool HasImpossibleSize(const std::string& path) {
+  cDataFile* file = OpenDataFileRead(path);
+  if (!file) return false;
+  cStage settings;
+  settings.cDataRecord::Read(*file);
+  CloseDataFile(file);
+  return !settings.SizeFits();
+}
+
 }  // namespace
 
 void CopySettingsInto(cStage& snapshot, const cStage& stage) {
@@ -87,11 +105,7 @@ bool CheckStageTrailer(std::string_view path) {
   std::int32_t last = kStageTrailer;
   if (checked) std::memcpy(&last, file->Bytes().data() + file->Bytes().size() - 4, 4);
   CloseDataFile(file);
-  if (last == kStageTrailer) return true;
-  const std::string name(path);
-  ReportPrintBox("ステージファイル %s が破損しています！", name.c_str());
-  PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
-  return false;
+  return last == kStageTrailer || RefuseBrokenStage(std::string(path));
 }
 
 unsigned LoadStageThreadProc(void*) {
@@ -132,6 +146,7 @@ bool LoadStageForPlay(std::string_view path, bool resolveNewest, cStage* snapsho
     }
   }
   if (!g_Stage.bLoaded) {
+    if (HasImpossibleSize(stored)) return RefuseBrokenStage(stored);
     ReportPrintBox("ステージファイル %s の読み込みに失敗しました！", stored.c_str());
     return false;
   }

@@ -22,6 +22,7 @@
 #include "data/database.h"
 #include "data/ranking.h"
 #include "data/save_data.h"
+#include "data/stage.h"
 #include "data/system_data.h"
 #include "data/world_map.h"
 #include "tests/support/record_bytes.h"
@@ -150,6 +151,21 @@ tRead IntoList() {
   return [list](cDataFile& file) { return Load(*list, file) && !file.IsBroken(); };
 }
 
+// An empty stage up to its placed lists: where its bytes first differ from
+// those of a stage with one placed block (the count's low byte).
+std::string StageHead() {
+  cStage empty, one;
+  one.vecBlocks.resize(1);
+  cDataFile a = cDataFile::ForWriting(""), b = cDataFile::ForWriting("");
+  empty.Write(a);
+  one.Write(b);
+  std::size_t n = 0;
+  while (a.Bytes()[n] == b.Bytes()[n]) ++n;
+  return a.Bytes().substr(0, n);
+}
+// A placed object is at least its unused word and a record part.
+constexpr int kMinPlacedBytes = 12;
+
 struct sReaderCase {
   const char* name;
   std::string bytes;  // the file after its version word
@@ -191,6 +207,8 @@ std::vector<sReaderCase> ReaderCases() {
       {"system play modes", kSystemHead + kNone + kNone + kNone + Claim(), IntoRecord<cSystemData>},
       {"system texts", kSystemHead + kNone + kNone + kNone + kNone + Claim(kMinStringBytes),
        IntoRecord<cSystemData>},
+      {"placed blocks", StageHead() + Claim(kMinPlacedBytes), IntoRecord<cStage>},
+      {"placed characters", StageHead() + kNone + Claim(kMinPlacedBytes), IntoRecord<cStage>},
       {"map terrain kinds", kEmpty + Claim(), IntoRecord<cWorldMap>},
       {"map points", kEmpty + kNone + kNone + Claim(), IntoRecord<cWorldMap>},
       {"map point links", kEmpty + kNone + kNone + kOne + kEmpty + Claim(), IntoRecord<cWorldMap>},
