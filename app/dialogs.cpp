@@ -3,9 +3,9 @@
 #include "app/shell.h"
 #include "core/process.h"
 
-cDialogSession::cDialogSession() { SuspendWorkerThreads(); }
+DialogSession::DialogSession() { SuspendWorkerThreads(); }
 
-cDialogSession::~cDialogSession() { ResumeWorkerThreads(); }
+DialogSession::~DialogSession() { ResumeWorkerThreads(); }
 
 // Not built yet: nothing can be entered or chosen, which the requesters
 // handle as a cancelled dialog.

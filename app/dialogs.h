@@ -7,12 +7,12 @@
 
 // Around every dialog run for another thread: the back end's dialog mode on
 // and every worker thread suspended, and both undone at the end.
-class cDialogSession {
+class DialogSession {
  public:
-  cDialogSession();
-  ~cDialogSession();
-  cDialogSession(const cDialogSession&) = delete;
-  cDialogSession& operator=(const cDialogSession&) = delete;
+  DialogSession();
+  ~DialogSession();
+  DialogSession(const DialogSession&) = delete;
+  DialogSession& operator=(const DialogSession&) = delete;
 };
 
 // Neither dialog exists yet: both end at once as cancelled, show nothing and

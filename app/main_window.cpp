@@ -70,10 +70,10 @@ LRESULT cMainWindow::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 
 LRESULT cMainWindow::OnRequest(UINT message, WPARAM wParam, LPARAM lParam) {
-  cBusySection busy;
+  BusySection busy;
   switch (message) {
     case WM_NAMEENTRY: {
-      cDialogSession session;
+      DialogSession session;
       RunNameEntryDialog();
       g_bNameEntryDone = 1;
       return 0;
@@ -84,7 +84,7 @@ LRESULT cMainWindow::OnRequest(UINT message, WPARAM wParam, LPARAM lParam) {
       std::string chosen;
       bool result;
       {
-        cDialogSession session;
+        DialogSession session;
         result = RunFileSelectDialog(static_cast<int>(message - WM_OPENSTAGEFILE), wParam, chosen);
       }
       g_bFileDialogResult = result ? 1 : 0;

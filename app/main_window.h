@@ -38,10 +38,10 @@ extern cMainWindow g_MainWindow;
 LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Scoped BeginBusy / EndBusy.
-class cBusySection {
+class BusySection {
  public:
-  cBusySection() { g_MainWindow.BeginBusy(); }
-  ~cBusySection() { g_MainWindow.EndBusy(); }
-  cBusySection(const cBusySection&) = delete;
-  cBusySection& operator=(const cBusySection&) = delete;
+  BusySection() { g_MainWindow.BeginBusy(); }
+  ~BusySection() { g_MainWindow.EndBusy(); }
+  BusySection(const BusySection&) = delete;
+  BusySection& operator=(const BusySection&) = delete;
 };

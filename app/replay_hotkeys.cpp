@@ -7,7 +7,7 @@
 #include "platform/win/thread.h"
 #include "screens/scene_manager.h"
 
-cReplayHotKeys g_ReplayHotKeys;
+ReplayHotKeys g_ReplayHotKeys;
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr int kSoundEmptyLog = 3;
 
 }  // namespace
 
-int cReplayHotKeys::Check(bool playingBack, bool replaySave, const cReplayHotKeyPorts& ports) {
+int ReplayHotKeys::Check(bool playingBack, bool replaySave, const ReplayHotKeyPorts& ports) {
   if (playingBack || !replaySave) return 0;
   if (m_nCoolDown > 0) --m_nCoolDown;
   int which;
@@ -50,7 +50,7 @@ void RequestReplaySave(int which) {
 
 int CheckReplayHotKeys(const std::function<bool(int virtualKey)>& keyDown,
                        const std::function<void(int sound)>& playSystemSound) {
-  const cReplayHotKeyPorts ports{keyDown, playSystemSound, RequestReplaySave};
+  const ReplayHotKeyPorts ports{keyDown, playSystemSound, RequestReplaySave};
   return g_ReplayHotKeys.Check(g_SceneManager.nMenuType == kMenuTypeReplay, g_SystemData.bReplaySave != 0,
                                ports);
 }

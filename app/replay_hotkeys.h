@@ -5,7 +5,7 @@
 #include <functional>
 
 // What the hot-key check needs from the rest of the program.
-struct cReplayHotKeyPorts {
+struct ReplayHotKeyPorts {
   std::function<bool(int virtualKey)> keyDown;  // held at this moment
   std::function<void(int sound)> playSystemSound;
   // Asks the main window to save log 0 or 1 and waits for it to finish.
@@ -16,18 +16,18 @@ constexpr int kVirtualKeyF1 = 0x70;
 constexpr int kVirtualKeyF2 = 0x71;
 constexpr int kReplayEmptyCoolDown = 60;  // frames between two empty-log sounds
 
-class cReplayHotKeys {
+class ReplayHotKeys {
  public:
   // playingBack / replaySave: whether a replay is being played and the
   // system data's replay switch. 1 when a save request ran this frame.
-  int Check(bool playingBack, bool replaySave, const cReplayHotKeyPorts& ports);
+  int Check(bool playingBack, bool replaySave, const ReplayHotKeyPorts& ports);
   int CoolDown() const { return m_nCoolDown; }
 
  private:
   int m_nCoolDown = 0;
 };
 
-extern cReplayHotKeys g_ReplayHotKeys;
+extern ReplayHotKeys g_ReplayHotKeys;
 
 // The game's per-frame check: play-back state from the scene manager, the
 // switch from the system data, the request sent as WM_SAVEREPLAY.

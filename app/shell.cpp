@@ -160,7 +160,7 @@ int WinMain(const std::string& commandLine, int showCommand) {
 
   bool started;
   {
-    cBusySection busy;
+    BusySection busy;
     started = InitApplication(commandLine, showCommand);
   }
   if (!started) {

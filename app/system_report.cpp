@@ -22,14 +22,14 @@ constexpr DWORD kExtendedBrandFirst = 0x80000002u;
 constexpr DWORD kExtendedBrandLast = 0x80000004u;
 
 // Feature flags: EDX bits of leaf 1 or of the first extended leaf.
-struct sFeatureBit {
+struct FeatureBit {
   bool extended;
   int bit;
-  int sCpuInfo::*flag;
+  int CpuInfo::*flag;
 };
-constexpr sFeatureBit kFeatureBits[] = {
-    {false, 23, &sCpuInfo::bMMX},  {false, 25, &sCpuInfo::bSSE},     {false, 26, &sCpuInfo::bSSE2},
-    {true, 31, &sCpuInfo::b3DNow}, {true, 30, &sCpuInfo::b3DNowExt},
+constexpr FeatureBit kFeatureBits[] = {
+    {false, 23, &CpuInfo::bMMX},  {false, 25, &CpuInfo::bSSE},     {false, 26, &CpuInfo::bSSE2},
+    {true, 31, &CpuInfo::b3DNow}, {true, 30, &CpuInfo::b3DNowExt},
 };
 
 template <std::size_t N>
@@ -39,7 +39,7 @@ void CopyText(char (&dest)[N], std::string_view text) {
   dest[n] = '\0';
 }
 
-void ReadCpuidParts(sCpuInfo& info) {
+void ReadCpuidParts(CpuInfo& info) {
   CpuidRegisters leaf0, leaf1, extended, extendedFlags;
   Cpuid(0, leaf0);
   if (leaf0.eax >= 1) {
@@ -62,14 +62,14 @@ void ReadCpuidParts(sCpuInfo& info) {
     }
     CopyText(info.szBrand, brand);
   }
-  for (const sFeatureBit& f : kFeatureBits) {
+  for (const FeatureBit& f : kFeatureBits) {
     const DWORD edx = f.extended ? extendedFlags.edx : leaf1.edx;
     info.*f.flag = (edx >> f.bit) & 1;
   }
 }
 
 // Machines without CPUID describe the processor in /proc/cpuinfo.
-void ReadCpuInfoParts(sCpuInfo& info) {
+void ReadCpuInfoParts(CpuInfo& info) {
   CopyText(info.szVendor, ReadCpuInfoField("vendor_id"));
   CopyText(info.szBrand, ReadCpuInfoField("model name"));
 }
@@ -84,7 +84,7 @@ double ClockFromCpuInfo() {
 
 }  // namespace
 
-double CpuClockFromReadings(const sClockReadings& r) {
+double CpuClockFromReadings(const ClockReadings& r) {
   const std::int64_t elapsed = (r.q3 - r.q2) - (r.q2 - r.q1);
   if (elapsed <= 0 || r.frequency <= 0) return 0.0;
   const double seconds = static_cast<double>(elapsed) / static_cast<double>(r.frequency);
@@ -93,7 +93,7 @@ double CpuClockFromReadings(const sClockReadings& r) {
 
 double MeasureCpuClock() {
   if (!HasTimeStampCounter()) return ClockFromCpuInfo();
-  sClockReadings r{};
+  ClockReadings r{};
   QueryPerformanceCounter(&r.q1);
   QueryPerformanceCounter(&r.q2);
   r.t0 = ReadTimeStampCounter();
@@ -106,9 +106,9 @@ double MeasureCpuClock() {
   return CpuClockFromReadings(r);
 }
 
-void GetCpuInfo(sCpuInfo* info) {
+void GetCpuInfo(CpuInfo* info) {
   if (!info) return;
-  *info = sCpuInfo{};
+  *info = CpuInfo{};
   if (HasCpuid()) {
     ReadCpuidParts(*info);
   } else {
@@ -150,7 +150,7 @@ std::uint64_t GetDiskFreeBytes(std::string_view folder) {
   return GetDiskFreeSpaceExA(folder, &freeToCaller, nullptr, nullptr) ? freeToCaller : 0;
 }
 
-std::string FormatSystemReport(std::string_view osText, const sCpuInfo& cpu,
+std::string FormatSystemReport(std::string_view osText, const CpuInfo& cpu,
                                const MEMORYSTATUS& memory, std::uint64_t diskFree) {
   std::string out;
   out += StrFormat("OS : %.*s\n", static_cast<int>(osText.size()), osText.data());
@@ -170,7 +170,7 @@ int WriteSystemReport() {
   std::string osText;
   int major = 0, minor = 0;
   GetWindowsVersionName(osText, major, minor);
-  sCpuInfo cpu;
+  CpuInfo cpu;
   GetCpuInfo(&cpu);
   MEMORYSTATUS memory;
   GetMemoryStatus(&memory);

@@ -10,7 +10,7 @@
 #include "platform/win/system_info.h"
 
 // Filled by GetCpuInfo; parts the processor does not report stay empty or 0.
-struct sCpuInfo {
+struct CpuInfo {
   char szBrand[256];   // extended leaves 2 to 4
   char szVendor[256];  // leaf 0: EBX, EDX, ECX
   int bMMX;
@@ -32,7 +32,7 @@ int GetWindowsVersionName(std::string& text, int& major, int& minor);
 bool IsWindowsVersionAtLeast(int major, int minor);
 
 // Vendor, brand and feature flags, then the measured clock.
-void GetCpuInfo(sCpuInfo* info);
+void GetCpuInfo(CpuInfo* info);
 // The processor clock in Hz, counted with the time-stamp counter over at least
 // a second; from /proc/cpuinfo where there is no time-stamp counter (0 when
 // that says nothing).
@@ -47,7 +47,7 @@ std::uint64_t GetDiskFreeBytes(std::string_view folder);
 // Counter readings of one clock measurement: q1, q2 back to back before the
 // wait and q3 after it (performance counter, `frequency` ticks a second), t0
 // and t1 the time-stamp counter before and after.
-struct sClockReadings {
+struct ClockReadings {
   std::int64_t q1;
   std::int64_t q2;
   std::int64_t q3;
@@ -57,7 +57,7 @@ struct sClockReadings {
 };
 // Time-stamp ticks per second, with the cost of one counter read removed from
 // the elapsed time; 0 when no time elapsed.
-double CpuClockFromReadings(const sClockReadings& r);
+double CpuClockFromReadings(const ClockReadings& r);
 // The lines of the machine block, each ending in a line feed.
-std::string FormatSystemReport(std::string_view osText, const sCpuInfo& cpu,
+std::string FormatSystemReport(std::string_view osText, const CpuInfo& cpu,
                                const MEMORYSTATUS& memory, std::uint64_t diskFree);

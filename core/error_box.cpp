@@ -14,7 +14,7 @@ const char* const kErrorCaption = "エラー";
 
 namespace {
 
-class cWindowedBoxes final : public IFullScreenBoxes {
+class WindowedBoxes final : public IFullScreenBoxes {
  public:
   bool InFullScreen() const override { return false; }
   int Show(const char* text, const char* caption, UINT type) override {
@@ -28,7 +28,7 @@ std::atomic<IFullScreenBoxes*> fullScreenBoxes{&NullFullScreenBoxes()};
 }  // namespace
 
 IFullScreenBoxes& NullFullScreenBoxes() {
-  static cWindowedBoxes none;
+  static WindowedBoxes none;
   return none;
 }
 

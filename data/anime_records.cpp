@@ -44,13 +44,13 @@ void cAnime::RegisterFields(std::int32_t version) {
   AddStringField(strName);
 }
 
-void cAnime::Read(cDataFile& file) {
+void cAnime::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   ReadRecordList(vecFrames, file);
 }
 
-void cAnime::Write(cDataFile& file) {
+void cAnime::Write(DataFile& file) {
   cDataRecord::Write(file);
   WriteRecordList(vecFrames, file);
 }
@@ -74,14 +74,14 @@ void cAnimeSet::RegisterFields(std::int32_t version) {
   AddStringField(strName);
 }
 
-void cAnimeSet::Read(cDataFile& file) {
+void cAnimeSet::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   if (!ReadRecordList(vecAnimations, file)) return;
   Upgrade(file.Version());
 }
 
-void cAnimeSet::Write(cDataFile& file) {
+void cAnimeSet::Write(DataFile& file) {
   cDataRecord::Write(file);
   WriteRecordList(vecAnimations, file);
 }

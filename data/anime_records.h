@@ -51,8 +51,8 @@ class cAnime : public cDataRecord {
   cAnime();
   void SetDefaults();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
 };
 
 class cAnimeSet : public cDataRecord {
@@ -68,8 +68,8 @@ class cAnimeSet : public cDataRecord {
   cAnimeSet();
   void SetDefaults();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
 
  private:
   void Upgrade(std::int32_t version);

@@ -66,10 +66,10 @@ void cBlockData::RegisterFields(std::int32_t) {
   AddStringField(strName);
 }
 
-void cBlockData::Read(cDataFile& file) { Read(file, DefContextFor(nullptr)); }
-void cBlockData::Write(cDataFile& file) { Write(file, DefContextFor(nullptr)); }
+void cBlockData::Read(DataFile& file) { Read(file, DefContextFor(nullptr)); }
+void cBlockData::Write(DataFile& file) { Write(file, DefContextFor(nullptr)); }
 
-void cBlockData::Read(cDataFile& file, const cDefContext& ctx) {
+void cBlockData::Read(DataFile& file, const cDefContext& ctx) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   if (!file.ReadBytes(&nColumn, 2) || !file.ReadBytes(&nRow, 2)) return;
@@ -79,7 +79,7 @@ void cBlockData::Read(cDataFile& file, const cDefContext& ctx) {
   Validate(ctx);
 }
 
-void cBlockData::Write(cDataFile& file, const cDefContext& ctx) {
+void cBlockData::Write(DataFile& file, const cDefContext& ctx) {
   Validate(ctx);
   cDataRecord::Write(file);
   file.WriteBytes(&nColumn, 2);
@@ -112,6 +112,6 @@ std::int8_t cBlockData::HitAttrFor(std::int8_t group, bool conditionsHold) const
   return nHit;
 }
 
-bool LoadBlocks(std::vector<cBlockData>& list, cDataFile& file, const cDefContext& ctx) {
+bool LoadBlocks(std::vector<cBlockData>& list, DataFile& file, const cDefContext& ctx) {
   return LoadDefinitions(list, file, ctx);
 }

@@ -160,7 +160,7 @@ void UpgradeShotSheetIndex(T& d, std::int32_t version) {
 // full length before the first entry was read. False, with the file broken,
 // on a bad count or a broken entry.
 template <class T>
-bool LoadDefinitions(std::vector<T>& list, cDataFile& file, const cDefContext& ctx) {
+bool LoadDefinitions(std::vector<T>& list, DataFile& file, const cDefContext& ctx) {
   std::int32_t count = 0;
   // A record is at least its two counts: 8 bytes.
   if (!ReadListCount(file, 8, count)) return false;
@@ -173,7 +173,7 @@ bool LoadDefinitions(std::vector<T>& list, cDataFile& file, const cDefContext& c
 }
 
 template <class T>
-void WriteDefinitions(std::vector<T>& list, cDataFile& file, const cDefContext& ctx) {
+void WriteDefinitions(std::vector<T>& list, DataFile& file, const cDefContext& ctx) {
   file.WriteInt32(static_cast<std::int32_t>(list.size()));
   for (T& d : list) d.Write(file, ctx);
 }
@@ -214,10 +214,10 @@ class cBlockData : public cDataRecord {
   // defaults, eleven clear flags. Position and conditions are kept.
   void SetDefaults();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
-  void Read(cDataFile& file, const cDefContext& ctx);
-  void Write(cDataFile& file, const cDefContext& ctx);
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
+  void Read(DataFile& file, const cDefContext& ctx);
+  void Write(DataFile& file, const cDefContext& ctx);
 
   void Validate(const cDefContext& ctx);
   void ValidateItemRef(const cDefContext& ctx);
@@ -228,4 +228,4 @@ class cBlockData : public cDataRecord {
 };
 
 // LoadDefinitions for blocks.
-bool LoadBlocks(std::vector<cBlockData>& list, cDataFile& file, const cDefContext& ctx);
+bool LoadBlocks(std::vector<cBlockData>& list, DataFile& file, const cDefContext& ctx);

@@ -90,13 +90,13 @@ void InsertFlag(cCharaData& d, std::size_t position) {
   d.vecInheritFlags[position] = 1;
 }
 
-struct sCharaUpgrade {
+struct CharaUpgrade {
   std::int32_t nBelow;  // applies to files older than this version
   void (*pApply)(cCharaData& d);
 };
 
 // Run in this order, each step seeing the previous one's result.
-constexpr sCharaUpgrade kCharaUpgrades[] = {
+constexpr CharaUpgrade kCharaUpgrades[] = {
     {168,
      [](cCharaData& d) {
        d.nDefence = 0;
@@ -137,7 +137,7 @@ double MirroredOffset(std::int32_t i, std::int16_t step, std::int16_t offset, bo
 std::int32_t CharaBitmapCount() { return FlowDataEnv().nCharaBitmaps; }
 
 void SetCharaBitmapCount(std::int32_t count) {
-  cFlowDataEnv env = FlowDataEnv();
+  FlowDataSettings env = FlowDataEnv();
   env.nCharaBitmaps = count;
   SetFlowDataEnv(env);
 }
@@ -223,10 +223,10 @@ void cCharaData::RegisterFields(std::int32_t v) {
   AddByte(&nWakeMode);
 }
 
-void cCharaData::Read(cDataFile& file) { Read(file, DefContextFor(nullptr)); }
-void cCharaData::Write(cDataFile& file) { Write(file, DefContextFor(nullptr)); }
+void cCharaData::Read(DataFile& file) { Read(file, DefContextFor(nullptr)); }
+void cCharaData::Write(DataFile& file) { Write(file, DefContextFor(nullptr)); }
 
-void cCharaData::Read(cDataFile& file, const cDefContext& ctx) {
+void cCharaData::Read(DataFile& file, const cDefContext& ctx) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   if (!file.ReadBytes(&nColumn, 2) || !file.ReadBytes(&nRow, 2) || !file.ReadInt32(nPlacement)) return;
@@ -238,11 +238,11 @@ void cCharaData::Read(cDataFile& file, const cDefContext& ctx) {
 }
 
 void cCharaData::Upgrade(std::int32_t version) {
-  for (const sCharaUpgrade& step : kCharaUpgrades)
+  for (const CharaUpgrade& step : kCharaUpgrades)
     if (version < step.nBelow) step.pApply(*this);
 }
 
-void cCharaData::Write(cDataFile& file, const cDefContext& ctx) {
+void cCharaData::Write(DataFile& file, const cDefContext& ctx) {
   Validate(ctx);
   cDataRecord::Write(file);
   file.WriteBytes(&nColumn, 2);
@@ -255,7 +255,7 @@ void cCharaData::Write(cDataFile& file, const cDefContext& ctx) {
 
 void cCharaData::Validate(const cDefContext& ctx) {
   ValidateTemplateRef(*this, ctx);
-  const cFlowDataEnv& env = FlowDataEnv();
+  const FlowDataSettings& env = FlowDataEnv();
   if (nGraphicSource == 4 && !IndexBelow(nGraphic, CharaBitmapCount()))
     nGraphic = CharaBitmapCount() > 1 ? 1 : 0;  // 1 would still be outside a one-record list
   if (nGiantScale <= 0) nGiantScale = 1;
@@ -287,6 +287,6 @@ double cCharaData::CopyOffsetY(std::int32_t i, std::int32_t facing) const {
   return MirroredOffset(i, nCopyStepY, nCopyOffsetY, facing == 1 && bMirrorCopiesY);
 }
 
-bool LoadCharas(std::vector<cCharaData>& list, cDataFile& file, const cDefContext& ctx) {
+bool LoadCharas(std::vector<cCharaData>& list, DataFile& file, const cDefContext& ctx) {
   return LoadDefinitions(list, file, ctx);
 }

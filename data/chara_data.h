@@ -92,10 +92,10 @@ class cCharaData : public cDataRecord {
   // defaults, 37 clear flags. Position and lists are kept.
   void SetDefaults();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
-  void Read(cDataFile& file, const cDefContext& ctx);
-  void Write(cDataFile& file, const cDefContext& ctx);
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
+  void Read(DataFile& file, const cDefContext& ctx);
+  void Write(DataFile& file, const cDefContext& ctx);
 
   void Validate(const cDefContext& ctx);
   void ValidateRefs(const cDefContext& ctx);
@@ -117,4 +117,4 @@ std::int32_t CharaBitmapCount();
 void SetCharaBitmapCount(std::int32_t count);
 
 // LoadDefinitions for characters.
-bool LoadCharas(std::vector<cCharaData>& list, cDataFile& file, const cDefContext& ctx);
+bool LoadCharas(std::vector<cCharaData>& list, DataFile& file, const cDefContext& ctx);

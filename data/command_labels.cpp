@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr cEffectParamDesc kNoParam{};
+constexpr EffectParamDesc kNoParam{};
 
 constexpr std::array<cCommandLabel, kItemCmdKinds> MakeItemCmdNames() {
   std::array<cCommandLabel, kItemCmdKinds> t{};
@@ -13,25 +13,25 @@ constexpr std::array<cCommandLabel, kItemCmdKinds> MakeItemCmdNames() {
   return t;
 }
 
-struct cParamDefault {
+struct ParamDefault {
   int nKind;
   int nParam;
   std::int32_t nDefault;
 };
 
 template <std::size_t N, std::size_t M>
-constexpr std::array<cEffectParamDesc, N> MakeEffectParams(const std::array<cParamDefault, M>& defaults) {
-  std::array<cEffectParamDesc, N> t{};
-  for (const cParamDefault& d : defaults) t[d.nKind * kEffectParams + d.nParam].nDefault = d.nDefault;
+constexpr std::array<EffectParamDesc, N> MakeEffectParams(const std::array<ParamDefault, M>& defaults) {
+  std::array<EffectParamDesc, N> t{};
+  for (const ParamDefault& d : defaults) t[d.nKind * kEffectParams + d.nParam].nDefault = d.nDefault;
   return t;
 }
 
 // The defaults that the readers of old effect records take.
-constexpr std::array<cParamDefault, 3> kCharaEffectDefaults{{{4, 4, 2}, {5, 4, 2}, {10, 3, 2}}};
-constexpr std::array<cParamDefault, 3> kScrEffectDefaults{{{6, 4, 8}, {7, 4, 10}, {10, 3, 8}}};
+constexpr std::array<ParamDefault, 3> kCharaEffectDefaults{{{4, 4, 2}, {5, 4, 2}, {10, 3, 2}}};
+constexpr std::array<ParamDefault, 3> kScrEffectDefaults{{{6, 4, 8}, {7, 4, 10}, {10, 3, 8}}};
 
 template <std::size_t N>
-const cEffectParamDesc& EffectParamIn(const std::array<cEffectParamDesc, N>& table, std::int32_t kind,
+const EffectParamDesc& EffectParamIn(const std::array<EffectParamDesc, N>& table, std::int32_t kind,
                                       std::int32_t param) {
   if (param < 0 || param >= kEffectParams || kind < 0) return kNoParam;
   const std::size_t i = static_cast<std::size_t>(kind) * kEffectParams + static_cast<std::size_t>(param);
@@ -85,9 +85,9 @@ constexpr std::array<cCommandLabel, kCharaCmdKinds> g_CmdNames{{
 
 constexpr std::array<cCommandLabel, kItemCmdKinds> g_ItemCmdNames = MakeItemCmdNames();
 
-constexpr std::array<cEffectParamDesc, kCharaEffectKinds * kEffectParams> g_CharaEffectParams =
+constexpr std::array<EffectParamDesc, kCharaEffectKinds * kEffectParams> g_CharaEffectParams =
     MakeEffectParams<kCharaEffectKinds * kEffectParams>(kCharaEffectDefaults);
-constexpr std::array<cEffectParamDesc, kScrEffectKinds * kEffectParams> g_ScrEffectParams =
+constexpr std::array<EffectParamDesc, kScrEffectKinds * kEffectParams> g_ScrEffectParams =
     MakeEffectParams<kScrEffectKinds * kEffectParams>(kScrEffectDefaults);
 
 constexpr std::array<const char*, kFontNameCount> g_FontNameList{
@@ -106,10 +106,10 @@ std::int32_t CommandParamCount(std::int32_t family, std::int32_t kind) {
   return family == 0 ? g_CmdNames[k].nParams : g_ItemCmdNames[k].nParams;
 }
 
-const cEffectParamDesc& CharaEffectParam(std::int32_t kind, std::int32_t param) {
+const EffectParamDesc& CharaEffectParam(std::int32_t kind, std::int32_t param) {
   return EffectParamIn(g_CharaEffectParams, kind, param);
 }
 
-const cEffectParamDesc& ScrEffectParam(std::int32_t kind, std::int32_t param) {
+const EffectParamDesc& ScrEffectParam(std::int32_t kind, std::int32_t param) {
   return EffectParamIn(g_ScrEffectParams, kind, param);
 }

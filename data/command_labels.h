@@ -20,7 +20,7 @@ constexpr int kItemCmdKinds = 25;
 constexpr int kItemKindOffset = 15;
 
 // Character command kinds, in the numbering of the current data version.
-enum eCharaCmd : std::int8_t {
+enum CharaCmd : std::int8_t {
   kCmdNone = 0,
   kCmdWait = 1,
   kCmdCharge = 5,  // 突撃移動
@@ -65,7 +65,7 @@ bool IsKnownCommand(std::int32_t family, std::int32_t kind);
 std::int32_t CommandParamCount(std::int32_t family, std::int32_t kind);
 
 // One parameter of a character or screen effect kind.
-struct cEffectParamDesc {
+struct EffectParamDesc {
   const char* szLabel = "";
   std::int32_t nMin = 0;
   std::int32_t nMax = 0;
@@ -78,12 +78,12 @@ constexpr int kScrEffectKinds = 14;    // 0 (no effect) to 13
 
 // Indexed by kind × 5 + parameter; parameter 0 of every kind is the effect's
 // time in tenths of a second.
-extern const std::array<cEffectParamDesc, kCharaEffectKinds * kEffectParams> g_CharaEffectParams;
-extern const std::array<cEffectParamDesc, kScrEffectKinds * kEffectParams> g_ScrEffectParams;
+extern const std::array<EffectParamDesc, kCharaEffectKinds * kEffectParams> g_CharaEffectParams;
+extern const std::array<EffectParamDesc, kScrEffectKinds * kEffectParams> g_ScrEffectParams;
 
 // The description of one parameter; an all-zero one outside the table.
-const cEffectParamDesc& CharaEffectParam(std::int32_t kind, std::int32_t param);
-const cEffectParamDesc& ScrEffectParam(std::int32_t kind, std::int32_t param);
+const EffectParamDesc& CharaEffectParam(std::int32_t kind, std::int32_t param);
+const EffectParamDesc& ScrEffectParam(std::int32_t kind, std::int32_t param);
 
 // Font face names; the system data's font number indexes them.
 constexpr int kFontNameCount = 8;

@@ -49,7 +49,7 @@ double CloneOffset(std::int32_t i, std::int16_t add, std::int16_t base, bool mir
 std::int32_t EffectRecordCount() { return FlowDataEnv().nEffects; }
 
 void SetEffectRecordCount(std::int32_t count) {
-  cFlowDataEnv env = FlowDataEnv();
+  FlowDataSettings env = FlowDataEnv();
   env.nEffects = count;
   SetFlowDataEnv(env);
 }
@@ -106,7 +106,7 @@ void cEdMove::RegisterFields(std::int32_t version) {
   if (version >= 767) AddByte(&nTargetSlot);
 }
 
-void cEdMove::Read(cDataFile& file) {
+void cEdMove::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   Upgrade(*this, file.Version(), kMoveUpgrades);
@@ -196,14 +196,14 @@ void cEdShot::RegisterFields(std::int32_t version) {
   }
 }
 
-void cEdShot::Read(cDataFile& file) {
+void cEdShot::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   Upgrade(*this, file.Version(), kShotUpgrades);
   Validate();
 }
 
-void cEdShot::Write(cDataFile& file) {
+void cEdShot::Write(DataFile& file) {
   Validate();
   cDataRecord::Write(file);
 }

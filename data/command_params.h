@@ -49,7 +49,7 @@ struct cEdMove : cDataRecord {
 
   cEdMove();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
+  void Read(DataFile& file) override;
 };
 
 struct cEdShot : cDataRecord {
@@ -123,8 +123,8 @@ struct cEdShot : cDataRecord {
 
   cEdShot();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
   // Giant scale at least 1; an effect index outside the effect database 0.
   void Validate();
 

@@ -47,10 +47,10 @@ cCommonPalette::cCommonPalette() {
   vecItems.resize(1);
 }
 
-void cCommonPalette::Read(cDataFile& file) { Read(file, FreshStagePalette()); }
-void cCommonPalette::Write(cDataFile& file) { Write(file, FreshStagePalette()); }
+void cCommonPalette::Read(DataFile& file) { Read(file, FreshStagePalette()); }
+void cCommonPalette::Write(DataFile& file) { Write(file, FreshStagePalette()); }
 
-void cCommonPalette::Read(cDataFile& file, const cPaletteLists& stage) {
+void cCommonPalette::Read(DataFile& file, const cPaletteLists& stage) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   // Kind-1 templates resolve in the lists being filled: an earlier entry as
@@ -66,7 +66,7 @@ void cCommonPalette::Read(cDataFile& file, const cPaletteLists& stage) {
   EnsureMinimum(stage);
 }
 
-void cCommonPalette::Write(cDataFile& file, const cPaletteLists& stage) {
+void cCommonPalette::Write(DataFile& file, const cPaletteLists& stage) {
   EnsureMinimum(stage);
   cDataRecord::Write(file);
   const cDefContext ctx = OwnContext(stage);
@@ -95,7 +95,7 @@ void cCommonPalette::EnsureMinimum(const cPaletteLists& stage) {
 }
 
 bool cCommonPalette::Load(std::string_view path, const cPaletteLists& stage) {
-  cDataFile* file = OpenDataFileRead(path);
+  DataFile* file = OpenDataFileRead(path);
   if (!file) return false;
   cCommonPalette read;  // a fresh palette, as a program that never loaded one holds
   read.Read(*file, stage);

@@ -30,10 +30,10 @@ class cCommonPalette : public cDataRecord {
 
   // Without a stage palette given, kind-2 references resolve against the
   // palette of a stage that was never loaded (FreshStagePalette).
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
-  void Read(cDataFile& file, const cPaletteLists& stage);
-  void Write(cDataFile& file, const cPaletteLists& stage);
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
+  void Read(DataFile& file, const cPaletteLists& stage);
+  void Write(DataFile& file, const cPaletteLists& stage);
   // At least two entries per list, every reference validated.
   void EnsureMinimum(const cPaletteLists& stage);
 

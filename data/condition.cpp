@@ -40,7 +40,7 @@ constexpr CondUpgrade kCondUpgrades[] = {
 };
 
 template <class T>
-bool LoadFresh(std::vector<T>& list, cDataFile& file) {
+bool LoadFresh(std::vector<T>& list, DataFile& file) {
   // Replaced, not read over: members an old file lacks keep their defaults.
   list.clear();
   return ReadRecordList(list, file);
@@ -79,7 +79,7 @@ void cCond::RegisterFields(std::int32_t version) {
   AddByte(&nByteM);
 }
 
-void cCond::Read(cDataFile& file) {
+void cCond::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   for (const CondUpgrade& step : kCondUpgrades)
@@ -120,14 +120,14 @@ void cKeyCondition::RegisterFields(std::int32_t) {
   AddByte(&nMode);
 }
 
-void cKeyCondition::Read(cDataFile& file) {
+void cKeyCondition::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   // Kept at the stored length: only new key conditions get all 19 keys.
   ReadByteList(vecKeyStates, file);
 }
 
-void cKeyCondition::Write(cDataFile& file) {
+void cKeyCondition::Write(DataFile& file) {
   cDataRecord::Write(file);
   WriteByteList(vecKeyStates, file);
 }
@@ -143,18 +143,18 @@ void cCondList::RegisterFields(std::int32_t) {
   AddByte(&nMode);
 }
 
-void cCondList::Read(cDataFile& file) {
+void cCondList::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   // Blocks of 765 and older stored no list.
   if (file.Version() > 765) LoadConds(vecConds, file);
 }
 
-void cCondList::Write(cDataFile& file) {
+void cCondList::Write(DataFile& file) {
   cDataRecord::Write(file);
   WriteRecordList(vecConds, file);
 }
 
-bool LoadConds(std::vector<cCond>& list, cDataFile& file) { return LoadFresh(list, file); }
+bool LoadConds(std::vector<cCond>& list, DataFile& file) { return LoadFresh(list, file); }
 
-bool LoadKeyConditions(std::vector<cKeyCondition>& list, cDataFile& file) { return LoadFresh(list, file); }
+bool LoadKeyConditions(std::vector<cKeyCondition>& list, DataFile& file) { return LoadFresh(list, file); }

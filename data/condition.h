@@ -38,7 +38,7 @@ struct cCond : cDataRecord {
 
   cCond();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
+  void Read(DataFile& file) override;
 
   // Kinds 1 to 3: the variable's value against nValue by nCompare.
   // Divisibility tests the absolute value; by 0 it is "divisible".
@@ -59,8 +59,8 @@ struct cKeyCondition : cDataRecord {
 
   cKeyCondition();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
 };
 
 struct cCondList : cDataRecord {
@@ -73,11 +73,11 @@ struct cCondList : cDataRecord {
 
   cCondList();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
 };
 
 // An int32 count, then that many conditions read into fresh default records
 // (the list is replaced). False, with the file marked broken, on a bad count.
-bool LoadConds(std::vector<cCond>& list, cDataFile& file);
-bool LoadKeyConditions(std::vector<cKeyCondition>& list, cDataFile& file);
+bool LoadConds(std::vector<cCond>& list, DataFile& file);
+bool LoadKeyConditions(std::vector<cKeyCondition>& list, DataFile& file);

@@ -16,7 +16,7 @@ extern const std::vector<std::string> g_DataPaths;
 extern const std::string g_DataExtensions[kDataExtensionCount];
 
 // Indexes of the table that the program opens.
-enum eDataPath {
+enum DataPath {
   DP_DATA = 0,
   DP_DEFAULT = 1,
   DP_COMMON_PALETTE = 7,

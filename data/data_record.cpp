@@ -27,21 +27,21 @@ const cStringDesc& StringDescAt(const std::vector<cStringDesc>& list, int index)
   return CheckedAt(list, index);
 }
 
-cDataFile cDataFile::ForReading(std::string bytes, std::int32_t version) {
-  cDataFile f;
+DataFile DataFile::ForReading(std::string bytes, std::int32_t version) {
+  DataFile f;
   f.m_bytes = std::move(bytes);
   f.m_nVersion = version;
   return f;
 }
 
-cDataFile cDataFile::ForWriting(std::string path) {
-  cDataFile f;
+DataFile DataFile::ForWriting(std::string path) {
+  DataFile f;
   f.m_path = std::move(path);
   f.m_bWriting = true;
   return f;
 }
 
-bool cDataFile::ReadBytes(void* out, std::size_t n) {
+bool DataFile::ReadBytes(void* out, std::size_t n) {
   if (m_bBroken || Remaining() < n) {
     m_bBroken = true;
     return false;
@@ -51,17 +51,17 @@ bool cDataFile::ReadBytes(void* out, std::size_t n) {
   return true;
 }
 
-bool cDataFile::ReadInt32(std::int32_t& out) { return ReadBytes(&out, 4); }
+bool DataFile::ReadInt32(std::int32_t& out) { return ReadBytes(&out, 4); }
 
-bool cDataFile::CanHold(std::int32_t count, std::size_t minSize) const {
+bool DataFile::CanHold(std::int32_t count, std::size_t minSize) const {
   return count >= 0 && static_cast<std::uint64_t>(count) * minSize <= Remaining();
 }
 
-void cDataFile::WriteBytes(const void* data, std::size_t n) {
+void DataFile::WriteBytes(const void* data, std::size_t n) {
   m_bytes.append(static_cast<const char*>(data), n);
 }
 
-void cDataFile::WriteInt32(std::int32_t value) { WriteBytes(&value, 4); }
+void DataFile::WriteInt32(std::int32_t value) { WriteBytes(&value, 4); }
 
 cDataRecord& cDataRecord::operator=(const cDataRecord& source) {
   // The descriptors describe this record's members; the derived class then
@@ -82,7 +82,7 @@ void cDataRecord::AddField(void* p, int count, int size) {
 
 void cDataRecord::AddStringField(std::string& s) { m_Strings.push_back(cStringDesc{this, &s}); }
 
-void cDataRecord::Read(cDataFile& file) {
+void cDataRecord::Read(DataFile& file) {
   RegisterFields(file.Version());
   std::int32_t count = 0;
   if (file.ReadInt32(count)) {
@@ -102,7 +102,7 @@ void cDataRecord::Read(cDataFile& file) {
   if (g_nDataVersion != file.Version()) RegisterFields(g_nDataVersion);
 }
 
-void cDataRecord::ReadStrings(cDataFile& file) {
+void cDataRecord::ReadStrings(DataFile& file) {
   std::int32_t count = 0;
   if (!file.ReadInt32(count)) return;
   if (count < 0) {
@@ -121,7 +121,7 @@ void cDataRecord::ReadStrings(cDataFile& file) {
   if (g_bStripCR) StripCR();
 }
 
-void cDataRecord::Write(cDataFile& file) {
+void cDataRecord::Write(DataFile& file) {
   RegisterFields(g_nDataVersion);
   file.WriteInt32(static_cast<std::int32_t>(m_Fields.size()));
   for (const cFieldDesc& d : m_Fields)
@@ -129,7 +129,7 @@ void cDataRecord::Write(cDataFile& file) {
   WriteStrings(file);
 }
 
-void cDataRecord::WriteStrings(cDataFile& file) {
+void cDataRecord::WriteStrings(DataFile& file) {
   file.WriteInt32(static_cast<std::int32_t>(m_Strings.size()));
   for (const cStringDesc& d : m_Strings) WriteString(*d.pointer, file);
 }
@@ -160,7 +160,7 @@ void cDataRecord::StripCR() {
 }
 
 bool cDataRecord::LoadFromFile(std::string_view path) {
-  cDataFile* file = OpenDataFileRead(path);
+  DataFile* file = OpenDataFileRead(path);
   if (!file) return false;
   Read(*file);
   const bool ok = !file->IsBroken();
@@ -169,19 +169,19 @@ bool cDataRecord::LoadFromFile(std::string_view path) {
 }
 
 bool cDataRecord::SaveToFile(std::string_view path) {
-  cDataFile* file = OpenDataFileWrite(path);
+  DataFile* file = OpenDataFileWrite(path);
   if (!file) return false;
   Write(*file);
   return CloseDataFile(file);
 }
 
-cDataFile* OpenDataFileRead(std::string_view path) {
+DataFile* OpenDataFileRead(std::string_view path) {
   // A failure of this open must not be reported with the cause of an
   // earlier one.
   g_bNewerFile = 0;
   std::string bytes;
   if (path.empty() || !ReadWholeFile(path, bytes)) return nullptr;
-  auto* file = new cDataFile(cDataFile::ForReading(std::move(bytes)));
+  auto* file = new DataFile(DataFile::ForReading(std::move(bytes)));
   std::int32_t version = 0;
   if (!file->ReadInt32(version)) {
     delete file;
@@ -197,15 +197,15 @@ cDataFile* OpenDataFileRead(std::string_view path) {
   return file;
 }
 
-cDataFile* OpenDataFileWrite(std::string_view path) {
+DataFile* OpenDataFileWrite(std::string_view path) {
   // Nothing is created until the close; a folder that cannot take the file
   // fails there and the old file stays.
-  auto* file = new cDataFile(cDataFile::ForWriting(std::string(path)));
+  auto* file = new DataFile(DataFile::ForWriting(std::string(path)));
   file->WriteInt32(g_nDataVersion);
   return file;
 }
 
-bool CloseDataFile(cDataFile* file) {
+bool CloseDataFile(DataFile* file) {
   if (!file) return false;
   bool ok = true;
   if (file->IsWriting()) {
@@ -217,7 +217,7 @@ bool CloseDataFile(cDataFile* file) {
   return ok;
 }
 
-bool ReadString(std::string& s, cDataFile& file) {
+bool ReadString(std::string& s, DataFile& file) {
   std::int32_t length = 0;
   if (!file.ReadInt32(length)) return false;
   if (length == 1) {
@@ -234,26 +234,26 @@ bool ReadString(std::string& s, cDataFile& file) {
   return true;
 }
 
-void WriteString(const std::string& s, cDataFile& file) {
+void WriteString(const std::string& s, DataFile& file) {
   const std::size_t n = std::strlen(s.c_str());  // cut at the first zero byte
   file.WriteInt32(static_cast<std::int32_t>(n + 1));
   if (n) file.WriteBytes(s.c_str(), n + 1);
 }
 
-bool ReadListCount(cDataFile& file, std::size_t minSize, std::int32_t& count) {
+bool ReadListCount(DataFile& file, std::size_t minSize, std::int32_t& count) {
   if (file.ReadInt32(count) && file.CanHold(count, minSize)) return true;
   file.MarkBroken();
   return false;
 }
 
-bool ReadByteList(std::vector<std::uint8_t>& list, cDataFile& file) {
+bool ReadByteList(std::vector<std::uint8_t>& list, DataFile& file) {
   std::int32_t count = 0;
   if (!ReadListCount(file, 1, count)) return false;
   list.resize(static_cast<std::size_t>(count));
   return file.ReadBytes(list.data(), list.size());
 }
 
-bool ReadIntList(std::vector<std::int32_t>& list, cDataFile& file) {
+bool ReadIntList(std::vector<std::int32_t>& list, DataFile& file) {
   std::int32_t count = 0;
   if (!ReadListCount(file, 4, count)) return false;
   std::vector<std::int32_t> values(static_cast<std::size_t>(count));
@@ -262,12 +262,12 @@ bool ReadIntList(std::vector<std::int32_t>& list, cDataFile& file) {
   return true;
 }
 
-void WriteIntList(const std::vector<std::int32_t>& list, cDataFile& file) {
+void WriteIntList(const std::vector<std::int32_t>& list, DataFile& file) {
   file.WriteInt32(static_cast<std::int32_t>(list.size()));
   file.WriteBytes(list.data(), list.size() * 4);
 }
 
-void WriteByteList(const std::vector<std::uint8_t>& list, cDataFile& file) {
+void WriteByteList(const std::vector<std::uint8_t>& list, DataFile& file) {
   file.WriteInt32(static_cast<std::int32_t>(list.size()));
   file.WriteBytes(list.data(), list.size());
 }

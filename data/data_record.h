@@ -46,10 +46,10 @@ const cStringDesc& StringDescAt(const std::vector<cStringDesc>& list, int index)
 // is checked against what is left before anything is allocated; a file that
 // ends too early or holds an impossible count is marked broken. Writing
 // collects the bytes and CloseDataFile puts them in place atomically.
-class cDataFile {
+class DataFile {
  public:
-  static cDataFile ForReading(std::string bytes, std::int32_t version = kCurrentDataVersion);
-  static cDataFile ForWriting(std::string path);
+  static DataFile ForReading(std::string bytes, std::int32_t version = kCurrentDataVersion);
+  static DataFile ForWriting(std::string path);
 
   bool ReadBytes(void* out, std::size_t n);
   bool ReadInt32(std::int32_t& out);
@@ -89,11 +89,11 @@ class cDataRecord {
 
   virtual void OnCopySource(std::int32_t) const {}
   virtual void RegisterFields(std::int32_t) {}
-  virtual void Read(cDataFile& file);
-  virtual void Write(cDataFile& file);
+  virtual void Read(DataFile& file);
+  virtual void Write(DataFile& file);
 
-  void ReadStrings(cDataFile& file);
-  void WriteStrings(cDataFile& file);
+  void ReadStrings(DataFile& file);
+  void WriteStrings(DataFile& file);
   void Clear();
   void CopyFrom(const cDataRecord& source);
   void StripCR();
@@ -137,24 +137,24 @@ class cDataRecord {
 };
 
 // The file functions. A null result means no file.
-cDataFile* OpenDataFileRead(std::string_view path);
-cDataFile* OpenDataFileWrite(std::string_view path);
+DataFile* OpenDataFileRead(std::string_view path);
+DataFile* OpenDataFileWrite(std::string_view path);
 // Closes a file; for a written one this is where the bytes are put in place.
 // False when that failed.
-bool CloseDataFile(cDataFile* file);
+bool CloseDataFile(DataFile* file);
 
-bool ReadString(std::string& s, cDataFile& file);
-void WriteString(const std::string& s, cDataFile& file);
-bool ReadByteList(std::vector<std::uint8_t>& list, cDataFile& file);
+bool ReadString(std::string& s, DataFile& file);
+void WriteString(const std::string& s, DataFile& file);
+bool ReadByteList(std::vector<std::uint8_t>& list, DataFile& file);
 // An int32 count and that many int32 values; the list is replaced.
-bool ReadIntList(std::vector<std::int32_t>& list, cDataFile& file);
-void WriteIntList(const std::vector<std::int32_t>& list, cDataFile& file);
-void WriteByteList(const std::vector<std::uint8_t>& list, cDataFile& file);
+bool ReadIntList(std::vector<std::int32_t>& list, DataFile& file);
+void WriteIntList(const std::vector<std::int32_t>& list, DataFile& file);
+void WriteByteList(const std::vector<std::uint8_t>& list, DataFile& file);
 
 // Reads a list's int32 count and checks that `count` entries of at least
 // `minSize` bytes each can still follow; false, with the file broken, when
 // they cannot.
-bool ReadListCount(cDataFile& file, std::size_t minSize, std::int32_t& count);
+bool ReadListCount(DataFile& file, std::size_t minSize, std::int32_t& count);
 
 // Replaces the list by `count` entries read one by one: each is appended
 // fresh (from its type's defaults) and then read by `readOne`. The list only
@@ -162,7 +162,7 @@ bool ReadListCount(cDataFile& file, std::size_t minSize, std::int32_t& count);
 // cannot back costs no more than the entries read before the file fails.
 // False, with the file broken, at the first broken entry.
 template <class T, class ReadOne>
-bool ReadEntries(std::vector<T>& list, std::int32_t count, cDataFile& file, ReadOne readOne) {
+bool ReadEntries(std::vector<T>& list, std::int32_t count, DataFile& file, ReadOne readOne) {
   // The old entries go with their room: a record read holds only what it read.
   std::vector<T>().swap(list);
   for (std::int32_t i = 0; i < count; ++i) {
@@ -175,7 +175,7 @@ bool ReadEntries(std::vector<T>& list, std::int32_t count, cDataFile& file, Read
 // Lists of records: an int32 count, then each record. What an old file
 // lacks takes the defaults.
 template <class T>
-bool ReadRecordList(std::vector<T>& list, cDataFile& file) {
+bool ReadRecordList(std::vector<T>& list, DataFile& file) {
   std::int32_t count = 0;
   // A record is at least its two counts: 8 bytes.
   if (!ReadListCount(file, 8, count)) return false;
@@ -183,7 +183,7 @@ bool ReadRecordList(std::vector<T>& list, cDataFile& file) {
 }
 
 template <class T>
-void WriteRecordList(std::vector<T>& list, cDataFile& file) {
+void WriteRecordList(std::vector<T>& list, DataFile& file) {
   file.WriteInt32(static_cast<std::int32_t>(list.size()));
   for (T& record : list) record.Write(file);
 }

@@ -17,31 +17,31 @@ namespace {
 // Every list reader alike: the list is replaced by n records, each read
 // from the class's reading defaults.
 template <class T>
-bool LoadDatabaseList(std::vector<T>& list, cDataFile& file) {
+bool LoadDatabaseList(std::vector<T>& list, DataFile& file) {
   return ReadRecordList(list, file) && !file.IsBroken();
 }
 
 // One database file: its reader, its writer, and the record 0 that a list
 // read empty is given (indexes elsewhere are clamped to the list, and record
 // 0 is what stands for "none").
-struct cDatabaseFile {
-  bool (*read)(cDatabase&, cDataFile&);
-  void (*write)(cDatabase&, cDataFile&);
+struct DatabaseFile {
+  bool (*read)(cDatabase&, DataFile&);
+  void (*write)(cDatabase&, DataFile&);
   void (*ensureRecord0)(cDatabase&);
 };
 
-template <class T, std::vector<T> cDatabase::*List, bool (*Reader)(std::vector<T>&, cDataFile&)>
-constexpr cDatabaseFile MakeFileEntry() {
+template <class T, std::vector<T> cDatabase::*List, bool (*Reader)(std::vector<T>&, DataFile&)>
+constexpr DatabaseFile MakeFileEntry() {
   return {
-      [](cDatabase& db, cDataFile& file) { return Reader(db.*List, file); },
-      [](cDatabase& db, cDataFile& file) { WriteRecordList(db.*List, file); },
+      [](cDatabase& db, DataFile& file) { return Reader(db.*List, file); },
+      [](cDatabase& db, DataFile& file) { WriteRecordList(db.*List, file); },
       [](cDatabase& db) {
         if ((db.*List).empty()) (db.*List).push_back((cDatabase().*List).front());
       },
   };
 }
 
-const std::array<cDatabaseFile, kDatabaseFileCount> kDatabaseFiles = {
+const std::array<DatabaseFile, kDatabaseFileCount> kDatabaseFiles = {
     MakeFileEntry<cAnimeSet, &cDatabase::vecAnimeSets, LoadAnimeSets>(),
     MakeFileEntry<cAnime, &cDatabase::vecAnimes, LoadAnimes>(),
     MakeFileEntry<cBmpCharaExcDef, &cDatabase::vecBmpCharaExcs, LoadBmpCharaExcs>(),
@@ -56,7 +56,7 @@ const std::array<cDatabaseFile, kDatabaseFileCount> kDatabaseFiles = {
 
 bool LoadDatabaseFile(cDatabase& db, int i) {
   const std::string& path = g_DataPaths[static_cast<std::size_t>(DatabasePathIndex(i))];
-  cDataFile* file = OpenDataFileRead(path);
+  DataFile* file = OpenDataFileRead(path);
   bool ok = file != nullptr;
   if (ok) {
     ok = kDatabaseFiles[static_cast<std::size_t>(i)].read(db, *file) && !file->IsBroken();
@@ -72,7 +72,7 @@ bool LoadDatabaseFile(cDatabase& db, int i) {
 
 // The validators of later files check indexes against these counts.
 void PublishCounts(const cDatabase& db) {
-  cFlowDataEnv env = FlowDataEnv();
+  FlowDataSettings env = FlowDataEnv();
   auto count = [](const auto& list) { return static_cast<std::int32_t>(list.size()); };
   env.nAnimeSets = count(db.vecAnimeSets);
   env.nAnimes = count(db.vecAnimes);
@@ -157,28 +157,28 @@ void cDatabase::MakeReversedCopies() {
   vecScrEffectsReversed = vecScrEffects;
 }
 
-bool LoadAnimeSets(std::vector<cAnimeSet>& list, cDataFile& file) { return LoadDatabaseList(list, file); }
-bool LoadAnimes(std::vector<cAnime>& list, cDataFile& file) { return LoadDatabaseList(list, file); }
-bool LoadBmpCharaExcs(std::vector<cBmpCharaExcDef>& list, cDataFile& file) {
+bool LoadAnimeSets(std::vector<cAnimeSet>& list, DataFile& file) { return LoadDatabaseList(list, file); }
+bool LoadAnimes(std::vector<cAnime>& list, DataFile& file) { return LoadDatabaseList(list, file); }
+bool LoadBmpCharaExcs(std::vector<cBmpCharaExcDef>& list, DataFile& file) {
   return LoadDatabaseList(list, file);
 }
-bool LoadSwordTypes(std::vector<cSwordTypeDef>& list, cDataFile& file) {
+bool LoadSwordTypes(std::vector<cSwordTypeDef>& list, DataFile& file) {
   return LoadDatabaseList(list, file);
 }
-bool LoadEffects(std::vector<cEffectDef>& list, cDataFile& file) { return LoadDatabaseList(list, file); }
-bool LoadCharaEffects(std::vector<cCharaEffectDef>& list, cDataFile& file) {
+bool LoadEffects(std::vector<cEffectDef>& list, DataFile& file) { return LoadDatabaseList(list, file); }
+bool LoadCharaEffects(std::vector<cCharaEffectDef>& list, DataFile& file) {
   return LoadDatabaseList(list, file);
 }
-bool LoadScrEffects(std::vector<cScrEffectDef>& list, cDataFile& file) {
+bool LoadScrEffects(std::vector<cScrEffectDef>& list, DataFile& file) {
   return LoadDatabaseList(list, file);
 }
-bool LoadPictures(std::vector<cPictureDef>& list, cDataFile& file) { return LoadDatabaseList(list, file); }
-bool LoadSounds(std::vector<cSoundDef>& list, cDataFile& file) { return LoadDatabaseList(list, file); }
-bool LoadBgms(std::vector<cBgmDef>& list, cDataFile& file) { return LoadDatabaseList(list, file); }
+bool LoadPictures(std::vector<cPictureDef>& list, DataFile& file) { return LoadDatabaseList(list, file); }
+bool LoadSounds(std::vector<cSoundDef>& list, DataFile& file) { return LoadDatabaseList(list, file); }
+bool LoadBgms(std::vector<cBgmDef>& list, DataFile& file) { return LoadDatabaseList(list, file); }
 
 bool SaveDatabaseFile(cDatabase& db, int i, const std::string& gamePath) {
   if (i < 0 || i >= kDatabaseFileCount) return false;
-  cDataFile* file = OpenDataFileWrite(gamePath);
+  DataFile* file = OpenDataFileWrite(gamePath);
   if (!file) return false;
   kDatabaseFiles[static_cast<std::size_t>(i)].write(db, *file);
   return CloseDataFile(file);

@@ -60,16 +60,16 @@ int DatabasePathIndex(int i);
 // The list readers: int32 count, then each record from the class's reading
 // defaults. False (the file marked broken) on a bad count or record. Load
 // gives a list read empty its default record 0.
-bool LoadAnimeSets(std::vector<cAnimeSet>& list, cDataFile& file);
-bool LoadAnimes(std::vector<cAnime>& list, cDataFile& file);
-bool LoadBmpCharaExcs(std::vector<cBmpCharaExcDef>& list, cDataFile& file);
-bool LoadSwordTypes(std::vector<cSwordTypeDef>& list, cDataFile& file);
-bool LoadEffects(std::vector<cEffectDef>& list, cDataFile& file);
-bool LoadCharaEffects(std::vector<cCharaEffectDef>& list, cDataFile& file);
-bool LoadScrEffects(std::vector<cScrEffectDef>& list, cDataFile& file);
-bool LoadPictures(std::vector<cPictureDef>& list, cDataFile& file);
-bool LoadSounds(std::vector<cSoundDef>& list, cDataFile& file);
-bool LoadBgms(std::vector<cBgmDef>& list, cDataFile& file);
+bool LoadAnimeSets(std::vector<cAnimeSet>& list, DataFile& file);
+bool LoadAnimes(std::vector<cAnime>& list, DataFile& file);
+bool LoadBmpCharaExcs(std::vector<cBmpCharaExcDef>& list, DataFile& file);
+bool LoadSwordTypes(std::vector<cSwordTypeDef>& list, DataFile& file);
+bool LoadEffects(std::vector<cEffectDef>& list, DataFile& file);
+bool LoadCharaEffects(std::vector<cCharaEffectDef>& list, DataFile& file);
+bool LoadScrEffects(std::vector<cScrEffectDef>& list, DataFile& file);
+bool LoadPictures(std::vector<cPictureDef>& list, DataFile& file);
+bool LoadSounds(std::vector<cSoundDef>& list, DataFile& file);
+bool LoadBgms(std::vector<cBgmDef>& list, DataFile& file);
 
 // Writes one database file in the current version (tools and tests; the
 // player never writes them). False when the write failed.

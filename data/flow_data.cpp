@@ -18,8 +18,8 @@ namespace {
 constexpr std::size_t kMinFlowBytes = 8 + 3 * 4;
 std::size_t MinCommandBytes(std::int32_t version) { return 8 + 4 + 4 + (version >= 764 ? 4 : 0) + 4 + 4; }
 
-cFlowDataEnv& EnvStorage() {
-  static cFlowDataEnv env;
+FlowDataSettings& EnvStorage() {
+  static FlowDataSettings env;
   return env;
 }
 
@@ -113,7 +113,7 @@ void StatusOp2_767(cFlowCommand& c) {
   if (ParamAt(c, 0) >= 2) Bump(ParamAt(c, 0), 3);
 }
 
-struct cParamSet {
+struct ParamSet {
   std::int8_t nIndex = -1;  // -1: unused
   std::int32_t nValue = 0;
 };
@@ -122,7 +122,7 @@ struct cParamSet {
 // nKindLast (0: nKind alone) as numbered at that step; item kinds take part
 // as character kind − 15 unless the step is for characters only. The step
 // resizes, then inserts, then sets, then makes its own change.
-struct cCmdUpgrade {
+struct CmdUpgrade {
   std::int32_t nBefore;
   std::int32_t nKind;
   std::int32_t nKindLast = 0;
@@ -130,13 +130,13 @@ struct cCmdUpgrade {
   std::int32_t nResize = -1;    // -1: no resize
   std::int32_t nInsertAt = -1;  // -1: nothing inserted
   std::int32_t nInsertValue = 0;
-  std::array<cParamSet, 5> sets{};
+  std::array<ParamSet, 5> sets{};
   void (*pfnChange)(cFlowCommand&) = nullptr;
 };
 
 // In file order: the step of 734 renumbers, so the steps before it use the
 // old numbers.
-const cCmdUpgrade kCmdUpgrades[] = {
+const CmdUpgrade kCmdUpgrades[] = {
     {.nBefore = 145, .nKind = 17, .nResize = 9},                                   // ステージクリア
     {.nBefore = 166, .nKind = 35, .nResize = 2, .sets = {{{1, 1}}}},                // BGMの再生
     {.nBefore = 168, .nKind = 22, .pfnChange = StatusOp168},                        // ステータスの操作
@@ -173,32 +173,32 @@ const cCmdUpgrade kCmdUpgrades[] = {
     {.nBefore = 767, .nKind = 23, .pfnChange = StatusOp2_767},                      // ステータスの操作2
 };
 
-bool UpgradeApplies(const cCmdUpgrade& step, const cFlowCommand& cmd) {
+bool UpgradeApplies(const CmdUpgrade& step, const cFlowCommand& cmd) {
   if (step.bCharaOnly && cmd.nFamily != 0) return false;
   const std::int32_t kind = cmd.CharaKind();
   return kind >= step.nKind && kind <= std::max(step.nKind, step.nKindLast);
 }
 
-void ApplyUpgrade(const cCmdUpgrade& step, cFlowCommand& cmd) {
+void ApplyUpgrade(const CmdUpgrade& step, cFlowCommand& cmd) {
   if (step.nResize >= 0) cmd.vecParams.resize(static_cast<std::size_t>(step.nResize));
   if (step.nInsertAt >= 0) {
     const auto k = static_cast<std::size_t>(step.nInsertAt);
     ShiftListUp(cmd.vecParams, k);
     ParamAt(cmd, k) = step.nInsertValue;
   }
-  for (const cParamSet& s : step.sets)
+  for (const ParamSet& s : step.sets)
     if (s.nIndex >= 0) ParamAt(cmd, static_cast<std::size_t>(s.nIndex)) = s.nValue;
   if (step.pfnChange) step.pfnChange(cmd);
 }
 
 void UpgradeCommand(cFlowCommand& cmd, std::int32_t version) {
-  for (const cCmdUpgrade& step : kCmdUpgrades)
+  for (const CmdUpgrade& step : kCmdUpgrades)
     if (version < step.nBefore && UpgradeApplies(step, cmd)) ApplyUpgrade(step, cmd);
 }
 
 // ---- Upgrades of flows read from older files ----
 
-struct cFlowUpgrade {
+struct FlowUpgrade {
   std::int32_t nVersion;
   bool bAtOrBelow;  // the step is for files of nVersion or older, else older only
   void (*pfnChange)(cFlow&);
@@ -208,7 +208,7 @@ void ShiftTrigger(cFlow& f, std::int32_t from, std::int32_t add) {
   if (f.nTrigger >= from) f.nTrigger = static_cast<std::int8_t>(f.nTrigger + add);
 }
 
-const cFlowUpgrade kFlowUpgrades[] = {
+const FlowUpgrade kFlowUpgrades[] = {
     {131, true, [](cFlow& f) { ShiftTrigger(f, 11, 1); }},
     {163, false, [](cFlow& f) { if (f.nTrigger != 0) f.nGroup = 0; }},
     {164, false, [](cFlow& f) { ShiftTrigger(f, 5, 2); }},
@@ -216,7 +216,7 @@ const cFlowUpgrade kFlowUpgrades[] = {
 };
 
 void UpgradeFlow(cFlow& flow, std::int32_t version) {
-  for (const cFlowUpgrade& step : kFlowUpgrades) {
+  for (const FlowUpgrade& step : kFlowUpgrades) {
     const bool applies = step.bAtOrBelow ? version <= step.nVersion : version < step.nVersion;
     if (applies) step.pfnChange(flow);
   }
@@ -226,22 +226,22 @@ void UpgradeFlow(cFlow& flow, std::int32_t version) {
 
 // Commands whose parameter 0 names a database record, and what an index
 // outside the database becomes.
-struct cDatabaseParam {
+struct DatabaseParam {
   std::int32_t nKind;  // character numbering
-  std::int32_t cFlowDataEnv::*pCount;
+  std::int32_t FlowDataSettings::*pCount;
   std::int32_t nRepair;
 };
 
-const cDatabaseParam kDatabaseParams[] = {
-    {kCmdAnimeSet, &cFlowDataEnv::nAnimeSets, 0},     {kCmdAnime, &cFlowDataEnv::nAnimes, 1},
-    {kCmdEffect, &cFlowDataEnv::nEffects, 1},         {kCmdCharaEffect, &cFlowDataEnv::nCharaEffects, 1},
-    {kCmdScrEffect, &cFlowDataEnv::nScrEffects, 1},   {kCmdPicture, &cFlowDataEnv::nPictures, 1},
-    {kCmdSound, &cFlowDataEnv::nSounds, 1},           {kCmdBgm, &cFlowDataEnv::nBgms, 1},
+const DatabaseParam kDatabaseParams[] = {
+    {kCmdAnimeSet, &FlowDataSettings::nAnimeSets, 0},     {kCmdAnime, &FlowDataSettings::nAnimes, 1},
+    {kCmdEffect, &FlowDataSettings::nEffects, 1},         {kCmdCharaEffect, &FlowDataSettings::nCharaEffects, 1},
+    {kCmdScrEffect, &FlowDataSettings::nScrEffects, 1},   {kCmdPicture, &FlowDataSettings::nPictures, 1},
+    {kCmdSound, &FlowDataSettings::nSounds, 1},           {kCmdBgm, &FlowDataSettings::nBgms, 1},
 };
 
-void RepairDatabaseParam(cFlowCommand& cmd, const cFlowDataEnv& env) {
+void RepairDatabaseParam(cFlowCommand& cmd, const FlowDataSettings& env) {
   const std::int32_t kind = cmd.CharaKind();
-  for (const cDatabaseParam& d : kDatabaseParams) {
+  for (const DatabaseParam& d : kDatabaseParams) {
     if (d.nKind != kind) continue;
     const std::int32_t count = env.*d.pCount;
     std::int32_t& p0 = ParamAt(cmd, 0);
@@ -250,7 +250,7 @@ void RepairDatabaseParam(cFlowCommand& cmd, const cFlowDataEnv& env) {
   }
 }
 
-void SumSwordDuration(cFlowCommand& cmd, const cFlowDataEnv& env) {
+void SumSwordDuration(cFlowCommand& cmd, const FlowDataSettings& env) {
   const auto types = static_cast<std::int32_t>(env.vecSwordFrames.size());
   if (IsOutside(cmd.pShot->nMoveType, types)) cmd.pShot->nMoveType = 0;
   if (types == 0) return;  // no sword type to take the time from
@@ -261,7 +261,7 @@ void SumSwordDuration(cFlowCommand& cmd, const cFlowDataEnv& env) {
 }
 
 template <class T>
-bool ReadBlock(std::shared_ptr<T>& holder, void (*create)(std::shared_ptr<T>&), cDataFile& file) {
+bool ReadBlock(std::shared_ptr<T>& holder, void (*create)(std::shared_ptr<T>&), DataFile& file) {
   std::int32_t flag = 0;
   if (!file.ReadInt32(flag)) return false;
   if (flag == 0) {
@@ -274,12 +274,12 @@ bool ReadBlock(std::shared_ptr<T>& holder, void (*create)(std::shared_ptr<T>&), 
 }
 
 template <class T>
-void WriteBlock(const std::shared_ptr<T>& holder, cDataFile& file) {
+void WriteBlock(const std::shared_ptr<T>& holder, DataFile& file) {
   file.WriteInt32(holder ? 1 : 0);
   if (holder) holder->Write(file);
 }
 
-bool ReadParams(std::vector<std::int32_t>& params, cDataFile& file) { return ReadIntList(params, file); }
+bool ReadParams(std::vector<std::int32_t>& params, DataFile& file) { return ReadIntList(params, file); }
 
 // Which palette a 0 / 1 palette number names (the summon commands and
 // アイテムの取得): 1 the stage's, anything else the common palette.
@@ -311,8 +311,8 @@ void ValidateShotRefs(cEdShot& shot, std::int32_t kind, const cDefContext& ctx) 
 
 }  // namespace
 
-const cFlowDataEnv& FlowDataEnv() { return EnvStorage(); }
-void SetFlowDataEnv(const cFlowDataEnv& env) { EnvStorage() = env; }
+const FlowDataSettings& FlowDataEnv() { return EnvStorage(); }
+void SetFlowDataEnv(const FlowDataSettings& env) { EnvStorage() = env; }
 
 bool PurgeMarkedFlowsOnLoad() { return !g_bStartedByEditor && !FlowDataEnv().bKeepMarkedFlows; }
 
@@ -320,7 +320,7 @@ void PurgeMarkedFlows(std::vector<cFlow>& list) {
   std::erase_if(list, [](const cFlow& f) { return f.bPurge != 0; });
 }
 
-bool LoadFlows(std::vector<cFlow>& list, cDataFile& file, int depth) {
+bool LoadFlows(std::vector<cFlow>& list, DataFile& file, int depth) {
   std::int32_t count = 0;
   if (!ReadListCount(file, kMinFlowBytes, count)) return false;
   if (count > 0 && depth > kMaxFlowNesting) {
@@ -331,7 +331,7 @@ bool LoadFlows(std::vector<cFlow>& list, cDataFile& file, int depth) {
   return ReadEntries(list, count, file, [&file, depth](cFlow& flow) { flow.ReadNested(file, depth); });
 }
 
-bool LoadCommands(std::vector<cFlowCommand>& list, cDataFile& file, int depth) {
+bool LoadCommands(std::vector<cFlowCommand>& list, DataFile& file, int depth) {
   std::int32_t count = 0;
   if (!ReadListCount(file, MinCommandBytes(file.Version()), count)) return false;
   return ReadEntries(list, count, file, [&file, depth](cFlowCommand& cmd) { cmd.ReadNested(file, depth); });
@@ -393,9 +393,9 @@ std::int32_t cFlowCommand::CharaKind() const {
   return -1;
 }
 
-void cFlowCommand::Read(cDataFile& file) { ReadNested(file, 0); }
+void cFlowCommand::Read(DataFile& file) { ReadNested(file, 0); }
 
-void cFlowCommand::ReadNested(cDataFile& file, int depth) {
+void cFlowCommand::ReadNested(DataFile& file, int depth) {
   const std::int32_t version = file.Version();
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
@@ -412,7 +412,7 @@ void cFlowCommand::ReadNested(cDataFile& file, int depth) {
   Validate();
 }
 
-void cFlowCommand::Write(cDataFile& file) {
+void cFlowCommand::Write(DataFile& file) {
   Validate();
   cDataRecord::Write(file);
   WriteBlock(pMove, file);
@@ -429,7 +429,7 @@ void cFlowCommand::Validate() {
     if (nFamily != 1) nFamily = 0;
     nKind = kCmdNone;
   }
-  const cFlowDataEnv& env = FlowDataEnv();
+  const FlowDataSettings& env = FlowDataEnv();
   if (IsOutside(nAnime, env.nAnimes)) nAnime = 0;
   if (IsOutside(nSound, env.nSounds)) nSound = 0;
   // The executors count on these blocks; a file may lack them.
@@ -479,9 +479,9 @@ void cFlow::RegisterFields(std::int32_t version) {
   if (version >= 676) AddStringField(strMemo);
 }
 
-void cFlow::Read(cDataFile& file) { ReadNested(file, 0); }
+void cFlow::Read(DataFile& file) { ReadNested(file, 0); }
 
-void cFlow::ReadNested(cDataFile& file, int depth) {
+void cFlow::ReadNested(DataFile& file, int depth) {
   const std::int32_t version = file.Version();
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
@@ -493,7 +493,7 @@ void cFlow::ReadNested(cDataFile& file, int depth) {
   Validate();
 }
 
-void cFlow::Write(cDataFile& file) {
+void cFlow::Write(DataFile& file) {
   Validate();
   cDataRecord::Write(file);
   WriteRecordList(vecConds, file);

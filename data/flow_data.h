@@ -59,10 +59,10 @@ class cFlowCommand : public cDataRecord {
   cFlowCommand& operator=(cFlowCommand&& source) noexcept;
 
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
   // depth: how many sub-flow levels enclose the flow holding this command.
-  void ReadNested(cDataFile& file, int depth);
+  void ReadNested(DataFile& file, int depth);
 
   void Validate();
   void ValidateRefs(const cDefContext& ctx);
@@ -100,10 +100,10 @@ class cFlow : public cDataRecord {
   cFlow& operator=(cFlow&& source) noexcept;
 
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
   // depth: 0 for a flow of a definition, one more per enclosing command.
-  void ReadNested(cDataFile& file, int depth);
+  void ReadNested(DataFile& file, int depth);
 
   void Validate();
   void ValidateRefs(const cDefContext& ctx);
@@ -112,8 +112,8 @@ class cFlow : public cDataRecord {
 // An int32 count, then that many records read into fresh default ones (the
 // list is replaced). False, with the file marked broken, on a bad count, a
 // broken record or nesting beyond kMaxFlowNesting.
-bool LoadFlows(std::vector<cFlow>& list, cDataFile& file, int depth = 0);
-bool LoadCommands(std::vector<cFlowCommand>& list, cDataFile& file, int depth = 0);
+bool LoadFlows(std::vector<cFlow>& list, DataFile& file, int depth = 0);
+bool LoadCommands(std::vector<cFlowCommand>& list, DataFile& file, int depth = 0);
 
 // Drops every flow with a purge mark, keeping the order of the others.
 void PurgeMarkedFlows(std::vector<cFlow>& list);
@@ -124,7 +124,7 @@ bool PurgeMarkedFlowsOnLoad();
 // What command validation needs from the databases and the system data.
 // They set it when they have loaded, before any flow is read (and it is only
 // read afterwards); until then it describes a new project's databases.
-struct cFlowDataEnv {
+struct FlowDataSettings {
   std::int32_t nAnimeSets = 1;
   std::int32_t nAnimes = 2;
   std::int32_t nEffects = 2;
@@ -139,5 +139,5 @@ struct cFlowDataEnv {
   std::int32_t bKeepMarkedFlows = 0;
 };
 
-const cFlowDataEnv& FlowDataEnv();
-void SetFlowDataEnv(const cFlowDataEnv& env);
+const FlowDataSettings& FlowDataEnv();
+void SetFlowDataEnv(const FlowDataSettings& env);

@@ -57,10 +57,10 @@ void cItemDef::RegisterFields(std::int32_t) {
   AddStringField(strName);
 }
 
-void cItemDef::Read(cDataFile& file) { Read(file, DefContextFor(nullptr)); }
-void cItemDef::Write(cDataFile& file) { Write(file, DefContextFor(nullptr)); }
+void cItemDef::Read(DataFile& file) { Read(file, DefContextFor(nullptr)); }
+void cItemDef::Write(DataFile& file) { Write(file, DefContextFor(nullptr)); }
 
-void cItemDef::Read(cDataFile& file, const cDefContext& ctx) {
+void cItemDef::Read(DataFile& file, const cDefContext& ctx) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   if (!file.ReadBytes(&nColumn, 2) || !file.ReadBytes(&nRow, 2)) return;
@@ -71,7 +71,7 @@ void cItemDef::Read(cDataFile& file, const cDefContext& ctx) {
   Validate(ctx);
 }
 
-void cItemDef::Write(cDataFile& file, const cDefContext& ctx) {
+void cItemDef::Write(DataFile& file, const cDefContext& ctx) {
   Validate(ctx);
   cDataRecord::Write(file);
   file.WriteBytes(&nColumn, 2);
@@ -99,6 +99,6 @@ const cItemDef* FindItemTemplate(std::int32_t source, std::int32_t index, const 
   return IndexInList(list, index) ? &(*list)[static_cast<std::size_t>(index)] : nullptr;
 }
 
-bool LoadItems(std::vector<cItemDef>& list, cDataFile& file, const cDefContext& ctx) {
+bool LoadItems(std::vector<cItemDef>& list, DataFile& file, const cDefContext& ctx) {
   return LoadDefinitions(list, file, ctx);
 }

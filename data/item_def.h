@@ -54,10 +54,10 @@ class cItemDef : public cDataRecord {
   // flags. Position and lists are kept.
   void SetDefaults();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
-  void Read(cDataFile& file, const cDefContext& ctx);
-  void Write(cDataFile& file, const cDefContext& ctx);
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
+  void Read(DataFile& file, const cDefContext& ctx);
+  void Write(DataFile& file, const cDefContext& ctx);
 
   void Validate(const cDefContext& ctx);
   void ValidateCommands(const cDefContext& ctx);
@@ -69,4 +69,4 @@ class cItemDef : public cDataRecord {
 const cItemDef* FindItemTemplate(std::int32_t source, std::int32_t index, const cDefContext& ctx);
 
 // LoadDefinitions for items.
-bool LoadItems(std::vector<cItemDef>& list, cDataFile& file, const cDefContext& ctx);
+bool LoadItems(std::vector<cItemDef>& list, DataFile& file, const cDefContext& ctx);

@@ -18,7 +18,7 @@ namespace {
 // The ranking folder of each play mode; only the story's names carry the
 // numbered-stage suffix. Mode 3 (replay) keeps no rankings.
 struct RankingFolder {
-  eDataPath path;
+  DataPath path;
   bool bSuffix;
 };
 constexpr RankingFolder kRankingFolders[] = {
@@ -68,7 +68,7 @@ void cRankTable::RegisterFields(std::int32_t) {
   AddInt(&bDescending);
 }
 
-void cRankTable::Read(cDataFile& file) {
+void cRankTable::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   // Every place read starts empty, whatever the table held before.
@@ -76,7 +76,7 @@ void cRankTable::Read(cDataFile& file) {
   ReadRecordList(vEntry, file);
 }
 
-void cRankTable::Write(cDataFile& file) {
+void cRankTable::Write(DataFile& file) {
   cDataRecord::Write(file);
   WriteRecordList(vEntry, file);
 }
@@ -109,7 +109,7 @@ cRankingData::cRankingData() { Reset(); }
 
 void cRankingData::RegisterFields(std::int32_t) { ClearLayout(); }
 
-void cRankingData::Read(cDataFile& file) {
+void cRankingData::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   vTable.clear();
@@ -127,7 +127,7 @@ void cRankingData::Read(cDataFile& file) {
   for (cRankTable& table : vTable) table.Normalize();
 }
 
-void cRankingData::Write(cDataFile& file) {
+void cRankingData::Write(DataFile& file) {
   cDataRecord::Write(file);
   WriteRecordList(vTable, file);
 }

@@ -15,7 +15,7 @@
 #include "data/data_record.h"
 
 // Ranking kinds: the table index.
-enum eRankingKind {
+enum RankingKind {
   RK_SCORE = 0,
   RK_TIME_LEFT = 1,
   RK_CLEAR_TIME = 2,  // 1/100 s, smaller first
@@ -57,8 +57,8 @@ struct cRankTable : cDataRecord {
   // 20 empty places, smaller first.
   cRankTable();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
 
   // The place a new value would take, or -1. An equal value goes after the
   // places that hold it.
@@ -76,8 +76,8 @@ struct cRankingData : cDataRecord {
   // As Reset leaves it.
   cRankingData();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
 
   // Five empty tables in the kinds' orders.
   void Reset();

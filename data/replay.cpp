@@ -21,14 +21,14 @@ constexpr const char* kReplayFolder = "user_data\\rec9\\";
 constexpr int kLastNumberedName = 999;
 
 // One stream of a log: its words, runs and cursor.
-struct sStream {
+struct Stream {
   std::vector<std::uint16_t>& words;
   std::vector<std::int32_t>& runs;
   std::int32_t& pos;
   std::int32_t& runCt;
 };
 
-void RecordStream(sStream s, std::uint16_t word) {
+void RecordStream(Stream s, std::uint16_t word) {
   // A run that reached the int32 limit goes on as a new run of the same
   // word: playback delivers the same frames.
   if (!s.words.empty() && s.words.back() == word && s.runs.size() == s.words.size() &&
@@ -42,12 +42,12 @@ void RecordStream(sStream s, std::uint16_t word) {
 
 // A stream is over when its cursor has passed its words or its runs (a run
 // list shorter than its word list, from a file, ends playback there).
-bool StreamOver(const sStream& s) {
+bool StreamOver(const Stream& s) {
   const std::size_t n = std::min(s.words.size(), s.runs.size());
   return s.pos < 0 || static_cast<std::size_t>(s.pos) >= n;
 }
 
-std::uint16_t PlayStream(sStream s) {
+std::uint16_t PlayStream(Stream s) {
   const std::uint16_t word = CheckedAt(s.words, s.pos);
   ++s.runCt;
   // A run of 0 or less delivers its word for one frame.
@@ -58,7 +58,7 @@ std::uint16_t PlayStream(sStream s) {
   return word;
 }
 
-bool ReadWordList(std::vector<std::uint16_t>& list, cDataFile& file) {
+bool ReadWordList(std::vector<std::uint16_t>& list, DataFile& file) {
   std::int32_t count = 0;
   if (!file.ReadInt32(count) || !file.CanHold(count, 2)) {
     file.MarkBroken();
@@ -68,7 +68,7 @@ bool ReadWordList(std::vector<std::uint16_t>& list, cDataFile& file) {
   return count == 0 || file.ReadBytes(list.data(), list.size() * 2);
 }
 
-void WriteWordList(const std::vector<std::uint16_t>& list, cDataFile& file) {
+void WriteWordList(const std::vector<std::uint16_t>& list, DataFile& file) {
   file.WriteInt32(static_cast<std::int32_t>(list.size()));
   if (!list.empty()) file.WriteBytes(list.data(), list.size() * 2);
 }
@@ -88,7 +88,7 @@ void TakeStageBody(cStage& target, const cStage& body) {
 // file. A fresh record of progress is the new-game state, which is what an
 // old replay without a progress record plays with.
 bool ReadReplayFile(std::string_view path, cReplayPlayback& out) {
-  cDataFile* file = OpenDataFileRead(path);
+  DataFile* file = OpenDataFileRead(path);
   if (!file) return false;
   const std::int32_t version = file->Version();
   out.stage.Read(*file);
@@ -122,7 +122,7 @@ void cReplay::RegisterFields(std::int32_t) {
   AddInt(&nRandSeed);
 }
 
-void cReplay::Read(cDataFile& file) {
+void cReplay::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   if (!ReadWordList(vDirWord, file) || !ReadWordList(vButtonWord, file)) return;
@@ -130,7 +130,7 @@ void cReplay::Read(cDataFile& file) {
   ReadIntList(vButtonRun, file);
 }
 
-void cReplay::Write(cDataFile& file) {
+void cReplay::Write(DataFile& file) {
   cDataRecord::Write(file);
   WriteWordList(vDirWord, file);
   WriteWordList(vButtonWord, file);
@@ -144,8 +144,8 @@ void cReplay::Record(const tReplayWords& words) {
 }
 
 int cReplay::Play(tReplayWords& words) {
-  const sStream dir{vDirWord, vDirRun, nDirPos, nDirRunCt};
-  const sStream button{vButtonWord, vButtonRun, nButtonPos, nButtonRunCt};
+  const Stream dir{vDirWord, vDirRun, nDirPos, nDirRunCt};
+  const Stream button{vButtonWord, vButtonRun, nButtonPos, nButtonRunCt};
   if (StreamOver(dir) || StreamOver(button)) return 1;
   words[0] = PlayStream(dir);
   words[1] = PlayStream(button);
@@ -195,7 +195,7 @@ int SaveReplayFile(const cReplay& replay, std::string_view path, const cStage& s
   // game in play must not change by a save.
   cReplay log(replay);
   cSaveData save(progress);
-  cDataFile* file = OpenDataFileWrite(path);
+  DataFile* file = OpenDataFileWrite(path);
   if (!file) {
     ReportPrint("リプレイの保存に失敗しました: %s", std::string(path).c_str());
     return 0;
@@ -247,7 +247,7 @@ int MakeReplayFileName(std::string& out, std::string_view stageName, const cSave
   // The name may come from a file: it must stay one name inside the folder.
   std::string path = kReplayFolder + MakeSafeFileComponent(name);
   StripExtension(path);
-  const cSaveTime now = CurrentLocalTime();
+  const SaveTime now = CurrentLocalTime();
   AppendFormat(path, "__%04d__%02d_%02d__%02d_%02d.", now.wYear, now.wMonth, now.wDay, now.wHour,
                now.wMinute);
   ChangeExtension(path, path, extension.c_str());

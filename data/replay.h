@@ -49,8 +49,8 @@ class cReplay : public cDataRecord {
 
   cReplay();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
 
   // Appends one frame.
   void Record(const tReplayWords& words);

@@ -22,16 +22,16 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsSafeComponent(std::string_view part) { return part != ".."; }
 
 // The parameters of old files that take the kind's default.
-struct cOldParam {
+struct OldParam {
   std::int32_t nKind;
   std::int32_t nParam;
 };
-constexpr std::array<cOldParam, 3> kCharaOldParams = {{{4, 4}, {5, 4}, {10, 3}}};
-constexpr std::array<cOldParam, 3> kScrOldParams = {{{6, 4}, {7, 4}, {10, 3}}};
+constexpr std::array<OldParam, 3> kCharaOldParams = {{{4, 4}, {5, 4}, {10, 3}}};
+constexpr std::array<OldParam, 3> kScrOldParams = {{{6, 4}, {7, 4}, {10, 3}}};
 
 template <std::size_t N, class Lookup>
-void ResetOldParams(cEffectKindDef& def, const std::array<cOldParam, N>& table, Lookup lookup) {
-  for (const cOldParam& row : table)
+void ResetOldParams(EffectKindDef& def, const std::array<OldParam, N>& table, Lookup lookup) {
+  for (const OldParam& row : table)
     if (def.nKind == row.nKind) def.anParams[row.nParam] = lookup(row.nKind, row.nParam).nDefault;
 }
 
@@ -86,7 +86,7 @@ void cBmpCharaExcDef::RegisterFields(std::int32_t version) {
   AddStringField(strFile);
 }
 
-void cBmpCharaExcDef::Read(cDataFile& file) {
+void cBmpCharaExcDef::Read(DataFile& file) {
   cDataRecord::Read(file);
   DropOldExtra(nExtra, file.Version());
 }
@@ -142,14 +142,14 @@ void cSwordTypeDef::RegisterFields(std::int32_t version) {
   AddStringField(strFile2);
 }
 
-void cSwordTypeDef::Read(cDataFile& file) {
+void cSwordTypeDef::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   if (!ReadRecordList(vecFrames, file)) return;
   DropOldExtra(nExtra, file.Version());
 }
 
-void cSwordTypeDef::Write(cDataFile& file) {
+void cSwordTypeDef::Write(DataFile& file) {
   cDataRecord::Write(file);
   WriteRecordList(vecFrames, file);
 }
@@ -184,25 +184,25 @@ void cEffectDef::RegisterFields(std::int32_t version) {
   AddStringField(strFile);
 }
 
-void cEffectDef::Read(cDataFile& file) {
+void cEffectDef::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   if (!ReadRecordList(vecFrames, file)) return;
   DropOldExtra(nExtra, file.Version());
 }
 
-void cEffectDef::Write(cDataFile& file) {
+void cEffectDef::Write(DataFile& file) {
   cDataRecord::Write(file);
   WriteRecordList(vecFrames, file);
 }
 
-cEffectKindDef::cEffectKindDef() {
+EffectKindDef::EffectKindDef() {
   RegisterFields(g_nDataVersion);
   Clear();
   nKind = 1;
 }
 
-void cEffectKindDef::RegisterFields(std::int32_t) {
+void EffectKindDef::RegisterFields(std::int32_t) {
   ClearLayout();
   AddInt(&nKind);
   AddInt(anParams, kParams);  // one descriptor for the five
@@ -211,7 +211,7 @@ void cEffectKindDef::RegisterFields(std::int32_t) {
 
 cCharaEffectDef::cCharaEffectDef() = default;
 
-void cCharaEffectDef::Read(cDataFile& file) {
+void cCharaEffectDef::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (file.IsBroken() || file.Version() > kOldParamsVersion) return;
   ResetOldParams(*this, kCharaOldParams, CharaEffectParam);
@@ -219,7 +219,7 @@ void cCharaEffectDef::Read(cDataFile& file) {
 
 cScrEffectDef::cScrEffectDef() = default;
 
-void cScrEffectDef::Read(cDataFile& file) {
+void cScrEffectDef::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (file.IsBroken() || file.Version() > kOldParamsVersion) return;
   ResetOldParams(*this, kScrOldParams, ScrEffectParam);
@@ -237,7 +237,7 @@ void cPictureDef::RegisterFields(std::int32_t version) {
   AddStringField(strFile);
 }
 
-void cPictureDef::Read(cDataFile& file) {
+void cPictureDef::Read(DataFile& file) {
   cDataRecord::Read(file);
   DropOldExtra(nExtra, file.Version());
 }
@@ -254,7 +254,7 @@ void cSoundDef::RegisterFields(std::int32_t version) {
   AddStringField(strFile);
 }
 
-void cSoundDef::Read(cDataFile& file) {
+void cSoundDef::Read(DataFile& file) {
   cDataRecord::Read(file);
   DropOldExtra(nExtra, file.Version());
 }
@@ -273,7 +273,7 @@ void cBgmDef::RegisterFields(std::int32_t version) {
   AddStringField(strFile);
 }
 
-void cBgmDef::Read(cDataFile& file) {
+void cBgmDef::Read(DataFile& file) {
   cDataRecord::Read(file);
   DropOldExtra(nExtra, file.Version());
 }

@@ -35,7 +35,7 @@ class cBmpCharaExcDef : public cDataRecord {
 
   cBmpCharaExcDef();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
+  void Read(DataFile& file) override;
 
   bool FileGamePath(std::string& out) const { return ResourceGamePath(strFile, out); }
   // Cell edge in dots and cells per row; the stored block count is taken
@@ -74,8 +74,8 @@ class cSwordTypeDef : public cDataRecord {
 
   cSwordTypeDef();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
 
   bool FileGamePath(std::string& out) const { return ResourceGamePath(strFile, out); }
   bool File2GamePath(std::string& out) const { return ResourceGamePath(strFile2, out); }
@@ -104,15 +104,15 @@ class cEffectDef : public cDataRecord {
 
   cEffectDef();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
 
   bool FileGamePath(std::string& out) const { return ResourceGamePath(strFile, out); }
 };
 
 // The one layout of character and screen effects: a kind and five
 // parameters whose meaning depends on the kind (parameter 0 is the time).
-class cEffectKindDef : public cDataRecord {
+class EffectKindDef : public cDataRecord {
  public:
   static constexpr int kParams = 5;
   std::int32_t nKind = 1;  // 0 none
@@ -122,24 +122,24 @@ class cEffectKindDef : public cDataRecord {
   void RegisterFields(std::int32_t version) override;
 
  protected:
-  cEffectKindDef();
+  EffectKindDef();
   // Files of this version or older stored one parameter of some kinds with
   // another meaning; it takes the kind's default.
   static constexpr std::int32_t kOldParamsVersion = 510;
 };
 
-class cCharaEffectDef : public cEffectKindDef {
+class cCharaEffectDef : public EffectKindDef {
  public:
   static constexpr int kStoredSize = 68;
   cCharaEffectDef();
-  void Read(cDataFile& file) override;
+  void Read(DataFile& file) override;
 };
 
-class cScrEffectDef : public cEffectKindDef {
+class cScrEffectDef : public EffectKindDef {
  public:
   static constexpr int kStoredSize = 68;
   cScrEffectDef();
-  void Read(cDataFile& file) override;
+  void Read(DataFile& file) override;
 };
 
 class cPictureDef : public cDataRecord {
@@ -151,7 +151,7 @@ class cPictureDef : public cDataRecord {
 
   cPictureDef();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
+  void Read(DataFile& file) override;
 
   bool FileGamePath(std::string& out) const { return ResourceGamePath(strFile, out); }
 };
@@ -165,7 +165,7 @@ class cSoundDef : public cDataRecord {
 
   cSoundDef();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
+  void Read(DataFile& file) override;
 
   bool FileGamePath(std::string& out) const { return ResourceGamePath(strFile, out); }
 };
@@ -180,7 +180,7 @@ class cBgmDef : public cDataRecord {
 
   cBgmDef();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
+  void Read(DataFile& file) override;
 
   bool FileGamePath(std::string& out) const { return ResourceGamePath(strFile, out); }
 };

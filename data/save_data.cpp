@@ -20,14 +20,14 @@ cSaveData g_ReplaySave2;
 
 namespace {
 
-cSaveTime (*g_pLocalClock)() = nullptr;
+SaveTime (*g_pLocalClock)() = nullptr;
 
-cSaveTime RealLocalTime() {
+SaveTime RealLocalTime() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
   localtime_r(&now.tv_sec, &local);
-  cSaveTime t;
+  SaveTime t;
   t.wYear = static_cast<std::uint16_t>(local.tm_year + 1900);
   t.wMonth = static_cast<std::uint16_t>(local.tm_mon + 1);
   t.wDayOfWeek = static_cast<std::uint16_t>(local.tm_wday);
@@ -67,13 +67,13 @@ void PadInts(std::vector<std::int32_t>& list, std::size_t length, std::int32_t v
 
 // Upgrades of files older than the current version, in order. Each row
 // keeps its own comparison: "<" mostly, "≤" for 190 and 500.
-struct sSaveUpgrade {
+struct SaveUpgrade {
   std::int32_t version;
   bool bInclusive;
   void (*apply)(cSaveData&);
 };
 
-const sSaveUpgrade kSaveUpgrades[] = {
+const SaveUpgrade kSaveUpgrades[] = {
     {166, false, [](cSaveData& s) { s.bBgmLoop = 1; }},
     {169, false, [](cSaveData& s) { s.bAutoSave = 0; }},
     {182, false, [](cSaveData& s) { s.nHpLeftTotal = s.nSpLeftTotal = 0; }},
@@ -148,9 +148,9 @@ bool ValidPlayer(const std::vector<cSavedChara>& list, int player) {
 
 }  // namespace
 
-cSaveTime CurrentLocalTime() { return g_pLocalClock ? g_pLocalClock() : RealLocalTime(); }
+SaveTime CurrentLocalTime() { return g_pLocalClock ? g_pLocalClock() : RealLocalTime(); }
 
-void SetLocalTimeForTesting(cSaveTime (*clock)()) { g_pLocalClock = clock; }
+void SetLocalTimeForTesting(SaveTime (*clock)()) { g_pLocalClock = clock; }
 
 
 // --- cSavedChara ---
@@ -169,12 +169,12 @@ void cSavedChara::RegisterFields(std::int32_t) {
   AddInt(&nCarryBgm);
 }
 
-void cSavedChara::Read(cDataFile& file) {
+void cSavedChara::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (!file.IsBroken()) chara.Read(file);
 }
 
-void cSavedChara::Write(cDataFile& file) {
+void cSavedChara::Write(DataFile& file) {
   cDataRecord::Write(file);
   chara.Write(file);
 }
@@ -198,7 +198,7 @@ void cStageClearRecord::RegisterFields(std::int32_t version) {
   if (version >= kKeyVersion) AddStringField(strStageKey);
 }
 
-void cStageClearRecord::Read(cDataFile& file) {
+void cStageClearRecord::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (!file.IsBroken() && file.Version() < kKeyVersion) strStageKey = strStage;
 }
@@ -296,7 +296,7 @@ void cSaveData::RegisterFields(std::int32_t v) {
   AddStringField(strPlayerName);
 }
 
-void cSaveData::Read(cDataFile& file) {
+void cSaveData::Read(DataFile& file) {
   cDataRecord::Read(file);
   // The stored link position is never a link of this run.
   m_nStoredLink = 0;
@@ -314,7 +314,7 @@ void cSaveData::Read(cDataFile& file) {
 
 void cSaveData::Upgrade(std::int32_t version) {
   if (version >= kCurrentDataVersion) return;
-  for (const sSaveUpgrade& step : kSaveUpgrades)
+  for (const SaveUpgrade& step : kSaveUpgrades)
     if (step.bInclusive ? version <= step.version : version < step.version) step.apply(*this);
 }
 
@@ -326,7 +326,7 @@ void cSaveData::PadLists(std::int32_t version) {
   PadInts(vecCommonVars, kCommonVarCount);
 }
 
-void cSaveData::Write(cDataFile& file) {
+void cSaveData::Write(DataFile& file) {
   Clamp();
   m_nStoredLink = 0;
   cDataRecord::Write(file);
@@ -344,7 +344,7 @@ void cSaveData::ResetForNewGame() {
   Clear();
   m_nStoredLink = 0;
   pStageLink = nullptr;
-  timeStamp = cSaveTime{};
+  timeStamp = SaveTime{};
   vecCarryMarks.assign(kCarryGroupCount, 0);
   vecSavedCharas.assign(1, cSavedChara());
   vecStageFlags.assign(kStageFlagCount, 0);
@@ -436,8 +436,8 @@ void ScanSaveSlots(std::vector<cSaveSlotInfo>& slots) {
     MakeStorySlotPath(path, static_cast<int>(i));
     cSaveSlotInfo& info = slots[i];
     info.bUsed = 0;
-    info.timeStamp = cSaveTime{};
-    cDataFile* file = OpenDataFileRead(path);
+    info.timeStamp = SaveTime{};
+    DataFile* file = OpenDataFileRead(path);
     if (!file) continue;
     // A fresh record per slot: a file cut short shows no other slot's date.
     cSaveData scratch;
@@ -580,7 +580,7 @@ void cSaveData::StoreCharaState(int player, const cCharaData& def, std::int32_t 
   }
 }
 
-void cSaveData::ApplyCharaState(int player, cCharaData& def, cCarriedStageValues* stage) {
+void cSaveData::ApplyCharaState(int player, cCharaData& def, CarriedStageValues* stage) {
   if (!bCarried || !ValidPlayer(vecSavedCharas, player)) return;
   const cSavedChara& saved = vecSavedCharas[static_cast<std::size_t>(player)];
   for (int g = 0; g < kCarryGroupCount; ++g) {
@@ -649,14 +649,14 @@ void cSaveData::NextEnabledIndex(int playMode, int steps) {
 
 // --- Lists ---
 
-bool LoadSavedCharas(std::vector<cSavedChara>& list, cDataFile& file) {
+bool LoadSavedCharas(std::vector<cSavedChara>& list, DataFile& file) {
   return ReadRecordList(list, file);
 }
 
-bool LoadStageClears(std::vector<cStageClearRecord>& list, cDataFile& file) {
+bool LoadStageClears(std::vector<cStageClearRecord>& list, DataFile& file) {
   return ReadRecordList(list, file);
 }
 
-bool LoadStageProgress(std::vector<cStageProgress>& list, cDataFile& file) {
+bool LoadStageProgress(std::vector<cStageProgress>& list, DataFile& file) {
   return ReadRecordList(list, file);
 }

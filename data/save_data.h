@@ -32,7 +32,7 @@ constexpr std::int32_t kMaxChallengeStages = 10000;
 
 // Local time as the save files hold it: eight little-endian 16-bit words,
 // day of week 0 = Sunday.
-struct cSaveTime {
+struct SaveTime {
   std::uint16_t wYear = 0;
   std::uint16_t wMonth = 0;
   std::uint16_t wDayOfWeek = 0;
@@ -41,14 +41,14 @@ struct cSaveTime {
   std::uint16_t wMinute = 0;
   std::uint16_t wSecond = 0;
   std::uint16_t wMilliseconds = 0;
-  bool operator==(const cSaveTime&) const = default;
+  bool operator==(const SaveTime&) const = default;
 };
-static_assert(sizeof(cSaveTime) == 16);
+static_assert(sizeof(SaveTime) == 16);
 
 // The local time for save stamps. Tests put a fixed clock in (null restores
 // the real one).
-cSaveTime CurrentLocalTime();
-void SetLocalTimeForTesting(cSaveTime (*clock)());
+SaveTime CurrentLocalTime();
+void SetLocalTimeForTesting(SaveTime (*clock)());
 
 
 // One player's carried state: the values of the carry groups that are not
@@ -66,8 +66,8 @@ struct cSavedChara : cDataRecord {
 
   cSavedChara();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
 };
 
 // A cleared story stage and its best score.
@@ -84,7 +84,7 @@ struct cStageClearRecord : cDataRecord {
 
   cStageClearRecord();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
+  void Read(DataFile& file) override;
 };
 
 // One challenge stage's result.
@@ -105,7 +105,7 @@ struct cSaveSlotInfo : cDataRecord {
   static constexpr int kStoredSize = 36 + 4 + 16;  // in the 32-bit layout
 
   std::int32_t bUsed = 0;
-  cSaveTime timeStamp;
+  SaveTime timeStamp;
 
   cSaveSlotInfo();
   void RegisterFields(std::int32_t version) override;
@@ -117,7 +117,7 @@ struct cSaveSlotInfo : cDataRecord {
 extern std::vector<cSaveSlotInfo> g_SaveSlots;  // kSaveSlotCount entries
 
 // Values a carried state gives the stage rather than the definition.
-struct cCarriedStageValues {
+struct CarriedStageValues {
   bool bTimeLimit = false;
   std::int32_t nTimeLimit = 0;
   bool bBgm = false;
@@ -168,7 +168,7 @@ class cSaveData : public cDataRecord {
   std::int32_t nTotalScoreSnapshot = 0;
   std::int32_t nSaveSlot = -1;
   std::int32_t bAutoSave = 0;
-  cSaveTime timeStamp;
+  SaveTime timeStamp;
   std::string strPlayerName;
   std::int32_t nSelectCursor = 0;
   std::int32_t nRankingKind = 0;
@@ -180,8 +180,8 @@ class cSaveData : public cDataRecord {
   // Registered for the current version, in the new-game state.
   cSaveData();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
 
   void ResetForNewGame();
   void Clamp();
@@ -220,7 +220,7 @@ class cSaveData : public cDataRecord {
                        std::int32_t timeLeft, std::int32_t lives, std::int32_t bgm);
   // Groups 22 and 24 go to `stage`, group 23 to nLives; 11 and 12 are left
   // to GetCarriedValues.
-  void ApplyCharaState(int player, cCharaData& def, cCarriedStageValues* stage = nullptr);
+  void ApplyCharaState(int player, cCharaData& def, CarriedStageValues* stage = nullptr);
   void GetCarriedValues(int player, std::int32_t& hp, std::int32_t& sp) const;
   void ClearCarryFlags();
 
@@ -250,6 +250,6 @@ void ScanSaveSlots(std::vector<cSaveSlotInfo>& slots);
 // "_c" + a in three digits + "_" + b, before a final '.' it keeps.
 void AppendStageSuffix(std::string& text, std::int32_t flag, std::int32_t a, std::int32_t b);
 
-bool LoadSavedCharas(std::vector<cSavedChara>& list, cDataFile& file);
-bool LoadStageClears(std::vector<cStageClearRecord>& list, cDataFile& file);
-bool LoadStageProgress(std::vector<cStageProgress>& list, cDataFile& file);
+bool LoadSavedCharas(std::vector<cSavedChara>& list, DataFile& file);
+bool LoadStageClears(std::vector<cStageClearRecord>& list, DataFile& file);
+bool LoadStageProgress(std::vector<cStageProgress>& list, DataFile& file);

@@ -12,20 +12,20 @@ namespace {
 
 // One registered setting: an int32 or a double member, the first version
 // whose files hold it, and its value in a new stage.
-struct sStageSetting {
+struct StageSetting {
   std::int32_t cStage::*pInt;
   double cStage::*pDouble;
   std::int32_t nSince;
   double dDefault;
 };
 
-constexpr sStageSetting I(std::int32_t cStage::*p, double def = 0, std::int32_t since = 0) {
-  return sStageSetting{p, nullptr, since, def};
+constexpr StageSetting I(std::int32_t cStage::*p, double def = 0, std::int32_t since = 0) {
+  return StageSetting{p, nullptr, since, def};
 }
-constexpr sStageSetting D(double cStage::*p, double def = 0) { return sStageSetting{nullptr, p, 0, def}; }
+constexpr StageSetting D(double cStage::*p, double def = 0) { return StageSetting{nullptr, p, 0, def}; }
 
 // The settings in file order.
-const sStageSetting kSettings[] = {
+const StageSetting kSettings[] = {
     I(&cStage::nWidth), I(&cStage::nUnused2), I(&cStage::nUnused3), I(&cStage::nHeight),
     I(&cStage::bLimitLeft), I(&cStage::bLimitRight), I(&cStage::bLimitTop), I(&cStage::bLimitBottom),
     I(&cStage::nLimitLeft), I(&cStage::nLimitRight), I(&cStage::nLimitTop), I(&cStage::nLimitBottom),
@@ -71,12 +71,12 @@ const sStageSetting kSettings[] = {
 };
 
 // What a setting that an older file lacks becomes.
-struct sOlderValue {
+struct OlderValue {
   std::int32_t cStage::*pInt;
   std::int32_t nSince;
   std::int32_t nValue;
 };
-const sOlderValue kOlderValues[] = {
+const OlderValue kOlderValues[] = {
     {&cStage::bMusicLoop, 166, 1},          {&cStage::bMusicContinues, 199, 0},
     {&cStage::bStatusBar, 183, 1},          {&cStage::bAutoResult, 184, 0},
     {&cStage::bSecondBanner, 225, 0},       {&cStage::nPlayerBodyW, 200, 16},
@@ -92,12 +92,12 @@ const sOlderValue kOlderValues[] = {
 };
 
 // Flying hit boxes that older files lack are copies of the ground ones.
-struct sOlderCopy {
+struct OlderCopy {
   std::int32_t cStage::*pTo;
   std::int32_t cStage::*pFrom;
   std::int32_t nSince;
 };
-const sOlderCopy kOlderCopies[] = {
+const OlderCopy kOlderCopies[] = {
     {&cStage::nPlayerFlyHitW, &cStage::nPlayerHitW, 155},
     {&cStage::nPlayerFlyHitH, &cStage::nPlayerHitH, 155},
     {&cStage::nCharaFlyHitW, &cStage::nCharaHitW, 155},
@@ -154,7 +154,7 @@ constexpr std::int32_t kOldTextCount = 1000;  // files before 754 always hold th
 // A placed list: an int32 count, then per entry an ignored int32 and the
 // definition (at least 12 bytes).
 template <class T>
-bool LoadPlaced(std::vector<T>& list, cDataFile& file, const cDefContext& ctx) {
+bool LoadPlaced(std::vector<T>& list, DataFile& file, const cDefContext& ctx) {
   std::int32_t count = 0;
   if (!ReadListCount(file, 12, count)) return false;
   // Placed objects name only the palettes, read before them: they can grow
@@ -166,7 +166,7 @@ bool LoadPlaced(std::vector<T>& list, cDataFile& file, const cDefContext& ctx) {
 }
 
 template <class T>
-void WritePlaced(std::vector<T>& list, cDataFile& file, const cDefContext& ctx) {
+void WritePlaced(std::vector<T>& list, DataFile& file, const cDefContext& ctx) {
   file.WriteInt32(static_cast<std::int32_t>(list.size()));
   for (T& d : list) {
     file.WriteInt32(0);
@@ -273,7 +273,7 @@ cStage::cStage() {
 void cStage::RegisterFields(std::int32_t version) {
   ClearLayout();
   AddStringField(strUnusedText);
-  for (const sStageSetting& s : kSettings) {
+  for (const StageSetting& s : kSettings) {
     if (s.nSince > version) continue;
     if (s.pInt)
       AddInt(&(this->*s.pInt));
@@ -290,7 +290,7 @@ void cStage::SetDefaults() {
   vecPaletteBlocks.assign(1, cBlockData());
   vecPaletteCharas.assign(1, cCharaData());
   vecPaletteItems.assign(1, cItemDef());
-  for (const sStageSetting& s : kSettings) {
+  for (const StageSetting& s : kSettings) {
     if (s.pInt)
       this->*s.pInt = static_cast<std::int32_t>(s.dDefault);
     else
@@ -305,7 +305,7 @@ void cStage::SetDefaults() {
   SetGameSpeed(nHitLevel);
 }
 
-void cStage::Read(cDataFile& file) {
+void cStage::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   if (!SizeFits()) {
@@ -335,9 +335,9 @@ void cStage::Read(cDataFile& file) {
 
 void cStage::UpgradeOld(std::int32_t version) {
   if (version >= kCurrentDataVersion) return;
-  for (const sOlderValue& v : kOlderValues)
+  for (const OlderValue& v : kOlderValues)
     if (version < v.nSince) this->*v.pInt = v.nValue;
-  for (const sOlderCopy& c : kOlderCopies)
+  for (const OlderCopy& c : kOlderCopies)
     if (version < c.nSince) this->*c.pTo = this->*c.pFrom;
   if (version < 181) {
     vecRankFlags.resize(kStageRankingKinds, 0);
@@ -347,12 +347,12 @@ void cStage::UpgradeOld(std::int32_t version) {
   if (version < 754) vecTexts.resize(kOldTextCount);
 }
 
-void cStage::Write(cDataFile& file) {
+void cStage::Write(DataFile& file) {
   Normalize();
   WriteBody(file);
 }
 
-void cStage::WriteBody(cDataFile& file) {
+void cStage::WriteBody(DataFile& file) {
   cDataRecord::Write(file);
   WriteIntList(vecRankFlags, file);
   for (cScreenOutRule& rule : aRules) rule.Write(file);
@@ -369,7 +369,7 @@ void cStage::WriteBody(cDataFile& file) {
   file.WriteInt32(kStageTrailer);
 }
 
-void cStage::WriteReplayPart(cDataFile& file, const cStage& source) const {
+void cStage::WriteReplayPart(DataFile& file, const cStage& source) const {
   // A scratch copy: saving during play must not change the stage in play.
   cStage body(*this);
   body.Normalize();

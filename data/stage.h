@@ -80,7 +80,7 @@ class cTextRecord : public cDataRecord {
 };
 
 // The five out-of-screen rules of a stage, in file order.
-enum eScreenOutRule {
+enum ScreenOutRule {
   kRuleStageCharas,
   kRuleBlockCharas,
   kRuleItems,
@@ -191,11 +191,11 @@ class cStage : public cDataRecord {
   // A new, empty stage.
   void SetDefaults();
   // A file whose size does not fit (SizeFits) is marked broken.
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
   // A complete stage body whose settings, rules, ranking flags, layers and
   // texts come from `source` and whose definitions are this stage's.
-  void WriteReplayPart(cDataFile& file, const cStage& source) const;
+  void WriteReplayPart(DataFile& file, const cStage& source) const;
   // Also holds every box size, scroll limit, box colour and extent to a
   // range no real stage leaves, within which the play's int32 arithmetic on
   // them cannot overflow.
@@ -216,7 +216,7 @@ class cStage : public cDataRecord {
  private:
   void UpgradeOld(std::int32_t version);
   void BoundValues();
-  void WriteBody(cDataFile& file);
+  void WriteBody(DataFile& file);
 };
 
 // The trailer test of files of version 174 and later: a file that does not

@@ -67,7 +67,7 @@ bool RefuseBrokenStage(const std::string& path) {
 // True when the file's settings give a size no map holds (the load refuses
 // such a file). Looked at only after a load failed.
 bool HasImpossibleSize(const std::string& path) {
-  cDataFile* file = OpenDataFileRead(path);
+  DataFile* file = OpenDataFileRead(path);
   if (!file) return false;
   cStage settings;
   settings.cDataRecord::Read(*file);
@@ -99,7 +99,7 @@ void SetStageLoaderHook(std::function<void()> hook) {
 
 bool CheckStageTrailer(std::string_view path) {
   // A file that cannot be opened passes: the load that follows reports it.
-  cDataFile* file = OpenDataFileRead(path);
+  DataFile* file = OpenDataFileRead(path);
   if (!file) return true;
   const bool checked = file->Version() >= 174;
   std::int32_t last = kStageTrailer;

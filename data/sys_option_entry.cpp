@@ -4,7 +4,7 @@
 
 namespace {
 
-struct cDefaultKey {
+struct DefaultKey {
   const char* key;
   int kind;
   int value;
@@ -12,7 +12,7 @@ struct cDefaultKey {
 };
 
 // Order matters: the reader assigns a key by its position in this list.
-const cDefaultKey kDefaultKeys[] = {
+const DefaultKey kDefaultKeys[] = {
     {"Direct3D", 0, 2, ""},
     {"WindowMode", 0, 0, ""},
     {"Bpp", 0, 0, ""},
@@ -56,6 +56,6 @@ void cSysOptionEntry::SetIntegerKey(const char* key, std::int32_t value) {
 
 std::vector<cSysOptionEntry> DefaultIniKeys() {
   std::vector<cSysOptionEntry> keys;
-  for (const cDefaultKey& k : kDefaultKeys) keys.emplace_back(k.key, k.kind, k.value, k.text);
+  for (const DefaultKey& k : kDefaultKeys) keys.emplace_back(k.key, k.kind, k.value, k.text);
   return keys;
 }

@@ -44,7 +44,7 @@ void cSysMenuItem::RegisterFields(std::int32_t version) {
   AddStringField(strLabel);
 }
 
-void cSysMenuItem::Read(cDataFile& file) {
+void cSysMenuItem::Read(DataFile& file) {
   cDataRecord::Read(file);
   // Gauges of older projects always showed their number.
   if (file.Version() < 204) bGaugeNumber = 1;
@@ -60,14 +60,14 @@ void cSysModeEntry::RegisterFields(std::int32_t) {
   AddInt(&bRanking);
 }
 
-void cSysModeEntry::Read(cDataFile& file) {
+void cSysModeEntry::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (file.IsBroken() || !ReadByteList(vecRankingKinds, file)) return;
   // The kinds are indexed by number: a short list gets the missing ones off.
   if (vecRankingKinds.size() < kRankingKinds) vecRankingKinds.resize(kRankingKinds, 0);
 }
 
-void cSysModeEntry::Write(cDataFile& file) {
+void cSysModeEntry::Write(DataFile& file) {
   cDataRecord::Write(file);
   WriteByteList(vecRankingKinds, file);
 }
@@ -81,7 +81,7 @@ constexpr std::int32_t kNoEnd = INT32_MAX;
 
 // One registered scalar: an int32 or a byte member, or (neither) an int32
 // that some versions hold and nothing reads.
-struct cFieldRow {
+struct FieldRow {
   std::int32_t cSystemData::*pInt;
   std::uint8_t cSystemData::*pByte;
   std::int32_t from;
@@ -91,7 +91,7 @@ struct cFieldRow {
 #define SD_INT(m, from) {&cSystemData::m, nullptr, from}
 #define SD_BYTE(m, from) {nullptr, &cSystemData::m, from}
 
-const cFieldRow kFields[] = {
+const FieldRow kFields[] = {
     SD_INT(bExtendByScore, 185),
     SD_INT(nExtendScore, kAll),
     SD_INT(bHideStageOnPause, kAll),
@@ -161,11 +161,11 @@ const cFieldRow kFields[] = {
 
 // ---- lists ----------------------------------------------------------------
 
-bool ReadList(std::vector<std::uint8_t>& list, cDataFile& file) { return ReadByteList(list, file); }
+bool ReadList(std::vector<std::uint8_t>& list, DataFile& file) { return ReadByteList(list, file); }
 
-bool ReadList(std::vector<std::int32_t>& list, cDataFile& file) { return ReadIntList(list, file); }
+bool ReadList(std::vector<std::int32_t>& list, DataFile& file) { return ReadIntList(list, file); }
 
-bool ReadList(std::vector<std::string>& list, cDataFile& file) {
+bool ReadList(std::vector<std::string>& list, DataFile& file) {
   std::int32_t count = 0;
   // A string is at least its length word.
   if (!ReadListCount(file, 4, count)) return false;
@@ -173,47 +173,47 @@ bool ReadList(std::vector<std::string>& list, cDataFile& file) {
 }
 
 template <class T>
-bool ReadList(std::vector<T>& list, cDataFile& file) {
+bool ReadList(std::vector<T>& list, DataFile& file) {
   return ReadRecordList(list, file);
 }
 
-void WriteList(std::vector<std::uint8_t>& list, cDataFile& file) { WriteByteList(list, file); }
+void WriteList(std::vector<std::uint8_t>& list, DataFile& file) { WriteByteList(list, file); }
 
-void WriteList(std::vector<std::int32_t>& list, cDataFile& file) {
+void WriteList(std::vector<std::int32_t>& list, DataFile& file) {
   file.WriteInt32(static_cast<std::int32_t>(list.size()));
   file.WriteBytes(list.data(), list.size() * 4);
 }
 
-void WriteList(std::vector<std::string>& list, cDataFile& file) {
+void WriteList(std::vector<std::string>& list, DataFile& file) {
   file.WriteInt32(static_cast<std::int32_t>(list.size()));
   for (const std::string& s : list) WriteString(s, file);
 }
 
 template <class T>
-void WriteList(std::vector<T>& list, cDataFile& file) {
+void WriteList(std::vector<T>& list, DataFile& file) {
   WriteRecordList(list, file);
 }
 
 template <auto Member>
-void ReadMember(cSystemData& d, cDataFile& file) {
+void ReadMember(cSystemData& d, DataFile& file) {
   ReadList(d.*Member, file);
 }
 
 template <auto Member>
-void WriteMember(cSystemData& d, cDataFile& file) {
+void WriteMember(cSystemData& d, DataFile& file) {
   WriteList(d.*Member, file);
 }
 
 // A list is stored as a whole from its version on.
-struct cListRow {
+struct ListRow {
   std::int32_t from;
-  void (*read)(cSystemData&, cDataFile&);
-  void (*write)(cSystemData&, cDataFile&);
+  void (*read)(cSystemData&, DataFile&);
+  void (*write)(cSystemData&, DataFile&);
 };
 
 #define SD_LIST(m, from) {from, &ReadMember<&cSystemData::m>, &WriteMember<&cSystemData::m>}
 
-const cListRow kLists[] = {
+const ListRow kLists[] = {
     SD_LIST(vecCarryFlags, kAll),
     SD_LIST(vecCarryResetFlags, 501),
     SD_LIST(vecStatusItems, kAll),
@@ -263,7 +263,7 @@ cSystemData::cSystemData() {
 
 void cSystemData::RegisterFields(std::int32_t version) {
   ClearLayout();
-  for (const cFieldRow& row : kFields) {
+  for (const FieldRow& row : kFields) {
     if (version < row.from || version > row.last) continue;
     if (row.pInt)
       AddInt(&(this->*row.pInt));
@@ -275,9 +275,9 @@ void cSystemData::RegisterFields(std::int32_t version) {
   AddStringField(strTitle);
 }
 
-void cSystemData::Read(cDataFile& file) {
+void cSystemData::Read(DataFile& file) {
   cDataRecord::Read(file);
-  for (const cListRow& row : kLists) {
+  for (const ListRow& row : kLists) {
     if (file.IsBroken()) return;
     if (file.Version() >= row.from) row.read(*this, file);
   }
@@ -287,10 +287,10 @@ void cSystemData::Read(cDataFile& file) {
   ClampIndexes();
 }
 
-void cSystemData::Write(cDataFile& file) {
+void cSystemData::Write(DataFile& file) {
   ClampIndexes();
   cDataRecord::Write(file);
-  for (const cListRow& row : kLists) row.write(*this, file);
+  for (const ListRow& row : kLists) row.write(*this, file);
 }
 
 void cSystemData::ClampIndexes() {
@@ -352,14 +352,14 @@ void SetAll(std::int32_t value, std::initializer_list<std::int32_t cSystemData::
 
 // Each step runs when the file's version is below its number, in this order:
 // later steps see the lists as the earlier ones left them.
-struct cUpgradeRow {
+struct UpgradeRow {
   std::int32_t below;
   void (*apply)(cSystemData& d, std::int32_t version);
 };
 
 using D = cSystemData;
 
-const cUpgradeRow kUpgrades[] = {
+const UpgradeRow kUpgrades[] = {
     {113, [](D& d, std::int32_t) { d.bKeepMarkedFlows = 0; }},
     {157, [](D& d, std::int32_t) { d.bTitleMenuCentred = 0; }},
     {167, [](D& d, std::int32_t) {
@@ -494,6 +494,6 @@ const cUpgradeRow kUpgrades[] = {
 }  // namespace
 
 void cSystemData::Upgrade(std::int32_t version) {
-  for (const cUpgradeRow& row : kUpgrades)
+  for (const UpgradeRow& row : kUpgrades)
     if (version < row.below) row.apply(*this, version);
 }

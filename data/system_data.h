@@ -43,7 +43,7 @@ struct cSysMenuItem : cDataRecord {
 
   cSysMenuItem();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
+  void Read(DataFile& file) override;
 };
 
 // The ranking settings of one play mode.
@@ -57,8 +57,8 @@ struct cSysModeEntry : cDataRecord {
 
   cSysModeEntry();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
 };
 
 class cSystemData : public cDataRecord {
@@ -191,8 +191,8 @@ class cSystemData : public cDataRecord {
   // The complete default project setting.
   cSystemData();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
 
   // The 29 fixed screen texts, addressed by number.
   std::vector<std::string>& SystemTexts() { return vecSystemTexts; }

@@ -8,13 +8,13 @@
 
 namespace {
 
-struct cStatusDefault {
+struct StatusDefault {
   std::int32_t digits;
   const char* label;
 };
 
 // Total score, stage score, HP gauge, SP gauge, lives.
-const cStatusDefault kDefaultStatus[] = {
+const StatusDefault kDefaultStatus[] = {
     {4, "スコア"}, {3, "スコア"}, {0, "HP"}, {0, "SP"}, {2, "人"},
 };
 
@@ -105,7 +105,7 @@ void cSystemData::SetDefaults() {
   vecCarryResetFlags = Flags(kResetGroups);
 
   vecStatusItems.clear();
-  for (const cStatusDefault& s : kDefaultStatus) {
+  for (const StatusDefault& s : kDefaultStatus) {
     cSysMenuItem& item = vecStatusItems.emplace_back();
     item.bShow = 1;
     item.bIcon = 1;

@@ -17,13 +17,13 @@ constexpr std::int32_t kFixedTerrainBefore = 812;
 constexpr std::int32_t kClearTotalSince = 209;
 constexpr std::int32_t kStageValuesSince = 758;
 
-struct cFixedTerrain {
+struct FixedTerrain {
   std::int32_t bImpassable;
   const char* pName;
 };
 
 // Kind i of the fixed set uses chip i.
-constexpr cFixedTerrain kFixedTerrain[] = {
+constexpr FixedTerrain kFixedTerrain[] = {
     {1, "移動不可"}, {1, "移動不可"}, {1, "移動不可"}, {1, "移動不可"}, {1, "移動不可"},
     {0, "移動可"},   {0, "移動可"},   {0, "移動可"},   {0, "移動可"},   {0, "移動可"},
 };
@@ -97,7 +97,7 @@ void cStageLink::RegisterFields(std::int32_t version) {
   AddStringField(strStageFile);
 }
 
-void cStageLink::Read(cDataFile& file) {
+void cStageLink::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (file.Version() < kClearTotalSince) nRequiredClearTotal = 0;
 }
@@ -115,12 +115,12 @@ void cMapPoint::RegisterFields(std::int32_t) {
   AddStringField(strName);
 }
 
-void cMapPoint::Read(cDataFile& file) {
+void cMapPoint::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (!file.IsBroken()) ReadRecordList(vecLinks, file);
 }
 
-void cMapPoint::Write(cDataFile& file) {
+void cMapPoint::Write(DataFile& file) {
   cDataRecord::Write(file);
   WriteRecordList(vecLinks, file);
 }
@@ -157,7 +157,7 @@ void cWorldMap::SetDefaults() {
   vecPointTemplates.front().strName = "デフォルト";
 }
 
-void cWorldMap::Read(cDataFile& file) {
+void cWorldMap::Read(DataFile& file) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   // Every later step indexes the grid with these.
@@ -182,7 +182,7 @@ void cWorldMap::Read(cDataFile& file) {
   Normalize();
 }
 
-void cWorldMap::Write(cDataFile& file) {
+void cWorldMap::Write(DataFile& file) {
   Normalize();
   cDataRecord::Write(file);
   WriteRecordList(vecTerrainKinds, file);
@@ -193,7 +193,7 @@ void cWorldMap::Write(cDataFile& file) {
 
 bool cWorldMap::FitGrid() {
   if (!SizeInRange(nWidth) || !SizeInRange(nHeight)) return false;
-  const cMapPitch pitch = CalcPitch(nWidth);
+  const MapPitch pitch = CalcPitch(nWidth);
   nPitch = pitch.nPitch;
   nPitchShift = pitch.nShift;
   vecCells.resize(static_cast<std::size_t>(nPitch) * static_cast<std::size_t>(nHeight), 0);
@@ -236,7 +236,7 @@ bool cWorldMap::SetSize(std::int32_t width, std::int32_t height) {
                    nPitchShift);
     old = std::move(vecCells);
   }
-  const cMapPitch pitch = CalcPitch(width);
+  const MapPitch pitch = CalcPitch(width);
   nWidth = width;
   nHeight = height;
   nPitch = pitch.nPitch;
@@ -256,9 +256,9 @@ bool cWorldMap::SetSize(std::int32_t width, std::int32_t height) {
   return true;
 }
 
-cMapPitch cWorldMap::CalcPitch(std::int32_t width) {
+MapPitch cWorldMap::CalcPitch(std::int32_t width) {
   // Halving stops at 0 for any width, so a bad one cannot loop.
-  cMapPitch result;
+  MapPitch result;
   for (std::int32_t n = width - 1; n > 0; n /= 2) ++result.nShift;
   result.nPitch = std::int32_t{1} << result.nShift;
   return result;

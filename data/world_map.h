@@ -55,7 +55,7 @@ struct cStageLink : cDataRecord {
 
   cStageLink();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
+  void Read(DataFile& file) override;
 };
 
 // A point placed on the map; its links follow its record part in the file.
@@ -69,17 +69,17 @@ struct cMapPoint : cDataRecord {
 
   cMapPoint();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
 };
 
 // A cell given as one value.
-struct cMapPos {
+struct MapPos {
   std::int32_t x = 0;
   std::int32_t y = 0;
 };
 
-struct cMapPitch {
+struct MapPitch {
   std::int32_t nPitch = 1;
   std::int32_t nShift = 0;
 };
@@ -106,8 +106,8 @@ class cWorldMap : public cDataRecord {
 
   cWorldMap();
   void RegisterFields(std::int32_t version) override;
-  void Read(cDataFile& file) override;
-  void Write(cDataFile& file) override;
+  void Read(DataFile& file) override;
+  void Write(DataFile& file) override;
 
   void SetDefaults();
   // Pulls the start and every cell and point into the map.
@@ -116,13 +116,13 @@ class cWorldMap : public cDataRecord {
   // nothing changed, for a size outside 1..kMaxSize.
   bool SetSize(std::int32_t width, std::int32_t height);
   // The smallest power of two not below `width`; for 1..kMaxSize.
-  static cMapPitch CalcPitch(std::int32_t width);
+  static MapPitch CalcPitch(std::int32_t width);
 
   // The first map point (not template) at a cell, or null.
   cMapPoint* FindPoint(std::int32_t x, std::int32_t y);
   const cMapPoint* FindPoint(std::int32_t x, std::int32_t y) const;
-  cMapPoint* FindPointAtPos(const cMapPos& pos) { return FindPoint(pos.x, pos.y); }
-  const cMapPoint* FindPointAtPos(const cMapPos& pos) const { return FindPoint(pos.x, pos.y); }
+  cMapPoint* FindPointAtPos(const MapPos& pos) { return FindPoint(pos.x, pos.y); }
+  const cMapPoint* FindPointAtPos(const MapPos& pos) const { return FindPoint(pos.x, pos.y); }
 
   // Whether a stage entrance leads to `stageName` (a stage file name as
   // the save data keys it: "abc." for abc-1.lvl9 and abc.lvl9), with the

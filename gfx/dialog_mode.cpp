@@ -20,7 +20,7 @@ int LeaveDialogModeD3D() { return FAILED(lpDevice->SetDialogBoxMode(FALSE)) ? 0 
 
 int EnterDialogModeDD() { return FAILED(lpDD->FlipToGDISurface()) ? 0 : 1; }
 
-class cDDFullScreenBoxes final : public IFullScreenBoxes {
+class DialogModeBoxes final : public IFullScreenBoxes {
  public:
   bool InFullScreen() const override { return g_DDInitParams.bInitialized && g_DDInitParams.nWindowMode == 0; }
   int Show(const char* text, const char* caption, UINT type) override { return DDMesBox(text, caption, type); }
@@ -29,7 +29,7 @@ class cDDFullScreenBoxes final : public IFullScreenBoxes {
 }  // namespace
 
 IFullScreenBoxes& DDFullScreenBoxes() {
-  static cDDFullScreenBoxes boxes;
+  static DialogModeBoxes boxes;
   return boxes;
 }
 

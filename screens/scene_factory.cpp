@@ -14,7 +14,7 @@ constexpr DWORD kBackgroundColour = 19;  // a dark blue of the default palette
 // Until the screens exist every scene type shows the game's title in the
 // debug font over a filled screen: the frame loop, its pacing and the
 // picture path run on their own.
-class cPlaceholderScene : public cScene {
+class PlaceholderScene : public cScene {
  public:
   void Run() override {
     DDFillSurface(BackBuffer, kBackgroundColour);
@@ -27,4 +27,4 @@ class cPlaceholderScene : public cScene {
 
 }  // namespace
 
-cScene* NewScene(int) { return new (std::nothrow) cPlaceholderScene; }
+cScene* NewScene(int) { return new (std::nothrow) PlaceholderScene; }

@@ -86,7 +86,7 @@ TEST_F(MainWindowTest, CloseWhilePausedEndsThePauseLoopFirst) {
 
 TEST_F(MainWindowTest, ACloseDuringARequestWaitsUntilTheRequestEnds) {
   {
-    cBusySection busy;
+    BusySection busy;
     SendMessageA(m_window, WM_CLOSE, 0, 0);
     EXPECT_TRUE(IsWindow(m_window)) << "no window may be destroyed under a running handler";
     EXPECT_FALSE(ClosePosted());

@@ -8,7 +8,7 @@
 
 namespace {
 
-class ReplayHotKeys : public ::testing::Test {
+class ReplayHotKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_saved1 = g_Replay1;
@@ -34,8 +34,8 @@ class ReplayHotKeys : public ::testing::Test {
     return out;
   }
 
-  cReplayHotKeys keys;
-  cReplayHotKeyPorts ports;
+  ReplayHotKeys keys;
+  ReplayHotKeyPorts ports;
   bool f1 = false, f2 = false;
   std::vector<int> sounds;
   std::vector<int> requests;
@@ -44,14 +44,14 @@ class ReplayHotKeys : public ::testing::Test {
   cReplay m_saved1, m_saved2;
 };
 
-TEST_F(ReplayHotKeys, AnEmptyLogSoundsThreeOnceEvery60FramesWhileHeld) {
+TEST_F(ReplayHotKeysTest, AnEmptyLogSoundsThreeOnceEvery60FramesWhileHeld) {
   f1 = true;
   EXPECT_EQ(SoundFrames(130), (std::vector<int>{1, 61, 121}));
   EXPECT_EQ(sounds, (std::vector<int>(3, 3)));
   EXPECT_TRUE(requests.empty());
 }
 
-TEST_F(ReplayHotKeys, F1SavesTheCurrentLogAndF2ThePreviousOne) {
+TEST_F(ReplayHotKeysTest, F1SavesTheCurrentLogAndF2ThePreviousOne) {
   g_Replay1.Record({1, 0});
   g_Replay2.Record({2, 0});
   f1 = f2 = true;  // F1 wins
@@ -67,7 +67,7 @@ TEST_F(ReplayHotKeys, F1SavesTheCurrentLogAndF2ThePreviousOne) {
   EXPECT_EQ(requests.size(), 3u);
 }
 
-TEST_F(ReplayHotKeys, NothingDuringPlaybackOrWithTheSwitchOff) {
+TEST_F(ReplayHotKeysTest, NothingDuringPlaybackOrWithTheSwitchOff) {
   g_Replay1.Record({1, 0});
   f1 = true;
   EXPECT_EQ(keys.Check(true, true, ports), 0);

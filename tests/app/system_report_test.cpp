@@ -90,7 +90,7 @@ TEST_F(SystemReportTest, AMissingReportFileGetsNothingAndIsNotCreated) {
 }
 
 TEST(SystemReportFormat, TextsAreWrittenLiterallyAndNumbersInTheirFormats) {
-  sCpuInfo cpu{};
+  CpuInfo cpu{};
   std::snprintf(cpu.szVendor, sizeof cpu.szVendor, "%s", "Genu%dine");
   std::snprintf(cpu.szBrand, sizeof cpu.szBrand, "%s", "  100% %s brand");
   cpu.dClockHz = 1995999999.9;  // the fraction of a MHz is dropped, not rounded
@@ -110,7 +110,7 @@ TEST(SystemReportFormat, TextsAreWrittenLiterallyAndNumbersInTheirFormats) {
             "Vir Free : 134217628MB\n"
             "HD Free : 5120MB\n");
 
-  const sCpuInfo empty{};
+  const CpuInfo empty{};
   EXPECT_EQ(FormatSystemReport("", empty, MEMORYSTATUS{}, 0),
             "OS : \nCPU :   0\nMem Total : 0.000MB\nMem Free :   0MB\nVir Total : 0.000MB\n"
             "Vir Free :   0MB\nHD Free :   0MB\n");
@@ -118,7 +118,7 @@ TEST(SystemReportFormat, TextsAreWrittenLiterallyAndNumbersInTheirFormats) {
 
 TEST(SystemReportClock, ClockIsTimeStampTicksOverTheElapsedCounterTime) {
   struct Case {
-    sClockReadings r;
+    ClockReadings r;
     double hz;
   };
   const Case cases[] = {

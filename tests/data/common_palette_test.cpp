@@ -47,7 +47,7 @@ struct cPaletteFile {
 
 // What a palette would write, without touching it.
 std::string PaletteBytes(cCommonPalette p) {
-  cDataFile f = cDataFile::ForWriting("");
+  DataFile f = DataFile::ForWriting("");
   p.Write(f);
   return f.Bytes();
 }
@@ -61,7 +61,7 @@ class CommonPaletteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_nDataVersion = kCurrentDataVersion;
-    SetFlowDataEnv(cFlowDataEnv{});
+    SetFlowDataEnv(FlowDataSettings{});
     std::filesystem::create_directory(folder.File("data"));
   }
   void Put(const std::string& bytes) { WriteText(folder.File("data/CommonPalette.cpal9"), bytes); }

@@ -238,7 +238,7 @@ TEST_F(ConditionTest, LoadingAListReplacesItWithFreshConditions) {
   std::vector<cCond> list(2, SampleCond());
   const std::string bytes =
       Bytes().I32(1).I32(7).I8(1).I32(3).I16(0).I16(0).I8(0).I8(0).I8(0).I32(0).s;
-  cDataFile f = cDataFile::ForReading(bytes, 109);
+  DataFile f = DataFile::ForReading(bytes, 109);
   ASSERT_TRUE(LoadConds(list, f));
   ASSERT_EQ(list.size(), 1u);
   cCond expected;
@@ -247,7 +247,7 @@ TEST_F(ConditionTest, LoadingAListReplacesItWithFreshConditions) {
 
   std::vector<cKeyCondition> keys(1);
   keys[0].bMirror = 1;
-  cDataFile k = cDataFile::ForReading(Bytes().I32(1).I32(5).I8(0).I16(0).I16(0).I8(0).I8(0).I32(0).I32(0).s);
+  DataFile k = DataFile::ForReading(Bytes().I32(1).I32(5).I8(0).I16(0).I16(0).I8(0).I8(0).I32(0).I32(0).s);
   ASSERT_TRUE(LoadKeyConditions(keys, k));
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].bMirror, 0);

@@ -121,7 +121,7 @@ TEST_F(DataRecordTest, NewerFilesAreRefusedAndOlderOnesAccepted) {
   } cases[] = {{815, true}, {0, true}, {816, false}, {-1, false}, {0x7FFFFFFF, false}};
   for (const auto& c : cases) {
     WriteText(folder.File("v.dat"), Le32(c.version) + Le32(0) + Le32(0));
-    cDataFile* f = OpenDataFileRead("v.dat");
+    DataFile* f = OpenDataFileRead("v.dat");
     EXPECT_EQ(f != nullptr, c.accepted) << c.version;
     EXPECT_EQ(g_bNewerFile, c.accepted ? 0 : 1) << c.version;
     CloseDataFile(f);
@@ -213,11 +213,11 @@ TEST_F(DataRecordTest, ListsAndShiftUp) {
   std::vector<cSample> list(2);
   list[0].nId = 1;
   list[1].nId = 2;
-  cDataFile out = cDataFile::ForWriting("x");
+  DataFile out = DataFile::ForWriting("x");
   WriteRecordList(list, out);
   std::vector<std::uint8_t> bytes{4, 5, 6};
   WriteByteList(bytes, out);
-  cDataFile in = cDataFile::ForReading(out.Bytes());
+  DataFile in = DataFile::ForReading(out.Bytes());
   std::vector<cSample> read;
   ASSERT_TRUE(ReadRecordList(read, in));
   ASSERT_EQ(read.size(), 2u);
@@ -226,7 +226,7 @@ TEST_F(DataRecordTest, ListsAndShiftUp) {
   ASSERT_TRUE(ReadByteList(readBytes, in));
   EXPECT_EQ(readBytes, bytes);
 
-  cDataFile huge = cDataFile::ForReading(Le32(0x40000000));
+  DataFile huge = DataFile::ForReading(Le32(0x40000000));
   EXPECT_FALSE(ReadRecordList(read, huge)) << "a count the file cannot hold allocates nothing";
 
   std::vector<int> shifted{1, 2, 3, 4};

@@ -21,7 +21,7 @@ namespace {
 
 // Every list of a database as its files hold them, one after the other.
 std::string ListBytes(cDatabase& db) {
-  cDataFile f = cDataFile::ForWriting("");
+  DataFile f = DataFile::ForWriting("");
   WriteRecordList(db.vecAnimeSets, f);
   WriteRecordList(db.vecAnimes, f);
   WriteRecordList(db.vecBmpCharaExcs, f);
@@ -73,11 +73,11 @@ cDatabase MakeSampleDatabase() {
   return db;
 }
 
-std::string DatabaseFile(int i) { return g_DataPaths[static_cast<std::size_t>(DatabasePathIndex(i))]; }
+std::string DatabaseFilePath(int i) { return g_DataPaths[static_cast<std::size_t>(DatabasePathIndex(i))]; }
 
 void WriteDatabaseFiles(cDatabase& db) {
   ASSERT_TRUE(CreateDirectoryTree("data\\database"));
-  for (int i = 0; i < kDatabaseFileCount; ++i) ASSERT_TRUE(SaveDatabaseFile(db, i, DatabaseFile(i)));
+  for (int i = 0; i < kDatabaseFileCount; ++i) ASSERT_TRUE(SaveDatabaseFile(db, i, DatabaseFilePath(i)));
 }
 
 // A fresh game folder; the live database and what the validators were told
@@ -104,7 +104,7 @@ class DatabaseFileTest : public ::testing::Test {
   }
 
   ScopedGameFolder folder;
-  cFlowDataEnv m_env = FlowDataEnv();
+  FlowDataSettings m_env = FlowDataEnv();
   std::int32_t m_charaBitmaps = CharaBitmapCount();
   std::int32_t m_effects = EffectRecordCount();
 };
@@ -139,9 +139,9 @@ TEST_F(DatabaseFileTest, EveryFileReadsBackToTheSameBytes) {
   std::string err;
   ASSERT_TRUE(LoadCapturing(err)) << err;
   for (int i = 0; i < kDatabaseFileCount; ++i) {
-    const std::string first = ReadText(ToNativePath(DatabaseFile(i)));
+    const std::string first = ReadText(ToNativePath(DatabaseFilePath(i)));
     ASSERT_TRUE(SaveDatabaseFile(g_Database, i, "again.dat"));
-    EXPECT_EQ(ReadText(folder.File("again.dat")), first) << DatabaseFile(i);
+    EXPECT_EQ(ReadText(folder.File("again.dat")), first) << DatabaseFilePath(i);
   }
   EXPECT_EQ(g_Database.vecAnimeSets[0].vecAnimations.size(), 6u);
   EXPECT_EQ(g_Database.vecSounds[1].strName, "ジャンプ");
@@ -160,7 +160,7 @@ TEST_F(DatabaseFileTest, ALoadTellsTheValidatorsTheCountsAndClearsEffectZero) {
   EXPECT_EQ(g_Database.vecCharaEffects[0].nKind, 0);
   EXPECT_EQ(g_Database.vecScrEffects[0].nKind, 0);
   EXPECT_EQ(g_Database.vecCharaEffects[1].nKind, 10);
-  const cFlowDataEnv& env = FlowDataEnv();
+  const FlowDataSettings& env = FlowDataEnv();
   EXPECT_EQ(env.nAnimes, 5);
   EXPECT_EQ(env.nEffects, 7);
   EXPECT_EQ(env.nScrEffects, 3);
@@ -212,18 +212,18 @@ TEST_F(DatabaseFileTest, ABrokenOrNewerFileFailsWithTheLiveDatabaseUnchanged) {
   ASSERT_TRUE(LoadCapturing(err)) << err;
   g_Database.vecPictures[1].strName = "live";
   const std::string live = ListBytes(g_Database);
-  const cFlowDataEnv env = FlowDataEnv();
+  const FlowDataSettings env = FlowDataEnv();
   for (const cBreakage& b : kBreakages) {
     SCOPED_TRACE(b.what);
-    const std::string native = ToNativePath(DatabaseFile(b.file));
+    const std::string native = ToNativePath(DatabaseFilePath(b.file));
     const std::string good = ReadText(native);
     const std::string bad = b.edit(good);
     if (bad.empty() && std::string(b.what) == "missing")
-      ASSERT_TRUE(DeleteFileA(DatabaseFile(b.file)));
+      ASSERT_TRUE(DeleteFileA(DatabaseFilePath(b.file)));
     else
       WriteText(native, bad);
     EXPECT_FALSE(LoadCapturing(err));
-    EXPECT_NE(err.find(DatabaseFile(b.file).substr(14)), std::string::npos) << err;
+    EXPECT_NE(err.find(DatabaseFilePath(b.file).substr(14)), std::string::npos) << err;
     EXPECT_EQ(ListBytes(g_Database), live);
     EXPECT_EQ(FlowDataEnv().nEffects, env.nEffects);
     EXPECT_EQ(FlowDataEnv().vecSwordFrames, env.vecSwordFrames);
@@ -234,7 +234,7 @@ TEST_F(DatabaseFileTest, ABrokenOrNewerFileFailsWithTheLiveDatabaseUnchanged) {
 TEST_F(DatabaseFileTest, AFileNewerThanThePlayerSaysSo) {
   cDatabase db;
   WriteDatabaseFiles(db);
-  WriteText(ToNativePath(DatabaseFile(0)), Bytes().I32(816).I32(0).s);
+  WriteText(ToNativePath(DatabaseFilePath(0)), Bytes().I32(816).I32(0).s);
   std::string err;
   EXPECT_FALSE(LoadCapturing(err));
   EXPECT_NE(err.find("AnimeSet.dat"), std::string::npos) << err;
@@ -244,9 +244,9 @@ TEST_F(DatabaseFileTest, AFileNewerThanThePlayerSaysSo) {
 // A list of one record read with its list reader; true when the reader
 // took all of the bytes.
 template <class T>
-bool ReadAllList(bool (*reader)(std::vector<T>&, cDataFile&), std::vector<T>& list, const std::string& record,
+bool ReadAllList(bool (*reader)(std::vector<T>&, DataFile&), std::vector<T>& list, const std::string& record,
                  std::int32_t version) {
-  cDataFile f = cDataFile::ForReading(Bytes().I32(1).s + record, version);
+  DataFile f = DataFile::ForReading(Bytes().I32(1).s + record, version);
   return reader(list, f) && !f.IsBroken() && f.Remaining() == 0;
 }
 
@@ -377,7 +377,7 @@ TEST(DatabaseOldRecords, OldEffectParametersTakeTheKindsDefault) {
     b.I32(1).Str("fx");
     cCharaEffectDef chara;
     cScrEffectDef scr;
-    cEffectKindDef& def = c.bChara ? static_cast<cEffectKindDef&>(chara) : scr;
+    EffectKindDef& def = c.bChara ? static_cast<EffectKindDef&>(chara) : scr;
     ASSERT_TRUE(c.bChara ? ReadAll(chara, b.s, c.nVersion) : ReadAll(scr, b.s, c.nVersion));
     for (int p = 0; p < 5; ++p) EXPECT_EQ(def.anParams[p], p == c.nParam ? c.nWant : 77) << p;
   }

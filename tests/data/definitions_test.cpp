@@ -36,7 +36,7 @@ struct cBytes {
 
 template <class T>
 std::string RecordBytes(T record) {
-  cDataFile f = cDataFile::ForWriting("");
+  DataFile f = DataFile::ForWriting("");
   record.Write(f);
   return f.Bytes();
 }
@@ -216,7 +216,7 @@ class DefinitionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_nDataVersion = kCurrentDataVersion;
-    cFlowDataEnv env;
+    FlowDataSettings env;
     env.nAnimeSets = env.nAnimes = env.nEffects = env.nCharaEffects = env.nScrEffects = env.nPictures = 200;
     env.nSounds = env.nBgms = 200;
     SetFlowDataEnv(env);
@@ -229,7 +229,7 @@ class DefinitionTest : public ::testing::Test {
     m_stageItems.resize(3);
   }
   void TearDown() override {
-    SetFlowDataEnv(cFlowDataEnv{});
+    SetFlowDataEnv(FlowDataSettings{});
     SetCharaBitmapCount(2);
   }
   cDefContext Ctx() const {
@@ -531,7 +531,7 @@ TEST_F(DefinitionTest, TemplatesInTheListBeingReadSeeEarlierEntriesAsReadAndLate
   };
   const std::string list = cBytes().I32(4).s + block(0, 0, "zero", 1) + block(2, 7, "one", 2) +
                            block(1, 0, "two", 3) + block(3, 0, "three", 4);
-  cDataFile file = cDataFile::ForReading(list);
+  DataFile file = DataFile::ForReading(list);
   ASSERT_TRUE(LoadBlocks(m_stageBlocks, file, Ctx()));
   ASSERT_EQ(m_stageBlocks.size(), 4u) << "the list is replaced";
   EXPECT_EQ(m_stageBlocks[0].strName, "zero") << "index 0 is never a template";
@@ -579,7 +579,7 @@ TEST_F(DefinitionTest, InheritedItemCommandsAreReplacedByTheTemplates) {
 
 TEST_F(DefinitionTest, CharacterValidationRepairsReferencesAndPlayerSettings) {
   SetCharaBitmapCount(3);
-  cFlowDataEnv env = FlowDataEnv();
+  FlowDataSettings env = FlowDataEnv();
   env.nAnimeSets = 4;
   env.nCharaEffects = 5;
   env.nEffects = 6;
@@ -665,7 +665,7 @@ TEST_F(DefinitionTest, MarkedFlowsArePurgedUnlessTheyAreToBeKept) {
   ASSERT_TRUE(ReadDefinition(purged, bytes, kCurrentDataVersion, Ctx()));
   ASSERT_EQ(purged.vecFlows.size(), 1u);
   EXPECT_EQ(purged.vecFlows[0].vecCommands[0].nDuration, 2);
-  cFlowDataEnv env = FlowDataEnv();
+  FlowDataSettings env = FlowDataEnv();
   env.bKeepMarkedFlows = 1;
   SetFlowDataEnv(env);
   cCharaData kept;
@@ -688,7 +688,7 @@ TEST_F(DefinitionTest, BlockAndItemRepairs) {
   EXPECT_EQ(empty.nHit, 0) << "an empty block does not collide";
   EXPECT_EQ(empty.bProtected, 0);
 
-  cFlowDataEnv env = FlowDataEnv();
+  FlowDataSettings env = FlowDataEnv();
   env.nSounds = 3;
   SetFlowDataEnv(env);
   sDefFixture item;
@@ -804,7 +804,7 @@ TYPED_TEST(TypedDefinitionTest, ImpossibleCountsFailBeforeAnythingIsAllocated) {
 
 TEST_F(DefinitionTest, AListWithAnImpossibleCountIsRefused) {
   for (std::int32_t bad : {-1, 0x7FFFFFFF}) {
-    cDataFile file = cDataFile::ForReading(cBytes().I32(bad).s + std::string(64, '\0'));
+    DataFile file = DataFile::ForReading(cBytes().I32(bad).s + std::string(64, '\0'));
     std::vector<cCharaData> list(1);
     EXPECT_FALSE(LoadCharas(list, file, Ctx()));
     EXPECT_TRUE(file.IsBroken());

@@ -100,11 +100,11 @@ class FlowDataTest : public ::testing::Test {
   void SetUp() override {
     g_nDataVersion = kCurrentDataVersion;
     ASSERT_TRUE(ReportOpen("Report_Game.txt"));
-    SetFlowDataEnv(cFlowDataEnv{});
+    SetFlowDataEnv(FlowDataSettings{});
     g_bStartedByEditor = 0;
   }
   void TearDown() override {
-    SetFlowDataEnv(cFlowDataEnv{});
+    SetFlowDataEnv(FlowDataSettings{});
     g_bStartedByEditor = 0;
   }
   ScopedGameFolder folder;  // the report log lands here
@@ -396,7 +396,7 @@ TEST_F(FlowDataTest, OldFlowsShiftTheirTriggerKindsAndLoseTheirMemo) {
 // ---- Repairs ----
 
 TEST_F(FlowDataTest, ValidationRepairsDatabaseIndexesComparedAsUnsigned) {
-  cFlowDataEnv env;
+  FlowDataSettings env;
   env.nAnimes = 3, env.nSounds = 4;
   SetFlowDataEnv(env);
   const struct {
@@ -412,18 +412,18 @@ TEST_F(FlowDataTest, ValidationRepairsDatabaseIndexesComparedAsUnsigned) {
 
   struct {
     int kind;
-    std::int32_t cFlowDataEnv::*count;
+    std::int32_t FlowDataSettings::*count;
     int repair;
   } const params[] = {
-      {kCmdAnimeSet, &cFlowDataEnv::nAnimeSets, 0}, {kCmdAnime, &cFlowDataEnv::nAnimes, 1},
-      {kCmdEffect, &cFlowDataEnv::nEffects, 1},     {kCmdCharaEffect, &cFlowDataEnv::nCharaEffects, 1},
-      {kCmdScrEffect, &cFlowDataEnv::nScrEffects, 1}, {kCmdPicture, &cFlowDataEnv::nPictures, 1},
-      {kCmdSound, &cFlowDataEnv::nSounds, 1},       {kCmdBgm, &cFlowDataEnv::nBgms, 1},
+      {kCmdAnimeSet, &FlowDataSettings::nAnimeSets, 0}, {kCmdAnime, &FlowDataSettings::nAnimes, 1},
+      {kCmdEffect, &FlowDataSettings::nEffects, 1},     {kCmdCharaEffect, &FlowDataSettings::nCharaEffects, 1},
+      {kCmdScrEffect, &FlowDataSettings::nScrEffects, 1}, {kCmdPicture, &FlowDataSettings::nPictures, 1},
+      {kCmdSound, &FlowDataSettings::nSounds, 1},       {kCmdBgm, &FlowDataSettings::nBgms, 1},
   };
   for (const auto& p : params) {
     for (int family : {0, 1}) {
       const int kind = family == 0 ? p.kind : p.kind - kItemKindOffset;
-      cFlowDataEnv sized;
+      FlowDataSettings sized;
       sized.*p.count = 5;
       SetFlowDataEnv(sized);
       const std::pair<int, int> stores[] = {{5, p.repair}, {-1, p.repair}, {4, 4}};
@@ -444,7 +444,7 @@ TEST_F(FlowDataTest, ValidationRepairsDatabaseIndexesComparedAsUnsigned) {
 }
 
 TEST_F(FlowDataTest, ASwordTakesTheTimeOfItsSwordType) {
-  cFlowDataEnv env;
+  FlowDataSettings env;
   env.vecSwordFrames = {{1, 2}, {6000, 6000}, {9000, 2000, -3000}};
   SetFlowDataEnv(env);
   const struct {
@@ -560,7 +560,7 @@ TEST_F(FlowDataTest, MarkedSubFlowsArePurgedOutsideTheEditor) {
   EXPECT_EQ(ids(c), (std::vector<int>{1, 2, 3})) << "started by the editor";
 
   g_bStartedByEditor = 0;
-  cFlowDataEnv keep;
+  FlowDataSettings keep;
   keep.bKeepMarkedFlows = 1;
   SetFlowDataEnv(keep);
   ASSERT_TRUE(ReadAll(c, b.s, 815));
@@ -574,7 +574,7 @@ TEST_F(FlowDataTest, AFlowCutShortAnywhereFailsCleanly) {
   const std::string bytes = Written(flow);
   for (std::size_t n = 0; n < bytes.size(); ++n) {
     cFlow read;
-    cDataFile f = cDataFile::ForReading(bytes.substr(0, n), kCurrentDataVersion);
+    DataFile f = DataFile::ForReading(bytes.substr(0, n), kCurrentDataVersion);
     read.Read(f);
     EXPECT_TRUE(f.IsBroken()) << n << " of " << bytes.size();
   }
@@ -592,23 +592,23 @@ TEST_F(FlowDataTest, ImpossibleCountsFailCleanly) {
   };
   for (const std::string& bytes : cases) {
     cFlowCommand c;
-    cDataFile f = cDataFile::ForReading(bytes, kCurrentDataVersion);
+    DataFile f = DataFile::ForReading(bytes, kCurrentDataVersion);
     c.Read(f);
     EXPECT_TRUE(f.IsBroken()) << bytes.size();
   }
   for (std::int32_t count : {-1, INT_MAX, 1 << 28}) {
     std::vector<cFlowCommand> commands;
-    cDataFile f = cDataFile::ForReading(Bytes().I32(count).I32(0).s, kCurrentDataVersion);
+    DataFile f = DataFile::ForReading(Bytes().I32(count).I32(0).s, kCurrentDataVersion);
     EXPECT_FALSE(LoadCommands(commands, f)) << count;
     EXPECT_TRUE(commands.empty());
     std::vector<cFlow> flows;
-    cDataFile g = cDataFile::ForReading(Bytes().I32(count).I32(0).s, kCurrentDataVersion);
+    DataFile g = DataFile::ForReading(Bytes().I32(count).I32(0).s, kCurrentDataVersion);
     EXPECT_FALSE(LoadFlows(flows, g)) << count;
     EXPECT_TRUE(flows.empty());
   }
   for (const std::string& lists : {Bytes().I32(INT_MAX).s, Bytes().I32(0).I32(-2).s, Bytes().I32(0).I32(0).I32(99).s}) {
     cFlow flow;
-    cDataFile f = cDataFile::ForReading(FlowRecord(815, 0, 0, 3) + lists, kCurrentDataVersion);
+    DataFile f = DataFile::ForReading(FlowRecord(815, 0, 0, 3) + lists, kCurrentDataVersion);
     flow.Read(f);
     EXPECT_TRUE(f.IsBroken()) << lists.size();
   }
@@ -633,7 +633,7 @@ TEST_F(FlowDataTest, SubFlowsNestedBeyondTheLimitFailTheLoad) {
   ASSERT_TRUE(ReadAll(c, NestedCommand(kMaxFlowNesting), kCurrentDataVersion));
   for (int levels : {kMaxFlowNesting + 1, 100000}) {
     cFlowCommand deep;
-    cDataFile f = cDataFile::ForReading(NestedCommand(levels), kCurrentDataVersion);
+    DataFile f = DataFile::ForReading(NestedCommand(levels), kCurrentDataVersion);
     deep.Read(f);
     EXPECT_TRUE(f.IsBroken()) << levels;
   }

@@ -128,27 +128,27 @@ const std::string kCharaHead = kEmpty + Bytes().I16(0).I16(0).I32(0).s + kNone +
 const std::string kItemHead = kEmpty + Bytes().I16(0).I16(0).s + kNone + kNone;
 const std::string kFlowHead = kEmpty + kNone + kNone;
 // A save up to its saved characters: record part, time stamp, carry marks.
-const std::string kSaveHead = kEmpty + std::string(sizeof(cSaveTime), '\0') + kNone;
+const std::string kSaveHead = kEmpty + std::string(sizeof(SaveTime), '\0') + kNone;
 // System data up to its status items: record part, the two flag lists.
 const std::string kSystemHead = kEmpty + kNone + kNone;
 
 // Reads one file into a fresh target, made before the reading starts, and
 // says whether the file was accepted.
-using tRead = std::function<bool(cDataFile&)>;
+using tRead = std::function<bool(DataFile&)>;
 
 template <class T>
 tRead IntoRecord() {
   auto record = std::make_shared<T>();
-  return [record](cDataFile& file) {
+  return [record](DataFile& file) {
     record->Read(file);
     return !file.IsBroken();
   };
 }
 
-template <class T, bool (*Load)(std::vector<T>&, cDataFile&)>
+template <class T, bool (*Load)(std::vector<T>&, DataFile&)>
 tRead IntoList() {
   auto list = std::make_shared<std::vector<T>>();
-  return [list](cDataFile& file) { return Load(*list, file) && !file.IsBroken(); };
+  return [list](DataFile& file) { return Load(*list, file) && !file.IsBroken(); };
 }
 
 // An empty stage up to its placed lists: where its bytes first differ from
@@ -156,7 +156,7 @@ tRead IntoList() {
 std::string StageHead() {
   cStage empty, one;
   one.vecBlocks.resize(1);
-  cDataFile a = cDataFile::ForWriting(""), b = cDataFile::ForWriting("");
+  DataFile a = DataFile::ForWriting(""), b = DataFile::ForWriting("");
   empty.Write(a);
   one.Write(b);
   std::size_t n = 0;
@@ -220,10 +220,10 @@ TEST(ReaderMemoryTest, AClaimedCountTheFileCannotBackIsRefusedInLittleMemory) {
   for (const sReaderCase& c : ReaderCases()) {
     SCOPED_TRACE(c.name);
     // Read once unmeasured: what is built once per program is not the reader's.
-    cDataFile warm = cDataFile::ForReading(c.bytes, kCurrentDataVersion);
+    DataFile warm = DataFile::ForReading(c.bytes, kCurrentDataVersion);
     c.reader()(warm);
     const tRead read = c.reader();
-    cDataFile file = cDataFile::ForReading(c.bytes, kCurrentDataVersion);
+    DataFile file = DataFile::ForReading(c.bytes, kCurrentDataVersion);
     bool accepted = true;
     std::int64_t peak = 0;
     {

@@ -252,7 +252,7 @@ TEST_F(ReplayFiles, AFileRoundTripsByteForByteAndHoldsAStageBodyFirst) {
   EXPECT_EQ(Written(stage), stageBefore) << "saving must not change the stage in play";
   const std::string bytes = ReadText(folder.File("user_data/rec9/a.rec9_815"));
 
-  cDataFile part = cDataFile::ForWriting("");
+  DataFile part = DataFile::ForWriting("");
   stage.WriteReplayPart(part, snapshot);
   ASSERT_EQ(bytes.substr(0, 4), Le32(kCurrentDataVersion));
   EXPECT_EQ(bytes.substr(4, part.Bytes().size()), part.Bytes());
@@ -310,7 +310,7 @@ TEST_F(ReplayFiles, AVersion200FileReadsItsProgressAndKeepsItsVersion) {
 TEST_F(ReplayFiles, AVersion172FileHasNoTrailerAndPlaysWithNewGameProgress) {
   UseOldLayoutStage();
   g_nDataVersion = 172;
-  cDataFile part = cDataFile::ForWriting("");
+  DataFile part = DataFile::ForWriting("");
   stage.WriteReplayPart(part, snapshot);
   std::string body = part.Bytes();
   body.resize(body.size() - 4);  // files before 173 end their stage without the trailer
@@ -339,7 +339,7 @@ TEST_F(ReplayFiles, BrokenOrNewerFilesFailWithEverythingUnchanged) {
   Loaded first;
   ASSERT_EQ(Load(first, "user_data\\rec9\\good.rec9_815"), 1);
   const std::string good = ReadText(folder.File("user_data/rec9/good.rec9_815"));
-  cDataFile part = cDataFile::ForWriting("");
+  DataFile part = DataFile::ForWriting("");
   stage.WriteReplayPart(part, snapshot);
   const std::size_t logAt = 4 + part.Bytes().size();
 
@@ -390,8 +390,8 @@ TEST_F(ReplayFiles, AFailedSaveKeepsTheOldFile) {
 
 // --- file names ---
 
-cSaveTime FixedTime() {
-  cSaveTime t;
+SaveTime FixedTime() {
+  SaveTime t;
   t.wYear = 2013;
   t.wMonth = 7;
   t.wDay = 7;

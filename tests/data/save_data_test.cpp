@@ -23,8 +23,8 @@
 
 namespace {
 
-cSaveTime FixedTime() {
-  cSaveTime t;
+SaveTime FixedTime() {
+  SaveTime t;
   t.wYear = 2026;
   t.wMonth = 12;
   t.wDayOfWeek = 6;
@@ -338,7 +338,7 @@ TEST_F(SaveDataTest, ScanningShowsReadableSlotsWithTheirDates) {
     if (slots[static_cast<std::size_t>(i)].bUsed) used.push_back(i);
   EXPECT_EQ(used, (std::vector<int>{0, 7, 9, 98}));
   EXPECT_EQ(slots[9].timeStamp, FixedTime());
-  EXPECT_EQ(slots[7].timeStamp, cSaveTime{});
+  EXPECT_EQ(slots[7].timeStamp, SaveTime{});
   std::string date;
   slots[98].FormatSlotDate(date);
   EXPECT_EQ(date, "2026/12/19 05:07\n");
@@ -532,7 +532,7 @@ TEST_F(SaveDataTest, CarryOverStoresAndGivesBackTheFlaggedGroups) {
   ASSERT_EQ(next.LoadStorySlot(0), 1);
 
   cCharaData fresh;
-  cCarriedStageValues stage;
+  CarriedStageValues stage;
   next.ApplyCharaState(0, fresh, &stage);
   EXPECT_EQ(fresh.nGraphicSource, 2);
   EXPECT_EQ(fresh.nGraphic, 1) << "a stored graphic 0 is given as 1";

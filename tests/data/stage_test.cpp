@@ -64,7 +64,7 @@ std::string StageFile(cStage stage) { return Le32(kCurrentDataVersion) + Written
 // Where the ranking-flag count of StageFile(stage) is: after the version
 // and the settings record.
 std::size_t RankCountOffset(cStage& stage) {
-  cDataFile settings = cDataFile::ForWriting("");
+  DataFile settings = DataFile::ForWriting("");
   stage.cDataRecord::Write(settings);
   return 4 + settings.Bytes().size();
 }
@@ -457,7 +457,7 @@ TEST_F(StageFileTest, ReplayPartTakesSettingsFromTheSourceAndLeavesThisStage) {
   cStage source = MakePlayableStage(60);
   source.vecBgLayers.resize(3);
   source.vecRankFlags = {0, 0, 0, 0, 1};
-  cDataFile file = cDataFile::ForWriting("");
+  DataFile file = DataFile::ForWriting("");
   play.WriteReplayPart(file, source);
   EXPECT_EQ(play.nLimitRight, 500);
 

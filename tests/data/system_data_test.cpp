@@ -154,7 +154,7 @@ std::vector<OldKey> KeysBefore286(std::int32_t vsync) {
 bool ReadSystem(cSystemData& d, const std::string& bytes) {
   std::int32_t version = 0;
   std::memcpy(&version, bytes.data(), 4);
-  cDataFile f = cDataFile::ForReading(bytes.substr(4), version);
+  DataFile f = DataFile::ForReading(bytes.substr(4), version);
   d.Read(f);
   return !f.IsBroken() && f.Remaining() == 0;
 }
@@ -587,7 +587,7 @@ TEST_F(SystemDataFiles, EveryCutOfAFileIsRefused) {
   const std::string body = Written(source);
   for (std::size_t n = 0; n < body.size(); ++n) {
     cSystemData d;
-    cDataFile f = cDataFile::ForReading(body.substr(0, n));
+    DataFile f = DataFile::ForReading(body.substr(0, n));
     d.Read(f);
     ASSERT_TRUE(f.IsBroken()) << "cut at " << n << " of " << body.size();
   }

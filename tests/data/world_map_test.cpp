@@ -209,7 +209,7 @@ TEST_F(WorldMapTest, LinksOfOldVersionsTakeTheDefaultsOfTheMissingFields) {
 TEST_F(WorldMapTest, ALinkReadFromAnOldFileLosesItsClearTotal) {
   cStageLink link;
   link.nRequiredClearTotal = 5;
-  cDataFile file = cDataFile::ForReading(Rec(Ints(10, 0), {"t", "f"}), 208);
+  DataFile file = DataFile::ForReading(Rec(Ints(10, 0), {"t", "f"}), 208);
   link.Read(file);
   ASSERT_FALSE(file.IsBroken());
   EXPECT_EQ(link.nRequiredClearTotal, 0);
@@ -227,7 +227,7 @@ TEST_F(WorldMapTest, ReadListsAreReplacedByNewElements) {
     p.vecLinks[0].strStageFile = "old.lvl9";
   }
   const std::string shortPoint = Rec({3}, {}) + List({Rec(Ints(14, 0), {})});
-  cDataFile file = cDataFile::ForReading(
+  DataFile file = DataFile::ForReading(
       Header(20, 15, 32, 5) + List({}) + IntList({}) + List({shortPoint}) + List({shortPoint}), 815);
   m.Read(file);
   ASSERT_FALSE(file.IsBroken());
@@ -245,7 +245,7 @@ TEST_F(WorldMapTest, PitchIsTheSmallestPowerOfTwoNotBelowTheWidth) {
     std::int32_t width, pitch, shift;
   } cases[] = {{1, 1, 0}, {2, 2, 1}, {3, 4, 2}, {20, 32, 5}, {32, 32, 5}, {33, 64, 6}, {4096, 4096, 12}};
   for (const auto& c : cases) {
-    const cMapPitch p = cWorldMap::CalcPitch(c.width);
+    const MapPitch p = cWorldMap::CalcPitch(c.width);
     EXPECT_EQ(p.nPitch, c.pitch) << c.width;
     EXPECT_EQ(p.nShift, c.shift) << c.width;
   }
@@ -369,7 +369,7 @@ TEST_F(WorldMapTest, FindPointGivesTheFirstMapPointAtACell) {
   m.vecPoints[2].nY = 2;
   m.vecPointTemplates[0].nX = 7;
   EXPECT_EQ(m.FindPoint(4, 2), &m.vecPoints[1]);
-  EXPECT_EQ(m.FindPointAtPos(cMapPos{1, 0}), &m.vecPoints[0]);
+  EXPECT_EQ(m.FindPointAtPos(MapPos{1, 0}), &m.vecPoints[0]);
   EXPECT_EQ(m.FindPoint(7, 0), nullptr);
   EXPECT_EQ(m.FindPoint(0, 0), nullptr);
 }

@@ -33,14 +33,14 @@ bool WriteCommonPaletteFile(std::string_view path, cCommonPalette& palette);
 // and the way back. Reading fails on a broken or incompletely read buffer.
 template <class T>
 std::string DefinitionBytes(T& def, const cDefContext& ctx) {
-  cDataFile file = cDataFile::ForWriting("");
+  DataFile file = DataFile::ForWriting("");
   def.Write(file, ctx);
   return file.Bytes();
 }
 
 template <class T>
 bool ReadDefinition(T& def, const std::string& bytes, std::int32_t version, const cDefContext& ctx) {
-  cDataFile file = cDataFile::ForReading(bytes, version);
+  DataFile file = DataFile::ForReading(bytes, version);
   def.Read(file, ctx);
   return !file.IsBroken() && file.Remaining() == 0;
 }

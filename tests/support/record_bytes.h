@@ -38,7 +38,7 @@ struct Bytes {
 // The bytes a record writes in the current layout.
 template <class T>
 std::string Written(T& record) {
-  cDataFile f = cDataFile::ForWriting("");
+  DataFile f = DataFile::ForWriting("");
   record.Write(f);
   return f.Bytes();
 }
@@ -46,7 +46,7 @@ std::string Written(T& record) {
 // True when the record took all of the bytes and the file is sound.
 template <class T>
 bool ReadAll(T& record, const std::string& bytes, std::int32_t version) {
-  cDataFile f = cDataFile::ForReading(bytes, version);
+  DataFile f = DataFile::ForReading(bytes, version);
   record.Read(f);
   return !f.IsBroken() && f.Remaining() == 0;
 }
