@@ -53,7 +53,7 @@ std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
 void BM_SetStageLarge(benchmark::State& state) {
   cBenchStage bench;
-  World world;
+  World world{bench.Sources()};
   cWorldScope scope(world);
   bench.Install(world.m_Sources);
   for (auto _ : state) {

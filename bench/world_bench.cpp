@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/timing.h"
 #include "data/replay.h"
 #include "data/save_data.h"
 #include "data/stage.h"
@@ -79,7 +78,7 @@ struct cStressStage : cStageRecords {
 
 void BM_WorldStepCrowd(benchmark::State& state) {
   cStressStage bench(static_cast<int>(state.range(0)));
-  World world;
+  World world{bench.Sources()};
   cScriptedFlow flow(world);
   flow.nCharaFireChance = 6;
   cWorldScope scope(world);
@@ -88,7 +87,6 @@ void BM_WorldStepCrowd(benchmark::State& state) {
   double charas = 0, shots = 0, frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    FrameDivider(0, 0);
     world.m_nSeed = 2024;
     world.SetStage(0, 1);
     state.ResumeTiming();

@@ -277,7 +277,10 @@ void cCharaBase::SetAnimeSet(int number, int force) {
   if (!force && number == m_Def.nAnimeSet) return;
   m_Def.nAnimeSet = static_cast<std::int16_t>(number);
   anime.Clear();
-  const cAnimeSet& set = CheckedAt(g_Database.vecAnimeSets, m_Def.nAnimeSet);
+  // Without a database there is nothing to animate.
+  const cDatabase* db = GetWorld().Database();
+  if (!db) return;
+  const cAnimeSet& set = CheckedAt(db->vecAnimeSets, m_Def.nAnimeSet);
   std::vector<AnimeStepList> table;
   table.reserve(set.vecAnimations.size());
   for (const cAnime& a : set.vecAnimations) table.push_back(StepsOfAnime(a));

@@ -214,6 +214,9 @@ class cCharaBase : public cGameObj {
   void SetAnimeSet(int number, int force);
   void LinkTargets(cCharaBase* second);
   void UnlinkTargets();
+  // Forgets every target, the parent and all back and shot references
+  // without touching the objects they name (the world's tear-down).
+  void ResetLinks();
   // Removes every extra running animation that the flow run of that key started.
   void EndFlowAnimes(std::int32_t key);
   // The end of a flow walk: the group flags that stopped flows asked to
@@ -276,7 +279,6 @@ class cCharaBase : public cGameObj {
   static int KeyConditionHeld(const tNewestKeyRuns& runs, const cKeyCondition& keys);
 
  private:
-  void ResetLinks();
   // The character a condition subject names: 0 this, 1..4 a target slot
   // (null when empty); null for anything else.
   const cCharaBase* CondSubject(int subject) const;

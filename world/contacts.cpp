@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/checked_access.h"
+#include "data/common_palette.h"
 #include "data/item_def.h"
 #include "data/stage.h"
 #include "world/damage.h"
@@ -350,8 +351,10 @@ int ApplyItemEffect(cItem* item, cPlayer& player) {
 bool SetUpCarriedItem(World& world, int source, int index, cItem& item) {
   const cStage* stage = world.m_Sources.pStage;
   if (!stage) return false;
-  const cPaletteLists lists = stage->PaletteLists();
-  const cItemDef* def = FindItemTemplate(source, index, DefContextFor(&lists));
+  // Without a common palette its references are out of range.
+  const cCommonPalette* common = world.CommonPalette();
+  const cDefContext context{common ? common->Lists() : cPaletteLists{}, stage->PaletteLists()};
+  const cItemDef* def = FindItemTemplate(source, index, context);
   if (!def) return false;
   cItemDef copy = *def;
   item.Setup(0, copy, 1, *stage);

@@ -350,22 +350,26 @@ void RefreshComputer(cCharaBase* c) {
   if (c && c->nCtrl == 1) c->UpdateHitRect();
 }
 
+// The definitions a summon picks from: palette 1 the stage's, any other the
+// common palette's; none where the world has no such source.
+template <class T>
+const std::vector<T>& SummonDefs(World& w, const cEdShot& block, std::vector<T> cCommonPalette::*common,
+                                 std::vector<T> cStage::*own) {
+  static const std::vector<T> none;
+  if (block.nSummonPalette != 1) return w.CommonPalette() ? w.CommonPalette()->*common : none;
+  return w.m_Sources.pStage ? w.m_Sources.pStage->*own : none;
+}
+
 const std::vector<cCharaData>& CharaDefs(World& w, const cEdShot& block) {
-  static const std::vector<cCharaData> none;
-  if (block.nSummonPalette != 1) return g_CommonPalette.vecCharas;
-  return w.m_Sources.pStage ? w.m_Sources.pStage->vecPaletteCharas : none;
+  return SummonDefs(w, block, &cCommonPalette::vecCharas, &cStage::vecPaletteCharas);
 }
 
 const std::vector<cItemDef>& ItemDefs(World& w, const cEdShot& block) {
-  static const std::vector<cItemDef> none;
-  if (block.nSummonPalette != 1) return g_CommonPalette.vecItems;
-  return w.m_Sources.pStage ? w.m_Sources.pStage->vecPaletteItems : none;
+  return SummonDefs(w, block, &cCommonPalette::vecItems, &cStage::vecPaletteItems);
 }
 
 const std::vector<cBlockData>& BlockDefs(World& w, const cEdShot& block) {
-  static const std::vector<cBlockData> none;
-  if (block.nSummonPalette != 1) return g_CommonPalette.vecBlocks;
-  return w.m_Sources.pStage ? w.m_Sources.pStage->vecPaletteBlocks : none;
+  return SummonDefs(w, block, &cCommonPalette::vecBlocks, &cStage::vecPaletteBlocks);
 }
 
 template <class T>

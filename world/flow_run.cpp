@@ -32,6 +32,11 @@ T* CheckedPtr(std::vector<T>& v, int i) {
   return v.empty() ? nullptr : &v.front();
 }
 
+template <class T>
+const T* CheckedPtr(const std::vector<T>& v, int i) {
+  return CheckedPtr(const_cast<std::vector<T>&>(v), i);
+}
+
 // Parameter i of a command through the checked access; a command without
 // parameters gives 0 after the report.
 std::int32_t ParamAt(const cFlowCommand& command, int i) {
@@ -84,9 +89,9 @@ void FillRunState(cFlowRun& state, int index, cFlow& flow, cCharaBase& chara) {
 }
 
 // Frames an animation plays before its first holding frame (all of it when
-// none holds).
-std::int32_t LeadFrames(int anime) {
-  const cAnime* record = CheckedPtr(g_Database.vecAnimes, anime);
+// none holds); none without a database.
+std::int32_t LeadFrames(const cDatabase* db, int anime) {
+  const cAnime* record = db ? CheckedPtr(db->vecAnimes, anime) : nullptr;
   if (!record) return 0;
   std::int64_t tenths = 0;
   for (const cAnimeFrame& frame : record->vecFrames) {
@@ -111,13 +116,13 @@ FlowFrameEvent LeadInEvent(const cFlowCommand& command, std::int32_t lead) {
 }
 
 // Schedules the lead-in animations of one run state's commands.
-void ScheduleLeadIns(cFlowRun& state, int b) {
+void ScheduleLeadIns(cFlowRun& state, int b, const cDatabase* db) {
   std::vector<cFlowCmdRun>& runs = state.vecCmdRuns;
   std::int64_t elapsed = 0;  // S(i): the budgets of the earlier non-parallel commands
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const cFlowCommand& command = *runs[i].pCmd;
     if (WantsLeadIn(command)) {
-      const std::int32_t lead = LeadFrames(command.nAnime);
+      const std::int32_t lead = LeadFrames(db, command.nAnime);
       std::int64_t left = std::int64_t{lead} * b;
       FlowFrameEvent event = LeadInEvent(command, lead);
       bool placed = false;
@@ -234,7 +239,8 @@ int InsertFlows(cCharaBase& chara, std::vector<cFlow>& source, int add, int inde
   }
   if (count == 0) return 0;
   const int b = SubSteps();
-  for (std::size_t j = 0; j < count; ++j) ScheduleLeadIns(states[base + j], b);
+  const cDatabase* db = GetWorld().Database();
+  for (std::size_t j = 0; j < count; ++j) ScheduleLeadIns(states[base + j], b, db);
   return static_cast<int>(count);
 }
 

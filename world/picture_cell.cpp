@@ -21,7 +21,7 @@ constexpr int kPositionCond = 7;
 
 struct sPictureArgs {
   World& world;
-  const cDatabase& db;
+  const cDatabase* db;  // never null for a bitmap source
   int nPurpose, nNumber, nFrame, nExtraFrame;
   bool bRight;  // drawn facing right: only for kPicFacing
 };
@@ -85,7 +85,7 @@ cPictureCell ShotCell(const sPictureArgs& a) {
 int BitmapDrawSurface(int number) { return 4 * number - 2; }
 
 cPictureCell BitmapCell(const sPictureArgs& a) {
-  const cBmpCharaExcDef& rec = CheckedAt(a.db.vecBmpCharaExcs, a.nNumber);
+  const cBmpCharaExcDef& rec = CheckedAt(a.db->vecBmpCharaExcs, a.nNumber);
   cPictureCell cell;
   cell.bBitmapList = 1;
   SetPair(cell, BitmapDrawSurface(a.nNumber), a.bRight);
@@ -101,28 +101,28 @@ constexpr tCellLookup kCellLookups[] = {BlockCell, CharaCell, ItemCell, ShotCell
 
 cSmallIcon Stretched(int surface, int left, int top, int edge) { return {1, 0, surface, left, top, edge, edge, 1}; }
 
-cSmallIcon BlockIcon(int n, int, const cDatabase&) {
+cSmallIcon BlockIcon(int n, int, const cDatabase*) {
   return Stretched(kSurfBlock, (n / kRowsPerSheet) * kCell, (n % kRowsPerSheet) * kCell, kCell);
 }
-cSmallIcon CharaIcon(int n, int frame, const cDatabase&) {
+cSmallIcon CharaIcon(int n, int frame, const cDatabase*) {
   return Stretched(kSurfChara + 2 * (n / kRowsPerSheet), frame * kCell, (n % kRowsPerSheet) * kCell, kCell);
 }
-cSmallIcon ItemIcon(int n, int, const cDatabase&) {
+cSmallIcon ItemIcon(int n, int, const cDatabase*) {
   return {1, 0, kSurfItemMini, (n / kRowsPerSheet) * kCell, (n % kRowsPerSheet) * kItemMiniCell, kItemMiniCell,
           kItemMiniCell, 0};
 }
-cSmallIcon ShotIcon(int n, int, const cDatabase&) {
+cSmallIcon ShotIcon(int n, int, const cDatabase*) {
   return Stretched(kSurfShot, (n / kShotRows) * kShotColumn, (n % kShotRows) * kCell, kCell);
 }
-cSmallIcon BitmapIcon(int n, int frame, const cDatabase& db) {
-  const cBmpCharaExcDef& rec = CheckedAt(db.vecBmpCharaExcs, n);
+cSmallIcon BitmapIcon(int n, int frame, const cDatabase* db) {
+  const cBmpCharaExcDef& rec = CheckedAt(db->vecBmpCharaExcs, n);
   cSmallIcon icon = Stretched(BitmapDrawSurface(n), 0, 0, rec.CellEdge());
   icon.bBitmapList = 1;
   rec.CellPosition(frame, icon.nLeft, icon.nTop);
   return icon;
 }
 
-using tIconLookup = cSmallIcon (*)(int, int, const cDatabase&);
+using tIconLookup = cSmallIcon (*)(int, int, const cDatabase*);
 constexpr tIconLookup kIconLookups[] = {BlockIcon, CharaIcon, ItemIcon, ShotIcon, BitmapIcon};
 
 template <class T, std::size_t N>
@@ -130,29 +130,42 @@ bool InTable(const T (&)[N], int source) {
   return source >= 0 && source < static_cast<int>(N);
 }
 
-}  // namespace
+// The bitmap records are the database's: without one a bitmap source names
+// no picture.
+bool Available(int source, const cDatabase* db) { return db || source != kGfxBitmap; }
 
-cPictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
-                               int extraFrame, const cDatabase& db) {
-  if (!InTable(kCellLookups, source)) return {};
+cPictureCell LookupCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
+                        int extraFrame, const cDatabase* db) {
+  if (!InTable(kCellLookups, source) || !Available(source, db)) return {};
   const bool right = purpose == kPicFacing && obj && obj->bFacingRight;
   cPictureCell cell = kCellLookups[source]({world, db, purpose, number, frame, extraFrame, right});
   cell.bDraw = 1;
   return cell;
 }
 
-cPictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
-                               int extraFrame) {
-  return LookupPictureCell(world, purpose, source, number, frame, obj, extraFrame, g_Database);
-}
-
-cSmallIcon LookupSmallIcon(int source, int number, int frame, const cDatabase& db) {
-  if (!InTable(kIconLookups, source)) return {};
+cSmallIcon LookupIcon(int source, int number, int frame, const cDatabase* db) {
+  if (!InTable(kIconLookups, source) || !Available(source, db)) return {};
   return kIconLookups[source](number, frame, db);
 }
 
-cSmallIcon LookupSmallIcon(int source, int number, int frame) {
-  return LookupSmallIcon(source, number, frame, g_Database);
+}  // namespace
+
+cPictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
+                               int extraFrame, const cDatabase& db) {
+  return LookupCell(world, purpose, source, number, frame, obj, extraFrame, &db);
+}
+
+cPictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
+                               int extraFrame) {
+  return LookupCell(world, purpose, source, number, frame, obj, extraFrame, world.Database());
+}
+
+cSmallIcon LookupSmallIcon(int source, int number, int frame, const cDatabase& db) {
+  return LookupIcon(source, number, frame, &db);
+}
+
+cSmallIcon LookupSmallIcon(const World& world, int source, int number, int frame) {
+  return LookupIcon(source, number, frame, world.Database());
 }
 
 cSheetSet SelectSheetSet(World& world) {

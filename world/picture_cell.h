@@ -56,7 +56,8 @@ struct cPictureCell {
 // The cell of a picture. obj gives the facing for kPicFacing (null faces
 // left). A character cell outside its surface falls back to surface 22,
 // cell (0, 0); sizes come from the world's screens, and without them no
-// bounds test is made.
+// bounds test is made. The database is the world's unless one is given;
+// without any, a bitmap source names no picture.
 cPictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
                                int extraFrame);
 cPictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
@@ -73,7 +74,8 @@ struct cSmallIcon {
   bool operator==(const cSmallIcon&) const = default;
 };
 
-cSmallIcon LookupSmallIcon(int source, int number, int frame);
+// From the world's database (without one a bitmap source has no icon).
+cSmallIcon LookupSmallIcon(const World& world, int source, int number, int frame);
 cSmallIcon LookupSmallIcon(int source, int number, int frame, const cDatabase& db);
 
 // The sheets a play scene draws marks and work pictures with.

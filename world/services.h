@@ -1,7 +1,8 @@
 // What the world asks of its neighbours: the flow engine, the screens and
 // the sound. The world is pure simulation; every such request goes through
-// one of these narrow interfaces. The bodies here are the do-nothing
-// defaults a world uses until the real subsystem is attached.
+// one of these narrow interfaces. Each is abstract, so that a subsystem
+// that forgets a request fails to compile; the null ones below answer as a
+// world without that subsystem must (headless runs and tests).
 #pragma once
 
 class cCharaBase;
@@ -46,41 +47,41 @@ class IFlowEngine {
   virtual ~IFlowEngine() = default;
   // Starts the character's idle flows of that trigger (each at most once a
   // frame); value > 0 also asks for that flow ID.
-  virtual void FireFlowsByTrigger(cCharaBase& /*chara*/, int /*trigger*/, cGameObj* /*other*/, int /*value*/) {}
+  virtual void FireFlowsByTrigger(cCharaBase& chara, int trigger, cGameObj* other, int value) = 0;
   // One sub-step of a running flow; 1 when its last command has finished.
-  virtual int StepFlow(cCharaBase& /*chara*/, cFlowRun& /*run*/) { return 0; }
-  virtual void RunFlowFrameEvents(cCharaBase& /*chara*/) {}
+  virtual int StepFlow(cCharaBase& chara, cFlowRun& run) = 0;
+  virtual void RunFlowFrameEvents(cCharaBase& chara) = 0;
   // A character's flow walk begins: it becomes the play scene's current
   // actor and the killed-by-operation flag clears.
-  virtual void BeginFlowWalk(cCharaBase& /*actor*/) {}
+  virtual void BeginFlowWalk(cCharaBase& actor) = 0;
   // The current actor, run state and command run are cleared.
-  virtual void EndFlowWalk() {}
+  virtual void EndFlowWalk() = 0;
   // The appearance conditions of a block cell, checked against player 1
   // (may draw random numbers and set the cell's latch). Only asked for
   // blocks that have conditions.
-  virtual int CheckBlockAppearance(cMapCell& /*cell*/) { return 1; }
+  virtual int CheckBlockAppearance(cMapCell& cell) = 0;
   // フローの変更 on a character (CmdChangeFlow); immediate 1 applies it even
   // while player 1 walks its own flows.
-  virtual void ChangeFlow(cCharaBase& /*chara*/, const cFlowCommand& /*command*/, int /*immediate*/) {}
+  virtual void ChangeFlow(cCharaBase& chara, const cFlowCommand& command, int immediate) = 0;
   // The pending arrangement (アレンジ) changes of the player, applied to the
   // next item command.
-  virtual void ApplyItemParamChanges(cFlowCommand& /*command*/, cPlayer& /*player*/) {}
+  virtual void ApplyItemParamChanges(cFlowCommand& command, cPlayer& player) = 0;
   // The handler of an item command's kind; non-zero ends the list.
-  virtual int RunItemCommand(cPlayer& /*player*/, cFlowCommand& /*command*/) { return 0; }
+  virtual int RunItemCommand(cPlayer& player, cFlowCommand& command) = 0;
   // Once a frame, before the sub-steps: the fired and started flags of the
   // character's running flows and its group-started flags clear.
-  virtual void ResetFlowTriggers(cCharaBase& /*chara*/) {}
+  virtual void ResetFlowTriggers(cCharaBase& chara) = 0;
   // Once a frame: the two flags the movement commands set for the frame clear.
-  virtual void ClearFrameMoveFlags(cCharaBase& /*chara*/) {}
+  virtual void ClearFrameMoveFlags(cCharaBase& chara) = 0;
   // Appearance conditions of a stage character (tested on itself) and of an
   // item (tested on player 1); may draw random numbers and set the latch.
   // Without conditions (or without a flow engine) the object appears.
-  virtual int CheckCharaAppearance(cChara& /*chara*/) { return 1; }
-  virtual int CheckItemAppearance(cItem& /*item*/) { return 1; }
+  virtual int CheckCharaAppearance(cChara& chara) = 0;
+  virtual int CheckItemAppearance(cItem& item) = 0;
   // A status operation or vanish command may have killed a character other
   // than the one running it since the last flow walk began: the play frame
   // then sweeps out the dead.
-  virtual int CheckDeadRequested() const { return 0; }
+  virtual int CheckDeadRequested() const = 0;
 };
 
 class IScreens {
@@ -88,65 +89,113 @@ class IScreens {
   virtual ~IScreens() = default;
   // Character effect number (0 none) in mode 0 forward, 1 reverse, 2 there
   // and back.
-  virtual void StartCharaEffect(cCharaBase& /*chara*/, int /*effect*/, int /*mode*/, int /*loop*/) {}
+  virtual void StartCharaEffect(cCharaBase& chara, int effect, int mode, int loop) = 0;
   // The graphics back end's surface table, for the sheet variants.
-  virtual bool IsDirectDrawMode() const { return false; }
-  virtual bool HasDirectDrawSurface(int /*surface*/) const { return false; }
+  virtual bool IsDirectDrawMode() const = 0;
+  virtual bool HasDirectDrawSurface(int surface) const = 0;
   // Stage building.
   // The hero's view-range masks, when it has a view range.
-  virtual void RebuildViewMask(cPlayer& /*hero*/) {}
+  virtual void RebuildViewMask(cPlayer& hero) = 0;
   // Messages, effects, screen effect, colour overlay, pictures and message
   // surfaces of the play scene are dropped.
-  virtual void ResetStagePresentation() {}
-  // Key histories, the menu cursor and the frame divider start over.
-  virtual void ResetStageInput() {}
+  virtual void ResetStagePresentation() = 0;
+  // Key histories, the menu cursor and the shared frame divider start over
+  // (the time limit keeps its own count in the world).
+  virtual void ResetStageInput() = 0;
   // The 8-bit palette and the stage's frame rate (the layer offsets are the
   // stage's own and start at 0 there).
-  virtual void ApplyStageDisplay(const cStage& /*stage*/) {}
+  virtual void ApplyStageDisplay(const cStage& stage) = 0;
   // The last step: drawing into the virtual back buffer is switched off.
-  virtual void FinishStageBuild() {}
+  virtual void FinishStageBuild() = 0;
   // Cleared before an item's command list runs.
-  virtual void ClearItemCommandWord() {}
+  virtual void ClearItemCommandWord() = 0;
   // The popup message of a picked-up item, following the object with that key.
-  virtual void ShowItemPopup(int /*pictureKind*/, int /*pictureNumber*/, int /*value*/, int /*followKey*/) {}
+  virtual void ShowItemPopup(int pictureKind, int pictureNumber, int value, int followKey) = 0;
   // A hit effect of that effect number centred on the overlap of the two
   // rectangles, sized by the scale, appended to the play scene's effects.
-  virtual void AddHitEffect(int /*effect*/, const cDblRect& /*a*/, const cDblRect& /*b*/, int /*scale*/) {}
+  virtual void AddHitEffect(int effect, const cDblRect& a, const cDblRect& b, int scale) = 0;
   // The attempt ends (stage tally and result records); the caller then
   // puts the play scene into its result state.
-  virtual void EndStage() {}
+  virtual void EndStage() = 0;
   // The play scene's state (4 the result).
-  virtual void SetPlayState(int /*state*/) {}
+  virtual void SetPlayState(int state) = 0;
   // Width and height of a surface of the fixed table; false when the back
   // end has none (picture look-ups then skip their bounds test).
-  virtual bool GetSurfaceSize(int /*surface*/, int& /*width*/, int& /*height*/) const { return false; }
+  virtual bool GetSurfaceSize(int surface, int& width, int& height) const = 0;
 };
 
 class ISound {
  public:
   virtual ~ISound() = default;
   // 7 hit, 8 the hero dies, 9 a computer character dies, 10 jump block.
-  virtual void PlaySystemSound(int /*number*/) {}
-  virtual void PlayDatabaseSound(int /*number*/) {}
-  virtual void PlayDatabaseBgm(int /*number*/, int /*loop*/) {}
+  virtual void PlaySystemSound(int number) = 0;
+  virtual void PlayDatabaseSound(int number) = 0;
+  virtual void PlayDatabaseBgm(int number, int loop) = 0;
 };
 
-// The world's links to its neighbours; never null.
-struct cWorldServices {
-  IFlowEngine* pFlow = &DefaultFlow();
-  IScreens* pScreens = &DefaultScreens();
-  ISound* pSound = &DefaultSound();
+// The world without a flow engine: no flow runs, and every object appears.
+class cNullFlowEngine : public IFlowEngine {
+ public:
+  void FireFlowsByTrigger(cCharaBase&, int, cGameObj*, int) override {}
+  int StepFlow(cCharaBase&, cFlowRun&) override { return 0; }
+  void RunFlowFrameEvents(cCharaBase&) override {}
+  void BeginFlowWalk(cCharaBase&) override {}
+  void EndFlowWalk() override {}
+  int CheckBlockAppearance(cMapCell&) override { return 1; }
+  void ChangeFlow(cCharaBase&, const cFlowCommand&, int) override {}
+  void ApplyItemParamChanges(cFlowCommand&, cPlayer&) override {}
+  int RunItemCommand(cPlayer&, cFlowCommand&) override { return 0; }
+  void ResetFlowTriggers(cCharaBase&) override {}
+  void ClearFrameMoveFlags(cCharaBase&) override {}
+  int CheckCharaAppearance(cChara&) override { return 1; }
+  int CheckItemAppearance(cItem&) override { return 1; }
+  int CheckDeadRequested() const override { return 0; }
+};
 
-  static IFlowEngine& DefaultFlow() {
-    static IFlowEngine none;
+// The world without screens: nothing is shown, no surface exists.
+class cNullScreens : public IScreens {
+ public:
+  void StartCharaEffect(cCharaBase&, int, int, int) override {}
+  bool IsDirectDrawMode() const override { return false; }
+  bool HasDirectDrawSurface(int) const override { return false; }
+  void RebuildViewMask(cPlayer&) override {}
+  void ResetStagePresentation() override {}
+  void ResetStageInput() override {}
+  void ApplyStageDisplay(const cStage&) override {}
+  void FinishStageBuild() override {}
+  void ClearItemCommandWord() override {}
+  void ShowItemPopup(int, int, int, int) override {}
+  void AddHitEffect(int, const cDblRect&, const cDblRect&, int) override {}
+  void EndStage() override {}
+  void SetPlayState(int) override {}
+  bool GetSurfaceSize(int, int&, int&) const override { return false; }
+};
+
+// The world without sound: every request is dropped.
+class cNullSound : public ISound {
+ public:
+  void PlaySystemSound(int) override {}
+  void PlayDatabaseSound(int) override {}
+  void PlayDatabaseBgm(int, int) override {}
+};
+
+// The world's links to its neighbours; never null. The null ones until the
+// owner attaches the real subsystems.
+struct cWorldServices {
+  IFlowEngine* pFlow = &NullFlow();
+  IScreens* pScreens = &NullScreens();
+  ISound* pSound = &NullSound();
+
+  static IFlowEngine& NullFlow() {
+    static cNullFlowEngine none;
     return none;
   }
-  static IScreens& DefaultScreens() {
-    static IScreens none;
+  static IScreens& NullScreens() {
+    static cNullScreens none;
     return none;
   }
-  static ISound& DefaultSound() {
-    static ISound none;
+  static ISound& NullSound() {
+    static cNullSound none;
     return none;
   }
 };

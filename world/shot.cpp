@@ -170,8 +170,9 @@ constexpr void (*kMoveKinds[])(cShot&) = {KindStraight,    KindAimHero,   KindAi
 
 // ---- swords ----
 
-const std::vector<cSwordFrame>* SwordFramesOf(int type) {
-  const std::vector<cSwordTypeDef>& types = g_Database.vecSwordTypes;
+const std::vector<cSwordFrame>* SwordFramesOf(const World& w, int type) {
+  if (!w.Database()) return nullptr;
+  const std::vector<cSwordTypeDef>& types = w.Database()->vecSwordTypes;
   if (type < 0 || static_cast<std::size_t>(type) >= types.size()) return nullptr;
   return &types[static_cast<std::size_t>(type)].vecFrames;
 }
@@ -223,7 +224,7 @@ bool EraseFromGroup(std::list<cShot*>& group, const cShot* shot) {
 }  // namespace
 
 int SwordFrameCount(int type) {
-  const std::vector<cSwordFrame>* frames = SwordFramesOf(type);
+  const std::vector<cSwordFrame>* frames = SwordFramesOf(GetWorld(), type);
   return frames ? static_cast<int>(frames->size()) : 0;
 }
 
@@ -240,7 +241,7 @@ void cShot::Setup(int key, cCharaBase& owner, int kind, cEdShot& block, const cS
   const int isShot = kind == kShotKindSword ? 0 : 1;
   const int facing = spawn.dVX > 0 ? 1 : (spawn.dVX == 0 ? owner.bFacingRight : 0);
   int hitW = kShotCell, hitH = kShotCell;
-  const std::vector<cSwordFrame>* frames = isShot ? nullptr : SwordFramesOf(shot.nMoveType);
+  const std::vector<cSwordFrame>* frames = isShot ? nullptr : SwordFramesOf(w, shot.nMoveType);
   if (!isShot) {
     // A sword type without frames gets no size; its first step ends it.
     const bool any = frames && !frames->empty();
@@ -408,7 +409,7 @@ int cShot::SwordStep() {
   cCharaBase* owner = FindCharaByKey(w, nOwnerKey);
   // A dead owner may stay listed for its death sequence; its sword goes.
   if (!owner || !pOwner || owner->m_bDead) return 1;
-  const std::vector<cSwordFrame>* frames = SwordFramesOf(shot.nMoveType);
+  const std::vector<cSwordFrame>* frames = SwordFramesOf(w, shot.nMoveType);
   if (!frames || nFrame < 0 || static_cast<std::size_t>(nFrame) >= frames->size()) return 1;
   owner->UpdateHitRect();
   const cSwordFrame& frame = (*frames)[static_cast<std::size_t>(nFrame)];

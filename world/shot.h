@@ -106,8 +106,8 @@ class cShot : public cGameObj {
   void SizeToFrame(const cSwordFrame& frame, int scale);
 };
 
-// Frames of a sword type of the database; 0 for a type it lacks. A sword
-// type without frames makes no sword.
+// Frames of a sword type of the current world's database; 0 for a type it
+// lacks (or without a database). A sword type without frames makes no sword.
 int SwordFrameCount(int type);
 
 // Appends a copy to the world's shots and files it in its group (a group

@@ -6,7 +6,6 @@
 
 #include "core/numeric.h"
 #include "data/command_params.h"
-#include "data/common_palette.h"
 #include "data/stage.h"
 #include "world/block_chara.h"
 #include "world/world.h"
@@ -135,10 +134,9 @@ bool IsProtected(World& w, cMapCell& cell) {
   return ShowsBlock(w, cell) && cell.bProtected != 0;
 }
 
-void Erase(cMapCell& cell) {
-  const std::vector<cBlockData>& palette = g_CommonPalette.vecBlocks;
-  cell.Set(palette.empty() ? nullptr : std::make_shared<const cBlockData>(palette.front()));
-}
+// The empty cell stage building lays. Not the common palette's block 0: its
+// reader gives it hit 1, which would leave an invisible wall.
+void Erase(cMapCell& cell) { cell.Set(nullptr); }
 
 }  // namespace
 

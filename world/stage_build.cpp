@@ -11,9 +11,7 @@
 #include "data/replay.h"
 #include "data/save_data.h"
 #include "data/stage.h"
-#include "data/system_data.h"
 #include "platform/win/message_queue.h"
-#include "platform/win/time.h"
 #include "world/damage.h"
 #include "world/world.h"
 #include "world/world_step.h"
@@ -21,9 +19,6 @@
 namespace {
 
 void AskToClose() { PostMessageA(g_hWnd, WM_CLOSE, 0, 0); }
-
-std::uint32_t MillisecondClock() { return timeGetTime(); }
-int MainWindowStageBgm() { return g_nStageBgm.load(); }
 
 bool RuleInForce(const cScreenOutRule& r) { return r.bLeft || r.bRight || r.bTop || r.bBottom; }
 
@@ -48,22 +43,6 @@ void ResetFromSnapshot(cStage& stage, const cStage& snapshot) {
 }
 
 }  // namespace
-
-cStageSources cStageSources::Globals() {
-  cStageSources s;
-  s.pStage = &g_Stage;
-  s.pSnapshot = &g_StageSnapshot;
-  s.pSave = &g_SaveData;
-  s.pReplaySave1 = &g_ReplaySave1;
-  s.pReplaySave2 = &g_ReplaySave2;
-  s.pReplay1 = &g_Replay1;
-  s.pReplay2 = &g_Replay2;
-  s.pPlayback = &g_ReplayPlayback;
-  s.bReplaySave = g_SystemData.bReplaySave;
-  s.pClock = MillisecondClock;
-  s.pStageBgm = MainWindowStageBgm;
-  return s;
-}
 
 std::vector<std::int32_t> BuildShotHitSteps(int subSteps, int checks) {
   if (subSteps <= 0) return {};
@@ -334,6 +313,7 @@ void cStageBuilder::ResetPlayState() {
   w.m_nBannerCount = w.m_nStartBannerCount = 0;
   w.m_bNoTimeLimit = Stage().bTimeLimit ? 0 : 1;
   w.m_nTimeLeft = Stage().bTimeLimit ? Stage().nTimeLimit : 999;
+  w.m_nTimeFrames = 0;
   w.m_nPlayedFrames = w.m_nPlayTime = 0;
   w.m_StepFlags.assign(60, 0);
   w.m_nNextStage = 0;

@@ -94,19 +94,23 @@ void cMapCell::Set(std::shared_ptr<const cBlockData> block) {
   byLatch = 0;
 }
 
-World::World()
+World::World() : World(cStageSources{}) {}
+
+World::World(const cStageSources& sources)
     : m_Compat(cWorldCompat::From(g_SystemData)),
       m_CharaGroups(kGroups),
       m_ShotGroups(kGroups),
       m_StageVars(kStageVars, 0),
-      m_Sources(cStageSources::Globals()),
+      m_Sources(sources),
       m_Inputs(1) {}
 
 World::~World() {
-  // Characters unlink themselves from the shots and characters that refer to
-  // them, so they go while those still exist.
-  m_CharaList.clear();
-  m_Players.clear();
+  // Every link is forgotten before anything goes, without being followed:
+  // a link set from one side only would otherwise lead a destructor into an
+  // object already destroyed.
+  for (cShot& s : m_Shots) s.pTarget = s.pOwner = nullptr;
+  for (cPlayer& p : m_Players) p.ResetLinks();
+  for (cChara& c : m_CharaList) c.ResetLinks();
   if (g_pWorld == this) g_pWorld = nullptr;
 }
 

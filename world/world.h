@@ -23,6 +23,8 @@
 #include "world/services.h"
 #include "world/shot.h"
 
+class cCommonPalette;
+class cDatabase;
 class cReplay;
 class cSaveData;
 class cStage;
@@ -59,6 +61,8 @@ class cMapCell {
   }
   // A default block with graphic, hit and protected flag 0.
   static const cBlockData& EmptyBlock();
+  // The same definition (not merely equal settings) and the same copies.
+  bool operator==(const cMapCell&) const = default;
 };
 
 // The game thread's generator: x = x * 214013 + 2531011, value (x >> 16) & 0x7FFF.
@@ -84,9 +88,11 @@ struct cWorldCompat {
   static cWorldCompat From(const cSystemData& system);
 };
 
-// Where SetStage finds the stage, the progress and the replay logs, and how
-// the attempt is played. Globals() names the game's own; tests point at
-// objects of their own.
+// Where SetStage finds the stage, the progress and the replay logs, what
+// the world reads the shared resources from, and how the attempt is
+// played. The world's owner fills it (the game with its own records, tests
+// with objects of their own); a null pointer is a source the world goes
+// without.
 struct cStageSources {
   cStage* pStage = nullptr;           // the stage in play
   const cStage* pSnapshot = nullptr;  // the stage as loaded
@@ -96,12 +102,15 @@ struct cStageSources {
   cReplay* pReplay1 = nullptr;
   cReplay* pReplay2 = nullptr;
   const cReplayPlayback* pPlayback = nullptr;  // the replay kept in memory
+  // Null: no animations, sword types or bitmap pictures; nothing to take
+  // from a common palette.
+  const cDatabase* pDatabase = nullptr;
+  const cCommonPalette* pCommonPalette = nullptr;
   std::int32_t bPlayback = 0;    // the title's play mode is replay
   std::int32_t bTestPlay = 0;    // a test play started by the editor
   std::int32_t bReplaySave = 0;  // the system data's switch
   std::uint32_t (*pClock)() = nullptr;  // milliseconds, for a new seed
   int (*pStageBgm)() = nullptr;         // the stage music the main window plays
-  static cStageSources Globals();
 };
 
 // The shot-hit table of SetStage: one entry per sub-step, 1 where shots
@@ -160,6 +169,7 @@ class World {
   std::int32_t m_nBannerCount = 0;
   std::int32_t m_nStartBannerCount = 0;
   std::int32_t m_nTimeLeft = 999;  // seconds
+  std::int32_t m_nTimeFrames = 0;  // frames toward the next second of the limit
   std::int32_t m_bNoTimeLimit = 1;
   std::int32_t m_nPlayedFrames = 0;
   std::int32_t m_nPlayTime = 0;
@@ -175,7 +185,9 @@ class World {
   std::int32_t m_bInContactPass = 0;
   cWaitRequest m_WaitRequest;
 
+  // Empty sources until the owner sets m_Sources.
   World();
+  explicit World(const cStageSources& sources);
   World(const World&) = delete;
   World& operator=(const World&) = delete;
   ~World();
@@ -218,6 +230,10 @@ class World {
   // X1Y2, X2Y2; every corner is probed.
   std::int8_t ProbeCorners(int bx1, int by1, int bx2, int by2, int group);
   int IsBlockedAt(cCharaBase& chara);
+
+  // The shared resources; null when the owner gave none.
+  const cDatabase* Database() const { return m_Sources.pDatabase; }
+  const cCommonPalette* CommonPalette() const { return m_Sources.pCommonPalette; }
 
   IFlowEngine& Flow() { return *m_Services.pFlow; }
   IScreens& Screens() { return *m_Services.pScreens; }

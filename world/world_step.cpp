@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/log.h"
-#include "core/timing.h"
 #include "data/stage.h"
 #include "world/block_chara.h"
 #include "world/collision.h"
@@ -24,6 +23,13 @@ using tCharaIt = std::list<cChara>::iterator;
 constexpr std::int32_t kPlayTimeCap = 599999;
 constexpr std::int32_t kTimeLeftCap = 999;
 constexpr int kTimeDivider = 60;
+
+// Every kTimeDivider-th call is due; the count starts over then.
+bool TimeSecondDue(World& w) {
+  if (++w.m_nTimeFrames < kTimeDivider) return false;
+  w.m_nTimeFrames = 0;
+  return true;
+}
 
 // Marks a character's own passes leave for after its moves.
 enum eMark { kMarkNone = 0, kMarkRemove = 1, kMarkKill = 2 };
@@ -495,7 +501,7 @@ void CountPlayTime(World& w) {
 }
 
 int CountDownTime(World& w, int delta) {
-  if (w.m_bNoTimeLimit || !FrameDivider(1, kTimeDivider)) return 0;
+  if (w.m_bNoTimeLimit || !TimeSecondDue(w)) return 0;
   const std::int64_t left = static_cast<std::int64_t>(w.m_nTimeLeft) + delta;
   if (left > kTimeLeftCap) {
     w.m_nTimeLeft = kTimeLeftCap;

@@ -41,6 +41,6 @@ class cAwakeKeys {
 cAwakeKeys UpdateAppearance(World& world);
 // The play time in frames and in hundredths of a second, capped.
 void CountPlayTime(World& world);
-// Once a second (the shared 60-frame divider) the time left changes by
-// delta; 1 when it ran out.
+// Once a second (every 60th call, counted from the stage start) the time
+// left changes by delta; 1 when it ran out.
 int CountDownTime(World& world, int delta);

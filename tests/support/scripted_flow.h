@@ -68,7 +68,7 @@ inline cEdShot ScriptedShot() {
   return shot;
 }
 
-class cScriptedFlow : public IFlowEngine {
+class cScriptedFlow : public cNullFlowEngine {
  public:
   explicit cScriptedFlow(World& world) : m_World(world), m_Shot(ScriptedShot()) {}
 

@@ -1,11 +1,13 @@
 // Recording stand-ins for the world's neighbours (flow engine, screens,
-// sound) and a fixture that owns a world wired to them.
+// sound) and a fixture that owns a world wired to them and to records of
+// its own.
 #pragma once
 
 #include <set>
 #include <vector>
 
 #include "data/stage.h"
+#include "tests/support/stage_records.h"
 #include "world/services.h"
 #include "world/world.h"
 
@@ -17,7 +19,7 @@ struct sFiredTrigger {
   bool operator==(const sFiredTrigger&) const = default;
 };
 
-class cRecordingFlowEngine : public IFlowEngine {
+class cRecordingFlowEngine : public cNullFlowEngine {
  public:
   std::vector<sFiredTrigger> fired;
   std::vector<const cMapCell*> appearanceChecks;
@@ -37,7 +39,7 @@ struct sStartedEffect {
   bool operator==(const sStartedEffect&) const = default;
 };
 
-class cRecordingScreens : public IScreens {
+class cRecordingScreens : public cNullScreens {
  public:
   std::vector<sStartedEffect> effects;
   bool bDirectDraw = false;
@@ -66,12 +68,15 @@ class cRecordingSound : public ISound {
   void PlayDatabaseBgm(int number, int loop) override { requests.push_back({sSoundRequest::kBgm, number, loop}); }
 };
 
-// A world wired to recording fakes and made current for the fixture's life.
+// A world wired to recording fakes and to the fixture's own records (its
+// database and common palette included), made current for the fixture's
+// life.
 struct cWorldFixture {
   cRecordingFlowEngine flow;
   cRecordingScreens screens;
   cRecordingSound sound;
-  World world;
+  cStageRecords records;
+  World world{records.Sources()};
   cWorldScope scope{world};
 
   cWorldFixture() { world.m_Services = cWorldServices{&flow, &screens, &sound}; }

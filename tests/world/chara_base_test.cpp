@@ -145,7 +145,6 @@ TEST_F(CharaBaseTest, InitFromDefinitionSetsTheLiveState) {
 }
 
 TEST_F(CharaBaseTest, AnimationSetBecomesLoopingStepLists) {
-  const std::vector<cAnimeSet> saved = g_Database.vecAnimeSets;
   cAnimeSet set;
   cAnime walk;
   cAnimeFrame f1, f2;
@@ -157,8 +156,9 @@ TEST_F(CharaBaseTest, AnimationSetBecomesLoopingStepLists) {
   cAnime still;
   still.vecFrames.clear();
   set.vecAnimations = {walk, still};
-  g_Database.vecAnimeSets.resize(2);
-  g_Database.vecAnimeSets[1] = set;
+  std::vector<cAnimeSet>& sets = records.database.vecAnimeSets;
+  sets.resize(2);
+  sets[1] = set;
 
   cCharaBase c;
   cCharaData d = Def();
@@ -176,16 +176,18 @@ TEST_F(CharaBaseTest, AnimationSetBecomesLoopingStepLists) {
   EXPECT_EQ(c.anime.nFrame, 1) << "the same set without force changes nothing";
   c.SetAnimeSet(0, 0);
   EXPECT_EQ(c.m_Def.nAnimeSet, 0);
-  EXPECT_EQ(c.anime.vecAnimes.size(), g_Database.vecAnimeSets[0].vecAnimations.size());
-  g_Database.vecAnimeSets = saved;
+  EXPECT_EQ(c.anime.vecAnimes.size(), sets[0].vecAnimations.size());
+  world.m_Sources.pDatabase = nullptr;
+  c.SetAnimeSet(1, 1);
+  EXPECT_EQ(c.m_Def.nAnimeSet, 1);
+  EXPECT_EQ(c.anime, cAnimePlayer{}) << "without a database there is nothing to animate";
 }
 
 // ---- jump physics ----
 
 TEST_F(CharaBaseTest, JumpSpeedReachesTheHeight) {
   const double v = JumpSpeedForHeight(64, 1);
-  EXPECT_EQ(v, (-1 - std::sqrt(513.0)) / 2);
-  EXPECT_NEAR(v, -11.825, 1e-3);
+  EXPECT_EQ(v, (-1 - std::sqrt(513.0)) / 2);  // about -11.825
   EXPECT_EQ(cCharaBase::StepsToApex(v), 12);
 
   cCharaBase cpu;

@@ -809,4 +809,23 @@ TEST_F(Contacts, ItemEffectShowsSoundsAndRunsItsCommands) {
   EXPECT_EQ(ApplyItemEffect(nullptr, hero), 0);
 }
 
+// Source 1 is the common palette the world's sources name, 2 the stage's.
+TEST_F(Contacts, CarriedItemsComeFromTheWorldsPalettes) {
+  cItemDef common;
+  common.nGraphic = 5;
+  records.palette.vecItems.push_back(common);
+  cItemDef own;
+  own.nGraphic = 6;
+  stage.vecPaletteItems.push_back(own);
+  const int commonIndex = static_cast<int>(records.palette.vecItems.size()) - 1;
+  const int ownIndex = static_cast<int>(stage.vecPaletteItems.size()) - 1;
+  cItem item;
+  ASSERT_TRUE(SetUpCarriedItem(world, 1, commonIndex, item));
+  EXPECT_EQ(item.m_Def.nGraphic, 5);
+  world.m_Sources.pCommonPalette = nullptr;
+  EXPECT_FALSE(SetUpCarriedItem(world, 1, commonIndex, item)) << "no common palette: nothing at that index";
+  ASSERT_TRUE(SetUpCarriedItem(world, 2, ownIndex, item));
+  EXPECT_EQ(item.m_Def.nGraphic, 6);
+}
+
 }  // namespace

@@ -396,7 +396,7 @@ TEST_F(Fire, AimingAheadOfAScreenSyncedTargetSetsTheSpeed) {
     sp.dSpeed = 9.0;
     EXPECT_EQ(AimAngle(world, 116, 216, firer, block, sp), c.angle) << c.blockSync << " " << c.scroll;
     if (c.setsSpeed)
-      EXPECT_NEAR(sp.dSpeed, 50 * 0.1, 1e-12) << "the block's own speed, led";
+      EXPECT_EQ(sp.dSpeed, 50 * 0.1) << "the block's own speed, led";
     else
       EXPECT_EQ(sp.dSpeed, 9.0);
   }
@@ -622,12 +622,12 @@ TEST_F(Fire, SpreadDrawsFromTheWorldGeneratorAfterEveryVolley) {
   expected.Next();
   EXPECT_EQ(world.m_Rng.State(), expected.State());
 
-  // A span of one still draws; the ends may come in either order.
-  const std::uint32_t before = world.m_Rng.State();
+  // A span of one still draws once; the ends may come in either order.
   EXPECT_EQ(WorldRandomRange(world, 3, 3), 3);
-  EXPECT_NE(world.m_Rng.State(), before);
-  cGameRandom copy = world.m_Rng;
-  EXPECT_EQ(WorldRandomRange(world, 5, -5), -5 + copy.Next() % 11);
+  expected.Next();
+  EXPECT_EQ(world.m_Rng.State(), expected.State());
+  EXPECT_EQ(WorldRandomRange(world, 5, -5), -5 + expected.Next() % 11);
+  EXPECT_EQ(world.m_Rng.State(), expected.State());
 }
 
 TEST_F(Fire, OneCommandMakesAtMostTheCap) {

@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "data/database.h"
 #include "data/param_blocks.h"
+#include "tests/support/stage_records.h"
 #include "tests/support/temp_folder.h"
 #include "world/chara_base.h"
 #include "world/world.h"
@@ -198,9 +199,7 @@ class FlowStoreTest : public ::testing::Test {
   void SetUp() override {
     world.m_nSubSteps = 1;
     chara.m_FlowFlagClears.assign(cCharaBase::kFlowGroups, 0);
-    m_savedAnimes = g_Database.vecAnimes;
   }
-  void TearDown() override { g_Database.vecAnimes = m_savedAnimes; }
 
   // Every run state points at its own flow, key conditions and commands.
   void ExpectLinked() { ExpectLinkedOf(chara); }
@@ -229,8 +228,8 @@ class FlowStoreTest : public ::testing::Test {
   // Animation 1 gets frames of these durations (1/10 s); hold marks the
   // first holding frame (-1 none).
   void SetAnime(std::vector<int> tenths, int hold) {
-    g_Database.vecAnimes.resize(2);
-    cAnime& anime = g_Database.vecAnimes[1];
+    records.database.vecAnimes.resize(2);
+    cAnime& anime = records.database.vecAnimes[1];
     anime.vecFrames.clear();
     for (std::size_t i = 0; i < tenths.size(); ++i) {
       cAnimeFrame frame;
@@ -240,12 +239,10 @@ class FlowStoreTest : public ::testing::Test {
     }
   }
 
-  World world;
+  cStageRecords records;
+  World world{records.Sources()};
   cWorldScope scope{world};
   cChara chara;
-
- private:
-  std::vector<cAnime> m_savedAnimes;
 };
 
 TEST_F(FlowStoreTest, SetUpInstallBuildsOneStatePerFlowWithFreshKeys) {
@@ -572,6 +569,17 @@ TEST_F(FlowStoreTest, LeadStopsAtTheFirstHoldingFrame) {
     EXPECT_EQ(state.vecFrameEvents[0].nLead, c.lead) << c.hold;
     EXPECT_EQ(state.vecFrameEvents[0].nStart, 600 - c.lead) << c.hold;
   }
+}
+
+TEST_F(FlowStoreTest, WithoutADatabaseNoAnimationLeadsIn) {
+  SetAnime({2, 3, 4}, -1);
+  world.m_Sources.pDatabase = nullptr;
+  cFlowCommand animated = Timed(1);
+  animated.nAnime = 1;
+  const cFlowRun& state = InstallOne({Timed(100), animated});
+  ASSERT_EQ(state.vecFrameEvents.size(), 1u);
+  EXPECT_EQ(state.vecFrameEvents[0].nLead, 0);
+  EXPECT_EQ(state.vecFrameEvents[0].nStart, 600);
 }
 
 TEST_F(FlowStoreTest, OnlyNewStatesGetLeadIns) {

@@ -4,8 +4,10 @@
 // target search.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -296,8 +298,7 @@ TEST_F(Physics, ImpactSpeedCoversTheDistanceAxisByAxis) {
   Load(OpenRows());
   double vx = 9, vy = 9;
   ImpactSpeed(vx, vy, 4, 1, 0);
-  EXPECT_EQ(vx, (std::sqrt(513.0) - 1) / 2);
-  EXPECT_NEAR(vx, 10.82, 0.005);
+  EXPECT_EQ(vx, (std::sqrt(513.0) - 1) / 2);  // about 10.82
   EXPECT_EQ(vy, 0.0);
 
   vx = vy = 9;
@@ -787,44 +788,76 @@ void AppendState(std::vector<double>& trace, const cGameObj& o) {
 }
 
 // Objects thrown with random speeds and stepped under gravity on a grid
-// stage: two worlds built from one stage and one seed end bit for bit alike.
-std::vector<double> ThrowAndStep(std::uint32_t seed, const std::vector<std::string>& rows, int* bounces) {
-  cWorldFixture f;
-  cStage stage;
-  sGridOptions options;
-  options.nLevel = 13;
-  options.dGravity = 0.7;
-  EXPECT_TRUE(BuildGridStage(stage, rows, options));
-  f.Load(stage);
-  f.world.m_ScrollX.SetAutoScroll(1, 7, f.world.m_dStepFactor);
-  f.world.m_Rng.Seed(seed);
-  std::vector<cGameObj> objects(8);
-  for (cGameObj& o : objects) {
-    o.nHitW = o.nBaseHitW = 16;
-    o.nHitH = o.nBaseHitH = 16;
-    o.dX = 360 + f.world.m_Rng.Next() % 560;
-    o.dY = 360 + f.world.m_Rng.Next() % 200;
-    o.dVX = (f.world.m_Rng.Next() % 200 - 100) * 0.1 / 3;
-    o.dVY = -(f.world.m_Rng.Next() % 100) * 0.1;
-    o.dFriction = 0.01;
-    o.bFlying = f.world.m_Rng.Next() % 2;
-    o.ClampX(2);
-    o.ClampY(2);
+// stage, one step at a time.
+class cThrowRun {
+ public:
+  cThrowRun(std::uint32_t seed, const std::vector<std::string>& rows) : m_Objects(8) {
+    sGridOptions options;
+    options.nLevel = 13;
+    options.dGravity = 0.7;
+    EXPECT_TRUE(BuildGridStage(m_Stage, rows, options));
+    f.Load(m_Stage);
+    f.world.m_ScrollX.SetAutoScroll(1, 7, f.world.m_dStepFactor);
+    f.world.m_Rng.Seed(seed);
+    for (cGameObj& o : m_Objects) {
+      o.nHitW = o.nBaseHitW = 16;
+      o.nHitH = o.nBaseHitH = 16;
+      o.dX = 360 + f.world.m_Rng.Next() % 560;
+      o.dY = 360 + f.world.m_Rng.Next() % 200;
+      o.dVX = (f.world.m_Rng.Next() % 200 - 100) * 0.1 / 3;
+      o.dVY = -(f.world.m_Rng.Next() % 100) * 0.1;
+      o.dFriction = 0.01;
+      o.bFlying = f.world.m_Rng.Next() % 2;
+      o.ClampX(2);
+      o.ClampY(2);
+    }
   }
-  *bounces = 0;
-  for (int step = 0; step < 300; ++step) {
+
+  void Step() {
     f.world.m_ScrollX.Advance();
-    for (cGameObj& o : objects) {
+    for (cGameObj& o : m_Objects) {
       o.ApplyFriction(o.dVX, 1);
       o.ApplyGravity();
-      *bounces += MoveOrBounce(o, false);
-      *bounces += MoveOrBounce(o, true);
+      m_nBounces += MoveOrBounce(o, false);
+      m_nBounces += MoveOrBounce(o, true);
       o.UpdateHitRect();
     }
   }
-  std::vector<double> trace = {f.world.m_ScrollX.dPos, static_cast<double>(f.world.m_Rng.State())};
-  for (const cGameObj& o : objects) AppendState(trace, o);
-  return trace;
+
+  std::vector<double> Trace() const {
+    std::vector<double> trace = {f.world.m_ScrollX.dPos, static_cast<double>(f.world.m_Rng.State())};
+    for (const cGameObj& o : m_Objects) AppendState(trace, o);
+    return trace;
+  }
+  int Bounces() const { return m_nBounces; }
+
+ private:
+  cWorldFixture f;
+  cStage m_Stage;
+  std::vector<cGameObj> m_Objects;
+  int m_nBounces = 0;
+};
+
+constexpr int kThrowSteps = 300;
+
+std::vector<double> ThrowAndStep(std::uint32_t seed, const std::vector<std::string>& rows, int* bounces) {
+  cThrowRun run(seed, rows);
+  for (int step = 0; step < kThrowSteps; ++step) run.Step();
+  *bounces = run.Bounces();
+  return run.Trace();
+}
+
+// FNV-1a over the bit patterns of the trace.
+std::uint64_t TraceHash(const std::vector<double>& trace) {
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  for (double v : trace) {
+    const auto u = std::bit_cast<std::uint64_t>(v);
+    for (int i = 0; i < 8; ++i) {
+      h ^= (u >> (8 * i)) & 0xFF;
+      h *= 0x100000001B3ull;
+    }
+  }
+  return h;
 }
 
 TEST(Determinism, SameStageSameSeedSameStates) {
@@ -839,6 +872,36 @@ TEST(Determinism, SameStageSameSeedSameStates) {
   int bounces = 0;
   ThrowAndStep(77, WalledRows(), &bounces);
   EXPECT_GT(bounces, 0);  // the walls were met, so the map probes took part
+}
+
+// The traces of this code at fixed steps: a change in the order of the
+// arithmetic or of the moves fails here even where a run still repeats
+// itself. A deliberate change of the physics recomputes these.
+TEST(Determinism, ThrowTracesMatchTheirPinnedHashes) {
+  struct sCase {
+    const char* name;
+    std::vector<std::string> rows;
+    std::uint64_t hashes[3];  // after steps 1, 150 and 300
+    int bounces;
+  };
+  const sCase cases[] = {
+      {"open", OpenRows(30, 20), {0xb80c1b3557b4f938ull, 0x1c8b10857a967ee2ull, 0x05b1326311a77ba5ull}, 0},
+      {"walled", WalledRows(), {0xb80c1b3557b4f938ull, 0xe2043e0a769a1bccull, 0x0f9ddb3df6ee8782ull}, 227},
+  };
+  constexpr int kCheckSteps[3] = {1, 150, kThrowSteps};
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    cThrowRun run(77, c.rows);
+    int step = 0;
+    for (int i = 0; i < 3; ++i) {
+      while (step < kCheckSteps[i]) {
+        run.Step();
+        ++step;
+      }
+      EXPECT_EQ(TraceHash(run.Trace()), c.hashes[i]) << "after step " << step;
+    }
+    EXPECT_EQ(run.Bounces(), c.bounces);
+  }
 }
 
 }  // namespace

@@ -151,6 +151,19 @@ TEST_F(PictureCell, SmallIconsStretchSheetCellsAndCopyItemMinis) {
   }
 }
 
+// Without a database given, the world's own is read; a world without one
+// has no bitmap records and draws the sheets alone.
+TEST_F(PictureCell, TheWorldsDatabaseUnlessOneIsGiven) {
+  records.database = db;
+  EXPECT_EQ(LookupPictureCell(world, 0, kGfxBitmap, 2, 5, nullptr, 0), (cPictureCell{1, 1, 6, 7, 128, 128, 4, 1}));
+  EXPECT_EQ(LookupSmallIcon(world, kGfxBitmap, 2, 5), (cSmallIcon{1, 1, 6, 128, 128, 128, 128, 1}));
+  world.m_Sources.pDatabase = nullptr;
+  EXPECT_EQ(LookupPictureCell(world, 0, kGfxBitmap, 2, 5, nullptr, 0), cPictureCell{});
+  EXPECT_EQ(LookupSmallIcon(world, kGfxBitmap, 2, 5), cSmallIcon{});
+  EXPECT_EQ(LookupPictureCell(world, 0, kGfxBlock, 16, 0, nullptr, 0), (cPictureCell{1, 0, 3, 3, 32, 32, 1, 0}));
+  EXPECT_EQ(LookupSmallIcon(world, kGfxBlock, 16, 3), (cSmallIcon{1, 0, 3, 32, 32, 32, 32, 1}));
+}
+
 TEST_F(PictureCell, SheetSetFollowsTheBackEnd) {
   sized.bDirectDraw = true;
   EXPECT_EQ(SelectSheetSet(world), (cSheetSet{44, 68, 68}));

@@ -1,6 +1,6 @@
 // The fixture of the shot and sword tests: an open 20 x 15 block stage with
 // the view at 320, 320, the hero and characters placed by their screen
-// centre, and sword types made by each test and put back afterwards.
+// centre, and sword types made by each test in the fixture's database.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,15 +32,12 @@ class Shots : public ::testing::Test, public cWorldFixture {
     c.bPresent = c.bOnScreen = 1;
   }
 
-  cStage stage;
-  std::vector<cSwordTypeDef> savedSwords;
+  cStage& stage = records.stage;
 
   void SetUp() override {
-    savedSwords = g_Database.vecSwordTypes;
-    g_Database.vecSwordTypes.clear();  // each test makes the types it uses
+    records.database.vecSwordTypes.clear();  // each test makes the types it uses
     Load(1);
   }
-  void TearDown() override { g_Database.vecSwordTypes = savedSwords; }
 
   void Load(int level, const std::vector<std::string>& rows = OpenRows(), const sGridLegend& legend = {}) {
     sGridOptions options;
@@ -51,7 +48,6 @@ class Shots : public ::testing::Test, public cWorldFixture {
     stage.nPlayerShotW = 8, stage.nPlayerShotH = 6;
     stage.nCpuShotW = 12, stage.nCpuShotH = 10;
     cWorldFixture::Load(stage);
-    world.m_Sources.pStage = &stage;
     world.m_ScrollX.Clamp();
     world.m_ScrollY.Clamp();
     world.m_CharaGroups.assign(World::kGroups, {});
@@ -115,6 +111,6 @@ class Shots : public ::testing::Test, public cWorldFixture {
   void AddSwordType(std::vector<cSwordFrame> frames) {
     cSwordTypeDef t;
     t.vecFrames = std::move(frames);
-    g_Database.vecSwordTypes.push_back(t);
+    records.database.vecSwordTypes.push_back(t);
   }
 };

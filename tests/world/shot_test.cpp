@@ -711,7 +711,9 @@ TEST_F(Shots, AddShotFilesTheCopyUnderItsGroup) {
 TEST_F(Shots, ACopyCarriesTheWholeShot) {
   cChara& target = AddChara(4, 1, 100, 100);
   cChara& hit = AddChara(5, 2, 200, 200);
+  // Linked as the program links: the slot and the target's back reference.
   Hero().m_Targets[1] = &target;
+  target.m_BackRefs.push_back({&Hero(), 1});
   cEdShot block = Block(4, 50, 1, 2, 3);
   block.nTargetSlot = 1;
   block.bAccel = 1;

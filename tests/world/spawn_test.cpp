@@ -191,19 +191,12 @@ class ChangeBlocks : public Spawn {
  protected:
   cBlockData deadly = GridBlock(2);
   cEdShot place, erase, toggle;
-  cBlockData savedPaletteBlock;
 
   void SetUp() override {
     place.nBlockSummonMode = 0;
     erase.nBlockSummonMode = 1;
     toggle.nBlockSummonMode = 2;
-    savedPaletteBlock = g_CommonPalette.vecBlocks.at(0);
-    cBlockData none;
-    none.nHit = 0;
-    none.nGraphic = 0;
-    g_CommonPalette.vecBlocks[0] = none;
   }
-  void TearDown() override { g_CommonPalette.vecBlocks[0] = savedPaletteBlock; }
 
   int CountHit(int hit) const {
     int n = 0;
@@ -244,7 +237,31 @@ TEST_F(ChangeBlocks, PlacingCopiesTheDefinitionAndLeavesSharingCellsAlone) {
   EXPECT_EQ(shared->nHit, 1) << "the shared definition is never written";
 
   f.world.ChangeBlock(TileX(3), TileX(1), 0, erase, deadly);
-  EXPECT_EQ(f.world.HitAttrAt(13, 11, 0), 0) << "erased to the common palette's block 0";
+  EXPECT_EQ(f.world.HitAttrAt(13, 11, 0), 0) << "erased to an empty cell";
+}
+
+// The common palette's block 0 has hit 1 as its reader leaves it: a copy of
+// it in an erased cell would be an invisible wall.
+TEST_F(ChangeBlocks, ErasingLeavesTheEmptyCellStageBuildingLays) {
+  ASSERT_EQ(palette.vecBlocks.at(0).nHit, 1);
+  ASSERT_EQ(palette.vecBlocks.at(0).nGraphic, 0);
+  const struct {
+    const char* name;
+    const cEdShot& block;
+  } cases[] = {{"erase", erase}, {"toggle", toggle}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Build({"P.....", ".#####"});
+    const cMapCell built = *f.world.CellAt(10, 11);
+    ASSERT_TRUE(built == cMapCell{}) << "stage building leaves a default cell where no block is";
+    ASSERT_EQ(f.world.ChangeBlock(TileX(2), TileX(1), 0, k.block, deadly), 1);
+    const cMapCell& cell = *f.world.CellAt(12, 11);
+    EXPECT_TRUE(cell == built);
+    EXPECT_EQ(cell.Block().nHit, 0);
+    for (int group = 0; group < World::kGroups; ++group) {
+      EXPECT_EQ(f.world.ProbeCorners(12, 11, 12, 11, group), 0) << "nothing solid for group " << group;
+    }
+  }
 }
 
 TEST_F(ChangeBlocks, ToggleChangesACellOncePerVolley) {

@@ -78,6 +78,33 @@ TEST_F(Summon, ItemsGoWhereTheFormationLaysThem) {
   }
 }
 
+// Any palette but 1 is the common palette the world's sources name; a world
+// without one summons nothing from it.
+TEST_F(Summon, TheCommonPaletteComesFromTheSources) {
+  cItemDef def;
+  def.nGraphic = 7;
+  palette.vecItems.push_back(def);
+  block.nSummonPalette = 0;
+  block.nSummonNo = static_cast<std::int16_t>(palette.vecItems.size() - 1);
+  SummonItemVolley(f.world, Hero(), run, block);
+  ASSERT_EQ(f.world.m_ItemList.size(), 1u);
+  EXPECT_EQ(f.world.m_ItemList.front().m_Def.nGraphic, 7);
+
+  f.world.m_Sources.pCommonPalette = nullptr;
+  const std::vector<cMapCell> cells = f.world.m_MapCells;
+  SummonItemVolley(f.world, Hero(), run, block);
+  block.nSummonNo = 0;
+  for (int kind : {13, 14, 15}) {
+    cShotSpawn spawn;
+    spawn.nX = FrontX(), spawn.nY = FrontY();
+    SpawnFromVolley(f.world, kind, spawn, Hero(), run, block);
+  }
+  EXPECT_EQ(f.world.m_ItemList.size(), 1u);
+  EXPECT_EQ(f.world.m_CharaList.size(), 0u);
+  EXPECT_EQ(f.world.m_nNextCharaKey, 1) << "no key taken";
+  EXPECT_TRUE(f.world.m_MapCells == cells) << "no block changed";
+}
+
 // A summon lays out from the summoner's rectangle as it stands now, player
 // or not, with objects of 32 dots per giant step.
 TEST_F(Summon, ItemsAreLaidOutFromTheRefreshedRectangleAtTheirOwnSize) {

@@ -65,7 +65,7 @@ TEST_F(Swords, AnchorsPlaceTheSwordAroundItsOwner) {
       {0, 1, 2, 3, -2, 0, 0, 320 + 132 + 6, 200 + 24 + 320 - 10 - 4, 1},     // offsets scale too
   };
   for (const Case& c : cases) {
-    g_Database.vecSwordTypes.clear();
+    records.database.vecSwordTypes.clear();
     AddSwordType({Frame(c.placement, 20, 10, c.moveX, c.moveY, c.mirrorX, c.mirrorY, 1)});
     cPlayer& owner = Owner(c.right);
     cShot sword;
@@ -87,7 +87,7 @@ TEST_F(Swords, AnchorsPlaceTheSwordAroundItsOwner) {
 TEST_F(Swords, EachFrameLastsItsDurationThenTheSwordEnds) {
   for (int level : {1, 2}) {
     Load(level);
-    g_Database.vecSwordTypes.clear();
+    records.database.vecSwordTypes.clear();
     AddSwordType({Frame(0, 20, 10, 0, 0, 0, 0, 1), Frame(2, 6, 30, 0, 0, 0, 0, 0)});
     Owner(1);
     cShot sword;
@@ -136,6 +136,8 @@ TEST_F(Swords, ASwordEndsWithoutFramesOrALivingOwner) {
   EXPECT_EQ(SwordFrameCount(1), 1);
   EXPECT_EQ(SwordFrameCount(-1), 0);
   EXPECT_EQ(SwordFrameCount(2), 0);
+  world.m_Sources.pDatabase = nullptr;
+  EXPECT_EQ(SwordFrameCount(1), 0) << "a world without a database has no sword types";
 }
 
 TEST_F(Swords, ASwordWhoseOwnerDiesGoesInTheNextSubStep) {

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "core/log.h"
-#include "core/timing.h"
 #include "data/database.h"
 #include "data/stage.h"
 #include "tests/support/scripted_flow.h"
@@ -34,8 +33,6 @@ struct cStepScreens : cRecordingScreens {
   std::vector<int> states;
   void EndStage() override { ++nStageEnds; }
   void SetPlayState(int state) override { states.push_back(state); }
-  // The shared frame divider starts over with the stage's input.
-  void ResetStageInput() override { FrameDivider(0, 0); }
 };
 
 inline cCharaData Walker(int group) {
@@ -78,7 +75,7 @@ class WorldStep : public ::testing::Test, public cStageRecords {
   cProgrammedFlow flow;
   cStepScreens screens;
   cRecordingSound sound;
-  World world;
+  World world{Sources()};
   cWorldScope scope{world};
 
   // A 20 x 15 stage (one screen) unless the rows say otherwise.

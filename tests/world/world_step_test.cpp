@@ -2,6 +2,7 @@
 // key bit from its frame on, and the sub-step keeps its order of passes:
 // the life timers, the first-sub-step-only removal of objects out of the area, the wake rules
 // and the endings that stop the remaining sub-steps.
+#include "core/timing.h"
 #include "tests/world/world_step_fixture.h"
 
 namespace {
@@ -24,7 +25,7 @@ const std::vector<std::string> kRunRows = {
 struct cScriptedRun : cStageRecords {
   cStepScreens screens;
   cRecordingSound sound;
-  World world;
+  World world{Sources()};
   cScriptedFlow flow{world};
   cWorldScope scope{world};
   std::size_t nMostShots = 0;
@@ -121,6 +122,27 @@ TEST(WorldStepRun, OneKeyBitChangesTheStateFromItsFrameOn) {
   EXPECT_NE(plain.back(), flipped.back()) << "and the difference stays";
 }
 
+// The hashes this code gives at fixed frames: a change in the order of the
+// arithmetic or of the passes fails here even where a run still repeats
+// itself. A deliberate change of the simulation recomputes these.
+TEST(WorldStepRun, ScriptedRunMatchesItsPinnedHashes) {
+  const struct {
+    int frame;
+    std::uint64_t hash;
+  } pinned[] = {
+      {1, 0xa57f12b4b7718865ull},
+      {150, 0x9f9e793f32f0e08cull},
+      {300, 0xa5af7471f72a932cull},
+      {kFrames, 0x0cdd914822694722ull},
+  };
+  cScriptedRun run;
+  const std::vector<std::uint64_t> hashes = run.Run(kFrames);
+  ASSERT_EQ(hashes.size(), static_cast<std::size_t>(kFrames));
+  for (const auto& p : pinned)
+    EXPECT_EQ(hashes[static_cast<std::size_t>(p.frame - 1)], p.hash) << "frame " << p.frame;
+  EXPECT_EQ(run.world.m_nTimeLeft, 300 - kFrames / 60) << "the time limit counted every 60th frame";
+}
+
 // Needs the fire commands and the contact pass to be real.
 TEST(WorldStepRun, ScriptedRunFiresShotsAndMakesContacts) {
   cScriptedRun run;
@@ -141,7 +163,7 @@ TEST(WorldStepRun, ScriptedRunFiresShotsAndMakesContacts) {
 struct cKeyStage : cStageRecords {
   cStepScreens screens;
   cRecordingSound sound;
-  World world;
+  World world{Sources()};
   cScriptedFlow flow{world};
   cWorldScope scope{world};
 
@@ -296,7 +318,6 @@ TEST_F(WorldStep, AnEndingStopsTheRemainingSubSteps) {
 
 TEST_F(WorldStep, TimeRunningOutKillsTheHeroBeforeAnySubStep) {
   Build(OpenRows("..........P........."));
-  FrameDivider(0, 0);
   world.m_bNoTimeLimit = 0;
   world.m_nTimeLeft = 1;
   for (int f = 1; f < 60; ++f) ASSERT_EQ(StepFrame(world, cPlayerInput{}), kStepGoOn) << f;
@@ -306,6 +327,29 @@ TEST_F(WorldStep, TimeRunningOutKillsTheHeroBeforeAnySubStep) {
   EXPECT_EQ(world.m_nSubStepCounter, 59) << "the 60th frame runs no sub-step";
   EXPECT_EQ(world.m_nPlayedFrames, 60);
   EXPECT_EQ(world.m_nPlayTime, 100);
+}
+
+// The count toward the next second is the world's own: a stage start begins
+// it again, and the frame divider the screens share does not move it.
+TEST_F(WorldStep, TheTimeLimitCountsItsOwnFramesFromTheStageStart) {
+  Build(OpenRows("..........P........."));
+  world.m_bNoTimeLimit = 0;
+  world.m_nTimeLeft = 5;
+  for (int f = 1; f <= 30; ++f) ASSERT_EQ(StepFrame(world, cPlayerInput{}), kStepGoOn);
+  EXPECT_EQ(world.m_nTimeLeft, 5);
+  stage.bTimeLimit = 1;
+  stage.nTimeLimit = 5;
+  world.SetStage(0, 1);
+  ASSERT_EQ(world.m_bNoTimeLimit, 0);
+  ASSERT_EQ(world.m_nTimeLeft, 5);
+  for (int f = 1; f < 60; ++f) {
+    ASSERT_EQ(StepFrame(world, cPlayerInput{}), kStepGoOn);
+    FrameDivider(1, 2);  // another user of the shared divider
+  }
+  EXPECT_EQ(world.m_nTimeLeft, 5) << "the 30 frames before the restart do not count";
+  StepFrame(world, cPlayerInput{});
+  EXPECT_EQ(world.m_nTimeLeft, 4);
+  FrameDivider(0, 0);  // the shared divider starts over for its next user
 }
 
 TEST_F(WorldStep, LifeTimersCountWhileTheHeroLives) {
@@ -464,21 +508,6 @@ TEST_F(WorldStep, AStageThatFailedToBuildIsNotStepped) {
 }  // namespace
 
 
-namespace {
-
-// Sword types for one test, the database's own restored afterwards.
-struct cSwordTypesScope {
-  std::vector<cSwordTypeDef> saved = g_Database.vecSwordTypes;
-  explicit cSwordTypesScope(const cSwordFrame& frame) {
-    cSwordTypeDef t;
-    t.vecFrames = {frame};  // a new type holds a default frame
-    g_Database.vecSwordTypes = {t};
-  }
-  ~cSwordTypesScope() { g_Database.vecSwordTypes = saved; }
-};
-
-}  // namespace
-
 TEST_F(WorldStep, AShotTouchingABlockGoesButASwordSwingsOn) {
   std::vector<std::string> rows = OpenRows("..P.................");
   rows[6] = std::string(20, '#');  // a ceiling just over the hero
@@ -487,7 +516,9 @@ TEST_F(WorldStep, AShotTouchingABlockGoesButASwordSwingsOn) {
   frame.nPlacement = 2;  // above the owner, into the ceiling
   frame.nWidth = 32, frame.nHeight = 16;
   frame.nDuration = 50;
-  cSwordTypesScope types(frame);
+  cSwordTypeDef type;
+  type.vecFrames = {frame};  // a new type holds a default frame
+  database.vecSwordTypes = {type};
 
   cEdShot block;
   block.nBlockPass = 0;
