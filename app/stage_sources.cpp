@@ -18,8 +18,8 @@ int MainWindowStageBgm() { return g_nStageBgm.load(); }
 
 }  // namespace
 
-cStageSources GameStageSources() {
-  cStageSources s;
+StageSources GameStageSources() {
+  StageSources s;
   s.pStage = &g_Stage;
   s.pSnapshot = &g_StageSnapshot;
   s.pSave = &g_SaveData;

@@ -8,4 +8,4 @@
 
 // Every pointer filled from the game's globals; the replay switch as the
 // system data has it now.
-cStageSources GameStageSources();
+StageSources GameStageSources();

@@ -19,8 +19,8 @@ namespace {
 constexpr int kWidth = 1000;
 constexpr int kHeight = 200;
 
-struct cBenchStage : cStageRecords {
-  cBenchStage() {
+struct BenchStage : StageRecords {
+  BenchStage() {
     stage.SetDefaults();
     stage.nWidth = kWidth;
     stage.nHeight = kHeight;
@@ -52,9 +52,9 @@ struct cBenchStage : cStageRecords {
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
 void BM_SetStageLarge(benchmark::State& state) {
-  cBenchStage bench;
+  BenchStage bench;
   World world{bench.Sources()};
-  cWorldScope scope(world);
+  WorldScope scope(world);
   bench.Install(world.m_Sources);
   for (auto _ : state) {
     world.SetStage(0, 1);
@@ -63,7 +63,7 @@ void BM_SetStageLarge(benchmark::State& state) {
 
   // The map's own heap: build it into an empty world and measure the growth.
   World fresh;
-  cWorldScope freshScope(fresh);
+  WorldScope freshScope(fresh);
   const std::size_t before = HeapInUse();
   fresh.SetupMotion(bench.stage);
   fresh.SetupAxes(bench.stage);

@@ -47,8 +47,8 @@ cCharaData Placed(int col, int row, int group) {
   return c;
 }
 
-struct cStressStage : cStageRecords {
-  explicit cStressStage(int level) {
+struct StressStage : StageRecords {
+  explicit StressStage(int level) {
     stage.SetDefaults();
     stage.nWidth = kWidth;
     stage.nHeight = kHeight;
@@ -77,11 +77,11 @@ struct cStressStage : cStageRecords {
 };
 
 void BM_WorldStepCrowd(benchmark::State& state) {
-  cStressStage bench(static_cast<int>(state.range(0)));
+  StressStage bench(static_cast<int>(state.range(0)));
   World world{bench.Sources()};
-  cScriptedFlow flow(world);
+  ScriptedFlowEngine flow(world);
   flow.nCharaFireChance = 6;
-  cWorldScope scope(world);
+  WorldScope scope(world);
   bench.Install(world.m_Sources);
   world.m_Services.pFlow = &flow;
   double charas = 0, shots = 0, frames = 0;
@@ -91,8 +91,8 @@ void BM_WorldStepCrowd(benchmark::State& state) {
     world.SetStage(0, 1);
     state.ResumeTiming();
     for (int f = 0; f < kFramesPerRound; ++f) {
-      cPlayerInput keys;
-      keys.nDirBits = (f / 60) % 2 ? cPlayerInput::kLeft : cPlayerInput::kRight;
+      PlayerInput keys;
+      keys.nDirBits = (f / 60) % 2 ? PlayerInput::kLeft : PlayerInput::kRight;
       keys.nButtonBits = 2;
       StepFrame(world, keys);
       charas += static_cast<double>(world.m_CharaList.size());

@@ -26,8 +26,8 @@ constexpr std::array<tGroupCopy<cBlockData>, cBlockData::kGroupCount> kBlockGrou
 
 }  // namespace
 
-cDefContext DefContextFor(const cPaletteLists* stage) {
-  return cDefContext{g_CommonPalette.Lists(), stage ? *stage : cPaletteLists{}};
+DefContext DefContextFor(const PaletteSources* stage) {
+  return DefContext{g_CommonPalette.Lists(), stage ? *stage : PaletteSources{}};
 }
 
 cBlockData::cBlockData() {
@@ -69,7 +69,7 @@ void cBlockData::RegisterFields(std::int32_t) {
 void cBlockData::Read(DataFile& file) { Read(file, DefContextFor(nullptr)); }
 void cBlockData::Write(DataFile& file) { Write(file, DefContextFor(nullptr)); }
 
-void cBlockData::Read(DataFile& file, const cDefContext& ctx) {
+void cBlockData::Read(DataFile& file, const DefContext& ctx) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   if (!file.ReadBytes(&nColumn, 2) || !file.ReadBytes(&nRow, 2)) return;
@@ -79,7 +79,7 @@ void cBlockData::Read(DataFile& file, const cDefContext& ctx) {
   Validate(ctx);
 }
 
-void cBlockData::Write(DataFile& file, const cDefContext& ctx) {
+void cBlockData::Write(DataFile& file, const DefContext& ctx) {
   Validate(ctx);
   cDataRecord::Write(file);
   file.WriteBytes(&nColumn, 2);
@@ -88,7 +88,7 @@ void cBlockData::Write(DataFile& file, const cDefContext& ctx) {
   WriteRecordList(vecConds, file);
 }
 
-void cBlockData::Validate(const cDefContext& ctx) {
+void cBlockData::Validate(const DefContext& ctx) {
   ValidateTemplateRef(*this, ctx);
   if (nGraphic == 0) {
     // An empty block neither collides nor is protected.
@@ -97,14 +97,14 @@ void cBlockData::Validate(const cDefContext& ctx) {
   }
 }
 
-void cBlockData::ValidateItemRef(const cDefContext& ctx) {
+void cBlockData::ValidateItemRef(const DefContext& ctx) {
   if (nItemSource != 1 && nItemSource != 2) return;
   if (IndexInList(ListOfSource<cItemDef>(ctx, nItemSource), nItemIndex)) return;
   nItemSource = 0;
   nItemIndex = 0;
 }
 
-void cBlockData::ApplyInheritance(const cDefContext& ctx) { ApplyInheritanceGroups(*this, ctx, kBlockGroups); }
+void cBlockData::ApplyInheritance(const DefContext& ctx) { ApplyInheritanceGroups(*this, ctx, kBlockGroups); }
 
 std::int8_t cBlockData::HitAttrFor(std::int8_t group, bool conditionsHold) const {
   if (!vecConds.empty() && !conditionsHold) return 0;
@@ -112,6 +112,6 @@ std::int8_t cBlockData::HitAttrFor(std::int8_t group, bool conditionsHold) const
   return nHit;
 }
 
-bool LoadBlocks(std::vector<cBlockData>& list, DataFile& file, const cDefContext& ctx) {
+bool LoadBlocks(std::vector<cBlockData>& list, DataFile& file, const DefContext& ctx) {
   return LoadDefinitions(list, file, ctx);
 }

@@ -24,7 +24,7 @@ class cItemDef;
 
 // The three definition lists of one palette. A null list is an absent
 // palette: every reference into it is out of range.
-struct cPaletteLists {
+struct PaletteSources {
   const std::vector<cBlockData>* pBlocks = nullptr;
   const std::vector<cCharaData>* pCharas = nullptr;
   const std::vector<cItemDef>* pItems = nullptr;
@@ -34,9 +34,9 @@ struct cPaletteLists {
 // validated or written. A stage being loaded passes its own palette (its
 // lists are filled as it reads), and the common palette being loaded passes
 // the lists it is filling, so nothing half-read ever reaches the globals.
-struct cDefContext {
-  cPaletteLists common;  // template kind 1, palette source 1
-  cPaletteLists stage;   // template kind 2, palette source 2
+struct DefContext {
+  PaletteSources common;  // template kind 1, palette source 1
+  PaletteSources stage;   // template kind 2, palette source 2
   // Set by LoadDefinitions for the list it fills: the length the file gives
   // that list, and the default record every entry not read yet stands for.
   const void* pFilling = nullptr;
@@ -45,21 +45,21 @@ struct cDefContext {
 };
 
 // g_CommonPalette's lists and the given stage palette (null: none).
-cDefContext DefContextFor(const cPaletteLists* stage);
+DefContext DefContextFor(const PaletteSources* stage);
 
 // A palette's list of type T.
 template <class T>
-const std::vector<T>* PaletteList(const cPaletteLists& lists);
+const std::vector<T>* PaletteList(const PaletteSources& lists);
 template <>
-inline const std::vector<cBlockData>* PaletteList(const cPaletteLists& l) { return l.pBlocks; }
+inline const std::vector<cBlockData>* PaletteList(const PaletteSources& l) { return l.pBlocks; }
 template <>
-inline const std::vector<cCharaData>* PaletteList(const cPaletteLists& l) { return l.pCharas; }
+inline const std::vector<cCharaData>* PaletteList(const PaletteSources& l) { return l.pCharas; }
 template <>
-inline const std::vector<cItemDef>* PaletteList(const cPaletteLists& l) { return l.pItems; }
+inline const std::vector<cItemDef>* PaletteList(const PaletteSources& l) { return l.pItems; }
 
 // The list a template kind or item source names, or null: 1 common, 2 stage.
 template <class T>
-const std::vector<T>* ListOfSource(const cDefContext& ctx, int source) {
+const std::vector<T>* ListOfSource(const DefContext& ctx, int source) {
   if (source == 1) return PaletteList<T>(ctx.common);
   if (source == 2) return PaletteList<T>(ctx.stage);
   return nullptr;
@@ -78,7 +78,7 @@ inline bool IndexBelow(std::int32_t index, std::int32_t count) {
 // The template a kind and index name, or null when they name none. An entry
 // of the list being filled that is not read yet is a default record.
 template <class T>
-const T* TemplateEntry(const cDefContext& ctx, int kind, std::int32_t index) {
+const T* TemplateEntry(const DefContext& ctx, int kind, std::int32_t index) {
   const std::vector<T>* list = ListOfSource<T>(ctx, kind);
   if (IndexInList(list, index)) return &(*list)[static_cast<std::size_t>(index)];
   if (list && list == ctx.pFilling && static_cast<std::uint32_t>(index) < ctx.nFillingLength)
@@ -94,7 +94,7 @@ using tGroupCopy = void (*)(T& dest, const T& source);
 
 // The inheritance step, the same for the three types.
 template <class T, std::size_t N>
-void ApplyInheritanceGroups(T& d, const cDefContext& ctx, const std::array<tGroupCopy<T>, N>& groups) {
+void ApplyInheritanceGroups(T& d, const DefContext& ctx, const std::array<tGroupCopy<T>, N>& groups) {
   if (d.nTemplateIndex == 0 || d.nTemplateKind == 0) return;
   const T* source = &d;  // an unknown kind takes the definition itself
   if (d.nTemplateKind == 1 || d.nTemplateKind == 2) {
@@ -113,7 +113,7 @@ void ApplyInheritanceGroups(T& d, const cDefContext& ctx, const std::array<tGrou
 
 // A template reference that names no entry of its palette is dropped.
 template <class T>
-void ValidateTemplateRef(T& d, const cDefContext& ctx) {
+void ValidateTemplateRef(T& d, const DefContext& ctx) {
   if (d.nTemplateKind != 1 && d.nTemplateKind != 2) return;
   if (TemplateEntry<T>(ctx, d.nTemplateKind, d.nTemplateIndex)) return;
   d.nTemplateKind = 0;
@@ -160,12 +160,12 @@ void UpgradeShotSheetIndex(T& d, std::int32_t version) {
 // full length before the first entry was read. False, with the file broken,
 // on a bad count or a broken entry.
 template <class T>
-bool LoadDefinitions(std::vector<T>& list, DataFile& file, const cDefContext& ctx) {
+bool LoadDefinitions(std::vector<T>& list, DataFile& file, const DefContext& ctx) {
   std::int32_t count = 0;
   // A record is at least its two counts: 8 bytes.
   if (!ReadListCount(file, 8, count)) return false;
   const T unread;
-  cDefContext filling = ctx;
+  DefContext filling = ctx;
   filling.pFilling = &list;
   filling.nFillingLength = static_cast<std::size_t>(count);
   filling.pUnreadEntry = &unread;
@@ -173,7 +173,7 @@ bool LoadDefinitions(std::vector<T>& list, DataFile& file, const cDefContext& ct
 }
 
 template <class T>
-void WriteDefinitions(std::vector<T>& list, DataFile& file, const cDefContext& ctx) {
+void WriteDefinitions(std::vector<T>& list, DataFile& file, const DefContext& ctx) {
   file.WriteInt32(static_cast<std::int32_t>(list.size()));
   for (T& d : list) d.Write(file, ctx);
 }
@@ -216,16 +216,16 @@ class cBlockData : public cDataRecord {
   void RegisterFields(std::int32_t version) override;
   void Read(DataFile& file) override;
   void Write(DataFile& file) override;
-  void Read(DataFile& file, const cDefContext& ctx);
-  void Write(DataFile& file, const cDefContext& ctx);
+  void Read(DataFile& file, const DefContext& ctx);
+  void Write(DataFile& file, const DefContext& ctx);
 
-  void Validate(const cDefContext& ctx);
-  void ValidateItemRef(const cDefContext& ctx);
-  void ApplyInheritance(const cDefContext& ctx);
+  void Validate(const DefContext& ctx);
+  void ValidateItemRef(const DefContext& ctx);
+  void ApplyInheritance(const DefContext& ctx);
   // The hit value for an object of the given group; conditionsHold is the
   // play scene's verdict on the appearance conditions at this moment.
   std::int8_t HitAttrFor(std::int8_t group, bool conditionsHold) const;
 };
 
 // LoadDefinitions for blocks.
-bool LoadBlocks(std::vector<cBlockData>& list, DataFile& file, const cDefContext& ctx);
+bool LoadBlocks(std::vector<cBlockData>& list, DataFile& file, const DefContext& ctx);

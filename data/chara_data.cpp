@@ -226,7 +226,7 @@ void cCharaData::RegisterFields(std::int32_t v) {
 void cCharaData::Read(DataFile& file) { Read(file, DefContextFor(nullptr)); }
 void cCharaData::Write(DataFile& file) { Write(file, DefContextFor(nullptr)); }
 
-void cCharaData::Read(DataFile& file, const cDefContext& ctx) {
+void cCharaData::Read(DataFile& file, const DefContext& ctx) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   if (!file.ReadBytes(&nColumn, 2) || !file.ReadBytes(&nRow, 2) || !file.ReadInt32(nPlacement)) return;
@@ -242,7 +242,7 @@ void cCharaData::Upgrade(std::int32_t version) {
     if (version < step.nBelow) step.pApply(*this);
 }
 
-void cCharaData::Write(DataFile& file, const cDefContext& ctx) {
+void cCharaData::Write(DataFile& file, const DefContext& ctx) {
   Validate(ctx);
   cDataRecord::Write(file);
   file.WriteBytes(&nColumn, 2);
@@ -253,7 +253,7 @@ void cCharaData::Write(DataFile& file, const cDefContext& ctx) {
   WriteRecordList(vecFlows, file);
 }
 
-void cCharaData::Validate(const cDefContext& ctx) {
+void cCharaData::Validate(const DefContext& ctx) {
   ValidateTemplateRef(*this, ctx);
   const FlowDataSettings& env = FlowDataEnv();
   if (nGraphicSource == 4 && !IndexBelow(nGraphic, CharaBitmapCount()))
@@ -273,11 +273,11 @@ void cCharaData::Validate(const cDefContext& ctx) {
   std::erase_if(vecFlows, IsEmptyFlow);
 }
 
-void cCharaData::ValidateRefs(const cDefContext& ctx) {
+void cCharaData::ValidateRefs(const DefContext& ctx) {
   for (cFlow& f : vecFlows) f.ValidateRefs(ctx);
 }
 
-void cCharaData::ApplyInheritance(const cDefContext& ctx) { ApplyInheritanceGroups(*this, ctx, kCharaGroups); }
+void cCharaData::ApplyInheritance(const DefContext& ctx) { ApplyInheritanceGroups(*this, ctx, kCharaGroups); }
 
 double cCharaData::CopyOffsetX(std::int32_t i, std::int32_t facing) const {
   return MirroredOffset(i, nCopyStepX, nCopyOffsetX, facing == 1 && bMirrorCopiesX);
@@ -287,6 +287,6 @@ double cCharaData::CopyOffsetY(std::int32_t i, std::int32_t facing) const {
   return MirroredOffset(i, nCopyStepY, nCopyOffsetY, facing == 1 && bMirrorCopiesY);
 }
 
-bool LoadCharas(std::vector<cCharaData>& list, DataFile& file, const cDefContext& ctx) {
+bool LoadCharas(std::vector<cCharaData>& list, DataFile& file, const DefContext& ctx) {
   return LoadDefinitions(list, file, ctx);
 }

@@ -94,12 +94,12 @@ class cCharaData : public cDataRecord {
   void RegisterFields(std::int32_t version) override;
   void Read(DataFile& file) override;
   void Write(DataFile& file) override;
-  void Read(DataFile& file, const cDefContext& ctx);
-  void Write(DataFile& file, const cDefContext& ctx);
+  void Read(DataFile& file, const DefContext& ctx);
+  void Write(DataFile& file, const DefContext& ctx);
 
-  void Validate(const cDefContext& ctx);
-  void ValidateRefs(const cDefContext& ctx);
-  void ApplyInheritance(const cDefContext& ctx);
+  void Validate(const DefContext& ctx);
+  void ValidateRefs(const DefContext& ctx);
+  void ApplyInheritance(const DefContext& ctx);
 
   // Offset of copy i from the character's position; facing 1 (right)
   // mirrors it when the definition asks to.
@@ -117,4 +117,4 @@ std::int32_t CharaBitmapCount();
 void SetCharaBitmapCount(std::int32_t count);
 
 // LoadDefinitions for characters.
-bool LoadCharas(std::vector<cCharaData>& list, DataFile& file, const cDefContext& ctx);
+bool LoadCharas(std::vector<cCharaData>& list, DataFile& file, const DefContext& ctx);

@@ -31,11 +31,11 @@ void ResetPaletteEntryZero(std::vector<cBlockData>& blocks, std::vector<cCharaDa
   ResetEntryZero(items);
 }
 
-const cPaletteLists& FreshStagePalette() {
+const PaletteSources& FreshStagePalette() {
   static const std::vector<cBlockData> blocks(1);
   static const std::vector<cCharaData> charas(1);
   static const std::vector<cItemDef> items(1);
-  static const cPaletteLists lists{&blocks, &charas, &items};
+  static const PaletteSources lists{&blocks, &charas, &items};
   return lists;
 }
 
@@ -50,12 +50,12 @@ cCommonPalette::cCommonPalette() {
 void cCommonPalette::Read(DataFile& file) { Read(file, FreshStagePalette()); }
 void cCommonPalette::Write(DataFile& file) { Write(file, FreshStagePalette()); }
 
-void cCommonPalette::Read(DataFile& file, const cPaletteLists& stage) {
+void cCommonPalette::Read(DataFile& file, const PaletteSources& stage) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   // Kind-1 templates resolve in the lists being filled: an earlier entry as
   // read, a later one still at its defaults.
-  const cDefContext ctx = OwnContext(stage);
+  const DefContext ctx = OwnContext(stage);
   if (!LoadBlocks(vecBlocks, file, ctx) || !LoadCharas(vecCharas, file, ctx) || !LoadItems(vecItems, file, ctx))
     return;
   ResetPaletteEntryZero(vecBlocks, vecCharas, vecItems);
@@ -66,20 +66,20 @@ void cCommonPalette::Read(DataFile& file, const cPaletteLists& stage) {
   EnsureMinimum(stage);
 }
 
-void cCommonPalette::Write(DataFile& file, const cPaletteLists& stage) {
+void cCommonPalette::Write(DataFile& file, const PaletteSources& stage) {
   EnsureMinimum(stage);
   cDataRecord::Write(file);
-  const cDefContext ctx = OwnContext(stage);
+  const DefContext ctx = OwnContext(stage);
   WriteDefinitions(vecBlocks, file, ctx);
   WriteDefinitions(vecCharas, file, ctx);
   WriteDefinitions(vecItems, file, ctx);
 }
 
-void cCommonPalette::EnsureMinimum(const cPaletteLists& stage) {
+void cCommonPalette::EnsureMinimum(const PaletteSources& stage) {
   PadToTwo(vecBlocks);
   PadToTwo(vecCharas);
   PadToTwo(vecItems);
-  const cDefContext ctx = OwnContext(stage);
+  const DefContext ctx = OwnContext(stage);
   for (cBlockData& b : vecBlocks) {
     b.Validate(ctx);
     b.ValidateItemRef(ctx);
@@ -94,7 +94,7 @@ void cCommonPalette::EnsureMinimum(const cPaletteLists& stage) {
   }
 }
 
-bool cCommonPalette::Load(std::string_view path, const cPaletteLists& stage) {
+bool cCommonPalette::Load(std::string_view path, const PaletteSources& stage) {
   DataFile* file = OpenDataFileRead(path);
   if (!file) return false;
   cCommonPalette read;  // a fresh palette, as a program that never loaded one holds

@@ -32,23 +32,23 @@ class cCommonPalette : public cDataRecord {
   // palette of a stage that was never loaded (FreshStagePalette).
   void Read(DataFile& file) override;
   void Write(DataFile& file) override;
-  void Read(DataFile& file, const cPaletteLists& stage);
-  void Write(DataFile& file, const cPaletteLists& stage);
+  void Read(DataFile& file, const PaletteSources& stage);
+  void Write(DataFile& file, const PaletteSources& stage);
   // At least two entries per list, every reference validated.
-  void EnsureMinimum(const cPaletteLists& stage);
+  void EnsureMinimum(const PaletteSources& stage);
 
   // Reads into a fresh palette and takes it only when the whole file was
   // read: a missing, broken or newer file leaves this palette as it was.
-  bool Load(std::string_view path, const cPaletteLists& stage);
+  bool Load(std::string_view path, const PaletteSources& stage);
   bool Load(std::string_view path);
 
   // This palette's lists, as references resolve against them.
-  cPaletteLists Lists() const { return cPaletteLists{&vecBlocks, &vecCharas, &vecItems}; }
+  PaletteSources Lists() const { return PaletteSources{&vecBlocks, &vecCharas, &vecItems}; }
 
  private:
   // The references of this palette's definitions: kind 1 names this very
   // palette (the lists being filled, while it is read).
-  cDefContext OwnContext(const cPaletteLists& stage) const { return cDefContext{Lists(), stage}; }
+  DefContext OwnContext(const PaletteSources& stage) const { return DefContext{Lists(), stage}; }
 };
 
 // Entry 0 of each non-empty list becomes the empty definition of its type:
@@ -60,6 +60,6 @@ void ResetPaletteEntryZero(std::vector<cBlockData>& blocks, std::vector<cCharaDa
 
 // The stage palette of a stage that was never loaded: one default entry per
 // list. Start-up reads the common palette while the stage in play holds it.
-const cPaletteLists& FreshStagePalette();
+const PaletteSources& FreshStagePalette();
 
 extern cCommonPalette g_CommonPalette;

@@ -283,7 +283,7 @@ bool ReadParams(std::vector<std::int32_t>& params, DataFile& file) { return Read
 
 // Which palette a 0 / 1 palette number names (the summon commands and
 // アイテムの取得): 1 the stage's, anything else the common palette.
-const cPaletteLists& SummonPalette(const cDefContext& ctx, std::int32_t palette) {
+const PaletteSources& SummonPalette(const DefContext& ctx, std::int32_t palette) {
   return palette == 1 ? ctx.stage : ctx.common;
 }
 
@@ -292,7 +292,7 @@ void RepairSummonIndex(std::int16_t& index, const std::vector<T>* list) {
   if (!IndexInList(list, index)) index = 1;
 }
 
-void ValidateShotRefs(cEdShot& shot, std::int32_t kind, const cDefContext& ctx) {
+void ValidateShotRefs(cEdShot& shot, std::int32_t kind, const DefContext& ctx) {
   if (kind == kCmdShot || kind == kCmdSword) {
     // Source 0 drops nothing and keeps its index; a source that names no
     // palette has no entry to drop, so both become 0.
@@ -303,7 +303,7 @@ void ValidateShotRefs(cEdShot& shot, std::int32_t kind, const cDefContext& ctx) 
     }
     return;
   }
-  const cPaletteLists& palette = SummonPalette(ctx, shot.nSummonPalette);
+  const PaletteSources& palette = SummonPalette(ctx, shot.nSummonPalette);
   if (kind == kCmdSummonBlock) RepairSummonIndex(shot.nSummonNo, palette.pBlocks);
   if (kind == kCmdSummonChara) RepairSummonIndex(shot.nSummonNo, palette.pCharas);
   if (kind == kCmdSummonItem) RepairSummonIndex(shot.nSummonNo, palette.pItems);
@@ -442,7 +442,7 @@ void cFlowCommand::Validate() {
   for (cFlow& flow : vecSubFlows) flow.Validate();
 }
 
-void cFlowCommand::ValidateRefs(const cDefContext& ctx) {
+void cFlowCommand::ValidateRefs(const DefContext& ctx) {
   const std::int32_t kind = CharaKind();
   if (nFamily == 0 && kind >= kCmdShot && kind <= kCmdSummonItem && pShot) ValidateShotRefs(*pShot, kind, ctx);
   if (kind == kCmdGetItem) {
@@ -505,6 +505,6 @@ void cFlow::Validate() {
   for (cFlowCommand& cmd : vecCommands) cmd.Validate();
 }
 
-void cFlow::ValidateRefs(const cDefContext& ctx) {
+void cFlow::ValidateRefs(const DefContext& ctx) {
   for (cFlowCommand& cmd : vecCommands) cmd.ValidateRefs(ctx);
 }

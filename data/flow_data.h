@@ -65,7 +65,7 @@ class cFlowCommand : public cDataRecord {
   void ReadNested(DataFile& file, int depth);
 
   void Validate();
-  void ValidateRefs(const cDefContext& ctx);
+  void ValidateRefs(const DefContext& ctx);
 
   // The kind in the character numbering (item kind + 15); -1 for item
   // kinds 0 and 1 and for an unknown family.
@@ -106,7 +106,7 @@ class cFlow : public cDataRecord {
   void ReadNested(DataFile& file, int depth);
 
   void Validate();
-  void ValidateRefs(const cDefContext& ctx);
+  void ValidateRefs(const DefContext& ctx);
 };
 
 // An int32 count, then that many records read into fresh default ones (the

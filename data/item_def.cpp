@@ -60,7 +60,7 @@ void cItemDef::RegisterFields(std::int32_t) {
 void cItemDef::Read(DataFile& file) { Read(file, DefContextFor(nullptr)); }
 void cItemDef::Write(DataFile& file) { Write(file, DefContextFor(nullptr)); }
 
-void cItemDef::Read(DataFile& file, const cDefContext& ctx) {
+void cItemDef::Read(DataFile& file, const DefContext& ctx) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   if (!file.ReadBytes(&nColumn, 2) || !file.ReadBytes(&nRow, 2)) return;
@@ -71,7 +71,7 @@ void cItemDef::Read(DataFile& file, const cDefContext& ctx) {
   Validate(ctx);
 }
 
-void cItemDef::Write(DataFile& file, const cDefContext& ctx) {
+void cItemDef::Write(DataFile& file, const DefContext& ctx) {
   Validate(ctx);
   cDataRecord::Write(file);
   file.WriteBytes(&nColumn, 2);
@@ -81,24 +81,24 @@ void cItemDef::Write(DataFile& file, const cDefContext& ctx) {
   WriteRecordList(vecCommands, file);
 }
 
-void cItemDef::Validate(const cDefContext& ctx) {
+void cItemDef::Validate(const DefContext& ctx) {
   ValidateTemplateRef(*this, ctx);
   if (nGiantScale <= 0) nGiantScale = 1;
   if (!IndexBelow(nSound, FlowDataEnv().nSounds)) nSound = 0;
   for (cFlowCommand& c : vecCommands) c.Validate();
 }
 
-void cItemDef::ValidateCommands(const cDefContext& ctx) {
+void cItemDef::ValidateCommands(const DefContext& ctx) {
   for (cFlowCommand& c : vecCommands) c.ValidateRefs(ctx);
 }
 
-void cItemDef::ApplyInheritance(const cDefContext& ctx) { ApplyInheritanceGroups(*this, ctx, kItemGroups); }
+void cItemDef::ApplyInheritance(const DefContext& ctx) { ApplyInheritanceGroups(*this, ctx, kItemGroups); }
 
-const cItemDef* FindItemTemplate(std::int32_t source, std::int32_t index, const cDefContext& ctx) {
+const cItemDef* FindItemTemplate(std::int32_t source, std::int32_t index, const DefContext& ctx) {
   const std::vector<cItemDef>* list = ListOfSource<cItemDef>(ctx, source);
   return IndexInList(list, index) ? &(*list)[static_cast<std::size_t>(index)] : nullptr;
 }
 
-bool LoadItems(std::vector<cItemDef>& list, DataFile& file, const cDefContext& ctx) {
+bool LoadItems(std::vector<cItemDef>& list, DataFile& file, const DefContext& ctx) {
   return LoadDefinitions(list, file, ctx);
 }

@@ -56,17 +56,17 @@ class cItemDef : public cDataRecord {
   void RegisterFields(std::int32_t version) override;
   void Read(DataFile& file) override;
   void Write(DataFile& file) override;
-  void Read(DataFile& file, const cDefContext& ctx);
-  void Write(DataFile& file, const cDefContext& ctx);
+  void Read(DataFile& file, const DefContext& ctx);
+  void Write(DataFile& file, const DefContext& ctx);
 
-  void Validate(const cDefContext& ctx);
-  void ValidateCommands(const cDefContext& ctx);
-  void ApplyInheritance(const cDefContext& ctx);
+  void Validate(const DefContext& ctx);
+  void ValidateCommands(const DefContext& ctx);
+  void ApplyInheritance(const DefContext& ctx);
 };
 
 // The item a block or a block-changing operation names: source 1 the common
 // palette, 2 the stage palette; null when the index is outside the list.
-const cItemDef* FindItemTemplate(std::int32_t source, std::int32_t index, const cDefContext& ctx);
+const cItemDef* FindItemTemplate(std::int32_t source, std::int32_t index, const DefContext& ctx);
 
 // LoadDefinitions for items.
-bool LoadItems(std::vector<cItemDef>& list, DataFile& file, const cDefContext& ctx);
+bool LoadItems(std::vector<cItemDef>& list, DataFile& file, const DefContext& ctx);

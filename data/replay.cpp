@@ -13,7 +13,7 @@
 
 cReplay g_Replay1;
 cReplay g_Replay2;
-cReplayPlayback g_ReplayPlayback;
+ReplayPlayback g_ReplayPlayback;
 
 namespace {
 
@@ -87,7 +87,7 @@ void TakeStageBody(cStage& target, const cStage& body) {
 // Reads a whole replay file into `out`; false on a missing, newer or broken
 // file. A fresh record of progress is the new-game state, which is what an
 // old replay without a progress record plays with.
-bool ReadReplayFile(std::string_view path, cReplayPlayback& out) {
+bool ReadReplayFile(std::string_view path, ReplayPlayback& out) {
   DataFile* file = OpenDataFileRead(path);
   if (!file) return false;
   const std::int32_t version = file->Version();
@@ -212,7 +212,7 @@ int SaveReplayFile(const cReplay& replay, std::string_view path, const cStage& s
 
 int LoadReplayFile(cReplay& replay, std::string_view path, cStage& stage, cStage& snapshot,
                    cSaveData& progress) {
-  cReplayPlayback loaded;
+  ReplayPlayback loaded;
   if (!ReadReplayFile(path, loaded)) {
     ShowLoadError(path);
     return 0;
@@ -226,7 +226,7 @@ int LoadReplayFile(cReplay& replay, std::string_view path, cStage& stage, cStage
 }
 
 int RebuildReplayFromMemory(cReplay& replay, cStage& stage, cSaveData& progress) {
-  const cReplayPlayback& kept = g_ReplayPlayback;
+  const ReplayPlayback& kept = g_ReplayPlayback;
   if (!kept.bLoaded) return 0;
   TakeStageBody(stage, kept.stage);
   TakeLog(replay, kept.log);

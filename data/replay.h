@@ -79,7 +79,7 @@ void TurnOverReplayLogs(std::int32_t seed);
 
 // A replay as it was loaded, kept so that every restart of its playback is
 // built from memory rather than from a file that may have changed since.
-struct cReplayPlayback {
+struct ReplayPlayback {
   std::int32_t bLoaded = 0;
   // The data version of the replay file: the version rules of playback
   // follow it, whatever file was read last.
@@ -90,7 +90,7 @@ struct cReplayPlayback {
   cSaveData progress;
 };
 
-extern cReplayPlayback g_ReplayPlayback;
+extern ReplayPlayback g_ReplayPlayback;
 
 // The version the loaded replay was recorded with.
 inline std::int32_t ReplayDataVersion() { return g_ReplayPlayback.nDataVersion; }

@@ -105,7 +105,7 @@ const OlderCopy kOlderCopies[] = {
 };
 
 // A setting held to -nMax..nMax when a stage is normalised.
-struct sStageBound {
+struct StageBound {
   std::int32_t cStage::*pInt;
   std::int32_t nMax;
 };
@@ -122,9 +122,9 @@ constexpr std::int32_t kMaxBoxColour = 1 << 16;
 // Extra stage length in dots: no map is longer than 2^24 dots.
 constexpr std::int32_t kMaxExtentDots = 1 << 24;
 
-constexpr sStageBound Box(std::int32_t cStage::*p) { return sStageBound{p, kMaxBoxDots}; }
+constexpr StageBound Box(std::int32_t cStage::*p) { return StageBound{p, kMaxBoxDots}; }
 
-const sStageBound kBounds[] = {
+const StageBound kBounds[] = {
     Box(&cStage::nPlayerBodyW), Box(&cStage::nPlayerBodyH), Box(&cStage::nPlayerFlyBodyW),
     Box(&cStage::nPlayerFlyBodyH), Box(&cStage::nPlayerHitW), Box(&cStage::nPlayerHitH),
     Box(&cStage::nPlayerFlyHitW), Box(&cStage::nPlayerFlyHitH), Box(&cStage::nPlayerAttackW),
@@ -154,7 +154,7 @@ constexpr std::int32_t kOldTextCount = 1000;  // files before 754 always hold th
 // A placed list: an int32 count, then per entry an ignored int32 and the
 // definition (at least 12 bytes).
 template <class T>
-bool LoadPlaced(std::vector<T>& list, DataFile& file, const cDefContext& ctx) {
+bool LoadPlaced(std::vector<T>& list, DataFile& file, const DefContext& ctx) {
   std::int32_t count = 0;
   if (!ReadListCount(file, 12, count)) return false;
   // Placed objects name only the palettes, read before them: they can grow
@@ -166,7 +166,7 @@ bool LoadPlaced(std::vector<T>& list, DataFile& file, const cDefContext& ctx) {
 }
 
 template <class T>
-void WritePlaced(std::vector<T>& list, DataFile& file, const cDefContext& ctx) {
+void WritePlaced(std::vector<T>& list, DataFile& file, const DefContext& ctx) {
   file.WriteInt32(static_cast<std::int32_t>(list.size()));
   for (T& d : list) {
     file.WriteInt32(0);
@@ -180,23 +180,23 @@ void PadToTwo(std::vector<T>& list) {
 }
 
 template <class T>
-void ValidateAll(std::vector<T>& list, const cDefContext& ctx) {
+void ValidateAll(std::vector<T>& list, const DefContext& ctx) {
   for (T& d : list) d.Validate(ctx);
 }
 
 // The references each kind checks beyond its own validation.
-void ValidateRefs(std::vector<cBlockData>& list, const cDefContext& ctx) {
+void ValidateRefs(std::vector<cBlockData>& list, const DefContext& ctx) {
   for (cBlockData& d : list) d.ValidateItemRef(ctx);
 }
-void ValidateRefs(std::vector<cCharaData>& list, const cDefContext& ctx) {
+void ValidateRefs(std::vector<cCharaData>& list, const DefContext& ctx) {
   for (cCharaData& d : list) d.ValidateRefs(ctx);
 }
-void ValidateRefs(std::vector<cItemDef>& list, const cDefContext& ctx) {
+void ValidateRefs(std::vector<cItemDef>& list, const DefContext& ctx) {
   for (cItemDef& d : list) d.ValidateCommands(ctx);
 }
 
 template <class T>
-void ValidateList(std::vector<T>& list, const cDefContext& ctx) {
+void ValidateList(std::vector<T>& list, const DefContext& ctx) {
   ValidateAll(list, ctx);
   ValidateRefs(list, ctx);
 }
@@ -318,8 +318,8 @@ void cStage::Read(DataFile& file) {
     if (file.IsBroken()) return;
   }
   // Kind-2 templates resolve against this stage's palette as it is filled.
-  const cPaletteLists lists = PaletteLists();
-  const cDefContext ctx = DefContextFor(&lists);
+  const PaletteSources lists = PaletteLists();
+  const DefContext ctx = DefContextFor(&lists);
   if (!LoadBlocks(vecPaletteBlocks, file, ctx) || !LoadCharas(vecPaletteCharas, file, ctx) ||
       !LoadItems(vecPaletteItems, file, ctx))
     return;
@@ -356,8 +356,8 @@ void cStage::WriteBody(DataFile& file) {
   cDataRecord::Write(file);
   WriteIntList(vecRankFlags, file);
   for (cScreenOutRule& rule : aRules) rule.Write(file);
-  const cPaletteLists lists = PaletteLists();
-  const cDefContext ctx = DefContextFor(&lists);
+  const PaletteSources lists = PaletteLists();
+  const DefContext ctx = DefContextFor(&lists);
   WriteDefinitions(vecPaletteBlocks, file, ctx);
   WriteDefinitions(vecPaletteCharas, file, ctx);
   WriteDefinitions(vecPaletteItems, file, ctx);
@@ -395,8 +395,8 @@ void cStage::Normalize() {
   PadToTwo(vecPaletteBlocks);
   PadToTwo(vecPaletteCharas);
   PadToTwo(vecPaletteItems);
-  const cPaletteLists lists = PaletteLists();
-  const cDefContext ctx = DefContextFor(&lists);
+  const PaletteSources lists = PaletteLists();
+  const DefContext ctx = DefContextFor(&lists);
   ValidateList(vecPaletteBlocks, ctx);
   ValidateList(vecPaletteCharas, ctx);
   ValidateList(vecPaletteItems, ctx);
@@ -409,7 +409,7 @@ void cStage::Normalize() {
 }
 
 void cStage::BoundValues() {
-  for (const sStageBound& b : kBounds) this->*b.pInt = std::clamp(this->*b.pInt, -b.nMax, b.nMax);
+  for (const StageBound& b : kBounds) this->*b.pInt = std::clamp(this->*b.pInt, -b.nMax, b.nMax);
 }
 
 bool cStage::SizeFits() const {

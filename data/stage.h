@@ -211,7 +211,7 @@ class cStage : public cDataRecord {
   bool Load(std::string_view path);
 
   // The palette this stage's definitions resolve kind-2 references against.
-  cPaletteLists PaletteLists() const { return cPaletteLists{&vecPaletteBlocks, &vecPaletteCharas, &vecPaletteItems}; }
+  PaletteSources PaletteLists() const { return PaletteSources{&vecPaletteBlocks, &vecPaletteCharas, &vecPaletteItems}; }
 
  private:
   void UpgradeOld(std::int32_t version);

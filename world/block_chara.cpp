@@ -83,7 +83,7 @@ void FireRidden(World& world, cChara& carrier, cCharaBase& rider) {
 }
 
 // A position candidate: the winner so far and what it keeps of its pusher.
-struct sCand {
+struct Cand {
   bool bHas = false;
   double dPos = 0;
   double dSpeed = 0;  // the pusher's speed on the candidate's axis
@@ -116,12 +116,12 @@ void MoveToY(cCharaBase& c, double y) {
 }
 
 // A sideways push marks c as pushed unless its own carrier pushes it.
-void PushToX(cCharaBase& c, const sCand& cand) {
+void PushToX(cCharaBase& c, const Cand& cand) {
   if (cand.nKey != c.m_nOnCharaKey || !c.m_bOnChara) c.m_bLandedOnChara = 1;
   MoveToX(c, cand.dPos);
 }
 
-void PushSideways(cCharaBase& c, const sCand& cand) {
+void PushSideways(cCharaBase& c, const Cand& cand) {
   c.dAX = 0;
   PushToX(c, cand);
 }
@@ -140,17 +140,17 @@ void PressDown(World& world, cCharaBase& c, const cChara& b) { EndJumpAt(world, 
 
 // ---- flying characters ----
 
-struct sFlyCands {
-  sCand right, left, down, up;  // push-right, push-left, push-down, push-up
+struct FlyCands {
+  Cand right, left, down, up;  // push-right, push-left, push-down, push-up
   bool bTouched = false;
   bool Any() const { return right.bHas || left.bHas || down.bHas || up.bHas; }
 };
 
-void CollectFlying(const cBlockSet& set, cCharaBase& c, sFlyCands& k) {
+void CollectFlying(const cBlockSet& set, cCharaBase& c, FlyCands& k) {
   const cDblRect rc = RectOf(c);
   for (cChara* pb : set) {
     cChara& b = *pb;
-    const sOverlapSize o = OverlapMeasure(rc, RectOf(b));
+    const OverlapSize o = OverlapMeasure(rc, RectOf(b));
     if (o.w == 0) continue;
     k.bTouched = true;
     if (o.w > o.h) {
@@ -178,7 +178,7 @@ void CollectFlying(const cBlockSet& set, cCharaBase& c, sFlyCands& k) {
 // One push of a flyer. away is the sign of the pusher's speed when it
 // moves away from c (-1 for a pusher on the left or above); edge is the
 // contact on the pusher's side.
-void ApplyFlyPush(const cBlockSet& set, cCharaBase& c, const sCand& k, bool horizontal, double away,
+void ApplyFlyPush(const cBlockSet& set, cCharaBase& c, const Cand& k, bool horizontal, double away,
                   std::int32_t cCharaBase::*edge) {
   if (!k.bHas) return;
   (horizontal ? c.dAX : c.dAY) = 0;
@@ -195,7 +195,7 @@ void ApplyFlyPush(const cBlockSet& set, cCharaBase& c, const sCand& k, bool hori
 
 // A pusher moving away from c, while c does not move away from it, hands
 // c over to the push-out of the other axis.
-void ApplyFlying(const cBlockSet& set, cCharaBase& c, const sFlyCands& k) {
+void ApplyFlying(const cBlockSet& set, cCharaBase& c, const FlyCands& k) {
   ApplyFlyPush(set, c, k.right, true, -1, &cCharaBase::m_bEdgeLeft);
   ApplyFlyPush(set, c, k.left, true, 1, &cCharaBase::m_bEdgeRight);
   ApplyFlyPush(set, c, k.down, false, -1, &cCharaBase::m_bEdgeTop);
@@ -204,7 +204,7 @@ void ApplyFlying(const cBlockSet& set, cCharaBase& c, const sFlyCands& k) {
 
 int MoveFlying(const cBlockSet& set, cCharaBase& c) {
   if (set.empty()) return 0;
-  sFlyCands k;
+  FlyCands k;
   CollectFlying(set, c, k);
   if (k.bTouched) c.FireFlows(kTrigHitBlockChara);
   if (c.byBlockMode == 2) return k.Any() ? 2 : 0;
@@ -214,21 +214,21 @@ int MoveFlying(const cBlockSet& set, cCharaBase& c) {
 
 // ---- walking characters ----
 
-struct sWalkMove {
+struct WalkMove {
   cDblRect upper;  // U: the upper half
   cDblRect feet;   // S: the lower-third strip
   cDblRect prevX;  // P: the previous horizontal extent at the current height
   cDblRect entry;  // E: the whole rectangle on entry
   double dFallSpeed = 0;
   double dFlatness = 0;
-  sCand land, bump, right, left;  // landing, head bump, push-right, push-left
+  Cand land, bump, right, left;  // landing, head bump, push-right, push-left
   bool bTouched = false;
   bool bLanded = false;
   bool BothPushes() const { return right.bHas && left.bHas; }
 };
 
-sWalkMove StartWalk(const World& world, const cCharaBase& c) {
-  sWalkMove m;
+WalkMove StartWalk(const World& world, const cCharaBase& c) {
+  WalkMove m;
   m.upper = {c.dX, c.dY, c.dX2, c.dY + c.nHitH / 2};
   m.feet = {c.dX + 1, c.dY2 - c.nHitH / 3, c.dX2 - 1, c.dY2};
   m.prevX = {c.m_PrevRect.x1, c.dY, c.m_PrevRect.x2, c.dY2};
@@ -239,7 +239,7 @@ sWalkMove StartWalk(const World& world, const cCharaBase& c) {
 }
 
 // A landing candidate also makes b the carrier at once.
-void OfferLanding(cCharaBase& c, sWalkMove& m, cChara& b) {
+void OfferLanding(cCharaBase& c, WalkMove& m, cChara& b) {
   const double y = b.dY - c.nHitH;
   if (m.land.bHas && y >= m.land.dPos) return;
   m.land.Take(y, b, b.dVY);
@@ -247,17 +247,17 @@ void OfferLanding(cCharaBase& c, sWalkMove& m, cChara& b) {
   c.m_Rect = RectOf(b);
 }
 
-void OfferPushRight(cCharaBase& c, sWalkMove& m, cChara& b) {
+void OfferPushRight(cCharaBase& c, WalkMove& m, cChara& b) {
   c.m_bEdgeLeft = 1;
   m.right.TakeLargest(b.dX2 + 1.5, b, b.dVX);
 }
 
-void OfferPushLeft(cCharaBase& c, sWalkMove& m, cChara& b) {
+void OfferPushLeft(cCharaBase& c, WalkMove& m, cChara& b) {
   c.m_bEdgeRight = 1;
   m.left.TakeSmallest(b.dX - c.nHitW - 0.5, b, b.dVX);
 }
 
-bool IsHeadBump(const cCharaBase& c, const sWalkMove& m, const cChara& b, const sOverlapSize& u) {
+bool IsHeadBump(const cCharaBase& c, const WalkMove& m, const cChara& b, const OverlapSize& u) {
   if (u.w - u.h > m.dFlatness && c.dY2 > b.dY2) return true;
   return OverlapMeasure(m.prevX, b.m_PrevRect).w != 0 && c.m_PrevRect.y1 > b.m_PrevRect.y1 &&
          OverlapMeasure(c.m_PrevRect, RectOf(b)).w == 0;
@@ -265,7 +265,7 @@ bool IsHeadBump(const cCharaBase& c, const sWalkMove& m, const cChara& b, const 
 
 // The sides of U, the leading side first; the trailing one only when the
 // leading one misses.
-void ClassifyUpperSides(cCharaBase& c, sWalkMove& m, cChara& b) {
+void ClassifyUpperSides(cCharaBase& c, WalkMove& m, cChara& b) {
   const cDblRect leftSide = {c.dX, m.upper.y1, c.dX, m.upper.y2};
   const cDblRect rightSide = {c.dX2, m.upper.y1, c.dX2, m.upper.y2};
   if (c.dVX >= 0) {
@@ -281,7 +281,7 @@ void ClassifyUpperSides(cCharaBase& c, sWalkMove& m, cChara& b) {
   }
 }
 
-void ClassifyUpper(cCharaBase& c, sWalkMove& m, cChara& b, const sOverlapSize& u) {
+void ClassifyUpper(cCharaBase& c, WalkMove& m, cChara& b, const OverlapSize& u) {
   if (c.dVY > m.dFallSpeed && OverlapMeasure(m.prevX, b.m_PrevRect).w != 0 &&
       c.m_PrevRect.y1 < b.m_PrevRect.y1) {
     ErrorLogPrint("D Hit");
@@ -297,8 +297,8 @@ void ClassifyUpper(cCharaBase& c, sWalkMove& m, cChara& b, const sOverlapSize& u
 }
 
 // Only the part below U overlaps b.
-void ClassifyLower(cCharaBase& c, sWalkMove& m, cChara& b) {
-  const sOverlapSize o = OverlapMeasure(RectOf(c), RectOf(b));
+void ClassifyLower(cCharaBase& c, WalkMove& m, cChara& b) {
+  const OverlapSize o = OverlapMeasure(RectOf(c), RectOf(b));
   if (o.h > o.w) {
     if (Touches(cDblRect{c.dX2, c.dY, c.dX2, c.dY2}, b)) OfferPushLeft(c, m, b);
     if (Touches(cDblRect{c.dX, c.dY, c.dX, c.dY2}, b)) OfferPushRight(c, m, b);
@@ -308,12 +308,12 @@ void ClassifyLower(cCharaBase& c, sWalkMove& m, cChara& b) {
   }
 }
 
-void CollectWalking(const cBlockSet& set, cCharaBase& c, sWalkMove& m) {
+void CollectWalking(const cBlockSet& set, cCharaBase& c, WalkMove& m) {
   for (cChara* pb : set) {
     cChara& b = *pb;
     if (!Touches(RectOf(c), b)) continue;
     m.bTouched = true;
-    const sOverlapSize u = OverlapMeasure(m.upper, RectOf(b));
+    const OverlapSize u = OverlapMeasure(m.upper, RectOf(b));
     if (u.w != 0)
       ClassifyUpper(c, m, b, u);
     else
@@ -321,7 +321,7 @@ void CollectWalking(const cBlockSet& set, cCharaBase& c, sWalkMove& m) {
   }
 }
 
-void ApplyHeadBump(World& world, const cBlockSet& set, cCharaBase& c, const sWalkMove& m) {
+void ApplyHeadBump(World& world, const cBlockSet& set, cCharaBase& c, const WalkMove& m) {
   if (m.bump.dSpeed < 0) {
     if (c.HitsBlockAtCorners()) return;
     if (RectHitsBlockChara(set, {c.dX, m.bump.dPos, c.dX2, c.dY2}, true, m.bump.nKey)) return;
@@ -331,12 +331,12 @@ void ApplyHeadBump(World& world, const cBlockSet& set, cCharaBase& c, const sWal
 }
 
 // Squeezed from both sides: pressed down by whatever is over the upper half.
-void ApplySqueezedSideways(World& world, const cBlockSet& set, cCharaBase& c, const sWalkMove& m) {
+void ApplySqueezedSideways(World& world, const cBlockSet& set, cCharaBase& c, const WalkMove& m) {
   if (cChara* b = FirstTouching(set, m.upper)) PressDown(world, c, *b);
   c.m_bEdgeLeft = c.m_bEdgeRight = 0;
 }
 
-void ApplyLanding(World& world, cCharaBase& c, sWalkMove& m) {
+void ApplyLanding(World& world, cCharaBase& c, WalkMove& m) {
   if (m.land.dSpeed > 0 && c.HitsBlockAtCorners()) {
     c.m_bOnChara = 0;
     return;
@@ -357,7 +357,7 @@ void ApplyLanding(World& world, cCharaBase& c, sWalkMove& m) {
   m.bLanded = true;
 }
 
-void ApplySideways(World& world, const cBlockSet& set, cCharaBase& c, const sWalkMove& m) {
+void ApplySideways(World& world, const cBlockSet& set, cCharaBase& c, const WalkMove& m) {
   if (m.right.bHas) PushSideways(c, m.right);
   if (m.left.bHas) PushSideways(c, m.left);
   if (!m.BothPushes() || m.land.bHas) return;
@@ -370,7 +370,7 @@ void ApplySideways(World& world, const cBlockSet& set, cCharaBase& c, const sWal
 }
 
 // Steps 3 to 5: a bump, a sideways squeeze or a landing, then the pushes.
-void ApplyWalking(World& world, const cBlockSet& set, cCharaBase& c, sWalkMove& m) {
+void ApplyWalking(World& world, const cBlockSet& set, cCharaBase& c, WalkMove& m) {
   if (m.bump.bHas && !m.land.bHas) {
     ApplyHeadBump(world, set, c, m);
   } else if (m.BothPushes() && !m.land.bHas) {
@@ -382,7 +382,7 @@ void ApplyWalking(World& world, const cBlockSet& set, cCharaBase& c, sWalkMove& 
   ApplySideways(world, set, c, m);
 }
 
-void FireWalkTriggers(cCharaBase& c, const sWalkMove& m) {
+void FireWalkTriggers(cCharaBase& c, const WalkMove& m) {
   if (m.bTouched) c.FireFlows(kTrigHitBlockChara);
   if (!c.m_bOnChara) return;
   if (cPlayer* hero = AsHero(c)) hero->m_bNoJumpFloor = 0;
@@ -390,26 +390,26 @@ void FireWalkTriggers(cCharaBase& c, const sWalkMove& m) {
   c.FireFlows(kTrigOnBlockChara);
 }
 
-bool IsCrushed(const cBlockSet& set, const cCharaBase& c, const sWalkMove& m) {
+bool IsCrushed(const cBlockSet& set, const cCharaBase& c, const WalkMove& m) {
   return (c.m_bEdgeLeft && c.m_bEdgeRight) || (c.m_bEdgeTop && c.m_bEdgeBottom) || Squeezed(set, c, m.entry);
 }
 
 // Each set contact backs c toward its block character while a corner of
 // its block rectangle is in a solid cell.
 void BackOutOfMap(cCharaBase& c) {
-  struct sBack {
+  struct Back {
     std::int32_t cCharaBase::*pEdge;
     double cGameObj::*pPos;
     double dStep;
     bool bVertical;
   };
-  static const sBack kBacks[] = {
+  static const Back kBacks[] = {
       {&cCharaBase::m_bEdgeLeft, &cGameObj::dX, -0.1, false},
       {&cCharaBase::m_bEdgeRight, &cGameObj::dX, 0.1, false},
       {&cCharaBase::m_bEdgeTop, &cGameObj::dY, -0.1, true},
       {&cCharaBase::m_bEdgeBottom, &cGameObj::dY, 0.1, true},
   };
-  for (const sBack& k : kBacks) {
+  for (const Back& k : kBacks) {
     if (!(c.*k.pEdge)) continue;
     for (int i = 0; i < 15 && c.HitsBlockAtCorners(); ++i) {
       c.*k.pPos += k.dStep;
@@ -441,7 +441,7 @@ void KeepCarrier(World& world, const cBlockSet& set, cCharaBase& c) {
 // Without block characters the contacts of the block-map tests still
 // crush, back out and end a ride.
 int MoveWalking(World& world, const cBlockSet& set, cCharaBase& c) {
-  sWalkMove m = StartWalk(world, c);
+  WalkMove m = StartWalk(world, c);
   CollectWalking(set, c, m);
   ApplyWalking(world, set, c, m);
   FireWalkTriggers(c, m);
@@ -453,7 +453,7 @@ int MoveWalking(World& world, const cBlockSet& set, cCharaBase& c) {
 
 void PushOut(const cBlockSet& set, cCharaBase& c, int axis) {
   const bool vertical = axis != 0;
-  sCand low, high;  // low: pushed toward larger coordinates; high: toward smaller
+  Cand low, high;  // low: pushed toward larger coordinates; high: toward smaller
   for (cChara* pb : set) {
     cChara& b = *pb;
     if (OverlapMeasure(RectOf(c), RectOf(b)).w == 0) continue;
@@ -466,7 +466,7 @@ void PushOut(const cBlockSet& set, cCharaBase& c, int axis) {
       high.TakeSmallest(vertical ? b.dY - c.nHitH : b.dX - c.nHitW, b, 0);
     }
   }
-  for (const sCand* k : {&low, &high}) {
+  for (const Cand* k : {&low, &high}) {
     if (!k->bHas) continue;
     if (vertical)
       MoveToY(c, k->dPos);
@@ -504,9 +504,9 @@ bool TakesPart(const cChara& b, const cCharaBase& c) {
   return b.m_Def.bBlockChara && b.bPresent && !b.m_bDead && b.nKey != c.nKey;
 }
 
-sOverlapSize OverlapMeasure(const cDblRect& a, const cDblRect& r) {
+OverlapSize OverlapMeasure(const cDblRect& a, const cDblRect& r) {
   if (!cDblRect::Overlaps(a, r)) return {};
-  sOverlapSize o;
+  OverlapSize o;
   o.w = (a.x1 < r.x1 && r.x1 <= a.x2) ? a.x2 - r.x1 + 1 : r.x2 - a.x1 + 1;
   o.h = (a.y1 < r.y1 && r.y1 <= a.y2) ? a.y2 - r.y1 + 1 : r.y2 - a.y1 + 1;
   return o;

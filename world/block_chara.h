@@ -13,10 +13,10 @@ bool TakesPart(const cChara& b, const cCharaBase& c);
 // How far rectangle a reaches into r (0 x 0 when apart, edges included):
 // from r's near edge when that edge lies inside a, else from a's near edge
 // to r's far edge, plus one on each axis.
-struct sOverlapSize {
+struct OverlapSize {
   double w = 0, h = 0;
 };
-sOverlapSize OverlapMeasure(const cDblRect& a, const cDblRect& r);
+OverlapSize OverlapMeasure(const cDblRect& a, const cDblRect& r);
 
 // 2 when c is crushed (or dies by flying mode 2), else 0.
 int MoveCharacter(World& world, cCharaBase& c);

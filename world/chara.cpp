@@ -17,28 +17,28 @@ constexpr int kJumpGiveUpFrames = 4;
 constexpr int kIconHidden = 64;
 constexpr int kIconCycle = 96;
 
-struct sBoxSize {
+struct BoxSize {
   int nW, nH, bBottom;
 };
 
 // The stage's drawing body of a walking or a flying character.
-sBoxSize BodySize(const cStage& s, int flying) {
-  return flying ? sBoxSize{s.nCharaFlyBodyW, s.nCharaFlyBodyH, s.bCharaFlyBodyBottom}
-                : sBoxSize{s.nCharaBodyW, s.nCharaBodyH, s.bCharaBodyBottom};
+BoxSize BodySize(const cStage& s, int flying) {
+  return flying ? BoxSize{s.nCharaFlyBodyW, s.nCharaFlyBodyH, s.bCharaFlyBodyBottom}
+                : BoxSize{s.nCharaBodyW, s.nCharaBodyH, s.bCharaBodyBottom};
 }
 
 // The body box by the definition's block hit box setting: 0 the stage's hit
 // box, 1 the attack box, 2 the computer's shot box, 3 the drawing cell; the
 // last three centred. Other values count as 0.
-sBoxSize BodyBoxSize(const cStage& s, int setting, int flying) {
+BoxSize BodyBoxSize(const cStage& s, int setting, int flying) {
   switch (setting) {
     case 1: return {s.nCharaAttackW, s.nCharaAttackH, 0};
     case 2: return {s.nCpuShotW, s.nCpuShotH, 0};
     case 3: return {kCell, kCell, 0};
     default: break;
   }
-  return flying ? sBoxSize{s.nCharaFlyHitW, s.nCharaFlyHitH, s.bCharaFlyHitBottom}
-                : sBoxSize{s.nCharaHitW, s.nCharaHitH, s.bCharaHitBottom};
+  return flying ? BoxSize{s.nCharaFlyHitW, s.nCharaFlyHitH, s.bCharaFlyHitBottom}
+                : BoxSize{s.nCharaHitW, s.nCharaHitH, s.bCharaHitBottom};
 }
 
 // Wake-range kind 0..3 as (ignore x, ignore y); other kinds count as 0.
@@ -82,7 +82,7 @@ void cChara::Setup(int key, cCharaData& def, const cItem* heldItem, double start
 void cChara::SetupGeometry(int key, const cStage& stage) {
   int offX = 0, offY = 0, w = kCell, h = kCell;
   if (!m_Def.bBlockChara) {
-    const sBoxSize body = BodySize(stage, m_Def.nMoveMode != 0);
+    const BoxSize body = BodySize(stage, m_Def.nMoveMode != 0);
     w = body.nW;
     h = body.nH;
     offX = (kCell - w) / 2;
@@ -99,7 +99,7 @@ void cChara::SetupBoxes(const cStage& stage) {
     m_AttackBox.Set(0, 0, kCell, kCell);
     return;
   }
-  const sBoxSize body = BodyBoxSize(stage, m_Def.nBlockHitBox, m_Def.nMoveMode != 0);
+  const BoxSize body = BodyBoxSize(stage, m_Def.nBlockHitBox, m_Def.nMoveMode != 0);
   SetBodyBox(body.bBottom, body.nW, body.nH);
   const int aw = stage.nCharaAttackW, ah = stage.nCharaAttackH;
   m_AttackBox.Set(kCell / 2 - aw / 2 - geom.nOffX, kCell / 2 - ah / 2 - geom.nOffY, aw, ah);

@@ -571,7 +571,7 @@ int RelationHolds(const cCharaBase& self, const cCharaBase& other, int relation,
     const double dy = (other.dY + other.nHitH / 2) - (self.dY + self.nHitH / 2);
     return std::sqrt(dx * dx + dy * dy) <= d;
   }
-  sRelationSpan r;
+  RelationBounds r;
   if (!RelationSpan(relation, self.bFacingRight != 0, r)) return 0;
   const int before = r.bBefore ? d : 0;
   const int after = r.bAfter ? d : 0;
@@ -589,20 +589,20 @@ int PositionCondDistance(const cCond& cond) {
   return static_cast<int>(std::clamp(d, -kMaxDots, kMaxDots));
 }
 
-bool RelationSpan(int relation, bool facingRight, sRelationSpan& out) {
+bool RelationSpan(int relation, bool facingRight, RelationBounds& out) {
   // Which axis, and on which side the range grows; on the vertical axis
   // the front is up for a character facing left.
-  enum eWiden { kWidenBoth, kWidenFront, kWidenBack };
-  struct sRelation {
+  enum Widen { kWidenBoth, kWidenFront, kWidenBack };
+  struct Relation {
     bool bVertical;
-    eWiden nWiden;
+    Widen nWiden;
   };
-  static constexpr sRelation kRelations[] = {
+  static constexpr Relation kRelations[] = {
       {false, kWidenBoth}, {false, kWidenFront}, {false, kWidenBack},
       {true, kWidenBoth},  {true, kWidenFront},  {true, kWidenBack},
   };
   if (relation < 0 || relation >= static_cast<int>(std::size(kRelations))) return false;
-  const sRelation& r = kRelations[relation];
+  const Relation& r = kRelations[relation];
   out.bVertical = r.bVertical;
   out.bBefore = r.nWiden == kWidenBoth || (r.nWiden == kWidenFront) != facingRight;
   out.bAfter = r.nWiden == kWidenBoth || (r.nWiden == kWidenFront) == facingRight;

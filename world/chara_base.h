@@ -84,10 +84,10 @@ struct cHitBox {
 };
 
 // An attacker that may not hit again yet.
-struct cNoHitKey {
+struct NoHitKey {
   std::int32_t nKey = 0;
   std::int32_t nLeft = 0;  // sub-steps
-  bool operator==(const cNoHitKey&) const = default;
+  bool operator==(const NoHitKey&) const = default;
 };
 
 // An extra animation running on the character, tagged with the key of the
@@ -131,12 +131,12 @@ int PositionCondDistance(const cCond& cond);
 constexpr int kRelationCentres = 6;  // the distance between the centres
 // Relations 0..5 of a distance condition: the axis, and whether the range
 // grows before and after the character facing that way. False for others.
-struct sRelationSpan {
+struct RelationBounds {
   bool bVertical = false;
   bool bBefore = false;
   bool bAfter = false;
 };
-bool RelationSpan(int relation, bool facingRight, sRelationSpan& out);
+bool RelationSpan(int relation, bool facingRight, RelationBounds& out);
 
 class cCharaBase : public cGameObj {
  public:
@@ -190,7 +190,7 @@ class cCharaBase : public cGameObj {
   cGaugeAnim m_SpGauge;
   std::vector<std::int32_t> m_CharaVars;  // 1..8 used; 0 exists and is 0
   std::int32_t m_nNoDamage = 0;
-  std::list<cNoHitKey> m_NoHitKeys;
+  std::list<NoHitKey> m_NoHitKeys;
   std::list<cAnimeRun> m_AnimeRuns;
   cCharaEffectStep m_Effect;
   std::int32_t m_bVanish = 0;

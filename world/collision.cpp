@@ -24,7 +24,7 @@ constexpr int kItemCooldownFrames = 60;
 constexpr int kSnapLookBelow = 4;        // dots under the feet at the next position
 constexpr double kSnapSpeedPerFrame = 7;
 
-enum eStandEffect { kStandJump = 1, kStandNoJump = 2, kStandSpeed = 3, kStandLeft = 4, kStandRight = 5 };
+enum StandEffect { kStandJump = 1, kStandNoJump = 2, kStandSpeed = 3, kStandLeft = 4, kStandRight = 5 };
 
 int Trunc(double v) { return DoubleToInt32(v); }
 
@@ -47,9 +47,9 @@ int GiantScale(const cCharaBase& c) { return c.m_Def.nGiantScale; }
 
 // The running choice of a probe line. Attributes below 0 (a damaged file)
 // never win, so a line of only such cells reads as none.
-class cProbeChoice {
+class ProbeChoice {
  public:
-  explicit cProbeChoice(int centre = 0) : m_nCentre(centre) {}
+  explicit ProbeChoice(int centre = 0) : m_nCentre(centre) {}
   // A vertical line: the first of equal maxima wins.
   void OfferVertical(World& world, int group, int col, int row) {
     cMapCell* cell = world.CellAt(col, row);
@@ -64,7 +64,7 @@ class cProbeChoice {
     const int dist = std::abs(x - m_nCentre);
     if (attr > m_nBest || (attr == m_nBest && m_nBest >= 0 && dist < m_nBestDist)) Take(cell, attr, dist);
   }
-  sCellProbe Result() const { return m_nBest < 0 ? sCellProbe{} : m_Result; }
+  CellProbe Result() const { return m_nBest < 0 ? CellProbe{} : m_Result; }
 
  private:
   void Take(cMapCell* cell, std::int8_t attr, int dist) {
@@ -75,23 +75,23 @@ class cProbeChoice {
   int m_nCentre;
   int m_nBest = -1;
   int m_nBestDist = 0;
-  sCellProbe m_Result;
+  CellProbe m_Result;
 };
 
 // ---- walls ----
 
-struct sWallSide {
+struct WallSide {
   int bRight;
   std::int32_t cCharaBase::*pEdge;
   int nTrigger;
 };
-constexpr sWallSide kLeftWall{0, &cCharaBase::m_bEdgeLeft, kTrigBlockLeft};
-constexpr sWallSide kRightWall{1, &cCharaBase::m_bEdgeRight, kTrigBlockRight};
+constexpr WallSide kLeftWall{0, &cCharaBase::m_bEdgeLeft, kTrigBlockLeft};
+constexpr WallSide kRightWall{1, &cCharaBase::m_bEdgeRight, kTrigBlockRight};
 
-int HitWall(World& world, cCharaBase& c, const sWallSide& side) {
+int HitWall(World& world, cCharaBase& c, const WallSide& side) {
   if (PassesBlocks(c)) return 0;
   const int x = Trunc(side.bRight ? c.dX2 : c.dX);
-  const sCellProbe p = ProbeLine(world, c, x, Trunc(c.dY), x, Trunc(c.dY2));
+  const CellProbe p = ProbeLine(world, c, x, Trunc(c.dY), x, Trunc(c.dY2));
   if (KilledBy(c, p.nAttr)) return 2;
   if (!SolidFor(c, p.nAttr)) return 0;
   if (DiesOnBlocks(c)) return 2;
@@ -132,12 +132,12 @@ void CountAirStep(World& world, cCharaBase& c) {
   c.m_bFalling = 1;
 }
 
-sCellProbe BottomLine(World& world, const cCharaBase& c) {
+CellProbe BottomLine(World& world, const cCharaBase& c) {
   const int y = Trunc(c.dY2);
   return ProbeLine(world, c, Trunc(c.dX), y, Trunc(c.dX2), y);
 }
 
-sCellProbe TopLine(World& world, const cCharaBase& c) {
+CellProbe TopLine(World& world, const cCharaBase& c) {
   const int y = Trunc(c.dY);
   return ProbeLine(world, c, Trunc(c.dX), y, Trunc(c.dX2), y);
 }
@@ -202,17 +202,17 @@ cMapCell* StandingCell(World& world, cPlayer& hero) {
 // ---------------------------------------------------------------------------
 // Probes
 
-sCellProbe ProbeLine(World& world, const cCharaBase& c, int x1, int y1, int x2, int y2) {
+CellProbe ProbeLine(World& world, const cCharaBase& c, int x1, int y1, int x2, int y2) {
   const int n = GiantScale(c) + 1;
   if (n <= 0) return {};
   if (x1 == x2) {
-    cProbeChoice choice;
+    ProbeChoice choice;
     const int col = x1 >> kBlockShift;
     for (int i = 0; i < n; ++i) choice.OfferVertical(world, c.nGroup, col, (y1 + i * (c.nBaseHitH - 1)) >> kBlockShift);
     return choice.Result();
   }
   if (y1 == y2) {
-    cProbeChoice choice((x1 + x2) >> 1);
+    ProbeChoice choice((x1 + x2) >> 1);
     const int row = y1 >> kBlockShift;
     for (int i = 0; i < n; ++i) choice.OfferHorizontal(world, c.nGroup, x1 + i * (c.nBaseHitW - 1), row);
     return choice.Result();
@@ -220,14 +220,14 @@ sCellProbe ProbeLine(World& world, const cCharaBase& c, int x1, int y1, int x2, 
   return {};
 }
 
-sCellProbe FindFloorCell(World& world, const cCharaBase& c) {
+CellProbe FindFloorCell(World& world, const cCharaBase& c) {
   // A scale below 1 would leave a single point and a zero spacing divisor.
   const int scale = GiantScale(c) < 1 ? 1 : GiantScale(c);
   const int count = (scale & 1) ? scale + 2 : scale + 1;
   const int spacing = c.nHitW / (count - 1);
   const int x1 = Trunc(c.dX), x2 = Trunc(c.dX2);
   const int row = Trunc(c.dY2) >> kBlockShift;
-  cProbeChoice choice((x1 + x2) >> 1);
+  ProbeChoice choice((x1 + x2) >> 1);
   for (int i = 0; i < count - 1; ++i) choice.OfferHorizontal(world, c.nGroup, x1 + i * spacing, row);
   choice.OfferHorizontal(world, c.nGroup, x2, row);
   return choice.Result();
@@ -256,7 +256,7 @@ int TestWallDeathX(World& world, cCharaBase& c) {
 
 int HitFloor(World& world, cCharaBase& c) {
   if (PassesBlocks(c)) return 0;
-  const sCellProbe p = BottomLine(world, c);
+  const CellProbe p = BottomLine(world, c);
   c.m_pFootCell = p.pCell;
   switch (p.nAttr) {
     case 0:
@@ -281,7 +281,7 @@ int HitFloor(World& world, cCharaBase& c) {
 
 int HitCeiling(World& world, cCharaBase& c) {
   if (PassesBlocks(c)) return 0;
-  const sCellProbe p = TopLine(world, c);
+  const CellProbe p = TopLine(world, c);
   if (KilledBy(c, p.nAttr)) return 2;
   if (!SolidFor(c, p.nAttr)) return 0;
   if (DiesOnBlocks(c)) return 2;
@@ -298,7 +298,7 @@ int HitFloorCeilingY(World& world, cCharaBase& c) {
 
 int CheckFootAndHead(World& world, cCharaBase& c) {
   if (PassesBlocks(c)) return 0;
-  const sCellProbe foot = BottomLine(world, c);
+  const CellProbe foot = BottomLine(world, c);
   if (foot.nAttr == 1) {
     if (DiesOnBlocks(c)) return 2;
     if (!world.m_Compat.bCompat677 && !c.bFlying && c.dVY < 0) return 0;
@@ -310,7 +310,7 @@ int CheckFootAndHead(World& world, cCharaBase& c) {
     if (!MayLand(world, c)) return 0;
     c.OnLanded();
   }
-  const sCellProbe head = TopLine(world, c);
+  const CellProbe head = TopLine(world, c);
   if (head.nAttr == 0) return 0;
   if (KilledBy(c, head.nAttr) || DiesOnBlocks(c)) return 2;
   c.OnHitCeiling();

@@ -11,13 +11,13 @@
 
 // A probed cell (null: outside the map or none, which counts as empty) and
 // its hit value for the probing character.
-struct sCellProbe {
+struct CellProbe {
   cMapCell* pCell = nullptr;
   std::int8_t nAttr = 0;
 };
 
-sCellProbe ProbeLine(World& world, const cCharaBase& c, int x1, int y1, int x2, int y2);
-sCellProbe FindFloorCell(World& world, const cCharaBase& c);
+CellProbe ProbeLine(World& world, const cCharaBase& c, int x1, int y1, int x2, int y2);
+CellProbe FindFloorCell(World& world, const cCharaBase& c);
 
 int HitWallLeft(World& world, cCharaBase& c);
 int HitWallRight(World& world, cCharaBase& c);

@@ -25,19 +25,19 @@ cDblRect RectOf(const cGameObj& obj) { return {obj.dX, obj.dY, obj.dX2, obj.dY2}
 
 // The vanish command only marks shots while the pass runs; however the pass
 // ends, it acts at once again afterwards.
-class cContactPassFlag {
+class ContactPassFlag {
  public:
-  explicit cContactPassFlag(World& world) : m_World(world) { m_World.m_bInContactPass = 1; }
-  ~cContactPassFlag() { m_World.m_bInContactPass = 0; }
-  cContactPassFlag(const cContactPassFlag&) = delete;
-  cContactPassFlag& operator=(const cContactPassFlag&) = delete;
+  explicit ContactPassFlag(World& world) : m_World(world) { m_World.m_bInContactPass = 1; }
+  ~ContactPassFlag() { m_World.m_bInContactPass = 0; }
+  ContactPassFlag(const ContactPassFlag&) = delete;
+  ContactPassFlag& operator=(const ContactPassFlag&) = delete;
 
  private:
   World& m_World;
 };
 
 // What the stage asks of this pass.
-struct cContactRules {
+struct ContactRules {
   bool bOnScreenOnly = false;
   bool bShotsMeetCharas = true;
 };
@@ -55,8 +55,8 @@ bool ShotsMeetCharasNow(const World& world) {
   return CheckedAt(steps, i) != 0;
 }
 
-cContactRules RulesOf(const World& world) {
-  cContactRules rules;
+ContactRules RulesOf(const World& world) {
+  ContactRules rules;
   const cStage* stage = world.m_Sources.pStage;
   if (!stage) return rules;
   rules.bOnScreenOnly = stage->bOnScreenOnly != 0;
@@ -64,7 +64,7 @@ cContactRules RulesOf(const World& world) {
   return rules;
 }
 
-bool Takes(const cContactRules& rules, const cGameObj& obj) { return !rules.bOnScreenOnly || obj.bOnScreen; }
+bool Takes(const ContactRules& rules, const cGameObj& obj) { return !rules.bOnScreenOnly || obj.bOnScreen; }
 bool Alive(const cCharaBase& c) { return c.bPresent && !c.m_bDead; }
 bool EndsPass(int r) { return r == 1 || r == 2; }
 
@@ -95,7 +95,7 @@ bool InHitList(const cShot& s, const cCharaBase& c) {
   return std::find(s.hitList.begin(), s.hitList.end(), &c) != s.hitList.end();
 }
 
-bool ShotMayMeet(const cContactRules& rules, const cShot& s, const cCharaBase& c) {
+bool ShotMayMeet(const ContactRules& rules, const cShot& s, const cCharaBase& c) {
   return Alive(c) && c.m_Def.nInvincible != 2 && Takes(rules, c) && Overlaps(RectOf(c.m_AttackBox), s.HitBox()) &&
          !InHitList(s, c);
 }
@@ -133,7 +133,7 @@ int ShotMeetsChara(World& world, cShot& s, cCharaBase& c, bool& consume) {
 
 // One shot against every character of one group; the shot is consumed only
 // after all of them, so it may hit several at once.
-int ShotMeetsGroup(World& world, const cContactRules& rules, cShot& s, std::list<cCharaBase*>& group, bool& consume) {
+int ShotMeetsGroup(World& world, const ContactRules& rules, cShot& s, std::list<cCharaBase*>& group, bool& consume) {
   for (auto it = group.begin(); it != group.end(); ++it) {
     cCharaBase& c = **it;
     if (!ShotMayMeet(rules, s, c)) continue;
@@ -142,7 +142,7 @@ int ShotMeetsGroup(World& world, const cContactRules& rules, cShot& s, std::list
   return 0;
 }
 
-int ShotGroupMeetsCharaGroup(World& world, const cContactRules& rules, std::list<cShot*>& shots,
+int ShotGroupMeetsCharaGroup(World& world, const ContactRules& rules, std::list<cShot*>& shots,
                              std::list<cCharaBase*>& group) {
   for (auto it = shots.begin(); it != shots.end();) {
     cShot& s = **it;
@@ -158,7 +158,7 @@ int ShotGroupMeetsCharaGroup(World& world, const cContactRules& rules, std::list
   return 0;
 }
 
-int ShotsAgainstCharas(World& world, const cContactRules& rules) {
+int ShotsAgainstCharas(World& world, const ContactRules& rules) {
   const std::size_t groups = std::min(world.m_ShotGroups.size(), world.m_CharaGroups.size());
   for (std::size_t g = 0; g < groups; ++g) {
     if (world.m_ShotGroups[g].empty()) continue;
@@ -178,7 +178,7 @@ void RemoveErasedShots(World& world) {
 // ---------------------------------------------------------------------------
 // Characters against characters
 
-bool BodyMayMeet(const cContactRules& rules, const cCharaBase& c) {
+bool BodyMayMeet(const ContactRules& rules, const cCharaBase& c) {
   return Alive(c) && !c.m_Def.bBlockChara && Takes(rules, c);
 }
 
@@ -225,7 +225,7 @@ int CharaMeetsChara(World& world, cCharaBase& n, cCharaBase& p) {
   return 0;
 }
 
-int CharaGroupsMeet(World& world, const cContactRules& rules, std::list<cCharaBase*>& first,
+int CharaGroupsMeet(World& world, const ContactRules& rules, std::list<cCharaBase*>& first,
                     std::list<cCharaBase*>& second) {
   for (auto a = first.begin(); a != first.end(); ++a) {
     for (auto b = second.begin(); b != second.end(); ++b) {
@@ -239,7 +239,7 @@ int CharaGroupsMeet(World& world, const cContactRules& rules, std::list<cCharaBa
   return 0;
 }
 
-int CharasAgainstCharas(World& world, const cContactRules& rules) {
+int CharasAgainstCharas(World& world, const ContactRules& rules) {
   const std::size_t groups = world.m_CharaGroups.size();
   for (std::size_t i = 0; i < groups; ++i)
     for (std::size_t j = i + 1; j < groups; ++j)
@@ -250,11 +250,11 @@ int CharasAgainstCharas(World& world, const cContactRules& rules) {
 // ---------------------------------------------------------------------------
 // Shots against shots
 
-enum eShotDown { kNeither, kLoseB, kLoseA, kLoseBoth };
+enum ShotDown { kNeither, kLoseB, kLoseA, kLoseBoth };
 
 // Who goes when A meets B: the one that can be shot down, or, when both
 // can, the lower vanish value (both when equal).
-eShotDown ShotDownOutcome(const cShot& a, const cShot& b) {
+ShotDown ShotDownOutcome(const cShot& a, const cShot& b) {
   const bool downA = a.shot.bHitShots != 0, downB = b.shot.bHitShots != 0;
   if (!downA && !downB) return kNeither;
   if (!downA) return kLoseB;
@@ -270,7 +270,7 @@ bool ShotMeetsShots(World& world, const cShot& a, std::list<cShot*>& group) {
   for (auto it = group.begin(); it != group.end();) {
     cShot& b = **it;
     ++it;
-    const eShotDown outcome = ShotDownOutcome(a, b);
+    const ShotDown outcome = ShotDownOutcome(a, b);
     if (outcome == kNeither || !Overlaps(RectOf(a), RectOf(b))) continue;
     if (outcome == kLoseA || outcome == kLoseBoth) marked = true;
     if (outcome == kLoseB || outcome == kLoseBoth) DestroyShot(world, &b);
@@ -301,8 +301,8 @@ bool Takeable(const cItem& item) { return item.bPresent && !item.bHeld && item.m
 }  // namespace
 
 int ProcessCharacterContacts(World& world) {
-  cContactPassFlag inPass(world);
-  const cContactRules rules = RulesOf(world);
+  ContactPassFlag inPass(world);
+  const ContactRules rules = RulesOf(world);
   if (rules.bShotsMeetCharas)
     if (const int r = ShotsAgainstCharas(world, rules); r) return r;
   RemoveErasedShots(world);
@@ -353,7 +353,7 @@ bool SetUpCarriedItem(World& world, int source, int index, cItem& item) {
   if (!stage) return false;
   // Without a common palette its references are out of range.
   const cCommonPalette* common = world.CommonPalette();
-  const cDefContext context{common ? common->Lists() : cPaletteLists{}, stage->PaletteLists()};
+  const DefContext context{common ? common->Lists() : PaletteSources{}, stage->PaletteLists()};
   const cItemDef* def = FindItemTemplate(source, index, context);
   if (!def) return false;
   cItemDef copy = *def;

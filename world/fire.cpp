@@ -30,11 +30,11 @@ bool InTable(int code) { return code >= 0 && code < kCodes; }
 constexpr double kAngle[kCodes] = {0, 0, 0, 180, 0, 0, 90, 270, 45, 315, 135, 225};
 
 // The travel of each code, per unit of speed; bSet 0 where a code has none.
-struct sUnit {
+struct Unit {
   bool bSet;
   double dX, dY;
 };
-constexpr sUnit kUnit[kCodes] = {{false, 0, 0},   {false, 0, 0},  {true, -1, 0},  {true, 1, 0},
+constexpr Unit kUnit[kCodes] = {{false, 0, 0},   {false, 0, 0},  {true, -1, 0},  {true, 1, 0},
                                  {false, 0, 0},   {false, 0, 0},  {true, 0, -1},  {true, 0, 1},
                                  {true, -kK, -kK}, {true, -kK, kK}, {true, kK, -kK}, {true, kK, kK}};
 
@@ -77,7 +77,7 @@ void Place(cShotSpawn& sp, int x, int y, int stepX, int stepY) {
 // What every origin reads: a drawing rectangle on the screen (the firer's,
 // or the target's for 落雷), the scroll, the object size, the count N and
 // the formation gap W.
-struct sFrame {
+struct Frame {
   int x1, y1, x2, y2, fw, fh;
   double sx, sy;
   int tsx, tsy;
@@ -85,9 +85,9 @@ struct sFrame {
   int n, w;
 };
 
-sFrame FrameOf(World& world, const cGameObj& o, const cShotSpawn& sp, const cEdShot* block) {
+Frame FrameOf(World& world, const cGameObj& o, const cShotSpawn& sp, const cEdShot* block) {
   const cObjGeom& g = o.geom;
-  sFrame f{g.nScrX1, g.nScrY1, g.nScrX2, g.nScrY2, g.nRectW, g.nRectH, world.m_ScrollX.dPos, world.m_ScrollY.dPos,
+  Frame f{g.nScrX1, g.nScrY1, g.nScrX2, g.nScrY2, g.nRectW, g.nRectH, world.m_ScrollX.dPos, world.m_ScrollY.dPos,
            0, 0, sp.nW, sp.nH, 0, 0};
   f.tsx = Trunc(f.sx);
   f.tsy = Trunc(f.sy);
@@ -99,11 +99,11 @@ sFrame FrameOf(World& world, const cGameObj& o, const cShotSpawn& sp, const cEdS
 }
 
 // The corner points of the diagonal codes: left, right, up, down.
-struct sAnchors {
+struct Anchors {
   int l, r, u, d;
 };
 
-sAnchors AnchorsOf(const sFrame& f) {
+Anchors AnchorsOf(const Frame& f) {
   const int hw = f.fw / 2, hh = f.fh / 2, hsw = f.sw / 2, hsh = f.sh / 2;
   return {Trunc(hw + f.tsx + f.x1 + (1 - hw - hsw) * kK - hsw),
           Trunc(hw + f.tsx + f.x1 + kK * (f.x2 + hsw - hw - f.x1 + 1) - hsw),
@@ -112,8 +112,8 @@ sAnchors AnchorsOf(const sFrame& f) {
 }
 
 // Just left of the firer / just right of it.
-int LeftOf(const sFrame& f) { return Trunc(f.x1 + f.sx + 1 - f.sw); }
-int RightOf(const sFrame& f) { return Trunc(f.sx + f.x2 + 1); }
+int LeftOf(const Frame& f) { return Trunc(f.x1 + f.sx + 1 - f.sw); }
+int RightOf(const Frame& f) { return Trunc(f.sx + f.x2 + 1); }
 
 cCharaBase* SlotChara(const cCharaBase& c, int slot) {
   if (slot < 0 || static_cast<std::size_t>(slot) >= c.m_Targets.size()) return nullptr;
@@ -130,16 +130,16 @@ double PlainAngle(World& world, cCharaBase& firer, cEdShot& block, cShotSpawn& s
 // The angle of the rotating variants: aimed from the firer's centre.
 double RotateAngle(World& world, cCharaBase& firer, cEdShot& block, cShotSpawn& sp) {
   if (!block.bAim) return DirectionAngle(sp.nDir) + sp.nAngle;
-  const sFrame f = FrameOf(world, firer, sp, nullptr);
+  const Frame f = FrameOf(world, firer, sp, nullptr);
   return AimAngle(world, f.tsx + f.fw / 2 + sp.nOffX + f.x1, f.tsy + f.fh / 2 + sp.nOffY + f.y1, firer, block, sp) +
          sp.nAngle;
 }
 
 // ---- output and its cap ----
 
-class cVolleyOut {
+class VolleyOut {
  public:
-  explicit cVolleyOut(const tVolleyEmit& emit) : m_Emit(emit) {}
+  explicit VolleyOut(const tVolleyEmit& emit) : m_Emit(emit) {}
   // False once the cap is reached; the first refusal is logged.
   bool Put(cShotSpawn& sp) {
     if (m_nCount >= kVolleyObjectCap) {
@@ -162,13 +162,13 @@ class cVolleyOut {
 
 // Per code: the signs of the row-to-row step, whether it runs diagonally,
 // and for the diagonals the signs of the row step's y and of the centring.
-struct sThunderCode {
+struct ThunderCode {
   bool bSet;
   int nGX, nGY;
   bool bDiag;
   int nRowY, nCentreX, nCentreY;
 };
-constexpr sThunderCode kThunder[kCodes] = {
+constexpr ThunderCode kThunder[kCodes] = {
     {false, 0, 0, false, 0, 0, 0},  {false, 0, 0, false, 0, 0, 0},  {true, -1, 0, false, 0, 0, 0},
     {true, 1, 0, false, 0, 0, 0},   {false, 0, 0, false, 0, 0, 0},  {false, 0, 0, false, 0, 0, 0},
     {true, 0, -1, false, 0, 0, 0},  {true, 0, 1, false, 0, 0, 0},   {true, -1, -1, true, -1, -1, 1},
@@ -176,7 +176,7 @@ constexpr sThunderCode kThunder[kCodes] = {
 
 // Where the rows start: the screen edge behind the travel, lined up with
 // the target's centre (tx, ty on the screen).
-void ThunderStart(cShotSpawn& sp, const sFrame& t) {
+void ThunderStart(cShotSpawn& sp, const Frame& t) {
   const int tx = t.x1 + t.fw / 2, ty = t.y1 + t.fh / 2;
   const double sx = t.sx, sy = t.sy;
   const int sw = t.sw, sh = t.sh;
@@ -233,7 +233,7 @@ void Origin(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, tOrigin
 }
 
 // N objects from the origin by its step, with the velocity it set.
-void LineUp(cEdShot& block, cShotSpawn& sp, cVolleyOut& out) {
+void LineUp(cEdShot& block, cShotSpawn& sp, VolleyOut& out) {
   int x = sp.nOrgX, y = sp.nOrgY;
   for (int i = 0; i < block.nCount; ++i) {
     sp.nX = x;
@@ -244,18 +244,18 @@ void LineUp(cEdShot& block, cShotSpawn& sp, cVolleyOut& out) {
   }
 }
 
-void StraightA(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, cVolleyOut& out) {
+void StraightA(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, VolleyOut& out) {
   Origin(w, firer, block, sp, PlainLine, LineOriginAngled);
   LineUp(block, sp, out);
 }
 
-void StraightB(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, cVolleyOut& out) {
+void StraightB(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, VolleyOut& out) {
   Origin(w, firer, block, sp, PlainStack, StackOriginAngled);
   LineUp(block, sp, out);
 }
 
 // N objects at one point, the first at `first`, each `step` degrees on.
-void Fan(cEdShot& block, cShotSpawn& sp, cVolleyOut& out, double first, double step) {
+void Fan(cEdShot& block, cShotSpawn& sp, VolleyOut& out, double first, double step) {
   double h = first;
   for (int i = 0; i < block.nCount; ++i) {
     sp.nX = sp.nOrgX;
@@ -266,7 +266,7 @@ void Fan(cEdShot& block, cShotSpawn& sp, cVolleyOut& out, double first, double s
   }
 }
 
-void Spread(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, cVolleyOut& out) {
+void Spread(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, VolleyOut& out) {
   Origin(w, firer, block, sp, PlainSpread, SpreadOriginAngled);
   const double c = block.bAim ? AimAngle(w, sp.nOrgX + sp.nW / 2, sp.nOrgY + sp.nH / 2, firer, block, sp)
                               : DirectionAngle(sp.nDir);
@@ -276,7 +276,7 @@ void Spread(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, cVolley
   Fan(block, sp, out, c + sp.nAngle - b * halves, b);
 }
 
-void Thunder(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, cVolleyOut& out) {
+void Thunder(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, VolleyOut& out) {
   cCharaBase* target = FormationTarget(w, firer, block);
   if (!target) return;
   if (sp.nAngle != 0) ThunderOriginAngled(w, *target, block, sp);
@@ -297,17 +297,17 @@ void Thunder(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, cVolle
   }
 }
 
-void Burst(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, cVolleyOut& out) {
+void Burst(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, VolleyOut& out) {
   CentreOrigin(w, firer, sp);
   Fan(block, sp, out, DirectionAngle(sp.nDir) + sp.nAngle, 360.0 / block.nCount);
 }
 
-void Surround(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, cVolleyOut& out) {
+void Surround(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, VolleyOut& out) {
   cCharaBase* target = FormationTarget(w, firer, block);
   if (!target) return;
   const int r = block.nFormParam[0] * 16;
   CentreOrigin(w, firer, sp);
-  const sFrame t = FrameOf(w, *target, sp, nullptr);
+  const Frame t = FrameOf(w, *target, sp, nullptr);
   sp.nOrgX = Trunc(t.x1 + t.fw / 2 + t.sx - t.sw / 2 + sp.nOffX);
   sp.nOrgY = Trunc(t.y1 + t.fh / 2 + t.sy - t.sh / 2 + sp.nOffY);
   double u = DirectionAngle(sp.nDir) + sp.nAngle;
@@ -321,11 +321,11 @@ void Surround(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, cVoll
   }
 }
 
-using tFormation = void (*)(World&, cCharaBase&, cEdShot&, cShotSpawn&, cVolleyOut&);
+using tFormation = void (*)(World&, cCharaBase&, cEdShot&, cShotSpawn&, VolleyOut&);
 // 直進A, 直進B, 拡散, 落雷, 爆発, 包囲.
 constexpr tFormation kFormations[] = {StraightA, StraightB, Spread, Thunder, Burst, Surround};
 
-void RunFormationInto(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, cVolleyOut& out) {
+void RunFormationInto(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, VolleyOut& out) {
   const int index = block.nFormation;
   if (index < 0 || index >= static_cast<int>(std::size(kFormations))) return;
   kFormations[index](w, firer, block, sp, out);
@@ -387,7 +387,7 @@ void SummonVolley(World& w, int kind, int size, cCharaBase& firer, const cFlowRu
   firer.UpdateHitRect();
   SetCloneOffsets(sp, firer, block, 0);
   const tVolleyEmit emit = [&](cShotSpawn& one) { SpawnFromVolley(w, kind, one, firer, run, block); };
-  cVolleyOut out(emit);
+  VolleyOut out(emit);
   RunFormationInto(w, firer, block, sp, out);
 }
 
@@ -456,11 +456,11 @@ int WorldRandomRange(World& world, int a, int b) {
 // ---- origins ----
 
 void LineOrigin(World& world, const cCharaBase& firer, const cEdShot& block, cShotSpawn& sp) {
-  const sFrame f = FrameOf(world, firer, sp, &block);
+  const Frame f = FrameOf(world, firer, sp, &block);
   const int hw = f.w / 2, hsw = f.sw / 2, hsh = f.sh / 2;
   const double xs = kK * (f.n - 1) * (hw + hsw);
   const double ys = kK * (f.n - 1) * (hw + hsh);
-  const sAnchors a = AnchorsOf(f);
+  const Anchors a = AnchorsOf(f);
   const int acrossY = f.tsy + f.fh / 2 + f.y1 - (f.n - 1) * hw - f.n * hsh;
   const int acrossX = f.tsx + f.fw / 2 + f.x1 - (f.n - 1) * hw - f.n * hsw;
   const int gapX = f.w + f.sw, gapY = f.w + f.sh;
@@ -482,7 +482,7 @@ void LineOrigin(World& world, const cCharaBase& firer, const cEdShot& block, cSh
 void StackOrigin(World& world, const cCharaBase& firer, const cEdShot& block, cShotSpawn& sp) {
   // 0 none, 1 the left side, 2 the right side, 3 the side the firer faces.
   static constexpr int kSide[kCodes] = {0, 0, 1, 2, 0, 0, 3, 3, 1, 1, 2, 2};
-  const sFrame f = FrameOf(world, firer, sp, &block);
+  const Frame f = FrameOf(world, firer, sp, &block);
   sp.nOrgY = f.tsy + f.y2 - f.sh + 1;
   sp.nStepX = 0;
   sp.nStepY = -(f.w + f.sh);
@@ -494,8 +494,8 @@ void StackOrigin(World& world, const cCharaBase& firer, const cEdShot& block, cS
 }
 
 void SpreadOrigin(World& world, const cCharaBase& firer, const cEdShot& block, cShotSpawn& sp) {
-  const sFrame f = FrameOf(world, firer, sp, &block);
-  const sAnchors a = AnchorsOf(f);
+  const Frame f = FrameOf(world, firer, sp, &block);
+  const Anchors a = AnchorsOf(f);
   const int midY = f.tsy + f.fh / 2 + f.y1 - f.sh / 2;
   const int midX = f.tsx + f.fw / 2 + f.x1 - f.sw / 2;
   switch (sp.nDir) {
@@ -513,14 +513,14 @@ void SpreadOrigin(World& world, const cCharaBase& firer, const cEdShot& block, c
 }
 
 void CentreOrigin(World& world, const cCharaBase& firer, cShotSpawn& sp) {
-  const sFrame f = FrameOf(world, firer, sp, nullptr);
+  const Frame f = FrameOf(world, firer, sp, nullptr);
   sp.nOrgX = Trunc(f.x1 + f.fw / 2 + f.sx - f.sw / 2);
   sp.nOrgY = Trunc(f.y1 + f.fh / 2 + f.sy - f.sh / 2);
   AddOffsets(sp);
 }
 
 void RotateOrigin(World& world, const cCharaBase& firer, cShotSpawn& sp, double angle) {
-  const sFrame f = FrameOf(world, firer, sp, nullptr);
+  const Frame f = FrameOf(world, firer, sp, nullptr);
   const int hw = f.fw / 2, hh = f.fh / 2, hsw = f.sw / 2, hsh = f.sh / 2;
   const double r = (f.y2 + hsh - f.y1 - hh + 1) * kK;
   const double t = kK * (hsw + f.x2 - f.x1 - hw + 1);
@@ -530,13 +530,13 @@ void RotateOrigin(World& world, const cCharaBase& firer, cShotSpawn& sp, double 
 }
 
 void ThunderOrigin(World& world, const cCharaBase& target, const cEdShot& block, cShotSpawn& sp) {
-  const sFrame t = FrameOf(world, target, sp, &block);
+  const Frame t = FrameOf(world, target, sp, &block);
   ThunderStart(sp, t);
   if (!InTable(sp.nDir) || !kThunder[sp.nDir].bSet) {
     AddOffsets(sp);
     return;
   }
-  const sThunderCode& code = kThunder[sp.nDir];
+  const ThunderCode& code = kThunder[sp.nDir];
   const int gap = world.m_Compat.bCompat555 ? 0 : t.w;  // tight: the objects touch
   if (code.bDiag) {
     sp.nStepX = Trunc(code.nGX * ((t.sw + gap) * kK));
@@ -581,7 +581,7 @@ void LineOriginAngled(World& world, cCharaBase& firer, cEdShot& block, cShotSpaw
   if (block.bAim)
     c = AimAngle(world, sp.nOffX + sp.nW / 2 + sp.nOrgX, sp.nOffY + sp.nH / 2 + sp.nOrgY, firer, block, sp) +
         sp.nAngle;
-  const sFrame f = FrameOf(world, firer, sp, &block);
+  const Frame f = FrameOf(world, firer, sp, &block);
   const double sn = std::sin(Rad(c)), cs = std::cos(Rad(c));
   // The line runs across the travel; which way round depends on the quadrant.
   const double m = (sn >= 0) == (cs >= 0) ? 1.0 : -1.0;
@@ -658,7 +658,7 @@ cCharaBase* FormationTarget(World& world, cCharaBase& firer, const cEdShot& bloc
 }
 
 void RunFormation(World& world, cCharaBase& firer, cEdShot& block, cShotSpawn& spawn, const tVolleyEmit& emit) {
-  cVolleyOut out(emit);
+  VolleyOut out(emit);
   RunFormationInto(world, firer, block, spawn, out);
 }
 
@@ -675,7 +675,7 @@ void FireVolleys(World& world, cCharaBase& firer, const cFlowRun& run, cEdShot& 
   sp.nAngle = VolleyAngle(world, firer, block, block.nAngleShift);
   sp.nRange = block.nRange;
   sp.nLife = block.nLife;
-  cVolleyOut out(emit);
+  VolleyOut out(emit);
   for (int i = 0; i <= block.nCloneCount; ++i) {
     sp.nClone = static_cast<std::int16_t>(i);
     SetCloneOffsets(sp, firer, block, i);

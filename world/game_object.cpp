@@ -61,11 +61,11 @@ void cGameObj::Bind(int key, int ctrl, int pad, int group, int graphic, const st
 
 namespace {
 
-struct sMoveMode {
+struct MoveMode {
   std::int32_t bFlying;
   std::int8_t byBlockMode;
 };
-constexpr sMoveMode kMoveModes[] = {{0, 1}, {1, 0}, {1, 1}, {1, 2}};
+constexpr MoveMode kMoveModes[] = {{0, 1}, {1, 0}, {1, 1}, {1, 2}};
 
 }  // namespace
 

@@ -53,7 +53,7 @@ struct cObjGeom {
 };
 
 // What a target search lets through (ターゲットの設定 and the aiming shots).
-struct sTargetFilter {
+struct TargetFilter {
   int bIdFilter = 0;
   int nId = 0;  // the candidate's character ID byte must equal it
   int bVarTest = 0;
@@ -203,11 +203,11 @@ bool RangeOverlaps(int start, int length, int otherX1, int otherX2, int otherOff
                    int vertical, const cGameObj& other);
 
 // Target search. Presence is not tested by FindFirstChara.
-bool TargetPasses(const cCharaBase& chara, const sTargetFilter& filter);
-cCharaBase* FindFirstChara(const std::list<cCharaBase*>& list, const sTargetFilter& filter);
+bool TargetPasses(const cCharaBase& chara, const TargetFilter& filter);
+cCharaBase* FindFirstChara(const std::list<cCharaBase*>& list, const TargetFilter& filter);
 cCharaBase* FindChildChara(const std::vector<CharaRefPair>& backRefs, int slot, int group, int anyGroup,
-                           const sTargetFilter& filter);
-cCharaBase* FindTarget(int x, int y, const std::list<cCharaBase*>& list, int range, const sTargetFilter& filter);
+                           const TargetFilter& filter);
+cCharaBase* FindTarget(int x, int y, const std::list<cCharaBase*>& list, int range, const TargetFilter& filter);
 cCharaBase* FindNearestToPoint(int x, int y, const std::list<cCharaBase*>& list);
 // |a| mod b tests count 0 as divisible; comparisons above 7 never match.
 bool CompareForTarget(int variable, int value, int comparison);

@@ -34,17 +34,17 @@ void AddScroll(double& vx, double& vy, int sign) {
 }
 
 // The limits one keeping operation works with.
-struct sAxisLimits {
+struct AxisLimits {
   double dMin, dMax, dBase, dEnd, dMap;
 };
 
-sAxisLimits LimitsOf(const cScrollAxis& a) {
+AxisLimits LimitsOf(const cScrollAxis& a) {
   return {static_cast<double>(a.nMin), static_cast<double>(a.nMax), static_cast<double>(a.nBase),
           static_cast<double>(a.StageEnd()), static_cast<double>(a.MapDots())};
 }
 
 // Modes 0 and 1 are the same on both axes but for mode 1's codes.
-int ClampInner(double& pos, int size, const sAxisLimits& l, int mode, int codeLow, int codeHigh) {
+int ClampInner(double& pos, int size, const AxisLimits& l, int mode, int codeLow, int codeHigh) {
   const double far = pos + size - 1;
   if (mode == 0) {
     if (pos < l.dMin)
@@ -66,7 +66,7 @@ int ClampInner(double& pos, int size, const sAxisLimits& l, int mode, int codeLo
   return 0;
 }
 
-int ClampMapX(double& x, int w, const sAxisLimits& l) {
+int ClampMapX(double& x, int w, const AxisLimits& l) {
   const double right = x + w - 1;
   if (x < 0) {
     x = 0;
@@ -82,7 +82,7 @@ int ClampMapX(double& x, int w, const sAxisLimits& l) {
 }
 
 // Objects at least as tall as the margin are never pushed back into the map.
-int ClampMapY(double& y, int h, const sAxisLimits& l, int marginDots) {
+int ClampMapY(double& y, int h, const AxisLimits& l, int marginDots) {
   const double bottom = y + h - 1;
   if (y < 0) {
     if (h >= marginDots) return 0;
@@ -218,7 +218,7 @@ void cGameObj::RecentreX(int newScale, int oldScale) {
 // ---- keeping and probing ----
 
 int cGameObj::ClampX(int mode) {
-  const sAxisLimits l = LimitsOf(GetWorld().m_ScrollX);
+  const AxisLimits l = LimitsOf(GetWorld().m_ScrollX);
   int result = 0;
   if (mode == 0 || mode == 1)
     result = ClampInner(dX, nHitW, l, mode, 1, 1);
@@ -237,7 +237,7 @@ void cGameObj::UpdateEdgesX() {
 
 int cGameObj::ClampY(int mode) {
   const cScrollAxis& axis = GetWorld().m_ScrollY;
-  const sAxisLimits l = LimitsOf(axis);
+  const AxisLimits l = LimitsOf(axis);
   int result = 0;
   if (mode == 0 || mode == 1)
     result = ClampInner(dY, nHitH, l, mode, 1, 4);
@@ -491,13 +491,13 @@ bool CompareForTarget(int variable, int value, int comparison) {
 namespace {
 
 // The ID filter and the alive test, applied before the exclusions.
-bool IdAndAlivePass(const cCharaBase& c, const sTargetFilter& f) {
+bool IdAndAlivePass(const cCharaBase& c, const TargetFilter& f) {
   if (f.bIdFilter && c.m_Def.nCharaId != f.nId) return false;
   return !c.m_bDead;
 }
 
 // The exclusions and the variable test.
-bool ExclusionsPass(const cCharaBase& c, const sTargetFilter& f) {
+bool ExclusionsPass(const cCharaBase& c, const TargetFilter& f) {
   if (f.bExcludeKey && c.nKey == f.nKey) return false;
   if (f.bExcludeInv1 && c.m_Def.nInvincible == 1) return false;
   if (f.bExcludeInv2 && c.m_Def.nInvincible == 2) return false;
@@ -514,7 +514,7 @@ int TargetDistance(const cCharaBase& c, int x, int y) {
 // The nearest passing character among those `admit` lets in; the earlier
 // one wins a tie.
 template <class Admit>
-cCharaBase* NearestPassing(int x, int y, const std::list<cCharaBase*>& list, const sTargetFilter& filter,
+cCharaBase* NearestPassing(int x, int y, const std::list<cCharaBase*>& list, const TargetFilter& filter,
                            Admit admit) {
   cCharaBase* best = nullptr;
   int bestDistance = 0;
@@ -531,18 +531,18 @@ cCharaBase* NearestPassing(int x, int y, const std::list<cCharaBase*>& list, con
 
 }  // namespace
 
-bool TargetPasses(const cCharaBase& chara, const sTargetFilter& filter) {
+bool TargetPasses(const cCharaBase& chara, const TargetFilter& filter) {
   return IdAndAlivePass(chara, filter) && ExclusionsPass(chara, filter);
 }
 
-cCharaBase* FindFirstChara(const std::list<cCharaBase*>& list, const sTargetFilter& filter) {
+cCharaBase* FindFirstChara(const std::list<cCharaBase*>& list, const TargetFilter& filter) {
   for (cCharaBase* c : list)
     if (c && TargetPasses(*c, filter)) return c;
   return nullptr;
 }
 
 cCharaBase* FindChildChara(const std::vector<CharaRefPair>& backRefs, int slot, int group, int anyGroup,
-                           const sTargetFilter& filter) {
+                           const TargetFilter& filter) {
   for (auto it = backRefs.rbegin(); it != backRefs.rend(); ++it) {
     cCharaBase* c = it->pReferrer;
     if (it->nSlot != slot || !c) continue;
@@ -552,7 +552,7 @@ cCharaBase* FindChildChara(const std::vector<CharaRefPair>& backRefs, int slot, 
   return nullptr;
 }
 
-cCharaBase* FindTarget(int x, int y, const std::list<cCharaBase*>& list, int range, const sTargetFilter& filter) {
+cCharaBase* FindTarget(int x, int y, const std::list<cCharaBase*>& list, int range, const TargetFilter& filter) {
   const auto onScreen = [](const cCharaBase& c) { return c.bPresent && c.bOnScreen; };
   const auto offScreen = [](const cCharaBase& c) { return c.bPresent && !c.bOnScreen; };
   const auto present = [](const cCharaBase& c) { return c.bPresent != 0; };
@@ -567,7 +567,7 @@ cCharaBase* FindTarget(int x, int y, const std::list<cCharaBase*>& list, int ran
 }
 
 cCharaBase* FindNearestToPoint(int x, int y, const std::list<cCharaBase*>& list) {
-  sTargetFilter filter;
+  TargetFilter filter;
   filter.bExcludeInv2 = 1;
   return FindTarget(x, y, list, GetWorld().m_bOnScreenTargets ? 2 : 0, filter);
 }

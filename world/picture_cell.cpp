@@ -19,7 +19,7 @@ constexpr int kItemMiniCell = 16;
 constexpr int kFramesPerSurface = 20;  // a character sheet's first surface
 constexpr int kPositionCond = 7;
 
-struct sPictureArgs {
+struct PictureArgs {
   World& world;
   const cDatabase* db;  // never null for a bitmap source
   int nPurpose, nNumber, nFrame, nExtraFrame;
@@ -27,7 +27,7 @@ struct sPictureArgs {
 };
 
 // A facing pair base, base + 1: the surface to draw from and the other one.
-void SetPair(cPictureCell& cell, int base, bool second) {
+void SetPair(PictureCell& cell, int base, bool second) {
   cell.nSurface = base + (second ? 1 : 0);
   cell.nOtherSurface = base + (second ? 0 : 1);
 }
@@ -38,16 +38,16 @@ bool OutsideSurface(const World& world, int surface, int left, int top) {
   return left < 0 || top < 0 || left >= w || top >= h;
 }
 
-cPictureCell BlockCell(const sPictureArgs& a) {
-  cPictureCell cell;
+PictureCell BlockCell(const PictureArgs& a) {
+  PictureCell cell;
   cell.nSurface = cell.nOtherSurface = kSurfBlock;
   cell.nLeft = (a.nNumber / kRowsPerSheet) * kCell;
   cell.nTop = (a.nNumber % kRowsPerSheet) * kCell;
   return cell;
 }
 
-cPictureCell CharaCell(const sPictureArgs& a) {
-  cPictureCell cell;
+PictureCell CharaCell(const PictureArgs& a) {
+  PictureCell cell;
   const int base = kSurfChara + 2 * (a.nNumber / kRowsPerSheet);
   cell.nTop = (a.nNumber % kRowsPerSheet) * kCell;
   if (a.nPurpose == kPicFacing) {
@@ -65,16 +65,16 @@ cPictureCell CharaCell(const sPictureArgs& a) {
   return cell;
 }
 
-cPictureCell ItemCell(const sPictureArgs& a) {
-  cPictureCell cell;
+PictureCell ItemCell(const PictureArgs& a) {
+  PictureCell cell;
   cell.nSurface = cell.nOtherSurface = kSurfItem;
   cell.nLeft = (a.nNumber / kRowsPerSheet) * kItemColumn + (a.nPurpose == kPicItemFrame ? a.nExtraFrame * kCell : 0);
   cell.nTop = (a.nNumber % kRowsPerSheet) * kCell;
   return cell;
 }
 
-cPictureCell ShotCell(const sPictureArgs& a) {
-  cPictureCell cell;
+PictureCell ShotCell(const PictureArgs& a) {
+  PictureCell cell;
   SetPair(cell, kSurfShot, a.bRight);
   cell.nLeft = (a.nNumber / kShotRows) * kShotColumn;
   cell.nTop = (a.nNumber % kShotRows) * kCell;
@@ -84,9 +84,9 @@ cPictureCell ShotCell(const sPictureArgs& a) {
 // Four surfaces per record, from 4n - 4; pictures come from the second pair.
 int BitmapDrawSurface(int number) { return 4 * number - 2; }
 
-cPictureCell BitmapCell(const sPictureArgs& a) {
+PictureCell BitmapCell(const PictureArgs& a) {
   const cBmpCharaExcDef& rec = CheckedAt(a.db->vecBmpCharaExcs, a.nNumber);
-  cPictureCell cell;
+  PictureCell cell;
   cell.bBitmapList = 1;
   SetPair(cell, BitmapDrawSurface(a.nNumber), a.bRight);
   const int frame = a.nFrame + (a.nPurpose == kPicFacing ? a.nExtraFrame : 0);
@@ -96,33 +96,33 @@ cPictureCell BitmapCell(const sPictureArgs& a) {
   return cell;
 }
 
-using tCellLookup = cPictureCell (*)(const sPictureArgs&);
+using tCellLookup = PictureCell (*)(const PictureArgs&);
 constexpr tCellLookup kCellLookups[] = {BlockCell, CharaCell, ItemCell, ShotCell, BitmapCell};
 
-cSmallIcon Stretched(int surface, int left, int top, int edge) { return {1, 0, surface, left, top, edge, edge, 1}; }
+SmallIcon Stretched(int surface, int left, int top, int edge) { return {1, 0, surface, left, top, edge, edge, 1}; }
 
-cSmallIcon BlockIcon(int n, int, const cDatabase*) {
+SmallIcon BlockIcon(int n, int, const cDatabase*) {
   return Stretched(kSurfBlock, (n / kRowsPerSheet) * kCell, (n % kRowsPerSheet) * kCell, kCell);
 }
-cSmallIcon CharaIcon(int n, int frame, const cDatabase*) {
+SmallIcon CharaIcon(int n, int frame, const cDatabase*) {
   return Stretched(kSurfChara + 2 * (n / kRowsPerSheet), frame * kCell, (n % kRowsPerSheet) * kCell, kCell);
 }
-cSmallIcon ItemIcon(int n, int, const cDatabase*) {
+SmallIcon ItemIcon(int n, int, const cDatabase*) {
   return {1, 0, kSurfItemMini, (n / kRowsPerSheet) * kCell, (n % kRowsPerSheet) * kItemMiniCell, kItemMiniCell,
           kItemMiniCell, 0};
 }
-cSmallIcon ShotIcon(int n, int, const cDatabase*) {
+SmallIcon ShotIcon(int n, int, const cDatabase*) {
   return Stretched(kSurfShot, (n / kShotRows) * kShotColumn, (n % kShotRows) * kCell, kCell);
 }
-cSmallIcon BitmapIcon(int n, int frame, const cDatabase* db) {
+SmallIcon BitmapIcon(int n, int frame, const cDatabase* db) {
   const cBmpCharaExcDef& rec = CheckedAt(db->vecBmpCharaExcs, n);
-  cSmallIcon icon = Stretched(BitmapDrawSurface(n), 0, 0, rec.CellEdge());
+  SmallIcon icon = Stretched(BitmapDrawSurface(n), 0, 0, rec.CellEdge());
   icon.bBitmapList = 1;
   rec.CellPosition(frame, icon.nLeft, icon.nTop);
   return icon;
 }
 
-using tIconLookup = cSmallIcon (*)(int, int, const cDatabase*);
+using tIconLookup = SmallIcon (*)(int, int, const cDatabase*);
 constexpr tIconLookup kIconLookups[] = {BlockIcon, CharaIcon, ItemIcon, ShotIcon, BitmapIcon};
 
 template <class T, std::size_t N>
@@ -134,49 +134,49 @@ bool InTable(const T (&)[N], int source) {
 // no picture.
 bool Available(int source, const cDatabase* db) { return db || source != kGfxBitmap; }
 
-cPictureCell LookupCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
+PictureCell LookupCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
                         int extraFrame, const cDatabase* db) {
   if (!InTable(kCellLookups, source) || !Available(source, db)) return {};
   const bool right = purpose == kPicFacing && obj && obj->bFacingRight;
-  cPictureCell cell = kCellLookups[source]({world, db, purpose, number, frame, extraFrame, right});
+  PictureCell cell = kCellLookups[source]({world, db, purpose, number, frame, extraFrame, right});
   cell.bDraw = 1;
   return cell;
 }
 
-cSmallIcon LookupIcon(int source, int number, int frame, const cDatabase* db) {
+SmallIcon LookupIcon(int source, int number, int frame, const cDatabase* db) {
   if (!InTable(kIconLookups, source) || !Available(source, db)) return {};
   return kIconLookups[source](number, frame, db);
 }
 
 }  // namespace
 
-cPictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
+PictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
                                int extraFrame, const cDatabase& db) {
   return LookupCell(world, purpose, source, number, frame, obj, extraFrame, &db);
 }
 
-cPictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
+PictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
                                int extraFrame) {
   return LookupCell(world, purpose, source, number, frame, obj, extraFrame, world.Database());
 }
 
-cSmallIcon LookupSmallIcon(int source, int number, int frame, const cDatabase& db) {
+SmallIcon LookupSmallIcon(int source, int number, int frame, const cDatabase& db) {
   return LookupIcon(source, number, frame, &db);
 }
 
-cSmallIcon LookupSmallIcon(const World& world, int source, int number, int frame) {
+SmallIcon LookupSmallIcon(const World& world, int source, int number, int frame) {
   return LookupIcon(source, number, frame, world.Database());
 }
 
-cSheetSet SelectSheetSet(World& world) {
-  cSheetSet set;
+SheetSet SelectSheetSet(World& world) {
+  SheetSet set;
   set.nWorkSecond = world.Screens().IsDirectDrawMode() ? kSurfWork : kSurfWorkLarge;
   return set;
 }
 
 // ---- condition ranges ----
 
-int cCondRangeCycle::Advance(bool paletteCycles) {
+int CondRangeCycle::Advance(bool paletteCycles) {
   if (!paletteCycles) m_nCount = (m_nCount + 1) % kLength;
   return m_nCount;
 }
@@ -196,9 +196,9 @@ constexpr int kScreenW = 640;
 constexpr int kScreenH = 480;
 constexpr int kCycleStep = 8;  // cycle values per colour shade
 
-bool ShowAllows(int show, const cCondRangeEnv& env) { return show == 1 || (show == 2 && env.bStartedByEditor); }
+bool ShowAllows(int show, const CondRangeEnv& env) { return show == 1 || (show == 2 && env.bStartedByEditor); }
 
-void SetLines(cCondRangeShape& shape, const cCharaBase& chara, const sRelationSpan& r, int d) {
+void SetLines(CondRange& shape, const cCharaBase& chara, const RelationBounds& r, int d) {
   const int before = r.bBefore ? d : 0;
   const int after = r.bAfter ? d : 0;
   const cObjGeom& g = chara.geom;
@@ -215,7 +215,7 @@ void SetLines(cCondRangeShape& shape, const cCharaBase& chara, const sRelationSp
   shape.nShape = kRangeLines;
 }
 
-void SetCircle(cCondRangeShape& shape, const cCharaBase& chara, int d, bool directDraw) {
+void SetCircle(CondRange& shape, const cCharaBase& chara, int d, bool directDraw) {
   shape.nCentreX = chara.CentreX();
   shape.nCentreY = chara.CentreY();
   shape.nRadius = d;
@@ -230,19 +230,19 @@ void SetCircle(cCondRangeShape& shape, const cCharaBase& chara, int d, bool dire
 
 bool TakesPart(const cCharaBase& chara) { return !chara.m_bDead && chara.IsOnScreen(); }
 
-void AddShapes(World& world, std::vector<cCondRangeShape>& out, cCharaBase& chara, const std::vector<cCond>& conds,
-               const cCondRangeEnv& env) {
+void AddShapes(World& world, std::vector<CondRange>& out, cCharaBase& chara, const std::vector<cCond>& conds,
+               const CondRangeEnv& env) {
   for (const cCond& cond : conds) {
     if (cond.nKind != kPositionCond) continue;
-    const cCondRangeShape shape = CondRangeShape(world, chara, cond, env);
+    const CondRange shape = CondRangeShape(world, chara, cond, env);
     if (shape.nShape != kRangeNone) out.push_back(shape);
   }
 }
 
 }  // namespace
 
-cCondRangeShape CondRangeShape(World& world, cCharaBase& chara, const cCond& cond, const cCondRangeEnv& env) {
-  cCondRangeShape shape;
+CondRange CondRangeShape(World& world, cCharaBase& chara, const cCond& cond, const CondRangeEnv& env) {
+  CondRange shape;
   if (cond.nKind != kPositionCond || !ShowAllows(CondShowMode(cond), env)) return shape;
   if (!chara.bPresent) {
     if (!CondDrawsWhenAbsent(cond)) return shape;
@@ -251,7 +251,7 @@ cCondRangeShape CondRangeShape(World& world, cCharaBase& chara, const cCond& con
   if (chara.m_Def.bTransparent && !CondDrawsWhenTransparent(cond)) return shape;
   const int relation = cond.nByteM;
   const int d = PositionCondDistance(cond);
-  sRelationSpan span;
+  RelationBounds span;
   if (RelationSpan(relation, chara.bFacingRight != 0, span))
     SetLines(shape, chara, span, d);
   else if (relation == kRelationCentres && d >= 0)
@@ -262,8 +262,8 @@ cCondRangeShape CondRangeShape(World& world, cCharaBase& chara, const cCond& con
   return shape;
 }
 
-std::vector<cCondRangeShape> CollectCondRanges(World& world, const cCondRangeEnv& env) {
-  std::vector<cCondRangeShape> out;
+std::vector<CondRange> CollectCondRanges(World& world, const CondRangeEnv& env) {
+  std::vector<CondRange> out;
   for (const std::list<cCharaBase*>& group : world.m_CharaGroups)
     for (cCharaBase* chara : group) {
       if (!chara || !TakesPart(*chara)) continue;

@@ -14,7 +14,7 @@ class cGameObj;
 struct cCond;
 
 // Graphic sources of blocks, characters, items and shots.
-enum eGraphicSource {
+enum GraphicSource {
   kGfxBlock = 0,
   kGfxChara = 1,
   kGfxItem = 2,
@@ -23,7 +23,7 @@ enum eGraphicSource {
 };
 
 // What a picture is looked up for.
-enum ePicturePurpose {
+enum PicturePurpose {
   kPicOther = 0,
   kPicFacing = 1,     // an object drawn with its facing (characters, shots)
   kPicItemFrame = 2,  // an item's animation frame
@@ -42,7 +42,7 @@ constexpr int kSurfWorkLarge = 70;
 // The result of LookupPictureCell. Surfaces index the fixed table, or the
 // play scene's dedicated-bitmap list when bBitmapList is set (that list is
 // read with checked access by whoever draws).
-struct cPictureCell {
+struct PictureCell {
   std::int32_t bDraw = 0;  // 0: the source names no picture
   std::int32_t bBitmapList = 0;
   std::int32_t nSurface = 0;
@@ -50,7 +50,7 @@ struct cPictureCell {
   std::int32_t nLeft = 0, nTop = 0;
   std::int32_t nScale = 1;    // cell edge in 32-dot units
   std::int32_t bOwnSize = 0;  // the bitmap record's own cell size applies
-  bool operator==(const cPictureCell&) const = default;
+  bool operator==(const PictureCell&) const = default;
 };
 
 // The cell of a picture. obj gives the facing for kPicFacing (null faces
@@ -58,40 +58,40 @@ struct cPictureCell {
 // cell (0, 0); sizes come from the world's screens, and without them no
 // bounds test is made. The database is the world's unless one is given;
 // without any, a bitmap source names no picture.
-cPictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
+PictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
                                int extraFrame);
-cPictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
+PictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
                                int extraFrame, const cDatabase& db);
 
 // What a 16 x 16 icon is drawn from: a source rectangle, stretched down to
 // 16 x 16 or copied 1:1 (item icons, from their own small sheet).
-struct cSmallIcon {
+struct SmallIcon {
   std::int32_t bDraw = 0;
   std::int32_t bBitmapList = 0;
   std::int32_t nSurface = 0;
   std::int32_t nLeft = 0, nTop = 0, nWidth = 0, nHeight = 0;
   std::int32_t bStretch = 0;
-  bool operator==(const cSmallIcon&) const = default;
+  bool operator==(const SmallIcon&) const = default;
 };
 
 // From the world's database (without one a bitmap source has no icon).
-cSmallIcon LookupSmallIcon(const World& world, int source, int number, int frame);
-cSmallIcon LookupSmallIcon(int source, int number, int frame, const cDatabase& db);
+SmallIcon LookupSmallIcon(const World& world, int source, int number, int frame);
+SmallIcon LookupSmallIcon(int source, int number, int frame, const cDatabase& db);
 
 // The sheets a play scene draws marks and work pictures with.
-struct cSheetSet {
+struct SheetSet {
   std::int32_t nMarkSheet = kSurfMark;
   std::int32_t nWorkFirst = kSurfWork;
   std::int32_t nWorkSecond = kSurfWork;
-  bool operator==(const cSheetSet&) const = default;
+  bool operator==(const SheetSet&) const = default;
 };
 
-cSheetSet SelectSheetSet(World& world);
+SheetSet SelectSheetSet(World& world);
 
 // ---- condition ranges ----
 
 // The colour cycle of the range display, kept for the whole run.
-class cCondRangeCycle {
+class CondRangeCycle {
  public:
   static constexpr int kLength = 32;
   // One step per display pass; it stands still when the palette itself
@@ -105,18 +105,18 @@ class cCondRangeCycle {
 
 // What the display depends on besides the world (the back end is asked of
 // the world's screens).
-struct cCondRangeEnv {
+struct CondRangeEnv {
   bool bStartedByEditor = false;
   bool bPaletteCycles = false;  // 8-bit colour with palette animation on
   int nCycle = 0;               // the cycle's value for this pass
 };
 
-struct cFillRect {
+struct FillRect {
   std::int32_t nX = 0, nY = 0, nW = 0, nH = 0;
-  bool operator==(const cFillRect&) const = default;
+  bool operator==(const FillRect&) const = default;
 };
 
-enum eCondRangeShape {
+enum CondRangeKind {
   kRangeNone = 0,
   kRangeLines = 1,   // two fills of colour nColour: aLines
   kRangeCircle = 2,  // DrawCircle of radius nRadius around the centre
@@ -127,14 +127,14 @@ enum eCondRangeShape {
 // top-left 129 x 129 of work surface 68 to colour 0, draw a circle of
 // radius 64 around (64, 64) in nColour, then stretch that area with its
 // transparent colour onto rDest (2 radius square centred on the centre).
-struct cCondRangeShape {
+struct CondRange {
   std::int32_t nShape = kRangeNone;
   std::int32_t nColour = 0;
-  cFillRect aLines[2];
+  FillRect aLines[2];
   std::int32_t nCentreX = 0, nCentreY = 0, nRadius = 0;
   std::int32_t nWorkSurface = 0;
-  cFillRect rDest;
-  bool operator==(const cCondRangeShape&) const = default;
+  FillRect rDest;
+  bool operator==(const CondRange&) const = default;
 };
 
 constexpr int kStretchCircleRadius = 64;
@@ -148,9 +148,9 @@ bool CondDrawsWhenTransparent(const cCond& cond);
 // One position condition of a character; kRangeNone when nothing is drawn.
 // A character not present this step that still draws gets its screen
 // rectangle refreshed first.
-cCondRangeShape CondRangeShape(World& world, cCharaBase& chara, const cCond& cond, const cCondRangeEnv& env);
+CondRange CondRangeShape(World& world, cCharaBase& chara, const cCond& cond, const CondRangeEnv& env);
 // The whole display pass in drawing order: first the appearance
 // conditions, then the flows' conditions, of every living on-screen
 // character of the eight group lists. The screens bracket the fills with
 // their fill batch.
-std::vector<cCondRangeShape> CollectCondRanges(World& world, const cCondRangeEnv& env);
+std::vector<CondRange> CollectCondRanges(World& world, const CondRangeEnv& env);

@@ -19,8 +19,8 @@ constexpr double kRiseCut = 0.3;
 // The riding jump multiplies by the single-precision 1.02.
 constexpr double kRidingJumpFactor = static_cast<double>(1.02f);
 
-const cPlayerInput& NoKeys() {
-  static const cPlayerInput none;
+const PlayerInput& NoKeys() {
+  static const PlayerInput none;
   return none;
 }
 
@@ -57,7 +57,7 @@ int ScreenStartOf(double pos, double scroll, int off, bool autoScroll) {
   return DoubleToInt32(pos - scroll - off);
 }
 
-void CentreBox(cHitBox& box, const cPlayerBoxSize& size, const cObjGeom& geom) {
+void CentreBox(cHitBox& box, const PlayerBoxSize& size, const cObjGeom& geom) {
   box.nW = box.nBaseW = size.nW;
   box.nH = box.nBaseH = size.nH;
   box.nOffX = box.nBaseOffX = kRectSize / 2 - size.nW / 2 - geom.nOffX;
@@ -76,7 +76,7 @@ void ScaleCurrent(cHitBox& box, int scale) {
 // ---------------------------------------------------------------------------
 // Input and settings
 
-tNewestKeyRuns cPlayerInput::NewestRuns() const {
+tNewestKeyRuns PlayerInput::NewestRuns() const {
   tNewestKeyRuns runs{};
   const std::uint16_t dirs = nDirBits & 15;
   for (int i = 0; i < 9; ++i) runs[static_cast<std::size_t>(i)] = dirs == kDirRunBits[i];
@@ -86,8 +86,8 @@ tNewestKeyRuns cPlayerInput::NewestRuns() const {
   return runs;
 }
 
-cPlayerSettings cPlayerSettings::From(const cStage& s) {
-  cPlayerSettings p;
+PlayerSettings PlayerSettings::From(const cStage& s) {
+  PlayerSettings p;
   p.body = {s.nPlayerBodyW, s.nPlayerBodyH, s.bPlayerBodyBottom};
   p.flyBody = {s.nPlayerFlyBodyW, s.nPlayerFlyBodyH, s.bPlayerFlyBodyBottom};
   p.hit = {s.nPlayerHitW, s.nPlayerHitH, s.bPlayerHitBottom};
@@ -155,9 +155,9 @@ void cPlayer::CopyPlayerMembers(const cPlayer& o) {
 // Set-up, sizes and hit boxes
 
 void cPlayer::Setup(int key, cCharaData& def, double startX, double startY, cGameObj* extra, const cStage& stage,
-                    const std::vector<cPlayerInput>& inputs) {
+                    const std::vector<PlayerInput>& inputs) {
   if (def.nGiantScale == 0) def.nGiantScale = 1;
-  m_Settings = cPlayerSettings::From(stage);
+  m_Settings = PlayerSettings::From(stage);
   InitFromDefinition(&def, startX, startY, 0, extra);
   // A player is set up walking; an element reused from the last stage may
   // still say it flies.
@@ -186,7 +186,7 @@ void cPlayer::Setup(int key, cCharaData& def, double startX, double startY, cGam
 }
 
 void cPlayer::GetBodySize(int& offX, int& offY, int& w, int& h) const {
-  const cPlayerBoxSize& size = bFlying ? m_Settings.flyBody : m_Settings.body;
+  const PlayerBoxSize& size = bFlying ? m_Settings.flyBody : m_Settings.body;
   w = size.nW;
   h = size.nH;
   offX = (kRectSize - w) / 2;
@@ -194,7 +194,7 @@ void cPlayer::GetBodySize(int& offX, int& offY, int& w, int& h) const {
 }
 
 void cPlayer::SetBodyBoxFor(int source) {
-  const cPlayerBoxSize& hit = bFlying ? m_Settings.flyHit : m_Settings.hit;
+  const PlayerBoxSize& hit = bFlying ? m_Settings.flyHit : m_Settings.hit;
   switch (source) {
     case 1: SetBodyBox(0, m_Settings.attack.nW, m_Settings.attack.nH); break;
     case 2: SetBodyBox(0, m_Settings.shot.nW, m_Settings.shot.nH); break;

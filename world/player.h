@@ -16,7 +16,7 @@ class cStage;
 // One player's keys for the current frame. The play frame (or a test) fills
 // it; a player reads it through m_pInput. Direction bits 1 left, 2 right,
 // 4 up, 8 down; button bit i - 1 for button i (1..8).
-struct cPlayerInput {
+struct PlayerInput {
   // Estimate of the 32-bit layout: two 16-bit words.
   static constexpr int kStoredSize = 4;
   static constexpr std::uint16_t kLeft = 1, kRight = 2, kUp = 4, kDown = 8;
@@ -32,21 +32,21 @@ struct cPlayerInput {
 };
 
 // The stage's player settings this class reads, taken once per stage.
-struct cPlayerBoxSize {
+struct PlayerBoxSize {
   std::int32_t nW = 0, nH = 0;
   std::int32_t bBottom = 0;  // aligned to the cell bottom, else centred
 };
 
-struct cPlayerSettings {
-  cPlayerBoxSize body, flyBody;  // the object rectangle
-  cPlayerBoxSize hit, flyHit;    // the body box
-  cPlayerBoxSize attack, pickup, shot;
+struct PlayerSettings {
+  PlayerBoxSize body, flyBody;  // the object rectangle
+  PlayerBoxSize hit, flyHit;    // the body box
+  PlayerBoxSize attack, pickup, shot;
   // Display mode and colour choice per part kind (0 object rectangle,
   // 1 body box, 2 pickup box, 3 attack box).
   std::int32_t nShow[4] = {0, 0, 0, 0};
   std::int32_t nColour[4] = {0, 0, 0, 0};
 
-  static cPlayerSettings From(const cStage& stage);
+  static PlayerSettings From(const cStage& stage);
 };
 
 // One entry of the hit-box display.
@@ -62,7 +62,7 @@ struct PlayerPart {
 
 class cPlayer : public cCharaBase {
  public:
-  const cPlayerInput* m_pInput;  // never null: a record of no keys until Setup
+  const PlayerInput* m_pInput;  // never null: a record of no keys until Setup
   std::int32_t m_nJumpHold = 0;
   std::int32_t m_bMayRise = 1;
   std::int32_t m_bNoJumpFloor = 0;
@@ -77,7 +77,7 @@ class cPlayer : public cCharaBase {
   std::vector<PlayerPart> m_Parts;  // largest first
   std::vector<cFlowCommand> m_DeferredFlowCmds;
   std::list<cParamChange> m_ParamChanges;
-  cPlayerSettings m_Settings;
+  PlayerSettings m_Settings;
 
   cPlayer();
   // Copies carry no links (as CopyFrom).
@@ -89,7 +89,7 @@ class cPlayer : public cCharaBase {
   // settings; inputs is the world's input list (g_Input), element pad is
   // this player's. Zero giant scale in def becomes 1 first.
   void Setup(int key, cCharaData& def, double startX, double startY, cGameObj* extra, const cStage& stage,
-             const std::vector<cPlayerInput>& inputs);
+             const std::vector<PlayerInput>& inputs);
   void SetFlying(int flying, int applyGiant);
   void GetBodySize(int& offX, int& offY, int& w, int& h) const;
 

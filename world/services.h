@@ -17,7 +17,7 @@ struct cDblRect;
 struct cFlowRun;
 
 // Trigger kinds the world fires (the flow engine's numbering).
-enum eFlowTrigger {
+enum FlowTrigger {
   kTrigAlways = 0,
   kTrigDamaged = 1,
   kTrigImpacted = 2,
@@ -134,7 +134,7 @@ class ISound {
 };
 
 // The world without a flow engine: no flow runs, and every object appears.
-class cNullFlowEngine : public IFlowEngine {
+class NullFlowEngine : public IFlowEngine {
  public:
   void FireFlowsByTrigger(cCharaBase&, int, cGameObj*, int) override {}
   int StepFlow(cCharaBase&, cFlowRun&) override { return 0; }
@@ -153,7 +153,7 @@ class cNullFlowEngine : public IFlowEngine {
 };
 
 // The world without screens: nothing is shown, no surface exists.
-class cNullScreens : public IScreens {
+class NullScreens : public IScreens {
  public:
   void StartCharaEffect(cCharaBase&, int, int, int) override {}
   bool IsDirectDrawMode() const override { return false; }
@@ -172,7 +172,7 @@ class cNullScreens : public IScreens {
 };
 
 // The world without sound: every request is dropped.
-class cNullSound : public ISound {
+class NullSound : public ISound {
  public:
   void PlaySystemSound(int) override {}
   void PlayDatabaseSound(int) override {}
@@ -181,21 +181,21 @@ class cNullSound : public ISound {
 
 // The world's links to its neighbours; never null. The null ones until the
 // owner attaches the real subsystems.
-struct cWorldServices {
-  IFlowEngine* pFlow = &NullFlow();
-  IScreens* pScreens = &NullScreens();
-  ISound* pSound = &NullSound();
+struct WorldServices {
+  IFlowEngine* pFlow = &NoFlow();
+  IScreens* pScreens = &NoScreens();
+  ISound* pSound = &NoSound();
 
-  static IFlowEngine& NullFlow() {
-    static cNullFlowEngine none;
+  static IFlowEngine& NoFlow() {
+    static NullFlowEngine none;
     return none;
   }
-  static IScreens& NullScreens() {
-    static cNullScreens none;
+  static IScreens& NoScreens() {
+    static NullScreens none;
     return none;
   }
-  static ISound& NullSound() {
-    static cNullSound none;
+  static ISound& NoSound() {
+    static NullSound none;
     return none;
   }
 };

@@ -178,29 +178,29 @@ const std::vector<cSwordFrame>* SwordFramesOf(const World& w, int type) {
 }
 
 // The owner's drawing rectangle, the scroll and the sword's scaled size.
-struct sAnchorIn {
+struct AnchorIn {
   int ox1, oy1, ox2, oy2, ow, oh;
   double sx, sy;
   int w, h;
   int right;  // the owner faces right
 };
 
-double FrontX(const sAnchorIn& a) { return a.right ? a.sx + a.ox2 + 1 : a.sx + a.ox1 - a.w; }
-double BackX(const sAnchorIn& a) { return a.right ? a.sx + a.ox1 - a.w : a.sx + a.ox2 + 1; }
-double MiddleX(const sAnchorIn& a) { return a.ox1 + a.ow / 2 + a.sx - a.w / 2; }
-double MiddleY(const sAnchorIn& a) { return a.oy1 + a.oh / 2 + a.sy - a.h / 2; }
-double AboveY(const sAnchorIn& a) { return a.oy1 + a.sy - a.h; }
-double BelowY(const sAnchorIn& a) { return a.sy + a.oy2 + 1; }
+double FrontX(const AnchorIn& a) { return a.right ? a.sx + a.ox2 + 1 : a.sx + a.ox1 - a.w; }
+double BackX(const AnchorIn& a) { return a.right ? a.sx + a.ox1 - a.w : a.sx + a.ox2 + 1; }
+double MiddleX(const AnchorIn& a) { return a.ox1 + a.ow / 2 + a.sx - a.w / 2; }
+double MiddleY(const AnchorIn& a) { return a.oy1 + a.oh / 2 + a.sy - a.h / 2; }
+double AboveY(const AnchorIn& a) { return a.oy1 + a.sy - a.h; }
+double BelowY(const AnchorIn& a) { return a.sy + a.oy2 + 1; }
 
-struct sAnchor {
-  double (*x)(const sAnchorIn&);
-  double (*y)(const sAnchorIn&);
+struct Anchor {
+  double (*x)(const AnchorIn&);
+  double (*y)(const AnchorIn&);
   int bReverse;  // the sword faces away from the owner's facing
 };
 // In front, behind, above, below; an unknown anchor is "in front".
-constexpr sAnchor kAnchors[] = {{FrontX, MiddleY, 0}, {BackX, MiddleY, 1}, {MiddleX, AboveY, 0}, {MiddleX, BelowY, 0}};
+constexpr Anchor kAnchors[] = {{FrontX, MiddleY, 0}, {BackX, MiddleY, 1}, {MiddleX, AboveY, 0}, {MiddleX, BelowY, 0}};
 
-const sAnchor& AnchorOf(int placement) {
+const Anchor& AnchorOf(int placement) {
   if (placement < 0 || placement >= static_cast<int>(std::size(kAnchors))) return kAnchors[0];
   return kAnchors[placement];
 }
@@ -415,10 +415,10 @@ int cShot::SwordStep() {
   const cSwordFrame& frame = (*frames)[static_cast<std::size_t>(nFrame)];
   const int scale = shot.nGiantScale;
   if (nCounter == 0) SizeToFrame(frame, scale);
-  const sAnchorIn in{owner->geom.nScrX1,  owner->geom.nScrY1,  owner->geom.nScrX2, owner->geom.nScrY2,
+  const AnchorIn in{owner->geom.nScrX1,  owner->geom.nScrY1,  owner->geom.nScrX2, owner->geom.nScrY2,
                      owner->geom.nRectW,  owner->geom.nRectH,  w.m_ScrollX.dPos,   w.m_ScrollY.dPos,
                      geom.nRectW,         geom.nRectH,         owner->bFacingRight};
-  const sAnchor& anchor = AnchorOf(frame.nPlacement);
+  const Anchor& anchor = AnchorOf(frame.nPlacement);
   bFacingRight = anchor.bReverse ? !owner->bFacingRight : owner->bFacingRight;
   double x = anchor.x(in);
   double y = anchor.y(in);

@@ -21,7 +21,7 @@ void ShiftEdges(cGameObj& o, double dx, double dy) {
 
 // The copy offsets of copy i, on the edges and (unless the old rule is
 // kept) on the start position.
-void ApplyCopyOffset(cChara& c, const cCharaData& def, int i, int facing, const cWorldCompat& compat) {
+void ApplyCopyOffset(cChara& c, const cCharaData& def, int i, int facing, const WorldCompat& compat) {
   const double dx = def.CopyOffsetX(i, facing);
   const double dy = def.CopyOffsetY(i, facing);
   ShiftEdges(c, dx, dy);

@@ -96,16 +96,16 @@ std::list<cChara>::iterator World::RemoveChara(std::list<cChara>::iterator it) {
 namespace {
 
 // The steps of SetStage, each one function, in the order SetStage runs them.
-class cStageBuilder {
+class StageBuilder {
  public:
-  cStageBuilder(World& world, int bLoadStage, int bEnter)
+  StageBuilder(World& world, int bLoadStage, int bEnter)
       : w(world), src(world.m_Sources), m_bLoadStage(bLoadStage), m_bEnter(bEnter) {}
 
   void Run();
 
  private:
   World& w;
-  const cStageSources& src;
+  const StageSources& src;
   int m_bLoadStage;
   int m_bEnter;
 
@@ -126,7 +126,7 @@ class cStageBuilder {
   void CheckAfterStartFlow(std::list<cChara>::iterator& it);
 };
 
-void cStageBuilder::Run() {
+void StageBuilder::Run() {
   ErrorLogPrint("In SetStage bLoadStage = %d", m_bLoadStage);
   w.m_nFrame = 0;
   EmptyWorld();
@@ -170,7 +170,7 @@ void cStageBuilder::Run() {
   ErrorLogPrint("Out SetStage");
 }
 
-void cStageBuilder::EmptyWorld() {
+void StageBuilder::EmptyWorld() {
   w.m_ShotGroups.assign(World::kGroups, {});
   w.m_Shots.clear();
   // Shots go first, so the characters' references to them point at nothing
@@ -184,11 +184,11 @@ void cStageBuilder::EmptyWorld() {
   w.m_VolleyCells.clear();
 }
 
-void cStageBuilder::ReloadStage() {
+void StageBuilder::ReloadStage() {
   if (src.bPlayback) {
     // Playback rebuilds from the replay kept in memory, never from a file
     // that may have changed since it was loaded.
-    const cReplayPlayback& kept = *src.pPlayback;
+    const ReplayPlayback& kept = *src.pPlayback;
     if (kept.bLoaded) {
       src.pReplay1->CopyFrom(kept.log);
       Stage() = kept.stage;
@@ -201,7 +201,7 @@ void cStageBuilder::ReloadStage() {
   ResetFromSnapshot(Stage(), *src.pSnapshot);
 }
 
-void cStageBuilder::TakeSeed() {
+void StageBuilder::TakeSeed() {
   if (src.bPlayback) {
     src.pReplay1->ZeroCursors();
     w.m_nSeed = src.pReplay1->nRandSeed;
@@ -215,21 +215,21 @@ void cStageBuilder::TakeSeed() {
   }
 }
 
-void cStageBuilder::ApplyCarriedState() {
+void StageBuilder::ApplyCarriedState() {
   if (!Stage().bTakeOverPlayer) return;
   const int hero = Stage().FindHero();
   if (Stage().vecCharas.empty()) return;  // BuildPlayers reports it
   Save().ApplyCharaState(0, CheckedAt(Stage().vecCharas, hero));
 }
 
-void cStageBuilder::RequestMusic() {
+void StageBuilder::RequestMusic() {
   const int bgm = Stage().nMusic;
   const int cur = src.pStageBgm ? src.pStageBgm() : 0;
   const bool send = m_bEnter == 0 ? bgm != cur : !Stage().bMusicContinues || bgm != cur || bgm == 0;
   if (send) w.Sound().PlayDatabaseBgm(bgm, Stage().bMusicLoop);
 }
 
-bool cStageBuilder::BuildPlayers() {
+bool StageBuilder::BuildPlayers() {
   w.m_nPlayers = 1;
   w.m_Players.clear();
   w.m_Players.resize(static_cast<std::size_t>(w.m_nPlayers));
@@ -264,7 +264,7 @@ bool cStageBuilder::BuildPlayers() {
   return true;
 }
 
-void cStageBuilder::PlaceCamera() {
+void StageBuilder::PlaceCamera() {
   cPlayer& hero = w.Hero();
   w.m_ScrollX.dPos = hero.dX - 320 + hero.nHitW / 2;
   w.m_ScrollX.Clamp();
@@ -274,7 +274,7 @@ void cStageBuilder::PlaceCamera() {
   if (hero.m_Def.nViewRange != 0) w.Screens().RebuildViewMask(hero);
 }
 
-void cStageBuilder::BuildCharasAndItems() {
+void StageBuilder::BuildCharasAndItems() {
   cStage& stage = Stage();
   std::vector<char> held(stage.vecItems.size(), 0);
   cItem scratch;
@@ -299,7 +299,7 @@ void cStageBuilder::BuildCharasAndItems() {
   ErrorLogPrint("D");
 }
 
-void cStageBuilder::FileGroups() {
+void StageBuilder::FileGroups() {
   FileUnderGroup(w, w.Hero());
   for (cChara& c : w.m_CharaList) FileUnderGroup(w, c);
   w.m_bOutRuleChara = RuleInForce(Stage().aRules[kRuleStageCharas]);
@@ -307,7 +307,7 @@ void cStageBuilder::FileGroups() {
   w.m_bOutRuleItem = RuleInForce(Stage().aRules[kRuleItems]);
 }
 
-void cStageBuilder::ResetPlayState() {
+void StageBuilder::ResetPlayState() {
   w.m_nStageEndRequest = 0;
   w.m_nSubStep = w.m_nSubStepCounter = 0;
   w.m_nBannerCount = w.m_nStartBannerCount = 0;
@@ -320,7 +320,7 @@ void cStageBuilder::ResetPlayState() {
   Save().nStageScore = 0;
 }
 
-void cStageBuilder::CheckAfterStartFlow(std::list<cChara>::iterator& it) {
+void StageBuilder::CheckAfterStartFlow(std::list<cChara>::iterator& it) {
   if (it->m_bVanish) {
     it = w.RemoveChara(it);
   } else if (it->m_nHp <= 0) {
@@ -333,7 +333,7 @@ void cStageBuilder::CheckAfterStartFlow(std::list<cChara>::iterator& it) {
   }
 }
 
-void cStageBuilder::RunStartFlows() {
+void StageBuilder::RunStartFlows() {
   const bool allFire = w.m_Compat.bCompat697 != 0;
   if (!allFire) UpdateAppearance(w);
   w.Hero().FireFlows(kTrigStageStart);
@@ -350,4 +350,4 @@ void cStageBuilder::RunStartFlows() {
 
 }  // namespace
 
-void World::SetStage(int bLoadStage, int bEnter) { cStageBuilder(*this, bLoadStage, bEnter).Run(); }
+void World::SetStage(int bLoadStage, int bEnter) { StageBuilder(*this, bLoadStage, bEnter).Run(); }

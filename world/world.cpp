@@ -51,8 +51,8 @@ std::shared_ptr<const cBlockData> ShareBlock(std::vector<std::shared_ptr<const c
 
 }  // namespace
 
-cWorldCompat cWorldCompat::From(const cSystemData& s) {
-  cWorldCompat c;
+WorldCompat WorldCompat::From(const cSystemData& s) {
+  WorldCompat c;
   c.bCompat214 = s.bCompat214;
   c.bCompat261 = s.bCompat261;
   c.bCompat555 = s.bCompat555;
@@ -94,10 +94,10 @@ void cMapCell::Set(std::shared_ptr<const cBlockData> block) {
   byLatch = 0;
 }
 
-World::World() : World(cStageSources{}) {}
+World::World() : World(StageSources{}) {}
 
-World::World(const cStageSources& sources)
-    : m_Compat(cWorldCompat::From(g_SystemData)),
+World::World(const StageSources& sources)
+    : m_Compat(WorldCompat::From(g_SystemData)),
       m_CharaGroups(kGroups),
       m_ShotGroups(kGroups),
       m_StageVars(kStageVars, 0),
@@ -193,6 +193,6 @@ World& GetWorld() {
 
 bool HasWorld() { return g_pWorld != nullptr; }
 
-cWorldScope::cWorldScope(World& world) : m_pPrevious(g_pWorld) { g_pWorld = &world; }
+WorldScope::WorldScope(World& world) : m_pPrevious(g_pWorld) { g_pWorld = &world; }
 
-cWorldScope::~cWorldScope() { g_pWorld = m_pPrevious; }
+WorldScope::~WorldScope() { g_pWorld = m_pPrevious; }

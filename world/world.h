@@ -30,7 +30,7 @@ class cSaveData;
 class cStage;
 class cSystemData;
 struct cEdShot;
-struct cReplayPlayback;
+struct ReplayPlayback;
 
 // One cell of the block map: a shared, immutable block definition and the
 // appearance latch. Cells that hold the same settings share one definition;
@@ -66,7 +66,7 @@ class cMapCell {
 };
 
 // The game thread's generator: x = x * 214013 + 2531011, value (x >> 16) & 0x7FFF.
-class cGameRandom {
+class GameRandom {
  public:
   void Seed(std::uint32_t seed) { m_nState = seed; }
   int Next() {
@@ -80,12 +80,12 @@ class cGameRandom {
 };
 
 // The compatibility switches of the system data that the world reads.
-struct cWorldCompat {
+struct WorldCompat {
   std::int32_t bCompat214 = 0, bCompat261 = 0, bCompat555 = 0, bCompat637 = 0, bCompat677 = 0;
   std::int32_t bCompat695 = 0, bCompat697 = 0, bCompat733 = 0, bCompat749 = 0, bCompat763A = 0;
   std::int32_t bCompat763B = 0, bCompat768 = 0, bCompat781 = 0, bCompat782 = 0, bCompat793 = 0;
   std::int32_t bCompat808 = 0, bAltDeathHandling = 0;
-  static cWorldCompat From(const cSystemData& system);
+  static WorldCompat From(const cSystemData& system);
 };
 
 // Where SetStage finds the stage, the progress and the replay logs, what
@@ -93,7 +93,7 @@ struct cWorldCompat {
 // played. The world's owner fills it (the game with its own records, tests
 // with objects of their own); a null pointer is a source the world goes
 // without.
-struct cStageSources {
+struct StageSources {
   cStage* pStage = nullptr;           // the stage in play
   const cStage* pSnapshot = nullptr;  // the stage as loaded
   cSaveData* pSave = nullptr;         // the game in play
@@ -101,7 +101,7 @@ struct cStageSources {
   cSaveData* pReplaySave2 = nullptr;
   cReplay* pReplay1 = nullptr;
   cReplay* pReplay2 = nullptr;
-  const cReplayPlayback* pPlayback = nullptr;  // the replay kept in memory
+  const ReplayPlayback* pPlayback = nullptr;  // the replay kept in memory
   // Null: no animations, sword types or bitmap pictures; nothing to take
   // from a common palette.
   const cDatabase* pDatabase = nullptr;
@@ -125,8 +125,8 @@ class World {
   static constexpr int kGroups = 8;
   static constexpr int kStageVars = 1000;
 
-  cWorldServices m_Services;
-  cWorldCompat m_Compat;
+  WorldServices m_Services;
+  WorldCompat m_Compat;
 
   // Objects. Node-based lists: passes keep pointers to elements and append
   // while they walk.
@@ -155,7 +155,7 @@ class World {
   std::int32_t m_bOnScreenTargets = 1;
 
   std::int32_t m_nSeed = 0;
-  cGameRandom m_Rng;
+  GameRandom m_Rng;
   // The data version of the replay being played back; 0 when none is.
   std::int32_t m_nPlaybackVersion = 0;
   std::vector<std::int32_t> m_StageVars;
@@ -178,16 +178,16 @@ class World {
   std::int32_t m_bStatusBar = 0;
   // Cells the current block volley has changed (toggle mode).
   std::vector<std::int64_t> m_VolleyCells;
-  cStageSources m_Sources;
+  StageSources m_Sources;
   // The players' input records (the game's one input state); player j
   // reads element pad.
-  std::vector<cPlayerInput> m_Inputs;
+  std::vector<PlayerInput> m_Inputs;
   std::int32_t m_bInContactPass = 0;
   cWaitRequest m_WaitRequest;
 
   // Empty sources until the owner sets m_Sources.
   World();
-  explicit World(const cStageSources& sources);
+  explicit World(const StageSources& sources);
   World(const World&) = delete;
   World& operator=(const World&) = delete;
   ~World();
@@ -240,16 +240,16 @@ class World {
   ISound& Sound() { return *m_Services.pSound; }
 };
 
-// The world the game's operations work on. Tests set it with cWorldScope.
+// The world the game's operations work on. Tests set it with WorldScope.
 World& GetWorld();
 bool HasWorld();
 
-class cWorldScope {
+class WorldScope {
  public:
-  explicit cWorldScope(World& world);
-  ~cWorldScope();
-  cWorldScope(const cWorldScope&) = delete;
-  cWorldScope& operator=(const cWorldScope&) = delete;
+  explicit WorldScope(World& world);
+  ~WorldScope();
+  WorldScope(const WorldScope&) = delete;
+  WorldScope& operator=(const WorldScope&) = delete;
 
  private:
   World* m_pPrevious;

@@ -32,7 +32,7 @@ bool TimeSecondDue(World& w) {
 }
 
 // Marks a character's own passes leave for after its moves.
-enum eMark { kMarkNone = 0, kMarkRemove = 1, kMarkKill = 2 };
+enum Mark { kMarkNone = 0, kMarkRemove = 1, kMarkKill = 2 };
 
 int StageEnd(World& w) {
   w.Screens().EndStage();
@@ -176,7 +176,7 @@ int ApplyMark(World& w, tCharaIt& it, int mark) {
 // Block characters (ordinary false) or the other stage characters, in list
 // order. Characters appended on the way are met in the same pass but act
 // from the next sub-step on: appearance has not looked at them yet.
-int CharaPass(World& w, const cAwakeKeys& awake, bool ordinary) {
+int CharaPass(World& w, const AwakeKeys& awake, bool ordinary) {
   for (auto it = w.m_CharaList.begin(); it != w.m_CharaList.end();) {
     cChara& c = *it;
     const bool block = c.m_Def.bBlockChara != 0;
@@ -337,7 +337,7 @@ void ResetFrameTriggers(World& w) {
 int RunSubStep(World& w, int i) {
   w.m_nSubStep = i;
   ++w.m_nSubStepCounter;
-  const cAwakeKeys awake = UpdateAppearance(w);
+  const AwakeKeys awake = UpdateAppearance(w);
   if (!HeroDead(w)) LifeTimers(w);
   StartOfSubStep(w);
   w.m_ScrollX.Advance();
@@ -359,7 +359,7 @@ int RunSubStep(World& w, int i) {
 // ---------------------------------------------------------------------------
 // The state hash
 
-class cHasher {
+class Hasher {
  public:
   void Add(std::int64_t v) {
     auto u = static_cast<std::uint64_t>(v);
@@ -382,7 +382,7 @@ class cHasher {
   std::uint64_t m_nHash = 0xCBF29CE484222325ull;
 };
 
-void HashObj(cHasher& h, const cGameObj& o) {
+void HashObj(Hasher& h, const cGameObj& o) {
   for (std::int64_t v : {o.nKey, o.nLife, o.bFacingRight, std::int32_t{o.nClone}, o.nGraphic, o.nCtrl, o.nGroup,
                          o.nBlkX1, o.nBlkY1, o.nBlkX2, o.nBlkY2, o.bFrictionX, o.bFrictionY, o.nHitW, o.nHitH,
                          o.bFlying, std::int32_t{o.byBlockMode}, o.bPresent, o.bOnScreen, o.anime.nAnime,
@@ -391,7 +391,7 @@ void HashObj(cHasher& h, const cGameObj& o) {
   for (double v : {o.dX, o.dY, o.dX2, o.dY2, o.dVX, o.dVY, o.dAX, o.dAY, o.dFriction}) h.Add(v);
 }
 
-void HashChara(cHasher& h, const cCharaBase& c) {
+void HashChara(Hasher& h, const cCharaBase& c) {
   HashObj(h, c);
   for (std::int64_t v : {c.m_nHp, c.m_nSp, c.m_bImpact, c.m_bFalling, c.m_bJumpTop, c.m_bJumping, c.m_bJumpLock,
                          c.m_nAirCount, c.m_nFlyChangeWait, c.m_bDead, c.m_bEdgeLeft, c.m_bEdgeRight, c.m_bEdgeTop,
@@ -403,7 +403,7 @@ void HashChara(cHasher& h, const cCharaBase& c) {
   h.Add(c.m_PrevRect);
   for (const cCharaBase* t : c.m_Targets) h.AddKey(t);
   h.AddKey(c.m_pParent);
-  for (const cNoHitKey& k : c.m_NoHitKeys) {
+  for (const NoHitKey& k : c.m_NoHitKeys) {
     h.Add(std::int64_t{k.nKey});
     h.Add(std::int64_t{k.nLeft});
   }
@@ -412,14 +412,14 @@ void HashChara(cHasher& h, const cCharaBase& c) {
     for (std::int64_t v : {run.bRunning, run.bPaused, run.nSubStep, run.nCmdIndex}) h.Add(v);
 }
 
-void HashPlayer(cHasher& h, const cPlayer& p) {
+void HashPlayer(Hasher& h, const cPlayer& p) {
   HashChara(h, p);
   for (std::int64_t v : {p.m_nJumpHold, p.m_bMayRise, p.m_nFloorEffect, p.m_nFloorEffectSteps, p.m_nBlockItemState})
     h.Add(v);
   for (std::int32_t key : p.m_TakenItems) h.Add(std::int64_t{key});
 }
 
-void HashShot(cHasher& h, const cShot& s) {
+void HashShot(Hasher& h, const cShot& s) {
   HashObj(h, s);
   for (std::int64_t v : {s.nOwnerKey, s.bIsShot, s.nRangeSteps, s.nLifeSteps, s.nCounter, s.nFrame, s.bMoveDone,
                          s.bErased})
@@ -430,7 +430,7 @@ void HashShot(cHasher& h, const cShot& s) {
   h.AddKey(s.pOwner);
 }
 
-void HashWorld(cHasher& h, const World& w) {
+void HashWorld(Hasher& h, const World& w) {
   for (std::int64_t v : {std::int64_t{w.m_Rng.State()}, std::int64_t{w.m_nNextCharaKey},
                          std::int64_t{w.m_nNextItemKey}, std::int64_t{w.m_nNextShotKey}, std::int64_t{w.m_nFrame},
                          std::int64_t{w.m_nSubStepCounter}, std::int64_t{w.m_nStageEndRequest},
@@ -449,21 +449,21 @@ void HashWorld(cHasher& h, const World& w) {
 
 // ---------------------------------------------------------------------------
 
-void cAwakeKeys::Set(int key) {
+void AwakeKeys::Set(int key) {
   if (key < 0) return;
   const auto k = static_cast<std::size_t>(key);
   if (k >= m_Flags.size()) m_Flags.resize(k + 1, 0);
   m_Flags[k] = 1;
 }
 
-bool cAwakeKeys::Has(int key) const {
+bool AwakeKeys::Has(int key) const {
   const auto k = static_cast<std::size_t>(key);
   return key >= 0 && k < m_Flags.size() && m_Flags[k] != 0;
 }
 
-cAwakeKeys UpdateAppearance(World& w) {
+AwakeKeys UpdateAppearance(World& w) {
   if (w.m_Players.empty()) return {};
-  cWorldScope scope(w);
+  WorldScope scope(w);
   cPlayer& hero = w.Hero();
   hero.bPresent = hero.bOnScreen = 1;
   tWakeGroupFlags groups{};
@@ -475,7 +475,7 @@ cAwakeKeys UpdateAppearance(World& w) {
     c.TestWakeRange(groups);
   }
   w.m_StepFlags.assign(groups.begin(), groups.end());
-  cAwakeKeys awake;
+  AwakeKeys awake;
   for (cChara& c : w.m_CharaList) {
     if (!c.bPresent) continue;
     // Wake mode 2 acts exactly when the range and group tests fail.
@@ -515,10 +515,10 @@ int CountDownTime(World& w, int delta) {
   return 0;
 }
 
-int StepFrame(World& world, const cPlayerInput& input) {
+int StepFrame(World& world, const PlayerInput& input) {
   // A stage that failed to build has no hero and nothing to step.
   if (world.m_Players.empty()) return kStepGoOn;
-  cWorldScope scope(world);
+  WorldScope scope(world);
   ++world.m_nFrame;
   if (world.m_Inputs.empty()) world.m_Inputs.resize(1);
   world.m_Inputs.front() = input;
@@ -532,12 +532,12 @@ int StepFrame(World& world, const cPlayerInput& input) {
 
 int StepSubStep(World& world, int i) {
   if (world.m_Players.empty()) return kStepGoOn;
-  cWorldScope scope(world);
+  WorldScope scope(world);
   return RunSubStep(world, i);
 }
 
 std::uint64_t StateHash(const World& world) {
-  cHasher h;
+  Hasher h;
   HashWorld(h, world);
   for (const cPlayer& p : world.m_Players) HashPlayer(h, p);
   for (const cChara& c : world.m_CharaList) {

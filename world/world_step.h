@@ -10,7 +10,7 @@
 #include "world/world.h"
 
 // What a frame or a sub-step ended with.
-enum eStepResult {
+enum StepResult {
   kStepGoOn = 0,
   kStepStageEnd = 1,   // the stage ended (already tallied)
   kStepHeroKilled = 2, // the hero was killed and its death handled
@@ -20,14 +20,14 @@ enum eStepResult {
 // Player 1's keys for this frame go into the world's input record first.
 // The play scene has already applied its key lock and the hero's ignore
 // flags, and recorded or played back the keys.
-int StepFrame(World& world, const cPlayerInput& input);
+int StepFrame(World& world, const PlayerInput& input);
 // Sub-step i (1-based) of the current frame.
 int StepSubStep(World& world, int i);
 // Every object's state folded into one number, for golden traces.
 std::uint64_t StateHash(const World& world);
 
 // The stage characters that act in the current sub-step, by key.
-class cAwakeKeys {
+class AwakeKeys {
  public:
   void Set(int key);
   bool Has(int key) const;
@@ -38,7 +38,7 @@ class cAwakeKeys {
 
 // Start of every sub-step, and around the stage-start flows: presence,
 // on-screen flags and wake groups of every object; the characters that act.
-cAwakeKeys UpdateAppearance(World& world);
+AwakeKeys UpdateAppearance(World& world);
 // The play time in frames and in hundredths of a second, capped.
 void CountPlayTime(World& world);
 // Once a second (every 60th call, counted from the stage start) the time

@@ -10,7 +10,7 @@
 
 #include "platform/d3d9/d3d9.h"
 
-class cD3DDevice;
+class D3DDevice;
 
 constexpr DWORD kDefaultVideoMemory = 256u * 1024u * 1024u;
 constexpr DWORD kDefaultMaxTextureSize = 4096;
@@ -21,7 +21,7 @@ constexpr UINT kDefaultBackBufferHeight = 480;
 constexpr UINT kMaxPlainSurfaceSize = 16384;
 
 // The test switches (one set for the process; tests change them between runs).
-struct sD3D9Switches {
+struct D3D9TestSwitches {
   std::atomic<bool> bLost{false};
   std::atomic<bool> bResettable{false};
   std::atomic<bool> bRefuseHardware{false};
@@ -31,7 +31,7 @@ struct sD3D9Switches {
   std::atomic<DWORD> dwMaxTextureSize{kDefaultMaxTextureSize};
   std::atomic<int> nDriverVersion{9};
 };
-sD3D9Switches& D3D9Switches();
+D3D9TestSwitches& D3D9Switches();
 // Where Present keeps its last frame (for tests).
 std::vector<std::uint32_t>& D3D9LastFrame();
 
@@ -44,14 +44,14 @@ bool D3D9RectInside(const RECT& rect, int width, int height);
 
 // What every object made by a device shares: the device (null once the device
 // is gone) and the pool, which Reset looks at.
-class cD3DChild {
+class D3DChild {
  public:
-  cD3DChild(cD3DDevice* device, D3DPOOL pool, bool countsForReset);
-  virtual ~cD3DChild();
-  cD3DChild(const cD3DChild&) = delete;
-  cD3DChild& operator=(const cD3DChild&) = delete;
+  D3DChild(D3DDevice* device, D3DPOOL pool, bool countsForReset);
+  virtual ~D3DChild();
+  D3DChild(const D3DChild&) = delete;
+  D3DChild& operator=(const D3DChild&) = delete;
 
-  cD3DDevice* Device() const { return m_device; }
+  D3DDevice* Device() const { return m_device; }
   D3DPOOL Pool() const { return m_pool; }
   // Default-pool objects must be gone before Reset (the back buffer is the
   // device's own and does not count).
@@ -59,14 +59,14 @@ class cD3DChild {
   void Orphan() { m_device = nullptr; }
 
  protected:
-  cD3DDevice* m_device;
+  D3DDevice* m_device;
 
  private:
   D3DPOOL m_pool;
   bool m_countsForReset;
 };
 
-struct sSurfaceInfo {
+struct SurfaceInfo {
   int nWidth = 0;
   int nHeight = 0;
   D3DFORMAT format = D3DFMT_UNKNOWN;
@@ -77,49 +77,49 @@ struct sSurfaceInfo {
   std::size_t videoBytes = 0;  // taken from the device's video memory
 };
 
-class cD3DSurface final : public IDirect3DSurface9, public cD3DChild {
+class D3DSurface final : public IDirect3DSurface9, public D3DChild {
  public:
   // `info.format` must have a raster format (the creators check it).
-  cD3DSurface(cD3DDevice* device, const sSurfaceInfo& info);
-  ~cD3DSurface() override;
+  D3DSurface(D3DDevice* device, const SurfaceInfo& info);
+  ~D3DSurface() override;
 
   HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
   HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
   HRESULT UnlockRect() override;
   RasterSurface& Pixels() override { return m_pixels; }
 
-  const sSurfaceInfo& Info() const { return m_info; }
+  const SurfaceInfo& Info() const { return m_info; }
   bool IsLocked() const { return m_bLocked; }
   bool IsRenderTarget() const { return (m_info.dwUsage & D3DUSAGE_RENDERTARGET) != 0; }
   void SetTextureLevel() { m_bTextureLevel = true; }
   bool IsTextureLevel() const { return m_bTextureLevel; }
 
  private:
-  sSurfaceInfo m_info;
+  SurfaceInfo m_info;
   RasterSurface m_pixels;
   bool m_bLocked = false;
   bool m_bTextureLevel = false;
 };
 
-class cD3DTexture final : public IDirect3DTexture9, public cD3DChild {
+class D3DTexture final : public IDirect3DTexture9, public D3DChild {
  public:
   // Takes over the reference of `level`.
-  cD3DTexture(cD3DDevice* device, cD3DSurface* level);
-  ~cD3DTexture() override;
+  D3DTexture(D3DDevice* device, D3DSurface* level);
+  ~D3DTexture() override;
 
   HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** out) override;
   HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
 
-  cD3DSurface* Level() const { return m_level; }
+  D3DSurface* Level() const { return m_level; }
 
  private:
-  cD3DSurface* m_level;
+  D3DSurface* m_level;
 };
 
 // Bytes for vertex and index buffers, locked by range.
-class cD3DBufferBytes {
+class D3DBufferBytes {
  public:
-  explicit cD3DBufferBytes(UINT length) : m_bytes(length) {}
+  explicit D3DBufferBytes(UINT length) : m_bytes(length) {}
   HRESULT Lock(UINT offset, UINT size, void** data);
   HRESULT Unlock();
   const std::vector<std::uint8_t>& Bytes() const { return m_bytes; }
@@ -129,35 +129,35 @@ class cD3DBufferBytes {
   bool m_bLocked = false;
 };
 
-class cD3DVertexBuffer final : public IDirect3DVertexBuffer9, public cD3DChild {
+class D3DVertexBuffer final : public IDirect3DVertexBuffer9, public D3DChild {
  public:
-  cD3DVertexBuffer(cD3DDevice* device, UINT length, D3DPOOL pool);
-  ~cD3DVertexBuffer() override;
+  D3DVertexBuffer(D3DDevice* device, UINT length, D3DPOOL pool);
+  ~D3DVertexBuffer() override;
   HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override { return m_bytes.Lock(offset, size, data); }
   HRESULT Unlock() override { return m_bytes.Unlock(); }
   const std::vector<std::uint8_t>& Bytes() const { return m_bytes.Bytes(); }
 
  private:
-  cD3DBufferBytes m_bytes;
+  D3DBufferBytes m_bytes;
 };
 
-class cD3DIndexBuffer final : public IDirect3DIndexBuffer9, public cD3DChild {
+class D3DIndexBuffer final : public IDirect3DIndexBuffer9, public D3DChild {
  public:
-  cD3DIndexBuffer(cD3DDevice* device, UINT length, D3DPOOL pool);
-  ~cD3DIndexBuffer() override;
+  D3DIndexBuffer(D3DDevice* device, UINT length, D3DPOOL pool);
+  ~D3DIndexBuffer() override;
   HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override { return m_bytes.Lock(offset, size, data); }
   HRESULT Unlock() override { return m_bytes.Unlock(); }
   // Index i of the 16-bit indices; false past the end.
   bool Index(UINT i, std::uint32_t& out) const;
 
  private:
-  cD3DBufferBytes m_bytes;
+  D3DBufferBytes m_bytes;
 };
 
 // The device: one back buffer, the bound objects and the states. Objects it
 // made register with it, so that Reset can count the default-pool ones and a
 // released object never stays bound.
-class cD3DDevice final : public IDirect3DDevice9 {
+class D3DDevice final : public IDirect3DDevice9 {
  public:
   static constexpr std::size_t kStages = 8;
   static constexpr std::size_t kStageStates = 33;
@@ -166,8 +166,8 @@ class cD3DDevice final : public IDirect3DDevice9 {
   static constexpr std::size_t kRenderStates = 256;
 
   // The parameters must have passed CheckParameters.
-  explicit cD3DDevice(const D3DPRESENT_PARAMETERS& parameters);
-  ~cD3DDevice() override;
+  explicit D3DDevice(const D3DPRESENT_PARAMETERS& parameters);
+  ~D3DDevice() override;
   // Fills in the default size; D3DERR_INVALIDCALL for formats without a back buffer.
   static HRESULT CheckParameters(D3DPRESENT_PARAMETERS& parameters);
 
@@ -205,12 +205,12 @@ class cD3DDevice final : public IDirect3DDevice9 {
   HRESULT SetDialogBoxMode(BOOL on) override;
 
   // Bookkeeping for the objects the device made.
-  void Register(cD3DChild* child) { m_children.push_back(child); }
-  void Unregister(cD3DChild* child);
-  void Forget(const cD3DSurface* surface);
-  void Forget(const cD3DTexture* texture);
-  void Forget(const cD3DVertexBuffer* buffer);
-  void Forget(const cD3DIndexBuffer* buffer);
+  void Register(D3DChild* child) { m_children.push_back(child); }
+  void Unregister(D3DChild* child);
+  void Forget(const D3DSurface* surface);
+  void Forget(const D3DTexture* texture);
+  void Forget(const D3DVertexBuffer* buffer);
+  void Forget(const D3DIndexBuffer* buffer);
   bool TakeVideoMemory(std::size_t bytes);
   void ReturnVideoMemory(std::size_t bytes);
 
@@ -224,19 +224,19 @@ class cD3DDevice final : public IDirect3DDevice9 {
   RasterStage CurrentStage() const;
 
   D3DPRESENT_PARAMETERS m_parameters;
-  cD3DSurface* m_backBuffer = nullptr;
-  cD3DSurface* m_target = nullptr;
-  std::array<cD3DTexture*, kStages> m_textures{};
-  cD3DVertexBuffer* m_stream = nullptr;
+  D3DSurface* m_backBuffer = nullptr;
+  D3DSurface* m_target = nullptr;
+  std::array<D3DTexture*, kStages> m_textures{};
+  D3DVertexBuffer* m_stream = nullptr;
   UINT m_streamOffset = 0;
   UINT m_streamStride = 0;
-  cD3DIndexBuffer* m_indices = nullptr;
+  D3DIndexBuffer* m_indices = nullptr;
   DWORD m_fvf = 0;
   bool m_bInScene = false;
   std::array<DWORD, kRenderStates> m_renderStates{};
   std::array<std::array<DWORD, kStageStates>, kStages> m_stageStates{};
   std::array<std::array<DWORD, kSamplerStates>, kSamplers> m_samplerStates{};
-  std::vector<cD3DChild*> m_children;
+  std::vector<D3DChild*> m_children;
   std::size_t m_videoUsed = 0;
 };
 
@@ -244,4 +244,4 @@ class cD3DDevice final : public IDirect3DDevice9 {
 // caps, the usage against the pool and the format, takes video memory for
 // default and managed pools; pixels are 0.
 HRESULT D3D9CreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,
-                          D3DFORMAT format, D3DPOOL pool, cD3DTexture** out);
+                          D3DFORMAT format, D3DPOOL pool, D3DTexture** out);

@@ -6,8 +6,8 @@
 #include "platform/d3d9/d3d9_internal.h"
 #include "platform/gdi/gdi.h"
 
-sD3D9Switches& D3D9Switches() {
-  static sD3D9Switches switches;
+D3D9TestSwitches& D3D9Switches() {
+  static D3D9TestSwitches switches;
   return switches;
 }
 
@@ -36,7 +36,7 @@ int D3D9DriverInterfaceVersion() { return D3D9Switches().nDriverVersion.load(); 
 void D3D9TestSetDriverInterfaceVersion(int version) { D3D9Switches().nDriverVersion.store(version); }
 
 void D3D9TestReset() {
-  sD3D9Switches& switches = D3D9Switches();
+  D3D9TestSwitches& switches = D3D9Switches();
   switches.bLost.store(false);
   switches.bResettable.store(false);
   switches.bRefuseHardware.store(false);
@@ -50,13 +50,13 @@ void D3D9TestReset() {
 
 namespace {
 
-struct sTextureKind {
+struct TextureKind {
   DWORD usage;
   D3DPOOL pool;
 };
 
 // Usage and pool pairs a texture may have.
-constexpr sTextureKind kTextureKinds[] = {
+constexpr TextureKind kTextureKinds[] = {
     {0, D3DPOOL_MANAGED},
     {0, D3DPOOL_SYSTEMMEM},
     {0, D3DPOOL_DEFAULT},
@@ -67,7 +67,7 @@ constexpr sTextureKind kTextureKinds[] = {
 
 bool IsTextureKind(DWORD usage, D3DPOOL pool) {
   return std::any_of(std::begin(kTextureKinds), std::end(kTextureKinds),
-                     [&](const sTextureKind& kind) { return kind.usage == usage && kind.pool == pool; });
+                     [&](const TextureKind& kind) { return kind.usage == usage && kind.pool == pool; });
 }
 
 // 8 -> n bits truncated, the rule of the game's own conversions.
@@ -83,11 +83,11 @@ std::uint32_t ToR5G6B5(std::uint32_t argb) {
   return Channel(argb, 16, 31) << 11 | Channel(argb, 8, 63) << 5 | Channel(argb, 0, 31);
 }
 
-struct sLoaderFormat {
+struct LoaderFormat {
   D3DFORMAT format;
   std::uint32_t (*convert)(std::uint32_t argb);
 };
-constexpr sLoaderFormat kLoaderFormats[] = {
+constexpr LoaderFormat kLoaderFormats[] = {
     {D3DFMT_A8R8G8B8, ToArgb32},
     {D3DFMT_X8R8G8B8, ToArgb32},
     {D3DFMT_A1R5G5B5, ToA1R5G5B5},
@@ -108,9 +108,9 @@ void CopyImage(const DIBSECTION_DATA& image, DWORD colorKey, RasterSurface& pixe
   }
 }
 
-struct sBitmapHolder {
+struct BitmapHolder {
   HBITMAP bitmap;
-  ~sBitmapHolder() {
+  ~BitmapHolder() {
     if (bitmap) DeleteObject(bitmap);
   }
 };
@@ -118,9 +118,9 @@ struct sBitmapHolder {
 }  // namespace
 
 HRESULT D3D9CreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,
-                          D3DFORMAT format, D3DPOOL pool, cD3DTexture** out) {
+                          D3DFORMAT format, D3DPOOL pool, D3DTexture** out) {
   *out = nullptr;
-  auto* owner = dynamic_cast<cD3DDevice*>(device);
+  auto* owner = dynamic_cast<D3DDevice*>(device);
   const DWORD maxSize = D3D9Switches().dwMaxTextureSize.load();
   const bool sizeOk = width > 0 && height > 0 && width <= maxSize && height <= maxSize;
   // Every format that holds pixels here can be a texture.
@@ -128,7 +128,7 @@ HRESULT D3D9CreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
   const bool formatOk = D3D9RasterFormat(format, raster);
   if (!owner || !sizeOk || !formatOk || levels > 1 || !IsTextureKind(usage, pool))
     return D3DERR_INVALIDCALL;
-  sSurfaceInfo info;
+  SurfaceInfo info;
   info.nWidth = static_cast<int>(width);
   info.nHeight = static_cast<int>(height);
   info.format = format;
@@ -139,14 +139,14 @@ HRESULT D3D9CreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
     info.videoBytes = std::size_t{width} * height * static_cast<std::size_t>(RasterBytesPerPixel(raster));
     if (!owner->TakeVideoMemory(info.videoBytes)) return D3DERR_OUTOFVIDEOMEMORY;
   }
-  *out = new cD3DTexture(owner, new cD3DSurface(owner, info));
+  *out = new D3DTexture(owner, new D3DSurface(owner, info));
   return D3D_OK;
 }
 
 HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** out) {
   if (!out) return D3DERR_INVALIDCALL;
-  cD3DTexture* texture = nullptr;
+  D3DTexture* texture = nullptr;
   const HRESULT hr = D3D9CreateTexture(device, width, height, levels, usage, format, pool, &texture);
   *out = texture;
   return hr;
@@ -162,14 +162,14 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path,
   // never scaled.
   if (!device || !path || info || palette || filter != D3DX_FILTER_NONE) return D3DERR_INVALIDCALL;
   const auto* convert = std::find_if(std::begin(kLoaderFormats), std::end(kLoaderFormats),
-                                     [&](const sLoaderFormat& entry) { return entry.format == format; });
+                                     [&](const LoaderFormat& entry) { return entry.format == format; });
   if (convert == std::end(kLoaderFormats)) return D3DERR_INVALIDCALL;
-  const sBitmapHolder image{LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION)};
+  const BitmapHolder image{LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION)};
   if (!image.bitmap || image.bitmap->width <= 0 || image.bitmap->height <= 0) return E_FAIL;
   const auto imageSize = [](UINT asked, int actual) {
     return asked == 0 || asked == D3DX_DEFAULT ? static_cast<UINT>(actual) : asked;
   };
-  cD3DTexture* texture = nullptr;
+  D3DTexture* texture = nullptr;
   const HRESULT hr = D3D9CreateTexture(device, imageSize(width, image.bitmap->width),
                                        imageSize(height, image.bitmap->height), levels, usage, format,
                                        pool, &texture);

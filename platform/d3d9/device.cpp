@@ -9,26 +9,26 @@
 
 namespace {
 
-struct sStateValue {
+struct StateValue {
   DWORD state;
   DWORD value;
 };
 
 // The device's values after creation and Reset (no depth buffer: z off).
-constexpr sStateValue kRenderStateDefaults[] = {
+constexpr StateValue kRenderStateDefaults[] = {
     {D3DRS_ZENABLE, 0},          {D3DRS_SRCBLEND, 2},
     {D3DRS_DESTBLEND, 1},        {D3DRS_CULLMODE, 3},
     {D3DRS_ALPHABLENDENABLE, 0}, {D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu},
     {D3DRS_COLORVERTEX, 1},      {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
 };
-constexpr sStateValue kSamplerDefaults[] = {
+constexpr StateValue kSamplerDefaults[] = {
     {D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP},
     {D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP},
     {3, D3DTADDRESS_WRAP},  // address W
     {D3DSAMP_MAGFILTER, D3DTEXF_POINT},
     {D3DSAMP_MINFILTER, D3DTEXF_POINT},
 };
-constexpr sStateValue kStageArgumentDefaults[] = {
+constexpr StateValue kStageArgumentDefaults[] = {
     {D3DTSS_COLORARG1, D3DTA_TEXTURE},
     {D3DTSS_COLORARG2, D3DTA_CURRENT},
     {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
@@ -52,8 +52,8 @@ bool Contains(const T (&table)[N], T value) {
   return std::find(std::begin(table), std::end(table), value) != std::end(table);
 }
 
-cD3DSurface* AsSurface(IDirect3DSurface9* surface, const cD3DDevice* device) {
-  auto* own = dynamic_cast<cD3DSurface*>(surface);
+D3DSurface* AsSurface(IDirect3DSurface9* surface, const D3DDevice* device) {
+  auto* own = dynamic_cast<D3DSurface*>(surface);
   return own && own->Device() == device ? own : nullptr;
 }
 
@@ -78,19 +78,19 @@ void SubmitBackBuffer(const RasterSurface& backBuffer) {
 
 }  // namespace
 
-cD3DDevice::cD3DDevice(const D3DPRESENT_PARAMETERS& parameters) : m_parameters(parameters) {
+D3DDevice::D3DDevice(const D3DPRESENT_PARAMETERS& parameters) : m_parameters(parameters) {
   MakeBackBuffer();
   ResetStates();
 }
 
-cD3DDevice::~cD3DDevice() {
+D3DDevice::~D3DDevice() {
   // Objects the game still holds outlive the device as plain memory.
-  for (cD3DChild* child : m_children) child->Orphan();
+  for (D3DChild* child : m_children) child->Orphan();
   m_children.clear();
   if (m_backBuffer) m_backBuffer->Release();
 }
 
-HRESULT cD3DDevice::CheckParameters(D3DPRESENT_PARAMETERS& parameters) {
+HRESULT D3DDevice::CheckParameters(D3DPRESENT_PARAMETERS& parameters) {
   if (!Contains(kBackBufferFormats, parameters.BackBufferFormat)) return D3DERR_INVALIDCALL;
   if (parameters.BackBufferWidth == 0) parameters.BackBufferWidth = kDefaultBackBufferWidth;
   if (parameters.BackBufferHeight == 0) parameters.BackBufferHeight = kDefaultBackBufferHeight;
@@ -100,8 +100,8 @@ HRESULT cD3DDevice::CheckParameters(D3DPRESENT_PARAMETERS& parameters) {
   return D3D_OK;
 }
 
-void cD3DDevice::MakeBackBuffer() {
-  sSurfaceInfo info;
+void D3DDevice::MakeBackBuffer() {
+  SurfaceInfo info;
   info.nWidth = static_cast<int>(m_parameters.BackBufferWidth);
   info.nHeight = static_cast<int>(m_parameters.BackBufferHeight);
   info.format = m_parameters.BackBufferFormat;
@@ -109,12 +109,12 @@ void cD3DDevice::MakeBackBuffer() {
   info.pool = D3DPOOL_DEFAULT;
   info.bLockable = (m_parameters.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
   info.bBackBuffer = true;
-  m_backBuffer = new cD3DSurface(this, info);
+  m_backBuffer = new D3DSurface(this, info);
   m_target = m_backBuffer;
 }
 
-void cD3DDevice::DropBackBuffer() {
-  cD3DSurface* old = m_backBuffer;
+void D3DDevice::DropBackBuffer() {
+  D3DSurface* old = m_backBuffer;
   m_backBuffer = nullptr;
   m_target = nullptr;
   if (!old) return;
@@ -124,7 +124,7 @@ void cD3DDevice::DropBackBuffer() {
   old->Release();
 }
 
-void cD3DDevice::ResetStates() {
+void D3DDevice::ResetStates() {
   m_renderStates.fill(0);
   for (const auto& entry : kRenderStateDefaults) m_renderStates[entry.state] = entry.value;
   for (auto& sampler : m_samplerStates) {
@@ -147,48 +147,48 @@ void cD3DDevice::ResetStates() {
   m_bInScene = false;
 }
 
-void cD3DDevice::Unregister(cD3DChild* child) { std::erase(m_children, child); }
+void D3DDevice::Unregister(D3DChild* child) { std::erase(m_children, child); }
 
-void cD3DDevice::Forget(const cD3DSurface* surface) {
+void D3DDevice::Forget(const D3DSurface* surface) {
   if (m_target == surface) m_target = m_backBuffer;
 }
 
-void cD3DDevice::Forget(const cD3DTexture* texture) {
+void D3DDevice::Forget(const D3DTexture* texture) {
   for (auto& bound : m_textures)
     if (bound == texture) bound = nullptr;
 }
 
-void cD3DDevice::Forget(const cD3DVertexBuffer* buffer) {
+void D3DDevice::Forget(const D3DVertexBuffer* buffer) {
   if (m_stream == buffer) m_stream = nullptr;
 }
 
-void cD3DDevice::Forget(const cD3DIndexBuffer* buffer) {
+void D3DDevice::Forget(const D3DIndexBuffer* buffer) {
   if (m_indices == buffer) m_indices = nullptr;
 }
 
-bool cD3DDevice::TakeVideoMemory(std::size_t bytes) {
+bool D3DDevice::TakeVideoMemory(std::size_t bytes) {
   const std::size_t budget = D3D9Switches().dwVideoMemory.load();
   if (m_videoUsed > budget || bytes > budget - m_videoUsed) return false;
   m_videoUsed += bytes;
   return true;
 }
 
-void cD3DDevice::ReturnVideoMemory(std::size_t bytes) { m_videoUsed -= std::min(bytes, m_videoUsed); }
+void D3DDevice::ReturnVideoMemory(std::size_t bytes) { m_videoUsed -= std::min(bytes, m_videoUsed); }
 
-HRESULT cD3DDevice::TestCooperativeLevel() {
-  const sD3D9Switches& switches = D3D9Switches();
+HRESULT D3DDevice::TestCooperativeLevel() {
+  const D3D9TestSwitches& switches = D3D9Switches();
   if (!switches.bLost.load()) return D3D_OK;
   return switches.bResettable.load() ? D3DERR_DEVICENOTRESET : D3DERR_DEVICELOST;
 }
 
-HRESULT cD3DDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
+HRESULT D3DDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
   if (!parameters) return D3DERR_INVALIDCALL;
   const HRESULT level = TestCooperativeLevel();
   if (level == D3DERR_DEVICELOST) return D3DERR_DEVICELOST;
   // Only a lost device that may be reset is reset here.
   if (level != D3DERR_DEVICENOTRESET) return D3DERR_INVALIDCALL;
   const bool blocked = std::any_of(m_children.begin(), m_children.end(),
-                                   [](const cD3DChild* child) { return child->BlocksReset(); });
+                                   [](const D3DChild* child) { return child->BlocksReset(); });
   if (blocked) return D3DERR_INVALIDCALL;
   D3DPRESENT_PARAMETERS next = *parameters;
   if (const HRESULT hr = CheckParameters(next); FAILED(hr)) return hr;
@@ -202,7 +202,7 @@ HRESULT cD3DDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::Present(const RECT*, const RECT*, HWND, const void*) {
+HRESULT D3DDevice::Present(const RECT*, const RECT*, HWND, const void*) {
   if (D3D9Switches().bLost.load()) return D3DERR_DEVICELOST;
   if (m_bInScene) return D3DERR_INVALIDCALL;
   // The default interval waits for the display's vertical blank.
@@ -211,7 +211,7 @@ HRESULT cD3DDevice::Present(const RECT*, const RECT*, HWND, const void*) {
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type,
+HRESULT D3DDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type,
                                   IDirect3DSurface9** out) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
@@ -221,20 +221,20 @@ HRESULT cD3DDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::BeginScene() {
+HRESULT D3DDevice::BeginScene() {
   if (m_bInScene) return D3DERR_INVALIDCALL;
   m_bInScene = true;
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::EndScene() {
+HRESULT D3DDevice::EndScene() {
   if (!m_bInScene) return D3DERR_INVALIDCALL;
   m_bInScene = false;
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* target) {
-  cD3DSurface* surface = AsSurface(target, this);
+HRESULT D3DDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* target) {
+  D3DSurface* surface = AsSurface(target, this);
   if (index != 0 || !surface) return D3DERR_INVALIDCALL;
   const bool renderTexture = surface->IsTextureLevel() && surface->IsRenderTarget();
   if (surface != m_backBuffer && !renderTexture) return D3DERR_INVALIDCALL;
@@ -242,7 +242,7 @@ HRESULT cD3DDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* target) {
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::Clear(DWORD count, const RECT* rects, DWORD flags, DWORD color, float, DWORD) {
+HRESULT D3DDevice::Clear(DWORD count, const RECT* rects, DWORD flags, DWORD color, float, DWORD) {
   // There is no depth or stencil buffer to clear.
   if (flags != D3DCLEAR_TARGET || (count == 0) != (rects == nullptr) || !m_target)
     return D3DERR_INVALIDCALL;
@@ -258,42 +258,42 @@ HRESULT cD3DDevice::Clear(DWORD count, const RECT* rects, DWORD flags, DWORD col
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
+HRESULT D3DDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (state >= kRenderStates) return D3DERR_INVALIDCALL;
   m_renderStates[state] = value;
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
+HRESULT D3DDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
   if (state >= kRenderStates || !value) return D3DERR_INVALIDCALL;
   *value = m_renderStates[state];
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
+HRESULT D3DDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
   if (sampler >= kSamplers || type >= kSamplerStates) return D3DERR_INVALIDCALL;
   m_samplerStates[sampler][type] = value;
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+HRESULT D3DDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
   if (stage >= kStages || type >= kStageStates) return D3DERR_INVALIDCALL;
   m_stageStates[stage][type] = value;
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::SetTexture(DWORD stage, IDirect3DTexture9* texture) {
+HRESULT D3DDevice::SetTexture(DWORD stage, IDirect3DTexture9* texture) {
   if (stage >= kStages) return D3DERR_INVALIDCALL;
-  auto* own = dynamic_cast<cD3DTexture*>(texture);
+  auto* own = dynamic_cast<D3DTexture*>(texture);
   if (texture && (!own || own->Device() != this)) return D3DERR_INVALIDCALL;
   m_textures[stage] = own;
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
+HRESULT D3DDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
                                     UINT stride) {
   if (stream >= kStreams) return D3DERR_INVALIDCALL;
-  auto* own = dynamic_cast<cD3DVertexBuffer*>(buffer);
+  auto* own = dynamic_cast<D3DVertexBuffer*>(buffer);
   if (buffer && (!own || own->Device() != this)) return D3DERR_INVALIDCALL;
   // Quads read stream 0 only.
   if (stream != 0) return D3D_OK;
@@ -303,19 +303,19 @@ HRESULT cD3DDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer,
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::SetFVF(DWORD fvf) {
+HRESULT D3DDevice::SetFVF(DWORD fvf) {
   m_fvf = fvf;
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::SetIndices(IDirect3DIndexBuffer9* indices) {
-  auto* own = dynamic_cast<cD3DIndexBuffer*>(indices);
+HRESULT D3DDevice::SetIndices(IDirect3DIndexBuffer9* indices) {
+  auto* own = dynamic_cast<D3DIndexBuffer*>(indices);
   if (indices && (!own || own->Device() != this)) return D3DERR_INVALIDCALL;
   m_indices = own;
   return D3D_OK;
 }
 
-RasterStage cD3DDevice::CurrentStage() const {
+RasterStage D3DDevice::CurrentStage() const {
   const auto& states = m_stageStates[0];
   RasterStage stage;
   stage.colorOp = states[D3DTSS_COLOROP];
@@ -329,7 +329,7 @@ RasterStage cD3DDevice::CurrentStage() const {
   return stage;
 }
 
-HRESULT cD3DDevice::CheckDraw(D3DPRIMITIVETYPE type, UINT primitives) const {
+HRESULT D3DDevice::CheckDraw(D3DPRIMITIVETYPE type, UINT primitives) const {
   if (!m_bInScene || type != D3DPT_TRIANGLESTRIP || primitives != 2 || !m_target || !m_stream)
     return D3DERR_INVALIDCALL;
   if (m_fvf != kQuadFvf || m_streamStride != kQuadStride) return D3DERR_INVALIDCALL;
@@ -343,7 +343,7 @@ HRESULT cD3DDevice::CheckDraw(D3DPRIMITIVETYPE type, UINT primitives) const {
   return known ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-bool cD3DDevice::FetchVertex(std::int64_t index, RasterVertex& out) const {
+bool D3DDevice::FetchVertex(std::int64_t index, RasterVertex& out) const {
   if (index < 0) return false;
   const auto& bytes = m_stream->Bytes();
   const std::uint64_t at = m_streamOffset + static_cast<std::uint64_t>(index) * m_streamStride;
@@ -352,16 +352,16 @@ bool cD3DDevice::FetchVertex(std::int64_t index, RasterVertex& out) const {
   return true;
 }
 
-void cD3DDevice::DrawQuad(const RasterVertex quad[4]) {
-  const cD3DTexture* texture = m_textures[0];
-  cD3DSurface* level = texture ? texture->Level() : nullptr;
+void D3DDevice::DrawQuad(const RasterVertex quad[4]) {
+  const D3DTexture* texture = m_textures[0];
+  D3DSurface* level = texture ? texture->Level() : nullptr;
   // A texture that is the target itself is read from the target, pixel by
   // pixel before it is written.
   if (level == m_target) level = nullptr;
   RasterDrawQuad(m_target->Pixels(), level ? &level->Pixels() : nullptr, quad, CurrentStage());
 }
 
-HRESULT cD3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitives) {
+HRESULT D3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitives) {
   if (const HRESULT hr = CheckDraw(type, primitives); FAILED(hr)) return hr;
   RasterVertex quad[4];
   for (int k = 0; k < 4; ++k)
@@ -370,7 +370,7 @@ HRESULT cD3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT 
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex,
+HRESULT D3DDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex,
                                          UINT vertices, UINT startIndex, UINT primitives) {
   if (const HRESULT hr = CheckDraw(type, primitives); FAILED(hr)) return hr;
   if (!m_indices) return D3DERR_INVALIDCALL;
@@ -386,26 +386,26 @@ HRESULT cD3DDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, 
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::CreateVertexBuffer(UINT length, DWORD, DWORD, D3DPOOL pool,
+HRESULT D3DDevice::CreateVertexBuffer(UINT length, DWORD, DWORD, D3DPOOL pool,
                                        IDirect3DVertexBuffer9** out, void*) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   if (length == 0 || length > kMaxBufferLength || pool > D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
-  *out = new cD3DVertexBuffer(this, length, pool);
+  *out = new D3DVertexBuffer(this, length, pool);
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::CreateIndexBuffer(UINT length, DWORD, D3DFORMAT format, D3DPOOL pool,
+HRESULT D3DDevice::CreateIndexBuffer(UINT length, DWORD, D3DFORMAT format, D3DPOOL pool,
                                       IDirect3DIndexBuffer9** out, void*) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   if (length == 0 || length > kMaxBufferLength || pool > D3DPOOL_SYSTEMMEM || format != D3DFMT_INDEX16)
     return D3DERR_INVALIDCALL;
-  *out = new cD3DIndexBuffer(this, length, pool);
+  *out = new D3DIndexBuffer(this, length, pool);
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+HRESULT D3DDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                                                 IDirect3DSurface9** out, void*) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
@@ -414,22 +414,22 @@ HRESULT cD3DDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORM
                       height <= kMaxPlainSurfaceSize;
   if (!sizeOk || pool != D3DPOOL_SYSTEMMEM || !D3D9RasterFormat(format, raster))
     return D3DERR_INVALIDCALL;
-  sSurfaceInfo info;
+  SurfaceInfo info;
   info.nWidth = static_cast<int>(width);
   info.nHeight = static_cast<int>(height);
   info.format = format;
   info.pool = pool;
-  *out = new cD3DSurface(this, info);
+  *out = new D3DSurface(this, info);
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* twin) {
-  cD3DSurface* source = AsSurface(renderTarget, this);
-  cD3DSurface* target = AsSurface(twin, this);
+HRESULT D3DDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* twin) {
+  D3DSurface* source = AsSurface(renderTarget, this);
+  D3DSurface* target = AsSurface(twin, this);
   if (!source || !target || !source->IsRenderTarget() || source->Info().pool != D3DPOOL_DEFAULT)
     return D3DERR_INVALIDCALL;
-  const sSurfaceInfo& from = source->Info();
-  const sSurfaceInfo& to = target->Info();
+  const SurfaceInfo& from = source->Info();
+  const SurfaceInfo& to = target->Info();
   const bool twinOk = to.pool == D3DPOOL_SYSTEMMEM && to.nWidth == from.nWidth &&
                       to.nHeight == from.nHeight && to.format == from.format && !target->IsLocked();
   if (!twinOk) return D3DERR_INVALIDCALL;
@@ -437,13 +437,13 @@ HRESULT cD3DDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::UpdateSurface(IDirect3DSurface9* sourceSurface, const RECT* sourceRect,
+HRESULT D3DDevice::UpdateSurface(IDirect3DSurface9* sourceSurface, const RECT* sourceRect,
                                   IDirect3DSurface9* targetSurface, const POINT* point) {
-  cD3DSurface* source = AsSurface(sourceSurface, this);
-  cD3DSurface* target = AsSurface(targetSurface, this);
+  D3DSurface* source = AsSurface(sourceSurface, this);
+  D3DSurface* target = AsSurface(targetSurface, this);
   if (!source || !target) return D3DERR_INVALIDCALL;
-  const sSurfaceInfo& from = source->Info();
-  const sSurfaceInfo& to = target->Info();
+  const SurfaceInfo& from = source->Info();
+  const SurfaceInfo& to = target->Info();
   if (from.pool != D3DPOOL_SYSTEMMEM || to.pool != D3DPOOL_DEFAULT || from.format != to.format ||
       source->IsLocked() || target->IsLocked())
     return D3DERR_INVALIDCALL;
@@ -457,11 +457,11 @@ HRESULT cD3DDevice::UpdateSurface(IDirect3DSurface9* sourceSurface, const RECT* 
   return D3D_OK;
 }
 
-HRESULT cD3DDevice::SetDialogBoxMode(BOOL) { return D3D_OK; }
+HRESULT D3DDevice::SetDialogBoxMode(BOOL) { return D3D_OK; }
 
 namespace {
 
-class cD3D final : public IDirect3D9 {
+class D3D final : public IDirect3D9 {
  public:
   HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override;
   HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
@@ -474,9 +474,9 @@ class cD3D final : public IDirect3D9 {
   UINT m_modeHeight = kDefaultBackBufferHeight;
 };
 
-HRESULT cD3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) {
+HRESULT D3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) {
   if (adapter != 0 || type != D3DDEVTYPE_HAL || !caps) return D3DERR_INVALIDCALL;
-  const sD3D9Switches& switches = D3D9Switches();
+  const D3D9TestSwitches& switches = D3D9Switches();
   *caps = D3DCAPS9{};
   caps->Caps2 = D3DCAPS2_DYNAMICTEXTURES;
   caps->Caps3 = D3DCAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD;
@@ -486,7 +486,7 @@ HRESULT cD3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) {
   return D3D_OK;
 }
 
-HRESULT cD3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
+HRESULT D3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
   if (adapter != 0 || !mode) return D3DERR_INVALIDCALL;
   mode->Width = m_modeWidth;
   mode->Height = m_modeHeight;
@@ -495,7 +495,7 @@ HRESULT cD3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
   return D3D_OK;
 }
 
-HRESULT cD3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND, DWORD flags,
+HRESULT D3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND, DWORD flags,
                            D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** out) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
@@ -508,13 +508,13 @@ HRESULT cD3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND, DWORD flags,
   if (processing == D3DCREATE_HARDWARE_VERTEXPROCESSING && D3D9Switches().bRefuseHardware.load())
     return D3DERR_NOTAVAILABLE;
   D3DPRESENT_PARAMETERS checked = *parameters;
-  if (const HRESULT hr = cD3DDevice::CheckParameters(checked); FAILED(hr)) return hr;
+  if (const HRESULT hr = D3DDevice::CheckParameters(checked); FAILED(hr)) return hr;
   *parameters = checked;
   if (!checked.Windowed) {
     m_modeWidth = checked.BackBufferWidth;
     m_modeHeight = checked.BackBufferHeight;
   }
-  *out = new cD3DDevice(checked);
+  *out = new D3DDevice(checked);
   return D3D_OK;
 }
 
@@ -522,5 +522,5 @@ HRESULT cD3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND, DWORD flags,
 
 IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
   if (sdkVersion != D3D_SDK_VERSION || D3D9Switches().bRefuseDevice.load()) return nullptr;
-  return new cD3D;
+  return new D3D;
 }

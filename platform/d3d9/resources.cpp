@@ -13,12 +13,12 @@ ULONG IDirect3DResource9::Release() {
 
 namespace {
 
-struct sFormatPair {
+struct FormatPair {
   D3DFORMAT format;
   RasterFormat raster;
 };
 
-constexpr sFormatPair kFormats[] = {
+constexpr FormatPair kFormats[] = {
     {D3DFMT_A8R8G8B8, RasterFormat::A8R8G8B8},
     {D3DFMT_X8R8G8B8, RasterFormat::X8R8G8B8},
     {D3DFMT_R5G6B5, RasterFormat::R5G6B5},
@@ -41,18 +41,18 @@ bool D3D9RectInside(const RECT& rect, int width, int height) {
          rect.right <= width && rect.bottom <= height;
 }
 
-cD3DChild::cD3DChild(cD3DDevice* device, D3DPOOL pool, bool countsForReset)
+D3DChild::D3DChild(D3DDevice* device, D3DPOOL pool, bool countsForReset)
     : m_device(device), m_pool(pool), m_countsForReset(countsForReset) {
   if (m_device) m_device->Register(this);
 }
 
-cD3DChild::~cD3DChild() {
+D3DChild::~D3DChild() {
   if (m_device) m_device->Unregister(this);
 }
 
 namespace {
 
-RasterSurface MakePixels(const sSurfaceInfo& info) {
+RasterSurface MakePixels(const SurfaceInfo& info) {
   RasterFormat format = RasterFormat::X8R8G8B8;
   D3D9RasterFormat(info.format, format);
   return RasterSurface(info.nWidth, info.nHeight, format);
@@ -60,16 +60,16 @@ RasterSurface MakePixels(const sSurfaceInfo& info) {
 
 }  // namespace
 
-cD3DSurface::cD3DSurface(cD3DDevice* device, const sSurfaceInfo& info)
-    : cD3DChild(device, info.pool, !info.bBackBuffer), m_info(info), m_pixels(MakePixels(info)) {}
+D3DSurface::D3DSurface(D3DDevice* device, const SurfaceInfo& info)
+    : D3DChild(device, info.pool, !info.bBackBuffer), m_info(info), m_pixels(MakePixels(info)) {}
 
-cD3DSurface::~cD3DSurface() {
+D3DSurface::~D3DSurface() {
   if (!m_device) return;
   m_device->Forget(this);
   m_device->ReturnVideoMemory(m_info.videoBytes);
 }
 
-HRESULT cD3DSurface::GetDesc(D3DSURFACE_DESC* desc) {
+HRESULT D3DSurface::GetDesc(D3DSURFACE_DESC* desc) {
   if (!desc) return D3DERR_INVALIDCALL;
   *desc = D3DSURFACE_DESC{};
   desc->Format = m_info.format;
@@ -81,7 +81,7 @@ HRESULT cD3DSurface::GetDesc(D3DSURFACE_DESC* desc) {
   return D3D_OK;
 }
 
-HRESULT cD3DSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
+HRESULT D3DSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
   if (!locked || m_bLocked || !m_info.bLockable) return D3DERR_INVALIDCALL;
   RECT area{0, 0, m_info.nWidth, m_info.nHeight};
   if (rect) {
@@ -95,24 +95,24 @@ HRESULT cD3DSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
   return D3D_OK;
 }
 
-HRESULT cD3DSurface::UnlockRect() {
+HRESULT D3DSurface::UnlockRect() {
   if (!m_bLocked) return D3DERR_INVALIDCALL;
   m_bLocked = false;
   return D3D_OK;
 }
 
-cD3DTexture::cD3DTexture(cD3DDevice* device, cD3DSurface* level)
-    : cD3DChild(device, level->Info().pool, true), m_level(level) {
+D3DTexture::D3DTexture(D3DDevice* device, D3DSurface* level)
+    : D3DChild(device, level->Info().pool, true), m_level(level) {
   m_level->SetTextureLevel();
 }
 
-cD3DTexture::~cD3DTexture() {
+D3DTexture::~D3DTexture() {
   if (m_device) m_device->Forget(this);
   // The level lives on while the game still holds it.
   m_level->Release();
 }
 
-HRESULT cD3DTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** out) {
+HRESULT D3DTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** out) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   if (level != 0) return D3DERR_INVALIDCALL;
@@ -121,12 +121,12 @@ HRESULT cD3DTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** out) {
   return D3D_OK;
 }
 
-HRESULT cD3DTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+HRESULT D3DTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
   if (level != 0) return D3DERR_INVALIDCALL;
   return m_level->GetDesc(desc);
 }
 
-HRESULT cD3DBufferBytes::Lock(UINT offset, UINT size, void** data) {
+HRESULT D3DBufferBytes::Lock(UINT offset, UINT size, void** data) {
   if (!data) return D3DERR_INVALIDCALL;
   *data = nullptr;
   const std::size_t length = m_bytes.size();
@@ -137,27 +137,27 @@ HRESULT cD3DBufferBytes::Lock(UINT offset, UINT size, void** data) {
   return D3D_OK;
 }
 
-HRESULT cD3DBufferBytes::Unlock() {
+HRESULT D3DBufferBytes::Unlock() {
   if (!m_bLocked) return D3DERR_INVALIDCALL;
   m_bLocked = false;
   return D3D_OK;
 }
 
-cD3DVertexBuffer::cD3DVertexBuffer(cD3DDevice* device, UINT length, D3DPOOL pool)
-    : cD3DChild(device, pool, true), m_bytes(length) {}
+D3DVertexBuffer::D3DVertexBuffer(D3DDevice* device, UINT length, D3DPOOL pool)
+    : D3DChild(device, pool, true), m_bytes(length) {}
 
-cD3DVertexBuffer::~cD3DVertexBuffer() {
+D3DVertexBuffer::~D3DVertexBuffer() {
   if (m_device) m_device->Forget(this);
 }
 
-cD3DIndexBuffer::cD3DIndexBuffer(cD3DDevice* device, UINT length, D3DPOOL pool)
-    : cD3DChild(device, pool, true), m_bytes(length) {}
+D3DIndexBuffer::D3DIndexBuffer(D3DDevice* device, UINT length, D3DPOOL pool)
+    : D3DChild(device, pool, true), m_bytes(length) {}
 
-cD3DIndexBuffer::~cD3DIndexBuffer() {
+D3DIndexBuffer::~D3DIndexBuffer() {
   if (m_device) m_device->Forget(this);
 }
 
-bool cD3DIndexBuffer::Index(UINT i, std::uint32_t& out) const {
+bool D3DIndexBuffer::Index(UINT i, std::uint32_t& out) const {
   const auto& bytes = m_bytes.Bytes();
   const std::size_t at = static_cast<std::size_t>(i) * 2;
   if (at + 2 > bytes.size()) return false;

@@ -9,30 +9,30 @@
 
 namespace {
 
-struct sDDrawSwitches {
+struct DDrawSwitches {
   std::atomic<DWORD> dwVideoMemory{kDefaultDDrawVideoMemory};
   std::atomic<bool> bSixteenBitX1{false};
 };
 
-sDDrawSwitches& Switches() {
-  static sDDrawSwitches switches;
+DDrawSwitches& Switches() {
+  static DDrawSwitches switches;
   return switches;
 }
 
-struct sVideoRegistry {
+struct VideoDriverRegistry {
   std::mutex mutex;
-  std::vector<cDDrawSurface*> surfaces;
+  std::vector<DDrawSurface*> surfaces;
 };
 
-sVideoRegistry& VideoRegistry() {
-  static sVideoRegistry registry;
+VideoDriverRegistry& VideoRegistry() {
+  static VideoDriverRegistry registry;
   return registry;
 }
 
 void MarkVideoSurfaces(bool lost) {
-  sVideoRegistry& registry = VideoRegistry();
+  VideoDriverRegistry& registry = VideoRegistry();
   std::lock_guard lock(registry.mutex);
-  for (cDDrawSurface* surface : registry.surfaces) surface->MarkLost(lost);
+  for (DDrawSurface* surface : registry.surfaces) surface->MarkLost(lost);
 }
 
 std::vector<std::uint32_t>& LastFrame() {
@@ -42,26 +42,26 @@ std::vector<std::uint32_t>& LastFrame() {
 
 // ---- pixel formats ----
 
-struct sFormatRow {
+struct FormatRow {
   RasterFormat format;
   DWORD flags, bits, red, green, blue;
 };
 
 // The 16-bit variant stored as A1R5G5B5 is X1R5G5B5 here: its top bit is
 // never a channel, so no alpha mask is given.
-constexpr sFormatRow kFormatRows[] = {
+constexpr FormatRow kFormatRows[] = {
     {RasterFormat::I8, DDPF_PALETTEINDEXED8, 8, 0, 0, 0},
     {RasterFormat::R5G6B5, DDPF_RGB, 16, 0xF800, 0x07E0, 0x001F},
     {RasterFormat::A1R5G5B5, DDPF_RGB, 16, 0x7C00, 0x03E0, 0x001F},
     {RasterFormat::X8R8G8B8, DDPF_RGB, 32, 0x00FF0000, 0x0000FF00, 0x000000FF},
 };
 
-struct sDepthRow {
+struct DepthRow {
   DWORD depth;
   RasterFormat normal, x1r5g5b5;
 };
 
-constexpr sDepthRow kDepthRows[] = {
+constexpr DepthRow kDepthRows[] = {
     {8, RasterFormat::I8, RasterFormat::I8},
     {16, RasterFormat::R5G6B5, RasterFormat::A1R5G5B5},
     {32, RasterFormat::X8R8G8B8, RasterFormat::X8R8G8B8},
@@ -88,7 +88,7 @@ void ScaleToFrame(const std::vector<std::uint32_t>& picture, int width, int heig
 
 // ---- the object ----
 
-class cDirectDraw final : public IDirectDraw7 {
+class DirectDraw final : public IDirectDraw7 {
  public:
   ULONG AddRef() override { return ++m_refs; }
   ULONG Release() override;
@@ -110,9 +110,9 @@ class cDirectDraw final : public IDirectDraw7 {
  private:
   HRESULT CreatePrimary(const DDSURFACEDESC2& desc, IDirectDrawSurface7** out);
   HRESULT CreatePlain(const DDSURFACEDESC2& desc, IDirectDrawSurface7** out);
-  HRESULT Make(const sDDrawSurfaceShape& shape, cDDrawSurface*& out);
+  HRESULT Make(const DDrawSurfaceShape& shape, DDrawSurface*& out);
 
-  std::shared_ptr<sDDrawShared> m_shared = std::make_shared<sDDrawShared>();
+  std::shared_ptr<DDrawShared> m_shared = std::make_shared<DDrawShared>();
   std::atomic<ULONG> m_refs{1};
   HWND m_window = nullptr;
   DWORD m_cooperation = 0;
@@ -123,21 +123,21 @@ class cDirectDraw final : public IDirectDraw7 {
 
 // What is still alive (children and references) tells the caller of leaks;
 // children keep the shared part, so they stay usable after the object goes.
-ULONG cDirectDraw::Release() {
+ULONG DirectDraw::Release() {
   const ULONG left = --m_refs;
   const ULONG alive = left + static_cast<ULONG>(m_shared->nChildren.load());
   if (left == 0) delete this;
   return alive;
 }
 
-HRESULT cDirectDraw::SetCooperativeLevel(HWND window, DWORD flags) {
+HRESULT DirectDraw::SetCooperativeLevel(HWND window, DWORD flags) {
   if ((flags & (DDSCL_NORMAL | DDSCL_EXCLUSIVE)) == 0) return DDERR_INVALIDPARAMS;
   m_window = window;
   m_cooperation = flags;
   return DD_OK;
 }
 
-HRESULT cDirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD, DWORD) {
+HRESULT DirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD, DWORD) {
   RasterFormat format;
   if (!DDrawFormatOfDepth(bpp, Switches().bSixteenBitX1.load(), format)) return DDERR_INVALIDPARAMS;
   if (width == 0 || height == 0 || width > kMaxDDrawSurfaceSize || height > kMaxDDrawSurfaceSize)
@@ -148,16 +148,16 @@ HRESULT cDirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD,
   return DD_OK;
 }
 
-HRESULT cDirectDraw::RestoreDisplayMode() {
+HRESULT DirectDraw::RestoreDisplayMode() {
   DDrawFormatOfDepth(kDesktopDepth, false, m_format);
   m_width = kWindowPrimaryWidth;
   m_height = kWindowPrimaryHeight;
   return DD_OK;
 }
 
-HRESULT cDirectDraw::Make(const sDDrawSurfaceShape& shape, cDDrawSurface*& out) {
+HRESULT DirectDraw::Make(const DDrawSurfaceShape& shape, DDrawSurface*& out) {
   try {
-    out = new cDDrawSurface(m_shared, shape);
+    out = new DDrawSurface(m_shared, shape);
   } catch (const std::bad_alloc&) {
     out = nullptr;
     return DDERR_OUTOFMEMORY;
@@ -165,7 +165,7 @@ HRESULT cDirectDraw::Make(const sDDrawSurfaceShape& shape, cDDrawSurface*& out) 
   return DD_OK;
 }
 
-HRESULT cDirectDraw::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** out, void* outer) {
+HRESULT DirectDraw::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** out, void* outer) {
   if (!out) return DDERR_INVALIDPARAMS;
   *out = nullptr;
   if (!desc || outer || (desc->dwFlags & DDSD_CAPS) == 0) return DDERR_INVALIDPARAMS;
@@ -176,18 +176,18 @@ HRESULT cDirectDraw::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** o
 
 // The screen: the display mode's size (a window shows 640 x 480), with one
 // attached back buffer when it flips.
-HRESULT cDirectDraw::CreatePrimary(const DDSURFACEDESC2& desc, IDirectDrawSurface7** out) {
+HRESULT DirectDraw::CreatePrimary(const DDSURFACEDESC2& desc, IDirectDrawSurface7** out) {
   const DWORD caps = desc.ddsCaps.dwCaps;
   const bool flips = (caps & DDSCAPS_FLIP) != 0;
   const bool countGiven = (desc.dwFlags & DDSD_BACKBUFFERCOUNT) && desc.dwBackBufferCount > 0;
   if (desc.dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) return DDERR_INVALIDPARAMS;
   if (flips != countGiven || (flips && (caps & DDSCAPS_COMPLEX) == 0)) return DDERR_INVALIDPARAMS;
-  sDDrawSurfaceShape shape{m_width, m_height, m_format, eDDrawSurfaceKind::Primary, false, 0};
-  cDDrawSurface* primary = nullptr;
+  DDrawSurfaceShape shape{m_width, m_height, m_format, DDrawSurfaceKind::Primary, false, 0};
+  DDrawSurface* primary = nullptr;
   if (HRESULT hr = Make(shape, primary); FAILED(hr)) return hr;
   if (flips) {
-    shape.kind = eDDrawSurfaceKind::BackBuffer;
-    cDDrawSurface* back = nullptr;
+    shape.kind = DDrawSurfaceKind::BackBuffer;
+    DDrawSurface* back = nullptr;
     if (HRESULT hr = Make(shape, back); FAILED(hr)) {
       primary->Release();
       return hr;
@@ -198,7 +198,7 @@ HRESULT cDirectDraw::CreatePrimary(const DDSURFACEDESC2& desc, IDirectDrawSurfac
   return DD_OK;
 }
 
-HRESULT cDirectDraw::CreatePlain(const DDSURFACEDESC2& desc, IDirectDrawSurface7** out) {
+HRESULT DirectDraw::CreatePlain(const DDSURFACEDESC2& desc, IDirectDrawSurface7** out) {
   const DWORD caps = desc.ddsCaps.dwCaps;
   constexpr DWORD kSize = DDSD_WIDTH | DDSD_HEIGHT;
   constexpr DWORD kMemory = DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY;
@@ -214,38 +214,38 @@ HRESULT cDirectDraw::CreatePlain(const DDSURFACEDESC2& desc, IDirectDrawSurface7
     const std::size_t used = m_shared->nVideoUsed.load();
     if (bytes > budget || used > budget - bytes) return DDERR_OUTOFVIDEOMEMORY;
   }
-  const sDDrawSurfaceShape shape{static_cast<int>(desc.dwWidth), static_cast<int>(desc.dwHeight), m_format,
-                               eDDrawSurfaceKind::Plain, system, system ? 0 : bytes};
-  cDDrawSurface* surface = nullptr;
+  const DDrawSurfaceShape shape{static_cast<int>(desc.dwWidth), static_cast<int>(desc.dwHeight), m_format,
+                               DDrawSurfaceKind::Plain, system, system ? 0 : bytes};
+  DDrawSurface* surface = nullptr;
   if (HRESULT hr = Make(shape, surface); FAILED(hr)) return hr;
   *out = surface;
   return DD_OK;
 }
 
-HRESULT cDirectDraw::CreatePalette(DWORD flags, const PALETTEENTRY* entries, IDirectDrawPalette** out,
+HRESULT DirectDraw::CreatePalette(DWORD flags, const PALETTEENTRY* entries, IDirectDrawPalette** out,
                                    void* outer) {
   if (!out) return DDERR_INVALIDPARAMS;
   *out = nullptr;
   if (!entries || outer || (flags & DDPCAPS_8BIT) == 0) return DDERR_INVALIDPARAMS;
-  *out = new cDDrawPalette(m_shared, entries);
+  *out = new DDrawPalette(m_shared, entries);
   return DD_OK;
 }
 
-HRESULT cDirectDraw::CreateClipper(DWORD, IDirectDrawClipper** out, void* outer) {
+HRESULT DirectDraw::CreateClipper(DWORD, IDirectDrawClipper** out, void* outer) {
   if (!out) return DDERR_INVALIDPARAMS;
   *out = nullptr;
   if (outer) return DDERR_INVALIDPARAMS;
-  *out = new cDDrawClipper(m_shared);
+  *out = new DDrawClipper(m_shared);
   return DD_OK;
 }
 
-HRESULT cDirectDraw::GetMonitorFrequency(DWORD* hz) {
+HRESULT DirectDraw::GetMonitorFrequency(DWORD* hz) {
   if (!hz) return DDERR_INVALIDPARAMS;
   *hz = kDisplayRefreshRate;
   return DD_OK;
 }
 
-HRESULT cDirectDraw::GetAvailableVidMem(const DDSCAPS2*, DWORD* total, DWORD* free) {
+HRESULT DirectDraw::GetAvailableVidMem(const DDSCAPS2*, DWORD* total, DWORD* free) {
   const DWORD budget = DDrawTestVideoMemory();
   const std::size_t used = std::min<std::size_t>(m_shared->nVideoUsed.load(), budget);
   if (total) *total = budget;
@@ -257,26 +257,26 @@ HRESULT cDirectDraw::GetAvailableVidMem(const DDSCAPS2*, DWORD* total, DWORD* fr
 
 // ---- palettes and clippers ----
 
-cDDrawPalette::cDDrawPalette(std::shared_ptr<sDDrawShared> shared, const PALETTEENTRY* entries)
-    : cDDrawChild(std::move(shared)) {
+DDrawPalette::DDrawPalette(std::shared_ptr<DDrawShared> shared, const PALETTEENTRY* entries)
+    : DDrawChild(std::move(shared)) {
   if (entries) std::copy_n(entries, m_entries.size(), m_entries.begin());
 }
 
-HRESULT cDDrawPalette::SetEntries(DWORD, DWORD start, DWORD count, const PALETTEENTRY* entries) {
+HRESULT DDrawPalette::SetEntries(DWORD, DWORD start, DWORD count, const PALETTEENTRY* entries) {
   if (!entries || start >= m_entries.size()) return DDERR_INVALIDPARAMS;
   count = std::min<DWORD>(count, static_cast<DWORD>(m_entries.size()) - start);
   std::copy_n(entries, count, m_entries.begin() + start);
   return DD_OK;
 }
 
-HRESULT cDDrawPalette::GetEntries(DWORD, DWORD start, DWORD count, PALETTEENTRY* entries) {
+HRESULT DDrawPalette::GetEntries(DWORD, DWORD start, DWORD count, PALETTEENTRY* entries) {
   if (!entries || start >= m_entries.size()) return DDERR_INVALIDPARAMS;
   count = std::min<DWORD>(count, static_cast<DWORD>(m_entries.size()) - start);
   std::copy_n(m_entries.begin() + start, count, entries);
   return DD_OK;
 }
 
-HRESULT cDDrawClipper::SetHWnd(DWORD, HWND window) {
+HRESULT DDrawClipper::SetHWnd(DWORD, HWND window) {
   m_window = window;
   return DD_OK;
 }
@@ -284,7 +284,7 @@ HRESULT cDDrawClipper::SetHWnd(DWORD, HWND window) {
 // ---- shared helpers ----
 
 bool DDrawFormatOfDepth(DWORD depth, bool x1r5g5b5, RasterFormat& out) {
-  for (const sDepthRow& row : kDepthRows) {
+  for (const DepthRow& row : kDepthRows) {
     if (row.depth != depth) continue;
     out = x1r5g5b5 ? row.x1r5g5b5 : row.normal;
     return true;
@@ -294,7 +294,7 @@ bool DDrawFormatOfDepth(DWORD depth, bool x1r5g5b5, RasterFormat& out) {
 
 DDPIXELFORMAT DDrawDescribeFormat(RasterFormat format) {
   DDPIXELFORMAT description;
-  for (const sFormatRow& row : kFormatRows) {
+  for (const FormatRow& row : kFormatRows) {
     if (row.format != format) continue;
     description.dwFlags = row.flags;
     description.dwRGBBitCount = row.bits;
@@ -320,14 +320,14 @@ void DDrawShowFrame(const RasterSurface& pixels, const std::uint8_t* palette) {
   VideoSubmitFrame(frame.data());
 }
 
-void DDrawRegisterVideoSurface(cDDrawSurface* surface) {
-  sVideoRegistry& registry = VideoRegistry();
+void DDrawRegisterVideoSurface(DDrawSurface* surface) {
+  VideoDriverRegistry& registry = VideoRegistry();
   std::lock_guard lock(registry.mutex);
   registry.surfaces.push_back(surface);
 }
 
-void DDrawUnregisterVideoSurface(cDDrawSurface* surface) {
-  sVideoRegistry& registry = VideoRegistry();
+void DDrawUnregisterVideoSurface(DDrawSurface* surface) {
+  VideoDriverRegistry& registry = VideoRegistry();
   std::lock_guard lock(registry.mutex);
   std::erase(registry.surfaces, surface);
 }
@@ -340,7 +340,7 @@ HRESULT DirectDrawCreateEx(void*, IDirectDraw7** out, void*, void* outer) {
   if (!out) return DDERR_INVALIDPARAMS;
   *out = nullptr;
   if (outer) return DDERR_INVALIDPARAMS;
-  *out = new cDirectDraw();
+  *out = new DirectDraw();
   return DD_OK;
 }
 

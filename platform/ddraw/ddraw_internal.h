@@ -19,7 +19,7 @@ constexpr int kMaxDDrawSurfaceSize = 16384;
 
 // What the object and everything it made share; it outlives the object
 // while children are alive, so released-first objects leave nothing dangling.
-struct sDDrawShared {
+struct DDrawShared {
   std::atomic<int> nChildren{0};
   std::atomic<std::size_t> nVideoUsed{0};
 };
@@ -27,14 +27,14 @@ struct sDDrawShared {
 // Live count and references of every child: the object's Release reports
 // children still alive.
 template <typename Interface>
-class cDDrawChild : public Interface {
+class DDrawChild : public Interface {
  public:
-  explicit cDDrawChild(std::shared_ptr<sDDrawShared> shared) : m_shared(std::move(shared)) {
+  explicit DDrawChild(std::shared_ptr<DDrawShared> shared) : m_shared(std::move(shared)) {
     ++m_shared->nChildren;
   }
-  ~cDDrawChild() override { --m_shared->nChildren; }
-  cDDrawChild(const cDDrawChild&) = delete;
-  cDDrawChild& operator=(const cDDrawChild&) = delete;
+  ~DDrawChild() override { --m_shared->nChildren; }
+  DDrawChild(const DDrawChild&) = delete;
+  DDrawChild& operator=(const DDrawChild&) = delete;
 
   ULONG AddRef() override { return ++m_refs; }
   ULONG Release() override {
@@ -44,15 +44,15 @@ class cDDrawChild : public Interface {
   }
 
  protected:
-  std::shared_ptr<sDDrawShared> m_shared;
+  std::shared_ptr<DDrawShared> m_shared;
 
  private:
   std::atomic<ULONG> m_refs{1};
 };
 
-class cDDrawPalette final : public cDDrawChild<IDirectDrawPalette> {
+class DDrawPalette final : public DDrawChild<IDirectDrawPalette> {
  public:
-  cDDrawPalette(std::shared_ptr<sDDrawShared> shared, const PALETTEENTRY* entries);
+  DDrawPalette(std::shared_ptr<DDrawShared> shared, const PALETTEENTRY* entries);
   HRESULT SetEntries(DWORD flags, DWORD start, DWORD count, const PALETTEENTRY* entries) override;
   HRESULT GetEntries(DWORD flags, DWORD start, DWORD count, PALETTEENTRY* entries) override;
   // {red, green, blue, flag} x 256, the layout the frame conversion reads.
@@ -62,9 +62,9 @@ class cDDrawPalette final : public cDDrawChild<IDirectDrawPalette> {
   std::array<PALETTEENTRY, 256> m_entries{};
 };
 
-class cDDrawClipper final : public cDDrawChild<IDirectDrawClipper> {
+class DDrawClipper final : public DDrawChild<IDirectDrawClipper> {
  public:
-  using cDDrawChild::cDDrawChild;
+  using DDrawChild::DDrawChild;
   HRESULT SetHWnd(DWORD flags, HWND window) override;
   HWND Window() const { return m_window; }
 
@@ -72,21 +72,21 @@ class cDDrawClipper final : public cDDrawChild<IDirectDrawClipper> {
   HWND m_window = nullptr;
 };
 
-enum class eDDrawSurfaceKind { Plain, Primary, BackBuffer };
+enum class DDrawSurfaceKind { Plain, Primary, BackBuffer };
 
-struct sDDrawSurfaceShape {
+struct DDrawSurfaceShape {
   int width = 0;
   int height = 0;
   RasterFormat format = RasterFormat::X8R8G8B8;
-  eDDrawSurfaceKind kind = eDDrawSurfaceKind::Plain;
+  DDrawSurfaceKind kind = DDrawSurfaceKind::Plain;
   bool system = false;
   std::size_t chargedBytes = 0;  // video memory taken from the budget
 };
 
-class cDDrawSurface final : public cDDrawChild<IDirectDrawSurface7> {
+class DDrawSurface final : public DDrawChild<IDirectDrawSurface7> {
  public:
-  cDDrawSurface(std::shared_ptr<sDDrawShared> shared, const sDDrawSurfaceShape& shape);
-  ~cDDrawSurface() override;
+  DDrawSurface(std::shared_ptr<DDrawShared> shared, const DDrawSurfaceShape& shape);
+  ~DDrawSurface() override;
 
   HRESULT Blt(const RECT* dstRect, IDirectDrawSurface7* src, const RECT* srcRect, DWORD flags,
               const DDBLTFX* fx) override;
@@ -108,20 +108,20 @@ class cDDrawSurface final : public cDDrawChild<IDirectDrawSurface7> {
   bool InSystemMemory() const override { return m_system; }
 
   // The primary of a flipping chain owns one reference to its back buffer.
-  void AttachBackBuffer(cDDrawSurface* back) { m_back = back; }
+  void AttachBackBuffer(DDrawSurface* back) { m_back = back; }
   void MarkLost(bool lost) { m_lost = lost && !m_system; }
 
  private:
   // Why a surface cannot be drawn on or read now (lost, locked), else DD_OK.
   HRESULT Usable() const;
-  HRESULT CopyFrom(cDDrawSurface& source, const RasterRect& dst, const RasterRect& src, bool keyed);
-  bool ShowsSourceAsFrame() const { return m_kind == eDDrawSurfaceKind::Primary && m_clipper; }
+  HRESULT CopyFrom(DDrawSurface& source, const RasterRect& dst, const RasterRect& src, bool keyed);
+  bool ShowsSourceAsFrame() const { return m_kind == DDrawSurfaceKind::Primary && m_clipper; }
   void ShowIfPrimary();
   void Show(const RasterSurface& pixels) const;
   DWORD Caps() const;
 
   RasterSurface m_pixels;
-  eDDrawSurfaceKind m_kind;
+  DDrawSurfaceKind m_kind;
   bool m_system;
   std::size_t m_chargedBytes;
   std::atomic<bool> m_lost{false};
@@ -129,9 +129,9 @@ class cDDrawSurface final : public cDDrawChild<IDirectDrawSurface7> {
   bool m_keyed = false;
   DWORD m_key = 0;
   std::unique_ptr<HDC__> m_dc;
-  cDDrawSurface* m_back = nullptr;
-  cDDrawPalette* m_palette = nullptr;
-  cDDrawClipper* m_clipper = nullptr;
+  DDrawSurface* m_back = nullptr;
+  DDrawPalette* m_palette = nullptr;
+  DDrawClipper* m_clipper = nullptr;
 };
 
 // The pixel format a display depth gives surfaces (false for depths other
@@ -145,6 +145,6 @@ DDPIXELFORMAT DDrawDescribeFormat(RasterFormat format);
 void DDrawShowFrame(const RasterSurface& pixels, const std::uint8_t* palette);
 
 // Video-memory surfaces alive, for the loss switch.
-void DDrawRegisterVideoSurface(cDDrawSurface* surface);
-void DDrawUnregisterVideoSurface(cDDrawSurface* surface);
+void DDrawRegisterVideoSurface(DDrawSurface* surface);
+void DDrawUnregisterVideoSurface(DDrawSurface* surface);
 DWORD DDrawTestVideoMemory();

@@ -30,17 +30,17 @@ bool InsideRect(const RECT* rect, const RasterSurface& surface, RasterRect& out)
   return true;
 }
 
-cDDrawSurface* OwnSurface(IDirectDrawSurface7* surface) { return dynamic_cast<cDDrawSurface*>(surface); }
+DDrawSurface* OwnSurface(IDirectDrawSurface7* surface) { return dynamic_cast<DDrawSurface*>(surface); }
 
-struct sCapsRow {
-  eDDrawSurfaceKind kind;
+struct CapsRow {
+  DDrawSurfaceKind kind;
   DWORD caps;
 };
 
-constexpr sCapsRow kCapsRows[] = {
-    {eDDrawSurfaceKind::Plain, DDSCAPS_OFFSCREENPLAIN},
-    {eDDrawSurfaceKind::Primary, DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY},
-    {eDDrawSurfaceKind::BackBuffer, DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY},
+constexpr CapsRow kCapsRows[] = {
+    {DDrawSurfaceKind::Plain, DDSCAPS_OFFSCREENPLAIN},
+    {DDrawSurfaceKind::Primary, DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY},
+    {DDrawSurfaceKind::BackBuffer, DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY},
 };
 
 // Swaps a counted reference held in `slot` for another (either may be null).
@@ -53,8 +53,8 @@ void Hold(T*& slot, T* object) {
 
 }  // namespace
 
-cDDrawSurface::cDDrawSurface(std::shared_ptr<sDDrawShared> shared, const sDDrawSurfaceShape& shape)
-    : cDDrawChild(std::move(shared)),
+DDrawSurface::DDrawSurface(std::shared_ptr<DDrawShared> shared, const DDrawSurfaceShape& shape)
+    : DDrawChild(std::move(shared)),
       m_pixels(shape.width, shape.height, shape.format),
       m_kind(shape.kind),
       m_system(shape.system),
@@ -63,32 +63,32 @@ cDDrawSurface::cDDrawSurface(std::shared_ptr<sDDrawShared> shared, const sDDrawS
   if (!m_system) DDrawRegisterVideoSurface(this);
 }
 
-cDDrawSurface::~cDDrawSurface() {
+DDrawSurface::~DDrawSurface() {
   if (!m_system) DDrawUnregisterVideoSurface(this);
   m_shared->nVideoUsed -= m_chargedBytes;
-  Hold(m_palette, static_cast<cDDrawPalette*>(nullptr));
-  Hold(m_clipper, static_cast<cDDrawClipper*>(nullptr));
+  Hold(m_palette, static_cast<DDrawPalette*>(nullptr));
+  Hold(m_clipper, static_cast<DDrawClipper*>(nullptr));
   if (m_back) m_back->Release();
 }
 
-HRESULT cDDrawSurface::Usable() const {
+HRESULT DDrawSurface::Usable() const {
   if (m_lost) return DDERR_SURFACELOST;
   if (m_locked) return DDERR_SURFACEBUSY;
   return DD_OK;
 }
 
-DWORD cDDrawSurface::Caps() const {
+DWORD DDrawSurface::Caps() const {
   DWORD caps = 0;
-  for (const sCapsRow& row : kCapsRows)
+  for (const CapsRow& row : kCapsRows)
     if (row.kind == m_kind) caps = row.caps;
-  if (m_kind == eDDrawSurfaceKind::Plain) caps |= m_system ? DDSCAPS_SYSTEMMEMORY : DDSCAPS_VIDEOMEMORY;
+  if (m_kind == DDrawSurfaceKind::Plain) caps |= m_system ? DDSCAPS_SYSTEMMEMORY : DDSCAPS_VIDEOMEMORY;
   if (m_back) caps |= DDSCAPS_FLIP | DDSCAPS_COMPLEX;
   return caps;
 }
 
 // ---- drawing ----
 
-HRESULT cDDrawSurface::CopyFrom(cDDrawSurface& source, const RasterRect& dst, const RasterRect& src,
+HRESULT DDrawSurface::CopyFrom(DDrawSurface& source, const RasterRect& dst, const RasterRect& src,
                                 bool keyRequested) {
   if (source.m_pixels.format != m_pixels.format) return DDERR_INVALIDPIXELFORMAT;
   // Both copies read a source that is this surface as it was before the call.
@@ -105,7 +105,7 @@ HRESULT cDDrawSurface::CopyFrom(cDDrawSurface& source, const RasterRect& dst, co
 // A primary with a clipper belongs to a window that shows the picture
 // itself: the destination rectangle (the client area in screen
 // coordinates) is not ours to check, the source fills the screen.
-HRESULT cDDrawSurface::Blt(const RECT* dstRect, IDirectDrawSurface7* src, const RECT* srcRect, DWORD flags,
+HRESULT DDrawSurface::Blt(const RECT* dstRect, IDirectDrawSurface7* src, const RECT* srcRect, DWORD flags,
                            const DDBLTFX* fx) {
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
   RasterRect to;
@@ -116,7 +116,7 @@ HRESULT cDDrawSurface::Blt(const RECT* dstRect, IDirectDrawSurface7* src, const 
     ShowIfPrimary();
     return DD_OK;
   }
-  cDDrawSurface* source = OwnSurface(src);
+  DDrawSurface* source = OwnSurface(src);
   if (!source) return DDERR_INVALIDPARAMS;
   if (HRESULT hr = source->Usable(); FAILED(hr)) return hr;
   RasterRect from;
@@ -131,9 +131,9 @@ HRESULT cDDrawSurface::Blt(const RECT* dstRect, IDirectDrawSurface7* src, const 
   return hr;
 }
 
-HRESULT cDDrawSurface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* src, const RECT* srcRect, DWORD flags) {
+HRESULT DDrawSurface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* src, const RECT* srcRect, DWORD flags) {
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
-  cDDrawSurface* source = OwnSurface(src);
+  DDrawSurface* source = OwnSurface(src);
   if (!source) return DDERR_INVALIDPARAMS;
   if (HRESULT hr = source->Usable(); FAILED(hr)) return hr;
   RasterRect from;
@@ -147,7 +147,7 @@ HRESULT cDDrawSurface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* src, const
   return hr;
 }
 
-HRESULT cDDrawSurface::SetColorKey(DWORD flags, const DDCOLORKEY* key) {
+HRESULT DDrawSurface::SetColorKey(DWORD flags, const DDCOLORKEY* key) {
   if ((flags & DDCKEY_SRCBLT) == 0) return DDERR_INVALIDPARAMS;  // only source keys exist here
   m_keyed = key != nullptr;
   m_key = key ? key->dwColorSpaceLowValue & ValueMask(m_pixels.format) : 0;
@@ -156,7 +156,7 @@ HRESULT cDDrawSurface::SetColorKey(DWORD flags, const DDCOLORKEY* key) {
 
 // ---- memory access ----
 
-HRESULT cDDrawSurface::Lock(const RECT* rect, DDSURFACEDESC2* desc, DWORD, HANDLE) {
+HRESULT DDrawSurface::Lock(const RECT* rect, DDSURFACEDESC2* desc, DWORD, HANDLE) {
   if (!desc) return DDERR_INVALIDPARAMS;
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
   RasterRect area;
@@ -167,13 +167,13 @@ HRESULT cDDrawSurface::Lock(const RECT* rect, DDSURFACEDESC2* desc, DWORD, HANDL
   return DD_OK;
 }
 
-HRESULT cDDrawSurface::Unlock(const RECT*) {
+HRESULT DDrawSurface::Unlock(const RECT*) {
   if (!m_locked) return DDERR_NOTLOCKED;
   m_locked = false;
   return DD_OK;
 }
 
-HRESULT cDDrawSurface::GetDC(HDC* dc) {
+HRESULT DDrawSurface::GetDC(HDC* dc) {
   if (!dc) return DDERR_INVALIDPARAMS;
   *dc = nullptr;
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
@@ -184,19 +184,19 @@ HRESULT cDDrawSurface::GetDC(HDC* dc) {
   return DD_OK;
 }
 
-HRESULT cDDrawSurface::ReleaseDC(HDC dc) {
+HRESULT DDrawSurface::ReleaseDC(HDC dc) {
   if (!dc || dc != m_dc.get()) return DDERR_INVALIDPARAMS;
   m_dc.reset();
   return DD_OK;
 }
 
-HRESULT cDDrawSurface::GetPixelFormat(DDPIXELFORMAT* format) {
+HRESULT DDrawSurface::GetPixelFormat(DDPIXELFORMAT* format) {
   if (!format) return DDERR_INVALIDPARAMS;
   *format = DDrawDescribeFormat(m_pixels.format);
   return DD_OK;
 }
 
-HRESULT cDDrawSurface::GetSurfaceDesc(DDSURFACEDESC2* desc) {
+HRESULT DDrawSurface::GetSurfaceDesc(DDSURFACEDESC2* desc) {
   if (!desc) return DDERR_INVALIDPARAMS;
   const DWORD size = desc->dwSize;
   *desc = DDSURFACEDESC2{};
@@ -216,11 +216,11 @@ HRESULT cDDrawSurface::GetSurfaceDesc(DDSURFACEDESC2* desc) {
 
 // ---- loss ----
 
-HRESULT cDDrawSurface::IsLost() { return m_lost ? DDERR_SURFACELOST : DD_OK; }
+HRESULT DDrawSurface::IsLost() { return m_lost ? DDERR_SURFACELOST : DD_OK; }
 
 // A restored surface starts over with pixels 0; restoring the screen
 // restores its whole flip chain.
-HRESULT cDDrawSurface::Restore() {
+HRESULT DDrawSurface::Restore() {
   if (m_lost) {
     std::fill(m_pixels.bytes.begin(), m_pixels.bytes.end(), std::uint8_t{0});
     m_lost = false;
@@ -230,7 +230,7 @@ HRESULT cDDrawSurface::Restore() {
 
 // ---- the screen ----
 
-HRESULT cDDrawSurface::GetAttachedSurface(const DDSCAPS2* caps, IDirectDrawSurface7** out) {
+HRESULT DDrawSurface::GetAttachedSurface(const DDSCAPS2* caps, IDirectDrawSurface7** out) {
   if (!caps || !out) return DDERR_INVALIDPARAMS;
   *out = nullptr;
   if ((caps->dwCaps & DDSCAPS_BACKBUFFER) == 0 || !m_back) return DDERR_NOTFOUND;
@@ -241,7 +241,7 @@ HRESULT cDDrawSurface::GetAttachedSurface(const DDSCAPS2* caps, IDirectDrawSurfa
 
 // Nothing is swapped: the game draws every frame anew, so showing the back
 // buffer's pixels is the whole flip.
-HRESULT cDDrawSurface::Flip(IDirectDrawSurface7* target, DWORD flags) {
+HRESULT DDrawSurface::Flip(IDirectDrawSurface7* target, DWORD flags) {
   if (!m_back) return DDERR_NOTFLIPPABLE;
   if (target && target != m_back) return DDERR_INVALIDPARAMS;
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
@@ -251,26 +251,26 @@ HRESULT cDDrawSurface::Flip(IDirectDrawSurface7* target, DWORD flags) {
   return DD_OK;
 }
 
-HRESULT cDDrawSurface::SetPalette(IDirectDrawPalette* palette) {
-  auto* own = dynamic_cast<cDDrawPalette*>(palette);
+HRESULT DDrawSurface::SetPalette(IDirectDrawPalette* palette) {
+  auto* own = dynamic_cast<DDrawPalette*>(palette);
   if (palette && !own) return DDERR_INVALIDPARAMS;
   if (own && m_pixels.format != RasterFormat::I8) return DDERR_INVALIDPIXELFORMAT;
   Hold(m_palette, own);
   return DD_OK;
 }
 
-HRESULT cDDrawSurface::SetClipper(IDirectDrawClipper* clipper) {
-  auto* own = dynamic_cast<cDDrawClipper*>(clipper);
+HRESULT DDrawSurface::SetClipper(IDirectDrawClipper* clipper) {
+  auto* own = dynamic_cast<DDrawClipper*>(clipper);
   if (clipper && !own) return DDERR_INVALIDPARAMS;
   Hold(m_clipper, own);
   return DD_OK;
 }
 
-void cDDrawSurface::ShowIfPrimary() {
-  if (m_kind == eDDrawSurfaceKind::Primary) Show(m_pixels);
+void DDrawSurface::ShowIfPrimary() {
+  if (m_kind == DDrawSurfaceKind::Primary) Show(m_pixels);
 }
 
-void cDDrawSurface::Show(const RasterSurface& pixels) const {
+void DDrawSurface::Show(const RasterSurface& pixels) const {
   const bool indexed = pixels.format == RasterFormat::I8;
   DDrawShowFrame(pixels, indexed && m_palette ? m_palette->Bytes() : nullptr);
 }

@@ -44,7 +44,7 @@ bool Contains(const T (&table)[N], T value) {
 }
 
 // What the file's headers say, before any pixel is read.
-struct sBmpHeader {
+struct BmpHeader {
   std::uint32_t headerSize = 0;
   std::int64_t width = 0;
   std::int64_t height = 0;  // negative: top-down
@@ -62,7 +62,7 @@ bool Fail(std::string& error, const char* reason) {
   return false;
 }
 
-void DefaultMasks(sBmpHeader& h) {
+void DefaultMasks(BmpHeader& h) {
   const bool five = h.bitCount == 16;
   h.masks[0] = five ? 0x7C00u : 0xFF0000u;
   h.masks[1] = five ? 0x03E0u : 0x00FF00u;
@@ -75,7 +75,7 @@ bool ContiguousMask(std::uint32_t mask) {
   return (shifted & (shifted + 1)) == 0;
 }
 
-bool ReadCoreHeader(const std::vector<std::uint8_t>& file, sBmpHeader& h, std::string& error) {
+bool ReadCoreHeader(const std::vector<std::uint8_t>& file, BmpHeader& h, std::string& error) {
   const std::uint8_t* p = file.data() + kFileHeaderSize;
   h.width = Le16(p + 4);
   h.height = Le16(p + 6);
@@ -86,7 +86,7 @@ bool ReadCoreHeader(const std::vector<std::uint8_t>& file, sBmpHeader& h, std::s
   return true;
 }
 
-bool ReadMasks(const std::vector<std::uint8_t>& file, sBmpHeader& h, std::string& error) {
+bool ReadMasks(const std::vector<std::uint8_t>& file, BmpHeader& h, std::string& error) {
   if (h.compression != kBiBitfields) {
     DefaultMasks(h);
     return true;
@@ -106,7 +106,7 @@ bool ReadMasks(const std::vector<std::uint8_t>& file, sBmpHeader& h, std::string
   return true;
 }
 
-bool ReadInfoHeader(const std::vector<std::uint8_t>& file, sBmpHeader& h, std::string& error) {
+bool ReadInfoHeader(const std::vector<std::uint8_t>& file, BmpHeader& h, std::string& error) {
   const std::uint8_t* p = file.data() + kFileHeaderSize;
   h.width = static_cast<std::int32_t>(Le32(p + 4));
   h.height = static_cast<std::int32_t>(Le32(p + 8));
@@ -121,7 +121,7 @@ bool ReadInfoHeader(const std::vector<std::uint8_t>& file, sBmpHeader& h, std::s
   return ReadMasks(file, h, error);
 }
 
-bool ReadHeader(const std::vector<std::uint8_t>& file, sBmpHeader& h, std::string& error) {
+bool ReadHeader(const std::vector<std::uint8_t>& file, BmpHeader& h, std::string& error) {
   if (file.size() < kFileHeaderSize + 4) return Fail(error, "too short for a bitmap header");
   if (file[0] != 'B' || file[1] != 'M') return Fail(error, "not a bitmap file (bad magic)");
   h.headerSize = Le32(file.data() + kFileHeaderSize);
@@ -137,7 +137,7 @@ bool ReadHeader(const std::vector<std::uint8_t>& file, sBmpHeader& h, std::strin
 }
 
 // Only as many entries as the file has and the bit depth can address.
-bool ReadColorTable(const std::vector<std::uint8_t>& file, const sBmpHeader& h, DIBSECTION_DATA& out,
+bool ReadColorTable(const std::vector<std::uint8_t>& file, const BmpHeader& h, DIBSECTION_DATA& out,
                     std::string& error) {
   if (!IsIndexed(h.bitCount)) return true;
   const std::uint32_t full = 1u << h.bitCount;
@@ -152,7 +152,7 @@ bool ReadColorTable(const std::vector<std::uint8_t>& file, const sBmpHeader& h, 
   return true;
 }
 
-bool ReadPixels(const std::vector<std::uint8_t>& file, const sBmpHeader& h, DIBSECTION_DATA& out,
+bool ReadPixels(const std::vector<std::uint8_t>& file, const BmpHeader& h, DIBSECTION_DATA& out,
                 std::string& error) {
   const std::uint32_t offset = Le32(file.data() + 10);
   const std::int64_t rows = h.height < 0 ? -h.height : h.height;
@@ -320,7 +320,7 @@ std::uint8_t DIBSECTION_DATA::PixelIndex(int x, int y) const {
 }
 
 bool ReadBitmapBytes(const std::vector<std::uint8_t>& file, DIBSECTION_DATA& out, std::string& error) {
-  sBmpHeader header;
+  BmpHeader header;
   DIBSECTION_DATA image;
   if (!ReadHeader(file, header, error) || !ReadColorTable(file, header, image, error) ||
       !ReadPixels(file, header, image, error))

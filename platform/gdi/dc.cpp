@@ -12,7 +12,7 @@ namespace {
 
 // One axis of a blit: pairs of destination and source positions, already
 // clipped against both sides.
-struct sAxisStep {
+struct AxisStep {
   int destination;
   int source;
 };
@@ -20,7 +20,7 @@ struct sAxisStep {
 // GDI's rule: a negative extent runs back from its start, so position k of
 // the destination (from x towards x + w) reads position floor(k * |sw| / |w|)
 // of the source (from sx towards sx + sw); opposite signs mirror.
-std::vector<sAxisStep> MapAxis(int x, int w, int destinationSize, int sx, int sw, int sourceSize) {
+std::vector<AxisStep> MapAxis(int x, int w, int destinationSize, int sx, int sw, int sourceSize) {
   const std::int64_t count = w < 0 ? -static_cast<std::int64_t>(w) : w;
   const std::int64_t sourceCount = sw < 0 ? -static_cast<std::int64_t>(sw) : sw;
   const int direction = w < 0 ? -1 : 1;
@@ -30,7 +30,7 @@ std::vector<sAxisStep> MapAxis(int x, int w, int destinationSize, int sx, int sw
       std::max<std::int64_t>(0, direction > 0 ? -std::int64_t{x} : std::int64_t{x} - destinationSize + 1);
   const std::int64_t last =
       std::min<std::int64_t>(count, direction > 0 ? std::int64_t{destinationSize} - x : std::int64_t{x} + 1);
-  std::vector<sAxisStep> steps;
+  std::vector<AxisStep> steps;
   for (std::int64_t k = first; k < last; ++k) {
     const std::int64_t s = sx + sourceDirection * (k * sourceCount / count);
     if (s < 0 || s >= sourceSize) continue;
@@ -46,7 +46,7 @@ std::uint32_t Channel(std::uint32_t xrgb, int shift, int bits) {
 // 0x00RRGGBB to a surface pixel. Not built for 8-bit surfaces: their context
 // carries no palette to pick the nearest colour from, so every pixel of a
 // true-colour image drawn into one becomes index 0 (indexed images keep their
-// indexes, see cRowConverter).
+// indexes, see RowConverter).
 std::uint32_t EncodeI8(std::uint32_t) { return 0; }
 // The 16-bit formats keep each channel's top bits, no rounding.
 std::uint32_t EncodeR5G6B5(std::uint32_t c) {
@@ -76,9 +76,9 @@ Encoder EncoderFor(RasterFormat format) {
 
 // Turns a decoded row into surface pixels: indexed images through a table
 // made once per blit (8-bit surfaces keep the index), others per pixel.
-class cRowConverter {
+class RowConverter {
  public:
-  cRowConverter(const DIBSECTION_DATA& image, RasterFormat format)
+  RowConverter(const DIBSECTION_DATA& image, RasterFormat format)
       : m_indexed(image.bitCount <= 8), m_encode(EncoderFor(format)) {
     if (!m_indexed) return;
     for (std::uint32_t i = 0; i < m_table.size(); ++i)
@@ -98,11 +98,11 @@ class cRowConverter {
   std::array<std::uint32_t, 256> m_table{};
 };
 
-void StoreRow(RasterSurface& surface, int y, const std::vector<sAxisStep>& columns,
+void StoreRow(RasterSurface& surface, int y, const std::vector<AxisStep>& columns,
               const std::vector<std::uint32_t>& values) {
   std::uint8_t* row = surface.Row(y);
   const int bytes = surface.BytesPerPixel();
-  for (const sAxisStep& c : columns) {
+  for (const AxisStep& c : columns) {
     const std::uint32_t v = values[static_cast<std::size_t>(c.source)];
     std::memcpy(row + static_cast<std::size_t>(c.destination) * bytes, &v, static_cast<std::size_t>(bytes));
   }
@@ -142,12 +142,12 @@ BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
   const DIBSECTION_DATA& image = *src->bitmap;
   if (!SurfaceValid(surface) || !DibLayoutValid(image)) return FALSE;
   if (w == 0 || h == 0 || sw == 0 || sh == 0) return TRUE;
-  const std::vector<sAxisStep> columns = MapAxis(x, w, surface.width, sx, sw, image.width);
-  const std::vector<sAxisStep> rows = MapAxis(y, h, surface.height, sy, sh, image.height);
-  const cRowConverter converter(image, surface.format);
+  const std::vector<AxisStep> columns = MapAxis(x, w, surface.width, sx, sw, image.width);
+  const std::vector<AxisStep> rows = MapAxis(y, h, surface.height, sy, sh, image.height);
+  const RowConverter converter(image, surface.format);
   std::vector<std::uint32_t> values(static_cast<std::size_t>(image.width));
   int decoded = -1;
-  for (const sAxisStep& r : rows) {
+  for (const AxisStep& r : rows) {
     if (r.source != decoded) {
       DecodeDibRow(image, r.source, values.data());
       converter.Convert(values);

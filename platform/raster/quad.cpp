@@ -32,7 +32,7 @@ int Wrap(long long v, int size) {
   return static_cast<int>(m < 0 ? m + size : m);
 }
 
-struct sSnapped {
+struct Snapped {
   long long x, y, s, t;
 };
 
@@ -43,7 +43,7 @@ bool SnapValue(float value, double scale, double limit, long long& out) {
   return true;
 }
 
-bool Snap(const RasterVertex& v, int tw, int th, sSnapped& out) {
+bool Snap(const RasterVertex& v, int tw, int th, Snapped& out) {
   return SnapValue(v.x, 1.0, kPosLimit, out.x) && SnapValue(v.y, 1.0, kPosLimit, out.y) &&
          SnapValue(v.u, tw, kTexLimit, out.s) && SnapValue(v.v, th, kTexLimit, out.t);
 }
@@ -52,7 +52,7 @@ bool Snap(const RasterVertex& v, int tw, int th, sSnapped& out) {
 
 // Exact incremental floor(N / d) wrapped into 0..size-1, N growing by a
 // constant per pixel.
-struct sDda {
+struct Dda {
   int q = 0, dq = 0, size = 1;
   long long r = 0, dr = 0, d = 1;
 
@@ -78,10 +78,10 @@ struct sDda {
   }
 };
 
-struct sFetchers {
+struct Fetchers {
   void (*run)(const std::uint8_t* src, int n, std::uint32_t* out) = nullptr;
   void (*cols)(const std::uint8_t* row, const int* cols, int n, std::uint32_t* out) = nullptr;
-  void (*affine)(const RasterSurface& tex, sDda& s, sDda& t, int n, std::uint32_t* out) = nullptr;
+  void (*affine)(const RasterSurface& tex, Dda& s, Dda& t, int n, std::uint32_t* out) = nullptr;
 };
 
 template <RasterFormat F>
@@ -95,7 +95,7 @@ void FetchCols(const std::uint8_t* row, const int* cols, int n, std::uint32_t* o
 }
 
 template <RasterFormat F>
-void FetchAffine(const RasterSurface& tex, sDda& s, sDda& t, int n, std::uint32_t* out) {
+void FetchAffine(const RasterSurface& tex, Dda& s, Dda& t, int n, std::uint32_t* out) {
   for (int i = 0; i < n; ++i) {
     out[i] = Px<F>::ToArgb(Load<Px<F>::kBytes>(tex.Row(t.q) + s.q * Px<F>::kBytes));
     s.Step();
@@ -103,8 +103,8 @@ void FetchAffine(const RasterSurface& tex, sDda& s, sDda& t, int n, std::uint32_
   }
 }
 
-sFetchers FetchersFor(RasterFormat format) {
-  sFetchers f;
+Fetchers FetchersFor(RasterFormat format) {
+  Fetchers f;
   WithFormat(format, [&]<RasterFormat F>() { f = {FetchRun<F>, FetchCols<F>, FetchAffine<F>}; });
   return f;
 }
@@ -130,7 +130,7 @@ bool UsesTexture(std::uint32_t op, std::uint32_t arg1, std::uint32_t arg2) {
 // True when the operation passes the texel's channels (those in `mask`)
 // through unchanged: a select of the texture, or a modulate by all-ones.
 bool PassesTexel(std::uint32_t op, std::uint32_t arg1, std::uint32_t arg2, std::uint32_t mask,
-                 const sCombiner& c) {
+                 const Combiner& c) {
   if (op == kTexOpSelectArg1) return arg1 == kTexArgTexture;
   if (op == kTexOpSelectArg2) return arg2 == kTexArgTexture;
   if (op != kTexOpModulate || (arg1 == kTexArgTexture) == (arg2 == kTexArgTexture)) return false;
@@ -138,16 +138,16 @@ bool PassesTexel(std::uint32_t op, std::uint32_t arg1, std::uint32_t arg2, std::
   return (PickArg(other, 0, c) & mask) == mask;
 }
 
-enum class eSource { Texel, Const, Other };
+enum class Source { Texel, Const, Other };
 
 // Where one half of the result (colour or alpha, the channels in `mask`)
 // comes from.
-eSource SourceOf(std::uint32_t op, std::uint32_t arg1, std::uint32_t arg2, std::uint32_t mask, const sCombiner& c) {
-  if (!UsesTexture(op, arg1, arg2)) return eSource::Const;
-  return PassesTexel(op, arg1, arg2, mask, c) ? eSource::Texel : eSource::Other;
+Source SourceOf(std::uint32_t op, std::uint32_t arg1, std::uint32_t arg2, std::uint32_t mask, const Combiner& c) {
+  if (!UsesTexture(op, arg1, arg2)) return Source::Const;
+  return PassesTexel(op, arg1, arg2, mask, c) ? Source::Texel : Source::Other;
 }
 
-struct sQuadJob {
+struct QuadJob {
   RasterSurface* target = nullptr;
   const RasterSurface* texture = nullptr;  // null: the target's own pixel
   bool needTexel = false;
@@ -155,9 +155,9 @@ struct sQuadJob {
   bool nothing = false;   // the draw cannot change a pixel
   SpanFn span = nullptr;
   RowFn fused = nullptr;  // contiguous rows of the texture (or the target itself)
-  sShade shade;
-  sFetchers fetch;      // texture format
-  sFetchers selfFetch;  // target format
+  Shade shade;
+  Fetchers fetch;      // texture format
+  Fetchers selfFetch;  // target format
   int bytes = 0;
 };
 
@@ -169,37 +169,37 @@ bool RawIsArgb(RasterFormat f) {
   return raw;
 }
 
-sQuadJob MakeJob(RasterSurface& target, const RasterSurface* texture, std::uint32_t diffuse,
+QuadJob MakeJob(RasterSurface& target, const RasterSurface* texture, std::uint32_t diffuse,
                  const RasterStage& stage, bool reference) {
-  sQuadJob job;
+  QuadJob job;
   job.target = &target;
   job.texture = texture;
   job.bytes = target.BytesPerPixel();
-  sCombiner& c = job.shade.comb;
+  Combiner& c = job.shade.comb;
   c = {NormaliseOp(stage.colorOp), NormaliseOp(stage.alphaOp), stage.colorArg1, stage.colorArg2,
        stage.alphaArg1,            stage.alphaArg2,            diffuse,         stage.textureFactor};
-  const eSource colour = SourceOf(c.colorOp, c.colorArg1, c.colorArg2, 0x00FFFFFFu, c);
-  const eSource alpha = SourceOf(c.alphaOp, c.alphaArg1, c.alphaArg2, 0xFF000000u, c);
-  job.needTexel = colour != eSource::Const || alpha != eSource::Const;
+  const Source colour = SourceOf(c.colorOp, c.colorArg1, c.colorArg2, 0x00FFFFFFu, c);
+  const Source alpha = SourceOf(c.alphaOp, c.alphaArg1, c.alphaArg2, 0xFF000000u, c);
+  job.needTexel = colour != Source::Const || alpha != Source::Const;
   const std::uint32_t constant = Combine(c, 0);
-  job.nothing = stage.alphaBlend && alpha == eSource::Const && (constant >> 24) == 0;
+  job.nothing = stage.alphaBlend && alpha == Source::Const && (constant >> 24) == 0;
 
-  eKernel kernel = eKernel::Tables;
-  if (colour == eSource::Texel && alpha == eSource::Texel) kernel = eKernel::Texel;
-  if (colour == eSource::Texel && alpha == eSource::Const) kernel = eKernel::TexelConstAlpha;
-  if (colour == eSource::Texel && alpha == eSource::Other) kernel = eKernel::TexelAlphaTable;
-  if (colour == eSource::Const && alpha == eSource::Const) kernel = eKernel::Const;
-  if (reference) kernel = eKernel::Reference;
-  if (kernel == eKernel::Tables || kernel == eKernel::TexelAlphaTable) job.shade.tables.Build(c);
-  job.shade.constant = kernel == eKernel::TexelConstAlpha ? (constant & 0xFF000000u) : constant;
+  Kernel kernel = Kernel::Tables;
+  if (colour == Source::Texel && alpha == Source::Texel) kernel = Kernel::Texel;
+  if (colour == Source::Texel && alpha == Source::Const) kernel = Kernel::TexelConstAlpha;
+  if (colour == Source::Texel && alpha == Source::Other) kernel = Kernel::TexelAlphaTable;
+  if (colour == Source::Const && alpha == Source::Const) kernel = Kernel::Const;
+  if (reference) kernel = Kernel::Reference;
+  if (kernel == Kernel::Tables || kernel == Kernel::TexelAlphaTable) job.shade.tables.Build(c);
+  job.shade.constant = kernel == Kernel::TexelConstAlpha ? (constant & 0xFF000000u) : constant;
   // A constant alpha of 255 blends to the source itself: store without
   // reading the destination.
-  const bool opaque = alpha == eSource::Const && (constant >> 24) == 255 && kernel != eKernel::Reference;
+  const bool opaque = alpha == Source::Const && (constant >> 24) == 255 && kernel != Kernel::Reference;
   const bool blend = stage.alphaBlend && !opaque;
   job.span = SpanFor(target.format, blend, kernel);
   if (job.needTexel) job.fused = FusedRowFor(texture ? texture->format : target.format, target.format, blend, kernel);
 
-  job.copyRows = kernel == eKernel::Texel && texture && texture->format == target.format &&
+  job.copyRows = kernel == Kernel::Texel && texture && texture->format == target.format &&
                  RawIsArgb(target.format) && (!blend || !HasAlphaBits(target.format));
   if (texture) job.fetch = FetchersFor(texture->format);
   job.selfFetch = FetchersFor(target.format);
@@ -209,7 +209,7 @@ sQuadJob MakeJob(RasterSurface& target, const RasterSurface* texture, std::uint3
 // Shades n pixels of row py from column x; `fill(offset, count, buf)`
 // provides the texels when the job has a texture to read.
 template <typename Fill>
-void ShadeRow(const sQuadJob& job, int py, int x, int n, Fill&& fill) {
+void ShadeRow(const QuadJob& job, int py, int x, int n, Fill&& fill) {
   std::uint8_t* dst = job.target->Row(py) + static_cast<std::size_t>(x) * job.bytes;
   std::uint32_t buf[kChunk];
   for (int done = 0; done < n; done += kChunk) {
@@ -232,26 +232,26 @@ void ShadeRow(const sQuadJob& job, int py, int x, int n, Fill&& fill) {
 // One axis: edges p0 < p1 (snapped) with texel coordinates c0, c1. The
 // pixel centre at P samples floor((c0 + (P - p0) (c1 - c0) / (p1 - p0)) / 256),
 // walked exactly from the first pixel on.
-struct sAxis {
+struct Axis {
   long long p0, p1, c0, c1;
 
   int First(int limit) const { return static_cast<int>(std::clamp<long long>(CeilDiv(p0, 256), 0, limit)); }
   int End(int limit) const { return static_cast<int>(std::clamp<long long>(CeilDiv(p1, 256), 0, limit)); }
-  sDda Walk(int pixel, int size) const {
+  Dda Walk(int pixel, int size) const {
     const long long span = p1 - p0;
-    sDda d;
+    Dda d;
     d.Start(static_cast<__int128>(c0) * span + static_cast<__int128>(static_cast<long long>(pixel) * 256 - p0) * (c1 - c0),
             256 * (c1 - c0), 256 * span, size);
     return d;
   }
 };
 
-sAxis MakeAxis(long long p0, long long c0, long long p1, long long c1) {
+Axis MakeAxis(long long p0, long long c0, long long p1, long long c1) {
   if (p1 < p0) return {p1, p0, c1, c0};
   return {p0, p1, c0, c1};
 }
 
-void DrawAxisAligned(const sQuadJob& job, const sAxis& ax, const sAxis& ay) {
+void DrawAxisAligned(const QuadJob& job, const Axis& ax, const Axis& ay) {
   RasterSurface& target = *job.target;
   const int x0 = ax.First(target.width), x1 = ax.End(target.width);
   const int y0 = ay.First(target.height), y1 = ay.End(target.height);
@@ -260,10 +260,10 @@ void DrawAxisAligned(const sQuadJob& job, const sAxis& ax, const sAxis& ay) {
   const RasterSurface* tex = job.needTexel ? job.texture : nullptr;
   std::vector<int> cols;
   bool contiguous = true;
-  sDda rowWalk;
+  Dda rowWalk;
   if (tex) {
     cols.resize(static_cast<std::size_t>(n));
-    sDda colWalk = ax.Walk(x0, tex->width);
+    Dda colWalk = ax.Walk(x0, tex->width);
     for (int k = 0; k < n; ++k, colWalk.Step()) cols[k] = colWalk.q;
     for (int k = 1; k < n && contiguous; ++k) contiguous = cols[k] == cols[k - 1] + 1;
     rowWalk = ay.Walk(y0, tex->height);
@@ -292,7 +292,7 @@ void DrawAxisAligned(const sQuadJob& job, const sAxis& ax, const sAxis& ay) {
 // --- any other quad: two triangles ---------------------------------------
 
 // e(P) = (b - a) x (P - a); positive inside once the triangle is ordered.
-struct sEdge {
+struct Edge {
   long long ax, ay, dx, dy;
   long long bias;  // 0 on top and left edges (inclusive), 1 elsewhere
 
@@ -300,11 +300,11 @@ struct sEdge {
   long long StepX() const { return -dy * 256; }
 };
 
-long long Orient(const sSnapped& a, const sSnapped& b, const sSnapped& c) {
+long long Orient(const Snapped& a, const Snapped& b, const Snapped& c) {
   return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
 }
 
-sEdge MakeEdge(const sSnapped& a, const sSnapped& b) {
+Edge MakeEdge(const Snapped& a, const Snapped& b) {
   const long long dx = b.x - a.x, dy = b.y - a.y;
   const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
   return {a.x, a.y, dx, dy, topLeft ? 0 : 1};
@@ -312,7 +312,7 @@ sEdge MakeEdge(const sSnapped& a, const sSnapped& b) {
 
 // The covered run of one row: the first pixel inside all three edges to
 // the first one after it that is not (triangles are convex).
-bool RowSpan(const sEdge (&e)[3], long long py, int xmin, int xmax, int& first, int& end) {
+bool RowSpan(const Edge (&e)[3], long long py, int xmin, int xmax, int& first, int& end) {
   long long v[3], step[3];
   for (int i = 0; i < 3; ++i) {
     v[i] = e[i].At(static_cast<long long>(xmin) * 256, py) - e[i].bias;
@@ -339,7 +339,7 @@ void PixelBounds(long long p0, long long p1, long long p2, int limit, int& first
   end = static_cast<int>(std::clamp<long long>(FloorDiv(std::max({p0, p1, p2}), 256) + 1, 0, limit));
 }
 
-void DrawTriangle(const sQuadJob& job, sSnapped a, sSnapped b, sSnapped c) {
+void DrawTriangle(const QuadJob& job, Snapped a, Snapped b, Snapped c) {
   long long area = Orient(a, b, c);
   if (area == 0) return;
   if (area < 0) {
@@ -351,15 +351,15 @@ void DrawTriangle(const sQuadJob& job, sSnapped a, sSnapped b, sSnapped c) {
   PixelBounds(a.x, b.x, c.x, target.width, xmin, xmax);
   PixelBounds(a.y, b.y, c.y, target.height, ymin, ymax);
   // Edge i lies opposite vertex i, so its value weighs that vertex.
-  const sEdge e[3] = {MakeEdge(b, c), MakeEdge(c, a), MakeEdge(a, b)};
-  const sSnapped* v[3] = {&a, &b, &c};
+  const Edge e[3] = {MakeEdge(b, c), MakeEdge(c, a), MakeEdge(a, b)};
+  const Snapped* v[3] = {&a, &b, &c};
   const RasterSurface* tex = job.needTexel ? job.texture : nullptr;
   const long long den = area * 256;
   for (int py = ymin; py < ymax; ++py) {
     int first = 0, end = 0;
     const long long fy = static_cast<long long>(py) * 256;
     if (!RowSpan(e, fy, xmin, xmax, first, end)) continue;
-    sDda ds, dt;
+    Dda ds, dt;
     if (tex) {
       __int128 ns = 0, nt = 0;
       long long ss = 0, st = 0;
@@ -387,15 +387,15 @@ void DrawQuad(RasterSurface& target, const RasterSurface* texture, const RasterV
     holder = target;
     texture = &holder;
   }
-  const sQuadJob job = MakeJob(target, texture, quad[0].diffuse, stage, reference);
+  const QuadJob job = MakeJob(target, texture, quad[0].diffuse, stage, reference);
   if (job.nothing) return;
   if (job.needTexel && texture && (texture->width <= 0 || texture->height <= 0)) return;
   const int tw = texture ? texture->width : target.width;
   const int th = texture ? texture->height : target.height;
-  sSnapped v[4];
+  Snapped v[4];
   for (int i = 0; i < 4; ++i)
     if (!Snap(quad[i], tw, th, v[i])) return;
-  const sSnapped &lt = v[0], &lb = v[1], &rt = v[2], &rb = v[3];
+  const Snapped &lt = v[0], &lb = v[1], &rt = v[2], &rb = v[3];
   const bool axisAligned = lt.x == lb.x && rt.x == rb.x && lt.y == rt.y && lb.y == rb.y && lt.s == lb.s &&
                            rt.s == rb.s && lt.t == rt.t && lb.t == rb.t;
   if (axisAligned) {

@@ -14,7 +14,7 @@ namespace raster_detail {
 
 // The stage with its operations normalised (unknown operations act as
 // DISABLE) and its constants.
-struct sCombiner {
+struct Combiner {
   std::uint32_t colorOp = kTexOpDisable;
   std::uint32_t alphaOp = kTexOpDisable;
   std::uint32_t colorArg1 = kTexArgTexture, colorArg2 = kTexArgDiffuse;
@@ -25,7 +25,7 @@ struct sCombiner {
 
 // CURRENT is the diffuse colour on stage 0, and so is any argument we do
 // not draw with.
-inline std::uint32_t PickArg(std::uint32_t arg, std::uint32_t texel, const sCombiner& c) {
+inline std::uint32_t PickArg(std::uint32_t arg, std::uint32_t texel, const Combiner& c) {
   if (arg == kTexArgTexture) return texel;
   return arg == kTexArgTFactor ? c.tfactor : c.diffuse;
 }
@@ -45,7 +45,7 @@ inline std::uint32_t CombineChannel(std::uint32_t op, std::uint32_t a, std::uint
   }
 }
 
-inline std::uint32_t Combine(const sCombiner& c, std::uint32_t texel) {
+inline std::uint32_t Combine(const Combiner& c, std::uint32_t texel) {
   const std::uint32_t f = c.tfactor >> 24;
   std::uint32_t rgb = c.diffuse & 0xFFFFFFu;
   if (c.colorOp != kTexOpDisable) {
@@ -99,10 +99,10 @@ inline void Put(std::uint8_t* p, std::uint32_t src) {
 // Every channel of the result depends on the same channel of the texel
 // only (the other arguments are constants), so a draw's combiner is four
 // 256-entry tables.
-struct sChannelTables {
+struct ChannelTables {
   std::uint8_t a[256], r[256], g[256], b[256];
 
-  void Build(const sCombiner& c) {
+  void Build(const Combiner& c) {
     for (std::uint32_t v = 0; v < 256; ++v) {
       const std::uint32_t out = Combine(c, v * 0x01010101u);
       a[v] = static_cast<std::uint8_t>(out >> 24);
@@ -119,32 +119,32 @@ struct sChannelTables {
 
 // What the kernels need besides the texels: the combiner (and its tables),
 // and for the constant kernels the colour (or the alpha in its top byte).
-struct sShade {
-  sCombiner comb;
+struct Shade {
+  Combiner comb;
   std::uint32_t constant = 0;
-  sChannelTables tables;
+  ChannelTables tables;
 };
 
 // Texel: the texel as it is; TexelConstAlpha: its colour with a constant
 // alpha; TexelAlphaTable: its colour with the alpha table; Const: no texel;
 // Tables: any stage through the tables; Reference: the combiner per pixel,
 // the path the others are checked against.
-enum class eKernel { Texel, TexelConstAlpha, TexelAlphaTable, Const, Tables, Reference };
+enum class Kernel { Texel, TexelConstAlpha, TexelAlphaTable, Const, Tables, Reference };
 
-template <eKernel K>
-inline std::uint32_t Source(std::uint32_t t, const sShade& shade) {
-  if constexpr (K == eKernel::Texel) return t;
-  if constexpr (K == eKernel::TexelConstAlpha) return (t & 0xFFFFFFu) | shade.constant;
-  if constexpr (K == eKernel::TexelAlphaTable) return (t & 0xFFFFFFu) | static_cast<std::uint32_t>(shade.tables.a[t >> 24]) << 24;
-  if constexpr (K == eKernel::Tables) return shade.tables.Map(t);
-  if constexpr (K == eKernel::Reference) return Combine(shade.comb, t);
+template <Kernel K>
+inline std::uint32_t Source(std::uint32_t t, const Shade& shade) {
+  if constexpr (K == Kernel::Texel) return t;
+  if constexpr (K == Kernel::TexelConstAlpha) return (t & 0xFFFFFFu) | shade.constant;
+  if constexpr (K == Kernel::TexelAlphaTable) return (t & 0xFFFFFFu) | static_cast<std::uint32_t>(shade.tables.a[t >> 24]) << 24;
+  if constexpr (K == Kernel::Tables) return shade.tables.Map(t);
+  if constexpr (K == Kernel::Reference) return Combine(shade.comb, t);
   return shade.constant;
 }
 
-using SpanFn = void (*)(std::uint8_t* dst, const std::uint32_t* tex, int n, const sShade& shade);
+using SpanFn = void (*)(std::uint8_t* dst, const std::uint32_t* tex, int n, const Shade& shade);
 
-template <RasterFormat D, bool Blend, eKernel K>
-void SpanTexels(std::uint8_t* dst, const std::uint32_t* tex, int n, const sShade& shade) {
+template <RasterFormat D, bool Blend, Kernel K>
+void SpanTexels(std::uint8_t* dst, const std::uint32_t* tex, int n, const Shade& shade) {
   for (int i = 0; i < n; ++i) Put<D, Blend>(dst + i * Px<D>::kBytes, Source<K>(tex ? tex[i] : 0u, shade));
 }
 
@@ -183,7 +183,7 @@ void BlendConst16(std::uint8_t* dst, int n, std::uint64_t src, std::uint32_t ia)
 // A constant source: a fill, or one blend with the source side worked out
 // once.
 template <RasterFormat D, bool Blend>
-void SpanConst(std::uint8_t* dst, const std::uint32_t*, int n, const sShade& shade) {
+void SpanConst(std::uint8_t* dst, const std::uint32_t*, int n, const Shade& shade) {
   using T = Px<D>;
   const std::uint32_t a = shade.constant >> 24;
   if (!Blend || a == 255) {
@@ -207,11 +207,11 @@ void SpanConst(std::uint8_t* dst, const std::uint32_t*, int n, const sShade& sha
 }
 
 template <RasterFormat D, bool Blend>
-constexpr SpanFn kSpans[] = {SpanTexels<D, Blend, eKernel::Texel>,           SpanTexels<D, Blend, eKernel::TexelConstAlpha>,
-                             SpanTexels<D, Blend, eKernel::TexelAlphaTable>, SpanConst<D, Blend>,
-                             SpanTexels<D, Blend, eKernel::Tables>,          SpanTexels<D, Blend, eKernel::Reference>};
+constexpr SpanFn kSpans[] = {SpanTexels<D, Blend, Kernel::Texel>,           SpanTexels<D, Blend, Kernel::TexelConstAlpha>,
+                             SpanTexels<D, Blend, Kernel::TexelAlphaTable>, SpanConst<D, Blend>,
+                             SpanTexels<D, Blend, Kernel::Tables>,          SpanTexels<D, Blend, Kernel::Reference>};
 
-inline SpanFn SpanFor(RasterFormat format, bool blend, eKernel kernel) {
+inline SpanFn SpanFor(RasterFormat format, bool blend, Kernel kernel) {
   SpanFn fn = nullptr;
   WithFormat(format, [&]<RasterFormat D>() {
     fn = blend ? kSpans<D, true>[static_cast<int>(kernel)] : kSpans<D, false>[static_cast<int>(kernel)];
@@ -221,7 +221,7 @@ inline SpanFn SpanFor(RasterFormat format, bool blend, eKernel kernel) {
 
 // Rows whose texels lie side by side, fetched and shaded in one loop, for
 // the format pairs the back ends draw with. `src` may be `dst` itself.
-using RowFn = void (*)(std::uint8_t* dst, const std::uint8_t* src, int n, const sShade& shade);
+using RowFn = void (*)(std::uint8_t* dst, const std::uint8_t* src, int n, const Shade& shade);
 
 // 1-bit-alpha texels drawn as they are: alpha 0 skips (or stores when not
 // blending), alpha 1 stores the texel converted, taken from a table built
@@ -237,9 +237,9 @@ const std::uint16_t* OpaqueTexelTable() {
   return table.data();
 }
 
-template <RasterFormat D, RasterFormat S, bool Blend, eKernel K>
-void FusedRow(std::uint8_t* dst, const std::uint8_t* src, int n, const sShade& shade) {
-  if constexpr (K == eKernel::Texel && S == RasterFormat::A1R5G5B5 && Px<D>::kBytes == 2) {
+template <RasterFormat D, RasterFormat S, bool Blend, Kernel K>
+void FusedRow(std::uint8_t* dst, const std::uint8_t* src, int n, const Shade& shade) {
+  if constexpr (K == Kernel::Texel && S == RasterFormat::A1R5G5B5 && Px<D>::kBytes == 2) {
     const std::uint16_t* table = OpaqueTexelTable<D>();
     for (int i = 0; i < n; ++i) {
       const std::uint32_t raw = Load<2>(src + i * 2);
@@ -256,18 +256,18 @@ void FusedRow(std::uint8_t* dst, const std::uint8_t* src, int n, const sShade& s
 
 template <RasterFormat D, RasterFormat S>
 constexpr RowFn kFusedRows[2][4] = {
-    {FusedRow<D, S, false, eKernel::Texel>, FusedRow<D, S, false, eKernel::TexelConstAlpha>,
-     FusedRow<D, S, false, eKernel::TexelAlphaTable>, FusedRow<D, S, false, eKernel::Tables>},
-    {FusedRow<D, S, true, eKernel::Texel>, FusedRow<D, S, true, eKernel::TexelConstAlpha>,
-     FusedRow<D, S, true, eKernel::TexelAlphaTable>, FusedRow<D, S, true, eKernel::Tables>},
+    {FusedRow<D, S, false, Kernel::Texel>, FusedRow<D, S, false, Kernel::TexelConstAlpha>,
+     FusedRow<D, S, false, Kernel::TexelAlphaTable>, FusedRow<D, S, false, Kernel::Tables>},
+    {FusedRow<D, S, true, Kernel::Texel>, FusedRow<D, S, true, Kernel::TexelConstAlpha>,
+     FusedRow<D, S, true, Kernel::TexelAlphaTable>, FusedRow<D, S, true, Kernel::Tables>},
 };
 
-struct sFusedPair {
+struct FusedPair {
   RasterFormat texture, target;
   const RowFn (*rows)[4];
 };
 
-constexpr sFusedPair kFusedPairs[] = {
+constexpr FusedPair kFusedPairs[] = {
     {RasterFormat::A8R8G8B8, RasterFormat::A8R8G8B8, kFusedRows<RasterFormat::A8R8G8B8, RasterFormat::A8R8G8B8>},
     {RasterFormat::A8R8G8B8, RasterFormat::X8R8G8B8, kFusedRows<RasterFormat::X8R8G8B8, RasterFormat::A8R8G8B8>},
     {RasterFormat::X8R8G8B8, RasterFormat::X8R8G8B8, kFusedRows<RasterFormat::X8R8G8B8, RasterFormat::X8R8G8B8>},
@@ -278,11 +278,11 @@ constexpr sFusedPair kFusedPairs[] = {
 };
 
 // Null when the pair or the kernel has no fused row.
-inline RowFn FusedRowFor(RasterFormat texture, RasterFormat target, bool blend, eKernel kernel) {
-  constexpr int kSlots[] = {0, 1, 2, -1, 3, -1};  // in eKernel order
+inline RowFn FusedRowFor(RasterFormat texture, RasterFormat target, bool blend, Kernel kernel) {
+  constexpr int kSlots[] = {0, 1, 2, -1, 3, -1};  // in Kernel order
   const int slot = kSlots[static_cast<int>(kernel)];
   if (slot < 0) return nullptr;
-  for (const sFusedPair& pair : kFusedPairs)
+  for (const FusedPair& pair : kFusedPairs)
     if (pair.texture == texture && pair.target == target) return pair.rows[blend ? 1 : 0][slot];
   return nullptr;
 }

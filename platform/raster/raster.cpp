@@ -62,14 +62,14 @@ const RasterSurface& Unaliased(const RasterSurface& source, const RasterSurface&
 
 // One axis of a stretch: the destination positions inside the target and
 // the source position each reads, skipping those that fall outside.
-struct sStretchTap {
+struct StretchTap {
   int dst;
   int src;
 };
 
-std::vector<sStretchTap> StretchTaps(int dstStart, int dstSize, int dstLimit, int srcStart, int srcSize,
+std::vector<StretchTap> StretchTaps(int dstStart, int dstSize, int dstLimit, int srcStart, int srcSize,
                                      int srcLimit) {
-  std::vector<sStretchTap> taps;
+  std::vector<StretchTap> taps;
   const long long first = std::max<long long>(0, -static_cast<long long>(dstStart));
   const long long last = std::min<long long>(dstSize, static_cast<long long>(dstLimit) - dstStart);
   for (long long k = first; k < last; ++k) {
@@ -81,12 +81,12 @@ std::vector<sStretchTap> StretchTaps(int dstStart, int dstSize, int dstLimit, in
 }
 
 template <int Bytes>
-void StretchRows(RasterSurface& target, const RasterSurface& source, const std::vector<sStretchTap>& cols,
-                 const std::vector<sStretchTap>& rows, bool keyed, std::uint32_t key) {
-  for (const sStretchTap& r : rows) {
+void StretchRows(RasterSurface& target, const RasterSurface& source, const std::vector<StretchTap>& cols,
+                 const std::vector<StretchTap>& rows, bool keyed, std::uint32_t key) {
+  for (const StretchTap& r : rows) {
     std::uint8_t* dst = target.Row(r.dst);
     const std::uint8_t* src = source.Row(r.src);
-    for (const sStretchTap& c : cols) {
+    for (const StretchTap& c : cols) {
       const std::uint32_t p = Load<Bytes>(src + c.src * Bytes);
       if (!keyed || p != key) Store<Bytes>(dst + c.dst * Bytes, p);
     }
@@ -177,8 +177,8 @@ void RasterStretch(RasterSurface& target, RasterRect dst, const RasterSurface& s
   const int dw = dst.right - dst.left, dh = dst.bottom - dst.top;
   const int sw = src.right - src.left, sh = src.bottom - src.top;
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
-  const std::vector<sStretchTap> cols = StretchTaps(dst.left, dw, target.width, src.left, sw, source.width);
-  const std::vector<sStretchTap> rows = StretchTaps(dst.top, dh, target.height, src.top, sh, source.height);
+  const std::vector<StretchTap> cols = StretchTaps(dst.left, dw, target.width, src.left, sw, source.width);
+  const std::vector<StretchTap> rows = StretchTaps(dst.top, dh, target.height, src.top, sh, source.height);
   if (cols.empty() || rows.empty()) return;
   RasterSurface holder;
   const RasterSurface& from = Unaliased(source, target, holder);

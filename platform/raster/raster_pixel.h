@@ -23,19 +23,19 @@ constexpr std::uint32_t Reduce(std::uint32_t c8) {
 // The same conversions as tables, built at compile time: the 16-bit formats
 // convert every pixel they draw, and a look-up beats the divisions.
 template <std::uint32_t Mask>
-struct sChannelLut {
+struct ChannelLut {
   std::uint8_t expand[Mask + 1];
   std::uint8_t reduce[256];
 };
 template <std::uint32_t Mask>
-constexpr sChannelLut<Mask> MakeChannelLut() {
-  sChannelLut<Mask> lut{};
+constexpr ChannelLut<Mask> MakeChannelLut() {
+  ChannelLut<Mask> lut{};
   for (std::uint32_t c = 0; c <= Mask; ++c) lut.expand[c] = static_cast<std::uint8_t>(Expand<Mask>(c));
   for (std::uint32_t c = 0; c < 256; ++c) lut.reduce[c] = static_cast<std::uint8_t>(Reduce<Mask>(c));
   return lut;
 }
-inline constexpr sChannelLut<31> kLut5 = MakeChannelLut<31>();
-inline constexpr sChannelLut<63> kLut6 = MakeChannelLut<63>();
+inline constexpr ChannelLut<31> kLut5 = MakeChannelLut<31>();
+inline constexpr ChannelLut<63> kLut6 = MakeChannelLut<63>();
 
 template <RasterFormat F>
 struct Px;

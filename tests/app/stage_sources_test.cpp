@@ -22,7 +22,7 @@ TEST(GameStageSources, PointAtTheGamesGlobals) {
   g_nStageBgm = 7;
   SetMillisecondClockForTesting([]() -> DWORD { return 4321; });
 
-  const cStageSources s = GameStageSources();
+  const StageSources s = GameStageSources();
   EXPECT_EQ(s.pStage, &g_Stage);
   EXPECT_EQ(s.pSnapshot, &g_StageSnapshot);
   EXPECT_EQ(s.pSave, &g_SaveData);

@@ -15,7 +15,7 @@
 
 namespace {
 
-struct cAnimeRunLike {
+struct AnimeRunLike {
   static constexpr int kStoredSize = 48;
   int nAnime = 0;
   std::vector<int> frames;
@@ -107,10 +107,10 @@ TEST_F(CheckedAccessTest, AnEmptyVectorLogsClosesAndThrows) {
 }
 
 TEST_F(CheckedAccessTest, ListFormGivesOneZeroElementPerTypeForTheRun) {
-  std::list<cAnimeRunLike> runs(2);
+  std::list<AnimeRunLike> runs(2);
   runs.back().nAnime = 7;
   EXPECT_EQ(CheckedListAt(runs, 1).nAnime, 7);
-  cAnimeRunLike& zero = CheckedListAt(runs, 2);
+  AnimeRunLike& zero = CheckedListAt(runs, 2);
   EXPECT_EQ(zero.nAnime, 0);
   EXPECT_TRUE(zero.frames.empty());
   zero.nAnime = 5;

@@ -15,13 +15,13 @@ namespace {
 
 // "\x95\x5C" is one double-byte character whose trail byte is a backslash;
 // "\x81\x95" is one whose trail byte could itself start a pair.
-struct cPathCase {
+struct PathCase {
   const char* path;
   const char* expected;
 };
 
 TEST(TextUtilTest, StripDirectoryKeepsDoubleByteBackslashes) {
-  const cPathCase cases[] = {
+  const PathCase cases[] = {
       {"data\\lvl9\\a.lvl9", "a.lvl9"},
       {"a.lvl9", "a.lvl9"},
       {"data\\", ""},
@@ -33,14 +33,14 @@ TEST(TextUtilTest, StripDirectoryKeepsDoubleByteBackslashes) {
       // A lone lead byte at the end pairs with nothing.
       {"x\\\x95", "\x95"},
   };
-  for (const cPathCase& c : cases) {
+  for (const PathCase& c : cases) {
     std::string path = c.path;
     StripDirectory(path);
     EXPECT_EQ(path, c.expected) << "path " << c.path;
   }
 }
 
-struct cExtensionCase {
+struct ExtensionCase {
   const char* path;
   const char* extension;  // for ChangeExtension; nullptr removes
   int changeResult;
@@ -50,7 +50,7 @@ struct cExtensionCase {
 };
 
 TEST(TextUtilTest, ExtensionsUseTheLastDotAnywhere) {
-  const cExtensionCase cases[] = {
+  const ExtensionCase cases[] = {
       {"data\\stage.txt", "lvl9", 1, "data\\stage.lvl9", "data\\stage", "txt"},
       {"data\\stage.txt", nullptr, 1, "data\\stage", "data\\stage", "txt"},
       {"a.b.c", "d", 1, "a.b.d", "a.b", "c"},
@@ -60,7 +60,7 @@ TEST(TextUtilTest, ExtensionsUseTheLastDotAnywhere) {
       {"data\\stage", "lvl9", 0, "data\\stage", "data\\stage", "-"},
       {"", "lvl9", 0, "", "", "-"},
   };
-  for (const cExtensionCase& c : cases) {
+  for (const ExtensionCase& c : cases) {
     SCOPED_TRACE(c.path);
     std::string out = "old";
     EXPECT_EQ(ChangeExtension(out, c.path, c.extension), c.changeResult);
@@ -90,7 +90,7 @@ TEST(TextUtilTest, MakeNumberedName) {
   const std::string ext40(40, 'e');
   // 30 single bytes and a pair: the pair would pass the 31st byte, so it goes.
   const std::string extPair = std::string(30, 'e') + "\x95\x5C";
-  struct cCase {
+  struct Case {
     std::string path;
     int n;
     int result;
@@ -104,7 +104,7 @@ TEST(TextUtilTest, MakeNumberedName) {
       {"x." + extPair, 6, 1, "x (6)." + std::string(30, 'e')},
       {"noext", 2, 0, "unchanged"},
   };
-  for (const cCase& c : cases) {
+  for (const Case& c : cases) {
     std::string out = "unchanged";
     EXPECT_EQ(MakeNumberedName(out, c.path, c.n), c.result) << c.path;
     EXPECT_EQ(out, c.expected) << c.path;
@@ -152,12 +152,12 @@ TEST_F(TextUtilFolderTest, AbsoluteAndRelativePathsRoundTrip) {
   std::string current;
   ASSERT_TRUE(GetCurrentDirectoryA(current));
   const std::string parent = current.substr(0, current.rfind('\\'));
-  const cPathCase cases[] = {
+  const PathCase cases[] = {
       {"a.txt", "\\a.txt"},
       {"sub\\b.txt", "\\sub\\b.txt"},
       {"sub\\\x95\x5C.txt", "\\sub\\\x95\x5C.txt"},
   };
-  for (const cPathCase& c : cases) {
+  for (const PathCase& c : cases) {
     std::string path = c.path;
     ASSERT_EQ(ToAbsolutePath(path), 1) << c.path;
     EXPECT_EQ(path, current + c.expected);

@@ -17,23 +17,23 @@ constexpr const char* kPath = "data\\CommonPalette.cpal9";
 std::string Le32(std::int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 
 // Lists long enough that any reference a test writes stays as written.
-struct cWideLists {
+struct WideLists {
   std::vector<cBlockData> blocks = std::vector<cBlockData>(6);
   std::vector<cCharaData> charas = std::vector<cCharaData>(6);
   std::vector<cItemDef> items = std::vector<cItemDef>(6);
-  cPaletteLists Lists() const { return {&blocks, &charas, &items}; }
+  PaletteSources Lists() const { return {&blocks, &charas, &items}; }
 };
 
 // A palette file put together from single definitions: version, the empty
 // record part, then the three lists.
-struct cPaletteFile {
+struct PaletteFile {
   std::vector<std::string> blocks, charas, items;
   std::int32_t version = kCurrentDataVersion;
 
   template <class T>
   void Add(std::vector<std::string>& list, T def) {
-    const cWideLists wide;
-    list.push_back(DefinitionBytes(def, cDefContext{wide.Lists(), wide.Lists()}));
+    const WideLists wide;
+    list.push_back(DefinitionBytes(def, DefContext{wide.Lists(), wide.Lists()}));
   }
   std::string Bytes() const {
     std::string s = Le32(version) + Le32(0) + Le32(0);
@@ -108,7 +108,7 @@ TEST_F(CommonPaletteTest, APaletteNeverLoadedHoldsOneFreshRecordPerList) {
 }
 
 TEST_F(CommonPaletteTest, ShortListsArePaddedToTwoDefaultEntries) {
-  cPaletteFile file;
+  PaletteFile file;
   file.Add(file.blocks, MakeBlockDef("only"));
   Put(file.Bytes());
   cCommonPalette p;
@@ -122,7 +122,7 @@ TEST_F(CommonPaletteTest, ShortListsArePaddedToTwoDefaultEntries) {
 }
 
 TEST_F(CommonPaletteTest, EntryZeroTakesTheDefaultsButKeepsItsPositionAndLists) {
-  cPaletteFile file;
+  PaletteFile file;
   cBlockData b = MakeBlockDef("was here", 5);
   b.nHit = 2;
   b.nColumn = 7;
@@ -157,7 +157,7 @@ TEST_F(CommonPaletteTest, EntryZeroTakesTheDefaultsButKeepsItsPositionAndLists) 
 }
 
 TEST_F(CommonPaletteTest, TemplatesResolveInTheListBeingLoadedAndAreStoredResolved) {
-  cPaletteFile file;
+  PaletteFile file;
   file.Add(file.blocks, cBlockData());
   cBlockData first = MakeBlockDef("first");
   first.nTemplateKind = 1, first.nTemplateIndex = 2;  // a later entry: still a default record
@@ -193,7 +193,7 @@ TEST_F(CommonPaletteTest, TemplatesResolveInTheListBeingLoadedAndAreStoredResolv
 }
 
 TEST_F(CommonPaletteTest, AtStartUpStagePaletteReferencesMeetAOneEntryStagePalette) {
-  cPaletteFile file;
+  PaletteFile file;
   file.Add(file.blocks, cBlockData());
   cBlockData templated = MakeBlockDef("templated");
   templated.nTemplateKind = 2, templated.nTemplateIndex = 3;
@@ -229,7 +229,7 @@ TEST_F(CommonPaletteTest, AtStartUpStagePaletteReferencesMeetAOneEntryStagePalet
   EXPECT_EQ(p.vecCharas[1].vecFlows[0].vecCommands.at(1).pShot->nSummonNo, 1) << "summon index repaired to 1";
 
   // With a stage palette given, kind 2 resolves against it.
-  cWideLists stage;
+  WideLists stage;
   stage.blocks[3].strName = "from the stage";
   cCommonPalette s;
   ASSERT_TRUE(s.Load(kPath, stage.Lists()));

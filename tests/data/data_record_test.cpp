@@ -15,7 +15,7 @@ namespace {
 
 // A record whose layout grew: `nLevel` came in version 500, `strNote` in 700,
 // and `nOld` was dropped in 600 (older files still carry it).
-struct cSample : cDataRecord {
+struct Sample : cDataRecord {
   std::int32_t nId = 0;
   std::int32_t nLevel = 0;
   std::int16_t wFlags = 0;
@@ -24,7 +24,7 @@ struct cSample : cDataRecord {
   std::string strName;
   std::string strNote;
 
-  cSample() {
+  Sample() {
     RegisterFields(g_nDataVersion);
     Clear();
     nLevel = 5;
@@ -63,7 +63,7 @@ class DataRecordTest : public ::testing::Test {
 };
 
 TEST_F(DataRecordTest, WritesTheCurrentLayoutByteForByte) {
-  cSample s;
+  Sample s;
   s.nId = 7;
   s.nLevel = -2;
   s.wFlags = 0x0102;
@@ -79,14 +79,14 @@ TEST_F(DataRecordTest, WritesTheCurrentLayoutByteForByte) {
 }
 
 TEST_F(DataRecordTest, RoundTripKeepsEveryValue) {
-  cSample s;
+  Sample s;
   s.nId = 1;
   s.nLevel = 99;
   s.dSpeed = -0.25;
   s.strName = "名前";
   s.strNote = "note";
   ASSERT_TRUE(s.SaveToFile("s.dat"));
-  cSample t;
+  Sample t;
   ASSERT_TRUE(t.LoadFromFile("s.dat"));
   EXPECT_EQ(t.nId, 1);
   EXPECT_EQ(t.nLevel, 99);
@@ -100,7 +100,7 @@ TEST_F(DataRecordTest, AnOlderFileFillsOnlyItsOwnMembers) {
   const std::string file = Le32(400) + Le32(5) + Le32(3) + Le32(1234) + std::string("\x05\x00", 2) + "\x09\x08\x07" +
                            std::string(8, '\0') + Le32(1) + Str("old");
   WriteText(folder.File("old.dat"), file);
-  cSample s;
+  Sample s;
   s.strNote = "kept";
   ASSERT_TRUE(s.LoadFromFile("old.dat"));
   EXPECT_EQ(s.nId, 3);
@@ -132,13 +132,13 @@ TEST_F(DataRecordTest, NewerFilesAreRefusedAndOlderOnesAccepted) {
 }
 
 TEST_F(DataRecordTest, StringsLoseCarriageReturnsAndEndAtAZeroByte) {
-  cSample s;
+  Sample s;
   s.strName = std::string("line1\r\nline2", 12);
   s.strNote = std::string("cut\0here", 8);
   ASSERT_TRUE(s.SaveToFile("s.dat"));
   const std::string bytes = ReadText(folder.File("s.dat"));
   EXPECT_NE(bytes.find(Str("cut")), std::string::npos) << "written up to the zero byte";
-  cSample t;
+  Sample t;
   ASSERT_TRUE(t.LoadFromFile("s.dat"));
   EXPECT_EQ(t.strName, "line1\nline2");
   EXPECT_EQ(t.strNote, "cut");
@@ -146,7 +146,7 @@ TEST_F(DataRecordTest, StringsLoseCarriageReturnsAndEndAtAZeroByte) {
 
 TEST_F(DataRecordTest, FewerFieldsInTheFileFillOnlyTheFirstOnes) {
   WriteText(folder.File("f.dat"), Le32(815) + Le32(1) + Le32(42) + Le32(0));
-  cSample s;
+  Sample s;
   s.nLevel = 8;
   ASSERT_TRUE(s.LoadFromFile("f.dat"));
   EXPECT_EQ(s.nId, 42);
@@ -166,35 +166,35 @@ TEST_F(DataRecordTest, BrokenFilesFailWithoutReadingPastTheirEnd) {
   };
   for (const std::string& bytes : cases) {
     WriteText(folder.File("b.dat"), bytes);
-    cSample s;
+    Sample s;
     EXPECT_FALSE(s.LoadFromFile("b.dat")) << bytes.size();
   }
 }
 
 TEST_F(DataRecordTest, AssignmentCopiesValuesAndTheTargetWritesItsOwn) {
-  cSample a;
+  Sample a;
   a.nId = 11;
   a.strName = "a";
-  cSample b;
+  Sample b;
   b = a;
   a.nId = 12;
   a.strName = "changed";
   ASSERT_TRUE(b.SaveToFile("b.dat"));
-  cSample c;
+  Sample c;
   ASSERT_TRUE(c.LoadFromFile("b.dat"));
   EXPECT_EQ(c.nId, 11);
   EXPECT_EQ(c.strName, "a");
   for (const auto& d : b.FieldDescs()) EXPECT_EQ(d.owner, &b) << "descriptors name the copy";
 
-  const cSample copied(a);
-  cSample d;
+  const Sample copied(a);
+  Sample d;
   d.CopyFrom(copied);
   EXPECT_EQ(d.nId, 12);
   EXPECT_EQ(d.strName, "changed");
 }
 
 TEST_F(DataRecordTest, ClearZeroesOnlyRegisteredMembers) {
-  cSample s;
+  Sample s;
   s.nId = 3;
   s.strName = "x";
   s.Clear();
@@ -204,13 +204,13 @@ TEST_F(DataRecordTest, ClearZeroesOnlyRegisteredMembers) {
 }
 
 TEST_F(DataRecordTest, SaveToAFolderThatCannotHoldItFailsAndKeepsNothing) {
-  cSample s;
+  Sample s;
   EXPECT_FALSE(s.SaveToFile("missing\\s.dat"));
   EXPECT_FALSE(Exists(folder.File("missing")));
 }
 
 TEST_F(DataRecordTest, ListsAndShiftUp) {
-  std::vector<cSample> list(2);
+  std::vector<Sample> list(2);
   list[0].nId = 1;
   list[1].nId = 2;
   DataFile out = DataFile::ForWriting("x");
@@ -218,7 +218,7 @@ TEST_F(DataRecordTest, ListsAndShiftUp) {
   std::vector<std::uint8_t> bytes{4, 5, 6};
   WriteByteList(bytes, out);
   DataFile in = DataFile::ForReading(out.Bytes());
-  std::vector<cSample> read;
+  std::vector<Sample> read;
   ASSERT_TRUE(ReadRecordList(read, in));
   ASSERT_EQ(read.size(), 2u);
   EXPECT_EQ(read[1].nId, 2);

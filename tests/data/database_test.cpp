@@ -186,13 +186,13 @@ TEST_F(DatabaseFileTest, AnEmptyListIsGivenItsDefaultRecordZero) {
 
 // Breaks one file of a sound set; the load must fail naming that file and
 // leave the live database and the validators' counts as they were.
-struct cBreakage {
+struct Breakage {
   const char* what;
   int file;
   std::string (*edit)(const std::string& bytes);
 };
 
-const cBreakage kBreakages[] = {
+const Breakage kBreakages[] = {
     {"missing", 4, [](const std::string&) { return std::string(); }},
     {"empty", 0, [](const std::string&) { return std::string(); }},
     {"version only", 2, [](const std::string& b) { return b.substr(0, 4); }},
@@ -213,7 +213,7 @@ TEST_F(DatabaseFileTest, ABrokenOrNewerFileFailsWithTheLiveDatabaseUnchanged) {
   g_Database.vecPictures[1].strName = "live";
   const std::string live = ListBytes(g_Database);
   const FlowDataSettings env = FlowDataEnv();
-  for (const cBreakage& b : kBreakages) {
+  for (const Breakage& b : kBreakages) {
     SCOPED_TRACE(b.what);
     const std::string native = ToNativePath(DatabaseFilePath(b.file));
     const std::string good = ReadText(native);
@@ -356,7 +356,7 @@ TEST(DatabaseOldRecords, TheUnusedIntegerOfFilesBefore153ReadsAsZero) {
 }
 
 // Effect parameters of files of 510 or older that take the kind's default.
-struct cOldEffectCase {
+struct OldEffectCase {
   bool bChara;
   std::int32_t nVersion;
   std::int32_t nKind;
@@ -365,11 +365,11 @@ struct cOldEffectCase {
 };
 
 TEST(DatabaseOldRecords, OldEffectParametersTakeTheKindsDefault) {
-  const cOldEffectCase cases[] = {
+  const OldEffectCase cases[] = {
       {true, 400, 10, 3, 2},  {true, 510, 4, 4, 2},   {true, 510, 5, 4, 2},  {true, 511, 10, 3, 77},
       {true, 815, 4, 4, 77},  {true, 400, 6, 4, 77},  {false, 510, 6, 4, 8}, {false, 300, 7, 4, 10},
       {false, 510, 10, 3, 8}, {false, 511, 7, 4, 77}, {false, 400, 4, 4, 77}};
-  for (const cOldEffectCase& c : cases) {
+  for (const OldEffectCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.bChara << " v" << c.nVersion << " kind " << c.nKind);
     Bytes b;
     b.I32(2).I32(c.nKind);
@@ -431,7 +431,7 @@ TEST(DatabaseStepTables, EffectsBecomeStepListsWithoutHolds) {
 }
 
 // A stand-in step: notes what it was prepared from.
-struct cFakeStep {
+struct FakeStep {
   std::int32_t nIndex = -1;
   std::int32_t bReversed = -1;
   void Prepare(std::int32_t index, std::int32_t reversed) {
@@ -454,7 +454,7 @@ TEST(DatabaseStepTables, EffectStepsArePreparedBothWaysFromTheReversedCopies) {
   db.vecScrEffectsReversed[2].anParams[1] = 0;
   EXPECT_EQ(db.vecScrEffects[2].anParams[1], 40);
 
-  std::vector<cFakeStep> forward(5), reversed;
+  std::vector<FakeStep> forward(5), reversed;
   BuildScrEffectParams(forward, reversed, db);
   ASSERT_EQ(forward.size(), 3u);
   ASSERT_EQ(reversed.size(), 3u);

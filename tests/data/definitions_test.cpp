@@ -15,20 +15,20 @@
 namespace {
 
 // Little-endian bytes written by hand, as an old file holds them.
-struct cBytes {
+struct FieldBytes {
   std::string s;
-  cBytes& Int(std::int64_t v, int width) {
+  FieldBytes& Int(std::int64_t v, int width) {
     for (int i = 0; i < width; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
     return *this;
   }
-  cBytes& I32(std::int32_t v) { return Int(v, 4); }
-  cBytes& I16(std::int16_t v) { return Int(v, 2); }
-  cBytes& Str(const std::string& t) {
+  FieldBytes& I32(std::int32_t v) { return Int(v, 4); }
+  FieldBytes& I16(std::int16_t v) { return Int(v, 2); }
+  FieldBytes& Str(const std::string& t) {
     I32(static_cast<std::int32_t>(t.size() + 1));
     if (!t.empty()) s += t + '\0';
     return *this;
   }
-  cBytes& Raw(const std::string& t) {
+  FieldBytes& Raw(const std::string& t) {
     s += t;
     return *this;
   }
@@ -44,7 +44,7 @@ std::string RecordBytes(T record) {
 // One registered field as the file stores it: width, first version that
 // holds it, inheritance group (-1 none) and the member it lands in.
 template <class T>
-struct sField {
+struct Field {
   int nWidth;
   int nFrom;
   int nGroup;
@@ -53,7 +53,7 @@ struct sField {
 
 #define M(T, m) [](const T& d) -> std::int32_t { return d.m; }
 
-const std::vector<sField<cBlockData>> kBlockLayout = {
+const std::vector<Field<cBlockData>> kBlockLayout = {
     {1, 0, -1, M(cBlockData, nTemplateKind)}, {2, 0, -1, M(cBlockData, nTemplateIndex)},
     {1, 0, 1, M(cBlockData, nCondMode)},      {1, 0, 1, M(cBlockData, bAppearOnce)},
     {2, 0, 2, M(cBlockData, nGraphic)},       {1, 0, 2, M(cBlockData, nGraphicSource)},
@@ -65,7 +65,7 @@ const std::vector<sField<cBlockData>> kBlockLayout = {
     {2, 0, 9, M(cBlockData, nItemIndex)},     {1, 0, 10, M(cBlockData, bProtected)},
 };
 
-const std::vector<sField<cCharaData>> kCharaLayout = {
+const std::vector<Field<cCharaData>> kCharaLayout = {
     {1, 0, -1, M(cCharaData, nTemplateKind)},     {2, 0, -1, M(cCharaData, nTemplateIndex)},
     {1, 0, 4, M(cCharaData, nCondMode)},          {1, 0, 4, M(cCharaData, bAppearOnce)},
     {1, 0, 5, M(cCharaData, nFacing)},            {1, 0, 6, M(cCharaData, nCopies)},
@@ -95,7 +95,7 @@ const std::vector<sField<cCharaData>> kCharaLayout = {
     {1, 0, 32, M(cCharaData, nWakeMode)},
 };
 
-const std::vector<sField<cItemDef>> kItemLayout = {
+const std::vector<Field<cItemDef>> kItemLayout = {
     {1, 0, -1, M(cItemDef, nTemplateKind)}, {2, 0, -1, M(cItemDef, nTemplateIndex)},
     {1, 0, 1, M(cItemDef, nCondMode)},      {1, 0, 1, M(cItemDef, bAppearOnce)},
     {2, 0, 2, M(cItemDef, nOffsetX)},       {2, 0, 3, M(cItemDef, nOffsetY)},
@@ -110,7 +110,7 @@ const std::vector<sField<cItemDef>> kItemLayout = {
 #undef M
 
 // What a hand-made definition holds besides its field values.
-struct sDefFixture {
+struct DefFixture {
   std::int32_t version = kCurrentDataVersion;
   int valueSet = 0;  // field i holds i (set 0) or i + 60 (set 1)
   std::int8_t kind = 0;
@@ -125,7 +125,7 @@ struct sDefFixture {
 // Field values chosen so that no repair touches them: each names its own
 // field, and the character group stays inside 0..7.
 template <class T>
-std::int32_t FieldValue(const sDefFixture& fx, int field) {
+std::int32_t FieldValue(const DefFixture& fx, int field) {
   if (auto it = fx.values.find(field); it != fx.values.end()) return it->second;
   if (field == 1) return fx.kind;
   if (field == 2) return fx.index;
@@ -134,16 +134,16 @@ std::int32_t FieldValue(const sDefFixture& fx, int field) {
 }
 
 template <class T>
-const std::vector<sField<T>>& Layout();
+const std::vector<Field<T>>& Layout();
 template <>
-const std::vector<sField<cBlockData>>& Layout() { return kBlockLayout; }
+const std::vector<Field<cBlockData>>& Layout() { return kBlockLayout; }
 template <>
-const std::vector<sField<cCharaData>>& Layout() { return kCharaLayout; }
+const std::vector<Field<cCharaData>>& Layout() { return kCharaLayout; }
 template <>
-const std::vector<sField<cItemDef>>& Layout() { return kItemLayout; }
+const std::vector<Field<cItemDef>>& Layout() { return kItemLayout; }
 
 std::string CondBytes(int n) {
-  cBytes b;
+  FieldBytes b;
   b.I32(n);
   for (int i = 0; i < n; ++i) {
     cCond c;
@@ -155,7 +155,7 @@ std::string CondBytes(int n) {
 }
 
 std::string FlowBytes(int n) {
-  cBytes b;
+  FieldBytes b;
   b.I32(n);
   for (int i = 0; i < n; ++i) {
     cFlow f = MakeWaitFlow(static_cast<std::int16_t>(4 + i));
@@ -166,15 +166,15 @@ std::string FlowBytes(int n) {
 }
 
 std::string CommandBytes(int n) {
-  cBytes b;
+  FieldBytes b;
   b.I32(n);
   for (int i = 0; i < n; ++i) b.Raw(RecordBytes(MakeItemDef("", 1 + i).vecCommands.front()));
   return b.s;
 }
 
 template <class T>
-std::string DefBytes(const sDefFixture& fx) {
-  cBytes b;
+std::string DefBytes(const DefFixture& fx) {
+  FieldBytes b;
   const auto& layout = Layout<T>();
   int count = 0;
   for (const auto& f : layout) count += f.nFrom <= fx.version;
@@ -232,8 +232,8 @@ class DefinitionTest : public ::testing::Test {
     SetFlowDataEnv(FlowDataSettings{});
     SetCharaBitmapCount(2);
   }
-  cDefContext Ctx() const {
-    return cDefContext{{&m_commonBlocks, &m_commonCharas, &m_commonItems},
+  DefContext Ctx() const {
+    return DefContext{{&m_commonBlocks, &m_commonCharas, &m_commonItems},
                        {&m_stageBlocks, &m_stageCharas, &m_stageItems}};
   }
   template <class T>
@@ -267,7 +267,7 @@ TYPED_TEST_SUITE(TypedDefinitionTest, DefinitionTypes);
 // ---- layouts and round trips ----
 
 TYPED_TEST(TypedDefinitionTest, EveryFieldLandsInItsMemberAndIsWrittenBackUnchanged) {
-  sDefFixture fx;
+  DefFixture fx;
   fx.flags.assign(TypeParam::kGroupCount, 0);
   fx.conds = 2;
   fx.lists = 2;
@@ -290,7 +290,7 @@ TYPED_TEST(TypedDefinitionTest, EveryFieldLandsInItsMemberAndIsWrittenBackUnchan
 }
 
 TYPED_TEST(TypedDefinitionTest, ACopyIsDeepAndWritesTheSameBytes) {
-  sDefFixture fx;
+  DefFixture fx;
   fx.flags.assign(TypeParam::kGroupCount + 4, 0);  // a longer list is kept as stored
   fx.conds = 1;
   fx.lists = 1;
@@ -332,7 +332,7 @@ TEST_F(DefinitionTest, OldCharacterLayoutsLoadWithTheirUpgrades) {
       {167, 47, {{33, 1}, {36, 0}, {42, 0}, {20, 0}, {23, 0}, {46, 0}}},
   };
   for (const auto& c : cases) {
-    sDefFixture fx;
+    DefFixture fx;
     fx.version = c.version;
     fx.flags.assign(37, 0);
     const std::string bytes = DefBytes<cCharaData>(fx);
@@ -382,7 +382,7 @@ TEST_F(DefinitionTest, OldCharacterFlagListsGetTheNewGroupsInserted) {
       {167, 40, expect({{0, 21}, {-1, 1}, {21, 3}, {-1, 1}, {24, 3}, {-1, 1}, {27, 7}})},
   };
   for (const auto& c : cases) {
-    sDefFixture fx;
+    DefFixture fx;
     fx.version = c.version;
     fx.flags = old(c.stored);
     cCharaData d;
@@ -402,7 +402,7 @@ TEST_F(DefinitionTest, ShotSheetChipsMoveUpInFilesBefore219) {
       {218, 0, 5, 5}, {219, 3, 5, 5},     {815, 3, 119, 119},
   };
   for (const auto& c : cases) {
-    sDefFixture fx;
+    DefFixture fx;
     fx.version = c.version;
     cBlockData b;
     fx.values = {{5, c.index}, {6, c.source}};
@@ -426,7 +426,7 @@ TEST_F(DefinitionTest, ShotSheetChipsMoveUpInFilesBefore219) {
 TYPED_TEST(TypedDefinitionTest, EachGroupCopiesExactlyItsMembers) {
   using T = TypeParam;
   for (std::int8_t kind : {1, 2}) {
-    sDefFixture templ;
+    DefFixture templ;
     templ.valueSet = 1;
     templ.name = "B";
     templ.conds = 1;
@@ -435,7 +435,7 @@ TYPED_TEST(TypedDefinitionTest, EachGroupCopiesExactlyItsMembers) {
     auto& list = kind == 1 ? this->template Common<T>() : this->template Stage<T>();
     ASSERT_TRUE(ReadDefinition(list[1], DefBytes<T>(templ), kCurrentDataVersion, this->Ctx()));
     for (int g = 0; g < T::kGroupCount; ++g) {
-      sDefFixture fx;
+      DefFixture fx;
       fx.kind = kind;
       fx.index = 1;
       fx.flags.assign(T::kGroupCount, 0);
@@ -445,7 +445,7 @@ TYPED_TEST(TypedDefinitionTest, EachGroupCopiesExactlyItsMembers) {
       const auto& layout = Layout<T>();
       for (std::size_t i = 0; i < layout.size(); ++i) {
         const int field = static_cast<int>(i + 1);
-        const sDefFixture& from = layout[i].nGroup == g ? templ : fx;
+        const DefFixture& from = layout[i].nGroup == g ? templ : fx;
         EXPECT_EQ(layout[i].get(d), FieldValue<T>(from, field)) << "kind " << +kind << " group " << g << " field "
                                                                 << field;
       }
@@ -474,7 +474,7 @@ TYPED_TEST(TypedDefinitionTest, ReferencesThatResolveToNothingInheritNothing) {
       {5, 1, 5, "an unknown kind takes the definition itself"},
   };
   for (const auto& c : cases) {
-    sDefFixture fx;
+    DefFixture fx;
     fx.kind = c.kind;
     fx.index = c.index;
     fx.flags.assign(T::kGroupCount, 1);
@@ -489,13 +489,13 @@ TYPED_TEST(TypedDefinitionTest, ReferencesThatResolveToNothingInheritNothing) {
 
 TYPED_TEST(TypedDefinitionTest, ShortAndLongFlagListsApplyOnlyTheGroupsTheyName) {
   using T = TypeParam;
-  sDefFixture templ;
+  DefFixture templ;
   templ.valueSet = 1;
   templ.name = "B";
   templ.flags.assign(T::kGroupCount, 0);
   ASSERT_TRUE(ReadDefinition(this->template Common<T>()[1], DefBytes<T>(templ), kCurrentDataVersion, this->Ctx()));
   // One flag: the name only.
-  sDefFixture shortSpec;
+  DefFixture shortSpec;
   shortSpec.kind = 1;
   shortSpec.index = 1;
   shortSpec.flags = {1};
@@ -505,7 +505,7 @@ TYPED_TEST(TypedDefinitionTest, ShortAndLongFlagListsApplyOnlyTheGroupsTheyName)
   EXPECT_EQ(Layout<T>()[2].get(s), 3) << "group 1 was not named";
   EXPECT_EQ(s.vecInheritFlags.size(), 1u);
   // Positions past the type's groups name nothing and are kept for writing.
-  sDefFixture longSpec = shortSpec;
+  DefFixture longSpec = shortSpec;
   longSpec.flags.assign(T::kGroupCount + 20, 1);
   T l;
   ASSERT_TRUE(ReadDefinition(l, DefBytes<T>(longSpec), kCurrentDataVersion, this->Ctx()));
@@ -520,7 +520,7 @@ TYPED_TEST(TypedDefinitionTest, ShortAndLongFlagListsApplyOnlyTheGroupsTheyName)
 // being filled, which has its full length before the first entry is read.
 TEST_F(DefinitionTest, TemplatesInTheListBeingReadSeeEarlierEntriesAsReadAndLaterOnesAsDefaults) {
   auto block = [](std::int16_t index, int group, const std::string& name, std::int32_t pass) {
-    sDefFixture fx;
+    DefFixture fx;
     fx.kind = 2;
     fx.index = index;
     fx.name = name;
@@ -529,7 +529,7 @@ TEST_F(DefinitionTest, TemplatesInTheListBeingReadSeeEarlierEntriesAsReadAndLate
     fx.values = {{13, pass}};
     return DefBytes<cBlockData>(fx);
   };
-  const std::string list = cBytes().I32(4).s + block(0, 0, "zero", 1) + block(2, 7, "one", 2) +
+  const std::string list = FieldBytes().I32(4).s + block(0, 0, "zero", 1) + block(2, 7, "one", 2) +
                            block(1, 0, "two", 3) + block(3, 0, "three", 4);
   DataFile file = DataFile::ForReading(list);
   ASSERT_TRUE(LoadBlocks(m_stageBlocks, file, Ctx()));
@@ -544,7 +544,7 @@ TEST_F(DefinitionTest, TemplatesInTheListBeingReadSeeEarlierEntriesAsReadAndLate
 TEST_F(DefinitionTest, InheritedFlowsAreDeepCopiesAndAnEmptyResultIsDropped) {
   m_commonCharas[1] = MakeCharaDef("template");
   NewEdShot(m_commonCharas[1].vecFlows[0].vecCommands[0].pShot);
-  sDefFixture fx;
+  DefFixture fx;
   fx.kind = 1;
   fx.index = 1;
   fx.flags.assign(37, 0);
@@ -563,7 +563,7 @@ TEST_F(DefinitionTest, InheritedFlowsAreDeepCopiesAndAnEmptyResultIsDropped) {
 
 TEST_F(DefinitionTest, InheritedItemCommandsAreReplacedByTheTemplates) {
   m_commonItems[1] = MakeItemDef("template", 7);
-  sDefFixture fx;
+  DefFixture fx;
   fx.kind = 1;
   fx.index = 1;
   fx.lists = 3;
@@ -647,7 +647,7 @@ TEST_F(DefinitionTest, CharacterValidationRepairsReferencesAndPlayerSettings) {
 }
 
 TEST_F(DefinitionTest, APlayerReadWithABlockCharacterFlagLosesIt) {
-  sDefFixture fx;
+  DefFixture fx;
   fx.values = {{26, 0}, {34, 1}};
   cCharaData d;
   ASSERT_TRUE(ReadDefinition(d, DefBytes<cCharaData>(fx), kCurrentDataVersion, Ctx()));
@@ -681,7 +681,7 @@ TEST_F(DefinitionTest, MarkedFlowsArePurgedUnlessTheyAreToBeKept) {
 }
 
 TEST_F(DefinitionTest, BlockAndItemRepairs) {
-  sDefFixture fx;
+  DefFixture fx;
   fx.values = {{5, 0}, {12, 1}, {18, 1}};  // graphic 0, hit 1, protected 1
   cBlockData empty;
   ASSERT_TRUE(ReadDefinition(empty, DefBytes<cBlockData>(fx), kCurrentDataVersion, Ctx()));
@@ -691,7 +691,7 @@ TEST_F(DefinitionTest, BlockAndItemRepairs) {
   FlowDataSettings env = FlowDataEnv();
   env.nSounds = 3;
   SetFlowDataEnv(env);
-  sDefFixture item;
+  DefFixture item;
   item.values = {{16, 0}, {17, 3}};  // giant scale 0, sound past the list
   cItemDef i;
   ASSERT_TRUE(ReadDefinition(i, DefBytes<cItemDef>(item), kCurrentDataVersion, Ctx()));
@@ -702,15 +702,15 @@ TEST_F(DefinitionTest, BlockAndItemRepairs) {
 TEST_F(DefinitionTest, ItemCommandsTakeTheItemFamilysParameterCount) {
   // コードの実行 (item kind 22) stored with two parameters: read with two,
   // validated to none.
-  cBytes cmd;
+  FieldBytes cmd;
   cmd.I32(8).Int(1, 1).Int(kCmdCode - kItemKindOffset, 1).I16(0).I16(0).Int(0, 1).I16(0).Int(1, 1).I16(0);
   cmd.I32(1).Str("code");
   cmd.I32(0).I32(0).I32(0).I32(0);  // no blocks, no sub-flows
   cmd.I32(2).I32(5).I32(6);
-  sDefFixture fx;
+  DefFixture fx;
   std::string bytes = DefBytes<cItemDef>(fx);
   bytes.resize(bytes.size() - 4);  // the empty command list
-  bytes += cBytes().I32(1).s + cmd.s;
+  bytes += FieldBytes().I32(1).s + cmd.s;
   cItemDef d;
   ASSERT_TRUE(ReadDefinition(d, bytes, kCurrentDataVersion, Ctx()));
   ASSERT_EQ(d.vecCommands.size(), 1u);
@@ -734,7 +734,7 @@ TEST_F(DefinitionTest, ItemReferencesOfBlocksAreCheckedAgainstTheirPalette) {
   }
   cBlockData noStage;
   noStage.nItemSource = 2;
-  noStage.ValidateItemRef(cDefContext{Ctx().common, {}});
+  noStage.ValidateItemRef(DefContext{Ctx().common, {}});
   EXPECT_EQ(noStage.nItemSource, 0) << "no stage palette: nothing to name";
 }
 
@@ -772,7 +772,7 @@ TEST_F(DefinitionTest, CopyOffsetsMirrorOnlyWhenAskedAndFacingRight) {
 // ---- broken input ----
 
 TYPED_TEST(TypedDefinitionTest, EveryCutShortDefinitionFailsCleanly) {
-  sDefFixture fx;
+  DefFixture fx;
   fx.flags.assign(TypeParam::kGroupCount, 0);
   fx.conds = 1;
   fx.lists = 1;
@@ -784,27 +784,27 @@ TYPED_TEST(TypedDefinitionTest, EveryCutShortDefinitionFailsCleanly) {
 }
 
 TYPED_TEST(TypedDefinitionTest, ImpossibleCountsFailBeforeAnythingIsAllocated) {
-  sDefFixture fx;
+  DefFixture fx;
   const std::string bytes = DefBytes<TypeParam>(fx);
   // The flag count follows the record part and the position.
   const std::size_t flagsAt = bytes.size() - 4 - 4 - (ListGroup<TypeParam>() >= 0 ? 4 : 0);
   for (std::int32_t bad : {-1, 0x7FFFFFFF, 1 << 20}) {
     for (std::size_t at : {flagsAt, flagsAt + 4}) {
       std::string b = bytes;
-      b.replace(at, 4, cBytes().I32(bad).s);
+      b.replace(at, 4, FieldBytes().I32(bad).s);
       TypeParam d;
       EXPECT_FALSE(ReadDefinition(d, b, kCurrentDataVersion, this->Ctx())) << bad << " at " << at;
     }
   }
   std::string tooMany = bytes;
-  tooMany.replace(0, 4, cBytes().I32(static_cast<std::int32_t>(Layout<TypeParam>().size() + 1)).s);
+  tooMany.replace(0, 4, FieldBytes().I32(static_cast<std::int32_t>(Layout<TypeParam>().size() + 1)).s);
   TypeParam d;
   EXPECT_FALSE(ReadDefinition(d, tooMany, kCurrentDataVersion, this->Ctx())) << "more fields than the layout has";
 }
 
 TEST_F(DefinitionTest, AListWithAnImpossibleCountIsRefused) {
   for (std::int32_t bad : {-1, 0x7FFFFFFF}) {
-    DataFile file = DataFile::ForReading(cBytes().I32(bad).s + std::string(64, '\0'));
+    DataFile file = DataFile::ForReading(FieldBytes().I32(bad).s + std::string(64, '\0'));
     std::vector<cCharaData> list(1);
     EXPECT_FALSE(LoadCharas(list, file, Ctx()));
     EXPECT_TRUE(file.IsBroken());

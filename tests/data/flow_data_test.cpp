@@ -483,7 +483,7 @@ TEST_F(FlowDataTest, PaletteReferencesAreRepairedAgainstTheGivenPalettes) {
   const std::vector<cItemDef> items3(3), items1(1);
   // The common palette validated at start-up, with a stage palette of one
   // default entry.
-  const cDefContext ctx{{&blocks3, &charas3, &items3}, {&blocks1, &charas1, &items1}};
+  const DefContext ctx{{&blocks3, &charas3, &items3}, {&blocks1, &charas1, &items1}};
 
   const struct {
     int kind, palette, index, wantIndex;
@@ -537,7 +537,7 @@ TEST_F(FlowDataTest, PaletteReferencesAreRepairedAgainstTheGivenPalettes) {
   outer.vecSubFlows.push_back(sub);
   cFlow flow;
   flow.vecCommands.push_back(outer);
-  flow.ValidateRefs(cDefContext{});
+  flow.ValidateRefs(DefContext{});
   EXPECT_EQ(flow.vecCommands[0].vecSubFlows[0].vecCommands[0].pShot->nSummonNo, 1);
 }
 

@@ -82,16 +82,16 @@ namespace {
 
 // Counts what is allocated while it lives; blocks from before it are not its
 // own, so freeing them hides nothing it allocated.
-class cPeakProbe {
+class PeakProbe {
  public:
-  cPeakProbe() {
+  PeakProbe() {
     g_probeLive = 0;
     g_probePeak = 0;
     g_probe = ++g_lastProbe;
   }
-  ~cPeakProbe() { g_probe = 0; }
-  cPeakProbe(const cPeakProbe&) = delete;
-  cPeakProbe& operator=(const cPeakProbe&) = delete;
+  ~PeakProbe() { g_probe = 0; }
+  PeakProbe(const PeakProbe&) = delete;
+  PeakProbe& operator=(const PeakProbe&) = delete;
   std::int64_t Peak() const { return g_probePeak.load(); }
 };
 
@@ -166,13 +166,13 @@ std::string StageHead() {
 // A placed object is at least its unused word and a record part.
 constexpr int kMinPlacedBytes = 12;
 
-struct sReaderCase {
+struct ReaderCase {
   const char* name;
   std::string bytes;  // the file after its version word
   tRead (*reader)();
 };
 
-std::vector<sReaderCase> ReaderCases() {
+std::vector<ReaderCase> ReaderCases() {
   return {
       {"ranking tables", kEmpty + Claim(), IntoRecord<cRankingData>},
       {"ranking places", kEmpty + kOne + kEmpty + Claim(), IntoRecord<cRankingData>},
@@ -217,7 +217,7 @@ std::vector<sReaderCase> ReaderCases() {
 }
 
 TEST(ReaderMemoryTest, AClaimedCountTheFileCannotBackIsRefusedInLittleMemory) {
-  for (const sReaderCase& c : ReaderCases()) {
+  for (const ReaderCase& c : ReaderCases()) {
     SCOPED_TRACE(c.name);
     // Read once unmeasured: what is built once per program is not the reader's.
     DataFile warm = DataFile::ForReading(c.bytes, kCurrentDataVersion);
@@ -227,7 +227,7 @@ TEST(ReaderMemoryTest, AClaimedCountTheFileCannotBackIsRefusedInLittleMemory) {
     bool accepted = true;
     std::int64_t peak = 0;
     {
-      const cPeakProbe probe;
+      const PeakProbe probe;
       accepted = read(file);
       peak = probe.Peak();
     }

@@ -243,7 +243,7 @@ class ReplayFiles : public ::testing::Test {
   cSaveData progress;
 
  private:
-  cReplayPlayback m_kept;
+  ReplayPlayback m_kept;
 };
 
 TEST_F(ReplayFiles, AFileRoundTripsByteForByteAndHoldsAStageBodyFirst) {

@@ -64,7 +64,7 @@ constexpr std::int32_t kMaxBox = 1 << 16;
 constexpr std::int32_t kMaxLimit = 1 << 19;
 constexpr std::int32_t kMaxExtent = 1 << 24;
 
-struct sBoundCase {
+struct BoundCase {
   std::int32_t cStage::*member;
   std::int32_t stored;
   std::optional<std::int32_t> loaded;  // none: the file is refused
@@ -72,7 +72,7 @@ struct sBoundCase {
 
 TEST_F(StageBounds, EachValueLoadsHeldToItsRangeOrTheFileIsRefused) {
   const std::optional<std::int32_t> kRefused;
-  std::vector<sBoundCase> cases = {
+  std::vector<BoundCase> cases = {
       // The map size: 0 to the largest a map holds, else refused.
       {&cStage::nWidth, 0, 0},
       {&cStage::nWidth, kMaxStageBlocks, kMaxStageBlocks},
@@ -130,7 +130,7 @@ TEST_F(StageBounds, EachValueLoadsHeldToItsRangeOrTheFileIsRefused) {
 
   const cStage kept = HeroStage(44);
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    const sBoundCase& c = cases[i];
+    const BoundCase& c = cases[i];
     SCOPED_TRACE("case " + std::to_string(i) + ": stored " + std::to_string(c.stored));
     WriteText(folder.File("v.lvl9"), StageFileWith({{c.member, c.stored}}));
     cStage live = kept;

@@ -71,7 +71,7 @@ std::size_t RankCountOffset(cStage& stage) {
 
 template <class T>
 std::string DefBytes(T def, const cStage& stage) {
-  const cPaletteLists lists = stage.PaletteLists();
+  const PaletteSources lists = stage.PaletteLists();
   return DefinitionBytes(def, DefContextFor(&lists));
 }
 

@@ -23,11 +23,11 @@ using Texts = std::vector<std::string>;
 
 // The first version of every registered scalar, in file order; 0 is the
 // int32 that only versions 221 to 259 hold, the three 1s are the colour bytes.
-struct cFieldFrom {
+struct FieldFrom {
   std::int32_t from;
   int width;
 };
-const cFieldFrom kFieldsFrom[] = {
+const FieldFrom kFieldsFrom[] = {
     {185, 4}, {0, 4},   {0, 4},   {0, 4},   {205, 4}, {170, 4}, {113, 4}, {184, 4}, {157, 4}, {0, 4},
     {191, 4}, {191, 4}, {0, 4},   {0, 4},   {167, 4}, {167, 4}, {188, 4}, {224, 4}, {167, 4}, {167, 4},
     {188, 4}, {224, 4}, {188, 4}, {192, 4}, {187, 4}, {187, 1}, {187, 1}, {187, 1}, {214, 4}, {-1, 4},
@@ -37,7 +37,7 @@ const cFieldFrom kFieldsFrom[] = {
     {670, 4}, {670, 4},
 };
 
-bool HasField(const cFieldFrom& f, std::int32_t v) {
+bool HasField(const FieldFrom& f, std::int32_t v) {
   return f.from < 0 ? v >= 221 && v <= 259 : v >= f.from;
 }
 
@@ -89,9 +89,9 @@ struct OldFile {
     b.I32(version);
     if (fill) {
       int count = 0;
-      for (const cFieldFrom& f : kFieldsFrom) count += HasField(f, version);
+      for (const FieldFrom& f : kFieldsFrom) count += HasField(f, version);
       b.I32(count);
-      for (const cFieldFrom& f : kFieldsFrom)
+      for (const FieldFrom& f : kFieldsFrom)
         if (HasField(f, version)) f.width == 1 ? b.I8(*fill) : b.I32(*fill);
     } else {
       b.I32(0);

@@ -17,9 +17,9 @@ namespace {
 
 // Forwards every call to the device and notes the draws: the texture bound
 // at each draw, and how many vertex buffers were made.
-class CountingDevice final : public cForwardingDevice {
+class CountingDevice final : public ForwardingDevice {
  public:
-  using cForwardingDevice::cForwardingDevice;
+  using ForwardingDevice::ForwardingDevice;
 
   std::vector<IDirect3DTexture9*> draws;
   int vertexBuffers = 0;
@@ -27,15 +27,15 @@ class CountingDevice final : public cForwardingDevice {
 
   HRESULT SetTexture(DWORD n, IDirect3DTexture9* t) override {
     m_texture = t;
-    return cForwardingDevice::SetTexture(n, t);
+    return ForwardingDevice::SetTexture(n, t);
   }
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE t, UINT s, UINT p) override {
     draws.push_back(m_texture);
-    return cForwardingDevice::DrawPrimitive(t, s, p);
+    return ForwardingDevice::DrawPrimitive(t, s, p);
   }
   HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE t, INT b, UINT m, UINT v, UINT s, UINT p) override {
     draws.push_back(m_texture);
-    return cForwardingDevice::DrawIndexedPrimitive(t, b, m, v, s, p);
+    return ForwardingDevice::DrawIndexedPrimitive(t, b, m, v, s, p);
   }
   HRESULT CreateVertexBuffer(UINT l, DWORD u, DWORD f, D3DPOOL p, IDirect3DVertexBuffer9** o, void* s) override {
     ++vertexBuffers;
@@ -43,7 +43,7 @@ class CountingDevice final : public cForwardingDevice {
       --refuseVertexBuffers;
       return D3DERR_OUTOFVIDEOMEMORY;
     }
-    return cForwardingDevice::CreateVertexBuffer(l, u, f, p, o, s);
+    return ForwardingDevice::CreateVertexBuffer(l, u, f, p, o, s);
   }
 
  private:

@@ -21,9 +21,9 @@ namespace {
 
 // Stands between the back end and the device: counts what reaches the device
 // and refuses what a test asks it to.
-class cSpyDevice : public cForwardingDevice {
+class SpyDevice : public ForwardingDevice {
  public:
-  using cForwardingDevice::cForwardingDevice;
+  using ForwardingDevice::ForwardingDevice;
 
   int nBeginScenes = 0;
   int nVertexBuffers = 0;
@@ -35,7 +35,7 @@ class cSpyDevice : public cForwardingDevice {
 
   HRESULT BeginScene() override {
     ++nBeginScenes;
-    return cForwardingDevice::BeginScene();
+    return ForwardingDevice::BeginScene();
   }
   HRESULT CreateVertexBuffer(UINT l, DWORD u, DWORD f, D3DPOOL p, IDirect3DVertexBuffer9** o,
                              void* s) override {
@@ -44,17 +44,17 @@ class cSpyDevice : public cForwardingDevice {
       --nRefuseVertexBuffers;
       return D3DERR_OUTOFVIDEOMEMORY;
     }
-    return cForwardingDevice::CreateVertexBuffer(l, u, f, p, o, s);
+    return ForwardingDevice::CreateVertexBuffer(l, u, f, p, o, s);
   }
   HRESULT GetRenderTargetData(IDirect3DSurface9* r, IDirect3DSurface9* t) override {
-    return bRefuseReadBack ? D3DERR_INVALIDCALL : cForwardingDevice::GetRenderTargetData(r, t);
+    return bRefuseReadBack ? D3DERR_INVALIDCALL : ForwardingDevice::GetRenderTargetData(r, t);
   }
   HRESULT UpdateSurface(IDirect3DSurface9* s, const RECT* r, IDirect3DSurface9* t, const POINT* p) override {
-    return bRefuseWriteBack ? D3DERR_INVALIDCALL : cForwardingDevice::UpdateSurface(s, r, t, p);
+    return bRefuseWriteBack ? D3DERR_INVALIDCALL : ForwardingDevice::UpdateSurface(s, r, t, p);
   }
   HRESULT SetDialogBoxMode(BOOL on) override {
     dialogModes.push_back(on);
-    return bRefuseDialogMode ? D3DERR_INVALIDCALL : cForwardingDevice::SetDialogBoxMode(on);
+    return bRefuseDialogMode ? D3DERR_INVALIDCALL : ForwardingDevice::SetDialogBoxMode(on);
   }
 };
 
@@ -70,7 +70,7 @@ class ScopedSpyDevice {
   IDirect3DDevice9* m_saved;
 
  public:
-  cSpyDevice spy;
+  SpyDevice spy;
 };
 
 std::uint32_t ArgbAt(DDSURFACEDATA& surface, int x, int y) {

@@ -27,7 +27,7 @@ void Put32(Bytes& out, std::uint32_t v) {
 // A BMP file described field by field. Rows are given unpadded in stored
 // order; the padding is filled with 0xEE so a reader that takes it for
 // pixels shows up.
-struct sBmp {
+struct Bmp {
   std::uint32_t headerSize = 40;
   std::int32_t width = 0;
   std::int32_t height = 0;
@@ -91,16 +91,16 @@ constexpr std::uint32_t kRed = 0xFF0000;
 constexpr std::uint32_t kGreen = 0x00FF00;
 constexpr std::uint32_t kBlue = 0x0000FF;
 
-struct sReadCase {
+struct ReadCase {
   const char* name;
-  sBmp bmp;
+  Bmp bmp;
   bool bottomUp;
   std::size_t colorCount;
   std::vector<std::uint32_t> rgb;     // top-down, row by row
   std::vector<std::uint8_t> indexes;  // top-down; empty for direct colour
 };
 
-std::vector<sReadCase> ReadCases() {
+std::vector<ReadCase> ReadCases() {
   return {
       {"1 bit bottom-up",
        {.width = 3, .height = 2, .bitCount = 1, .table = {0, kWhite}, .rows = {{0xA0}, {0x60}}},
@@ -201,7 +201,7 @@ std::vector<sReadCase> ReadCases() {
 }
 
 TEST(GdiRead, EveryDepthAndLayoutReadsToItsPixels) {
-  for (const sReadCase& c : ReadCases()) {
+  for (const ReadCase& c : ReadCases()) {
     SCOPED_TRACE(c.name);
     DIBSECTION_DATA image;
     std::string error;
@@ -231,7 +231,7 @@ TEST(GdiRead, DefaultMasksAreKeptForDirectColour) {
   EXPECT_EQ(image.blueMask, 0x001Fu);
 }
 
-sBmp SmallRgb() { return {.width = 2, .height = 1, .bitCount = 24, .rows = {{1, 2, 3, 4, 5, 6}}}; }
+Bmp SmallRgb() { return {.width = 2, .height = 1, .bitCount = 24, .rows = {{1, 2, 3, 4, 5, 6}}}; }
 
 Bytes Patched(Bytes file, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -240,22 +240,22 @@ Bytes Patched(Bytes file, std::size_t at, std::uint32_t value) {
 
 TEST(GdiRead, BadFilesAreRefusedWithAReasonAndTheTargetKept) {
   const Bytes good = SmallRgb().File();
-  sBmp rle = SmallRgb();
+  Bmp rle = SmallRgb();
   rle.bitCount = 8;
   rle.compression = 1;
   rle.rows = {{0, 0}};
-  sBmp longTable = {
+  Bmp longTable = {
       .width = 1, .height = 1, .bitCount = 8, .colorsUsed = 200, .table = {0, 0}, .rows = {{0}}};
-  sBmp fields24 = SmallRgb();
+  Bmp fields24 = SmallRgb();
   fields24.compression = 3;
   fields24.masks = {0xFF0000, 0xFF00, 0xFF};
-  sBmp holes = {.width = 1,
+  Bmp holes = {.width = 1,
                 .height = 1,
                 .bitCount = 16,
                 .compression = 3,
                 .masks = {0x5000, 0x03E0, 0x1F},
                 .rows = {{0, 0}}};
-  sBmp noMasks = {.width = 1, .height = 1, .bitCount = 16, .compression = 3};
+  Bmp noMasks = {.width = 1, .height = 1, .bitCount = 16, .compression = 3};
   const struct {
     const char* name;
     Bytes file;
@@ -305,7 +305,7 @@ TEST(GdiRead, BadFilesAreRefusedWithAReasonAndTheTargetKept) {
 }
 
 TEST(GdiRead, EveryCutOfAGoodFileIsRefusedCleanly) {
-  for (const sReadCase& c : ReadCases()) {
+  for (const ReadCase& c : ReadCases()) {
     const Bytes file = c.bmp.File();
     for (std::size_t size = 0; size < file.size(); ++size) {
       // Padding of the last row is part of the pixel data: a cut anywhere fails.
@@ -325,7 +325,7 @@ DIBSECTION_DATA Read(const Bytes& file) {
 }
 
 TEST(GdiWrite, StoredLayoutsReadBackIdentically) {
-  const sBmp stored[] = {
+  const Bmp stored[] = {
       {.width = 3,
        .height = 3,
        .bitCount = 8,
@@ -337,7 +337,7 @@ TEST(GdiWrite, StoredLayoutsReadBackIdentically) {
        .bitCount = 24,
        .rows = {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {9, 8, 7, 6, 5, 4, 3, 2, 1}}},
   };
-  for (const sBmp& bmp : stored) {
+  for (const Bmp& bmp : stored) {
     Bytes file = bmp.File();
     // The writer pads with zeros.
     DIBSECTION_DATA image = Read(file);
@@ -358,7 +358,7 @@ TEST(GdiWrite, StoredLayoutsReadBackIdentically) {
 }
 
 TEST(GdiWrite, OtherDepthsAndTopDownKeepTheirPixels) {
-  for (const sReadCase& c : ReadCases()) {
+  for (const ReadCase& c : ReadCases()) {
     SCOPED_TRACE(c.name);
     const DIBSECTION_DATA image = Read(c.bmp.File());
     const DIBSECTION_DATA back = Read(WriteBitmapBytes(image));
@@ -409,7 +409,7 @@ TEST(GdiLoad, LoadsAGamePathAndRefusesBadOnes) {
 // A memory context holding `image` and a surface context, both freed.
 class GdiBlit : public ::testing::Test {
  protected:
-  void Start(const sBmp& bmp, int w, int h, RasterFormat format) {
+  void Start(const Bmp& bmp, int w, int h, RasterFormat format) {
     m_image = Read(bmp.File());
     m_surface = RasterSurface(w, h, format);
     for (int y = 0; y < h; ++y)
@@ -445,19 +445,19 @@ constexpr std::uint32_t kLowBits = 0x0F0307;
 constexpr std::uint32_t kMixed = 0x80C040;
 
 TEST_F(GdiBlit, EachSurfaceFormatGetsItsConversion) {
-  const sBmp indexed = {.width = 4,
+  const Bmp indexed = {.width = 4,
                         .height = 1,
                         .bitCount = 8,
                         .colorsUsed = 4,
                         .table = {0, kLowBits, kWhite, kMixed},
                         .rows = {{1, 2, 3, 9}}};
-  const sBmp rgb = {.width = 4,
+  const Bmp rgb = {.width = 4,
                     .height = 1,
                     .bitCount = 24,
                     .rows = {{0x07, 0x03, 0x0F, 0xFF, 0xFF, 0xFF, 0x40, 0xC0, 0x80, 0, 0, 0}}};
   const struct {
     RasterFormat format;
-    const sBmp* bmp;
+    const Bmp* bmp;
     std::vector<std::uint32_t> expected;
   } cases[] = {
       {RasterFormat::I8, &indexed, {1, 2, 3, 9}},
@@ -487,7 +487,7 @@ TEST_F(GdiBlit, EachSurfaceFormatGetsItsConversion) {
 }
 
 // Four columns a b c d, two rows (the second row + 0x10).
-sBmp FourColumns() {
+Bmp FourColumns() {
   return {.width = 4,
           .height = -2,
           .bitCount = 8,

@@ -76,7 +76,7 @@ std::string Dump(const RasterSurface& s) {
 }
 
 // Tiny deterministic generator for the fast-path comparisons.
-struct sLcg {
+struct Lcg {
   std::uint32_t state;
   std::uint32_t Next() {
     state = state * 1664525u + 1013904223u;
@@ -99,11 +99,11 @@ TEST(RasterConvert, EveryRawValueSurvivesTheRoundTrip) {
 }
 
 TEST(RasterConvert, ChannelsRoundToNearest) {
-  struct sCase {
+  struct Case {
     RasterFormat format;
     std::uint32_t pixel, argb;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {RasterFormat::R5G6B5, 0xF800, 0xFFFF0000u},   // 31 -> 255
       {RasterFormat::R5G6B5, 0x07E0, 0xFF00FF00u},   // 63 -> 255
       {RasterFormat::R5G6B5, 0x8000, 0xFF840000u},   // 16 -> 132
@@ -113,9 +113,9 @@ TEST(RasterConvert, ChannelsRoundToNearest) {
       {RasterFormat::X8R8G8B8, 0x12345678u, 0xFF345678u},
       {RasterFormat::I8, 0x5A, 0xFF5A5A5Au},
   };
-  for (const sCase& c : cases) EXPECT_EQ(RasterToArgb(c.format, c.pixel), c.argb) << std::hex << c.pixel;
+  for (const Case& c : cases) EXPECT_EQ(RasterToArgb(c.format, c.pixel), c.argb) << std::hex << c.pixel;
 
-  const sCase down[] = {
+  const Case down[] = {
       {RasterFormat::A1R5G5B5, 0x0000, 0x7F000000u},  // alpha below 128 is clear
       {RasterFormat::A1R5G5B5, 0x8000, 0x80000000u},  // from 128 up it is set
       {RasterFormat::A1R5G5B5, 0x0010, 0x00000080u},  // 128 -> (128*31+127)/255 = 16
@@ -124,7 +124,7 @@ TEST(RasterConvert, ChannelsRoundToNearest) {
       {RasterFormat::X8R8G8B8, 0xFF123456u, 0x00123456u},
       {RasterFormat::I8, 0x56, 0xFF123456u},
   };
-  for (const sCase& c : down) EXPECT_EQ(RasterFromArgb(c.format, c.argb), c.pixel) << std::hex << c.argb;
+  for (const Case& c : down) EXPECT_EQ(RasterFromArgb(c.format, c.argb), c.pixel) << std::hex << c.argb;
 }
 
 TEST(RasterConvert, XrgbPictureUsesThePaletteForIndices) {
@@ -155,13 +155,13 @@ TEST(RasterConvert, XrgbPictureUsesThePaletteForIndices) {
 // --- fills, copies, stretches --------------------------------------------
 
 // Pixels touched by an operation on a 4 x 4 surface, as a row-major mask.
-struct sClipCase {
+struct ClipCase {
   const char* name;
   RasterRect rect;
   const char* mask;  // 16 characters, 'x' = written
 };
 
-const sClipCase kFillCases[] = {
+const ClipCase kFillCases[] = {
     {"left", {-2, 1, 2, 2}, "....xx.........."},
     {"right", {2, 0, 9, 1}, "..xx............"},
     {"top", {1, -5, 2, 1}, ".x.............."},
@@ -174,7 +174,7 @@ const sClipCase kFillCases[] = {
 
 TEST(RasterFill, ClipsEveryEdgeInEveryPixelSize) {
   for (RasterFormat f : {RasterFormat::I8, RasterFormat::R5G6B5, RasterFormat::A8R8G8B8}) {
-    for (const sClipCase& c : kFillCases) {
+    for (const ClipCase& c : kFillCases) {
       RasterSurface s(4, 4, f);
       RasterFill(s, c.rect, 0xA5A5A5A5u);
       const std::uint32_t value = RasterBytesPerPixel(f) == 1 ? 0xA5u : RasterBytesPerPixel(f) == 2 ? 0xA5A5u : 0xA5A5A5A5u;
@@ -185,12 +185,12 @@ TEST(RasterFill, ClipsEveryEdgeInEveryPixelSize) {
 }
 
 TEST(RasterCopy, KeepsSourceAndDestinationPairedWhenClipped) {
-  struct sCase {
+  struct Case {
     const char* name;
     int x, y;
     RasterRect src;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {"inside", 1, 1, {0, 0, 2, 2}},          {"off the left", -1, 0, {0, 0, 3, 2}},
       {"off the right", 3, 2, {0, 0, 3, 3}},   {"off the top", 0, -2, {1, 0, 3, 4}},
       {"off the bottom", 2, 3, {0, 0, 4, 4}},  {"source before its left", 1, 1, {-1, -1, 2, 2}},
@@ -198,7 +198,7 @@ TEST(RasterCopy, KeepsSourceAndDestinationPairedWhenClipped) {
   };
   for (RasterFormat f : {RasterFormat::I8, RasterFormat::A1R5G5B5, RasterFormat::X8R8G8B8}) {
     const RasterSurface source = Numbered(4, 4, f);
-    for (const sCase& c : cases) {
+    for (const Case& c : cases) {
       RasterSurface target(4, 4, f);
       RasterCopy(target, c.x, c.y, source, c.src, false, 0);
       for (int py = 0; py < 4; ++py)
@@ -234,12 +234,12 @@ TEST(RasterCopy, KeyedCopySkipsTheKeyAndSelfCopyReadsTheOldPicture) {
 
 TEST(RasterStretch, NearestColumnsScaledAndClipped) {
   const RasterSurface source = Numbered(4, 2, RasterFormat::I8);  // 1 2 3 4 / 5 6 7 8
-  struct sCase {
+  struct Case {
     const char* name;
     RasterRect dst, src;
     const char* expected;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {"grow 1:2", {0, 0, 8, 2}, {0, 0, 4, 1}, "1 1 2 2 3 3 4 4 \n1 1 2 2 3 3 4 4 \n"},
       {"shrink 2:1", {0, 0, 2, 2}, {0, 0, 4, 2}, "1 3 0 0 0 0 0 0 \n5 7 0 0 0 0 0 0 \n"},
       {"thirds", {0, 0, 3, 1}, {1, 0, 3, 2}, "2 2 3 0 0 0 0 0 \n0 0 0 0 0 0 0 0 \n"},
@@ -248,7 +248,7 @@ TEST(RasterStretch, NearestColumnsScaledAndClipped) {
       {"source off its edges", {0, 0, 8, 2}, {-2, 1, 6, 3}, "0 0 5 6 7 8 0 0 \n0 0 0 0 0 0 0 0 \n"},
       {"empty", {0, 0, 0, 2}, {0, 0, 4, 2}, "0 0 0 0 0 0 0 0 \n0 0 0 0 0 0 0 0 \n"},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     RasterSurface target(8, 2, RasterFormat::I8);
     RasterStretch(target, c.dst, source, c.src, false, 0);
     EXPECT_EQ(Dump(target), c.expected) << c.name;
@@ -262,11 +262,11 @@ TEST(RasterStretch, NearestColumnsScaledAndClipped) {
 // --- the combiner and the blend ------------------------------------------
 
 using DrawFn = void (*)(RasterSurface&, const RasterSurface*, const RasterVertex*, const RasterStage&);
-struct sPath {
+struct Path {
   const char* name;
   DrawFn draw;
 };
-const sPath kPaths[] = {{"fast", RasterDrawQuad}, {"reference", RasterDrawQuadReference}};
+const Path kPaths[] = {{"fast", RasterDrawQuad}, {"reference", RasterDrawQuadReference}};
 
 // One texel, one pixel: the stage's result written without blending.
 std::uint32_t Shade1(DrawFn draw, std::uint32_t texel, std::uint32_t diffuse, const RasterStage& stage,
@@ -283,11 +283,11 @@ std::uint32_t Shade1(DrawFn draw, std::uint32_t texel, std::uint32_t diffuse, co
 TEST(RasterCombiner, EveryOperationAndArgument) {
   constexpr std::uint32_t T = 0x80C04020u, D = 0x40106080u, F = 0x60FF0010u;
   constexpr std::uint32_t Tex = kTexArgTexture, Dif = kTexArgDiffuse, Tf = kTexArgTFactor, Cur = kTexArgCurrent;
-  struct sCase {
+  struct Case {
     const char* name;
     std::uint32_t colorOp, c1, c2, alphaOp, a1, a2, expected;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {"select texture", kTexOpSelectArg1, Tex, Dif, kTexOpSelectArg1, Tex, Dif, T},
       {"select diffuse", kTexOpSelectArg2, Tex, Dif, kTexOpSelectArg2, Tex, Dif, D},
       {"select factor", kTexOpSelectArg2, Tex, Tf, kTexOpSelectArg2, Tex, Tf, F},
@@ -303,19 +303,19 @@ TEST(RasterCombiner, EveryOperationAndArgument) {
       {"alpha disabled is diffuse alpha", kTexOpSelectArg1, Tex, Dif, kTexOpDisable, Tex, Dif, 0x40C04020u},
       {"colour disabled is diffuse colour", kTexOpDisable, Tex, Dif, kTexOpSelectArg1, Tex, Dif, 0x80106080u},
   };
-  for (const sPath& path : kPaths)
-    for (const sCase& c : cases) {
+  for (const Path& path : kPaths)
+    for (const Case& c : cases) {
       const RasterStage stage = Stage(c.colorOp, c.c1, c.c2, c.alphaOp, c.a1, c.a2, false, F);
       EXPECT_EQ(Shade1(path.draw, T, D, stage), c.expected) << path.name << ": " << c.name;
     }
 }
 
 TEST(RasterBlend, SourceAlphaOnAllFourChannels) {
-  struct sCase {
+  struct Case {
     RasterFormat format;
     std::uint32_t src, dst, expected;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {RasterFormat::A8R8G8B8, 0x80FF0000u, 0x400000FFu, 0x6080007Fu},  // dstA' = (a*a + dstA*(255-a)) / 255
       {RasterFormat::A8R8G8B8, 0x40204060u, 0xFF808080u, 0xCF687078u},
       {RasterFormat::A8R8G8B8, 0x80FFFFFFu, 0x00000000u, 0x40808080u},
@@ -326,15 +326,15 @@ TEST(RasterBlend, SourceAlphaOnAllFourChannels) {
       {RasterFormat::A1R5G5B5, 0x80FFFFFFu, 0x0000, 0x4210},  // alpha 64: the bit stays clear
       {RasterFormat::A1R5G5B5, 0xC0FFFFFFu, 0x0000, 0xDEF7},  // alpha 145: set; colour 192 -> 23
   };
-  for (const sPath& path : kPaths)
-    for (const sCase& c : cases) {
+  for (const Path& path : kPaths)
+    for (const Case& c : cases) {
       EXPECT_EQ(Shade1(path.draw, 0, c.src, SolidStage(true), c.dst, c.format), c.expected)
           << path.name << " " << std::hex << c.src << " over " << c.dst;
     }
 }
 
 TEST(RasterBlend, WithoutBlendingTheSourceIsWritten) {
-  for (const sPath& path : kPaths) {
+  for (const Path& path : kPaths) {
     EXPECT_EQ(Shade1(path.draw, 0, 0x00ABCDEFu, SolidStage(false), 0x11111111u), 0x00ABCDEFu) << path.name;
     EXPECT_EQ(Shade1(path.draw, 0x00ABCDEFu, 0, CopyStage(false), 0x11111111u), 0x00ABCDEFu) << path.name;
     EXPECT_EQ(Shade1(path.draw, 0x00ABCDEFu, 0, CopyStage(false), 0, RasterFormat::X8R8G8B8), 0xFFABCDEFu)
@@ -360,12 +360,12 @@ std::vector<int> SampledColumns(int x, int w, int sx, int sw, int tw, int target
 }
 
 TEST(RasterSampling, SameSizeScaledMirroredAndWrapped) {
-  struct sCase {
+  struct Case {
     const char* name;
     int x, w, sx, sw;
     std::vector<int> expected;  // per target column, -1 = not drawn
   };
-  const std::vector<sCase> cases = {
+  const std::vector<Case> cases = {
       {"same size", 1, 4, 0, 4, {-1, 0, 1, 2, 3, -1, -1, -1}},
       {"same size offset", 0, 2, 2, 2, {2, 3, -1, -1, -1, -1, -1, -1}},
       {"shrink 2:1", 0, 2, 0, 4, {1, 3, -1, -1, -1, -1, -1, -1}},
@@ -379,7 +379,7 @@ TEST(RasterSampling, SameSizeScaledMirroredAndWrapped) {
       {"clipped left", -2, 4, 0, 4, {2, 3, -1, -1, -1, -1, -1, -1}},
       {"clipped right", 6, 4, 0, 4, {-1, -1, -1, -1, -1, -1, 0, 1}},
   };
-  for (const sCase& c : cases) EXPECT_EQ(SampledColumns(c.x, c.w, c.sx, c.sw, 4, 8), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(SampledColumns(c.x, c.w, c.sx, c.sw, 4, 8), c.expected) << c.name;
 }
 
 TEST(RasterSampling, RowsFollowTheSameRule) {
@@ -391,15 +391,15 @@ TEST(RasterSampling, RowsFollowTheSameRule) {
 }
 
 TEST(RasterCoverage, AxisAlignedQuadCoversCentresFromLeftToBeforeRight) {
-  struct sCase {
+  struct Case {
     float left, right;
     int first, end;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {-0.5f, 3.5f, 0, 4}, {0.3f, 2.7f, 1, 3},  {1.0f, 3.0f, 1, 3},   {0.99f, 3.01f, 1, 4},
       {2.25f, 2.75f, 0, 0}, {2.0f, 2.5f, 2, 3}, {-9.0f, 0.0f, 0, 0},  {3.5f, 0.5f, 1, 4},  // right to left
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     RasterSurface target(6, 6, RasterFormat::A8R8G8B8);
     // The same fractions on both axes.
     const std::uint32_t d = 0xFF123456u;
@@ -512,10 +512,10 @@ TEST(RasterSelfSampling, NullTextureReadsThePixelBeingDrawn) {
 TEST(RasterFastPaths, MatchTheReferencePath) {
   constexpr std::uint32_t kDiffuse[] = {0xFFFFFFFFu, 0x80FFFFFFu, 0xFF808080u, 0x00FFFFFFu, 0xC0406080u, 0xFF000000u};
   constexpr std::uint32_t kTFactor[] = {0xFFFFFFFFu, 0x50FFFFFFu, 0x30204080u};
-  struct sOps {
+  struct Ops {
     std::uint32_t colorOp, c1, c2, alphaOp, a1, a2;
   };
-  const sOps ops[] = {
+  const Ops ops[] = {
       {kTexOpSelectArg1, kTexArgTexture, kTexArgDiffuse, kTexOpSelectArg1, kTexArgTexture, kTexArgDiffuse},
       {kTexOpModulate, kTexArgTexture, kTexArgDiffuse, kTexOpModulate, kTexArgTexture, kTexArgDiffuse},
       {kTexOpModulate, kTexArgTexture, kTexArgDiffuse, kTexOpSelectArg1, kTexArgTexture, kTexArgDiffuse},
@@ -533,7 +533,7 @@ TEST(RasterFastPaths, MatchTheReferencePath) {
                                        RasterFormat::A1R5G5B5};
   constexpr RasterFormat kTextures[] = {RasterFormat::A8R8G8B8, RasterFormat::A1R5G5B5, RasterFormat::R5G6B5,
                                         RasterFormat::X8R8G8B8};
-  sLcg rng{12345};
+  Lcg rng{12345};
   auto randomSurface = [&](int w, int h, RasterFormat f) {
     RasterSurface s(w, h, f);
     for (int y = 0; y < h; ++y)
@@ -559,7 +559,7 @@ TEST(RasterFastPaths, MatchTheReferencePath) {
       // Rows long enough for the table kernels of long spans.
       [](std::uint32_t d) { return BlitQuad(0, 1, 40, 4, 0, 0, 40, 4, 40, 8, d); },
   };
-  for (const sOps& o : ops)
+  for (const Ops& o : ops)
     for (RasterFormat tf : kTextures)
       for (RasterFormat gf : kTargets) {
         const std::uint32_t diffuse = kDiffuse[rng.Next() % std::size(kDiffuse)];

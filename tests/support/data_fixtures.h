@@ -32,14 +32,14 @@ bool WriteCommonPaletteFile(std::string_view path, cCommonPalette& palette);
 // One definition's bytes as a file holds them (without the version word),
 // and the way back. Reading fails on a broken or incompletely read buffer.
 template <class T>
-std::string DefinitionBytes(T& def, const cDefContext& ctx) {
+std::string DefinitionBytes(T& def, const DefContext& ctx) {
   DataFile file = DataFile::ForWriting("");
   def.Write(file, ctx);
   return file.Bytes();
 }
 
 template <class T>
-bool ReadDefinition(T& def, const std::string& bytes, std::int32_t version, const cDefContext& ctx) {
+bool ReadDefinition(T& def, const std::string& bytes, std::int32_t version, const DefContext& ctx) {
   DataFile file = DataFile::ForReading(bytes, version);
   def.Read(file, ctx);
   return !file.IsBroken() && file.Remaining() == 0;

@@ -42,9 +42,9 @@ struct BackEndName {
 
 // Passes every call on to a real device: a test device derives from it and
 // overrides only the calls it counts or refuses.
-class cForwardingDevice : public IDirect3DDevice9 {
+class ForwardingDevice : public IDirect3DDevice9 {
  public:
-  explicit cForwardingDevice(IDirect3DDevice9* inner) : m_inner(inner) {}
+  explicit ForwardingDevice(IDirect3DDevice9* inner) : m_inner(inner) {}
 
   HRESULT TestCooperativeLevel() override { return m_inner->TestCooperativeLevel(); }
   HRESULT Reset(D3DPRESENT_PARAMETERS* p) override { return m_inner->Reset(p); }

@@ -47,12 +47,12 @@ inline cFlow ScriptedJumpFlow(int heightHbl, int sound) {
 }
 
 // An item command as the scripted engine saw it run.
-struct sItemCommandRun {
+struct ItemCommandRun {
   int nFrame = 0;
   int nPlayerKey = 0;
   int nKind = 0;
   int nParam0 = 0;
-  bool operator==(const sItemCommandRun&) const = default;
+  bool operator==(const ItemCommandRun&) const = default;
 };
 
 // The shot block everyone fires: one straight shot with a short life.
@@ -68,14 +68,14 @@ inline cEdShot ScriptedShot() {
   return shot;
 }
 
-class cScriptedFlow : public cNullFlowEngine {
+class ScriptedFlowEngine : public NullFlowEngine {
  public:
-  explicit cScriptedFlow(World& world) : m_World(world), m_Shot(ScriptedShot()) {}
+  explicit ScriptedFlowEngine(World& world) : m_World(world), m_Shot(ScriptedShot()) {}
 
   // How often each trigger fired (contacts, deaths, landings).
   std::array<int, kTrigStageStart + 1> aFired{};
   int nShotsFired = 0;
-  std::vector<sItemCommandRun> itemCommands;
+  std::vector<ItemCommandRun> itemCommands;
   // The hero fires on button 2 every this many sub-steps while held.
   int nHeroFireEvery = 8;
   // A stage character fires when a draw of 0..63 is below this.
@@ -124,11 +124,11 @@ class cScriptedFlow : public cNullFlowEngine {
 
   // Keys in a variable too, so that every key bit leaves a mark at once.
   void HeroStep(cPlayer& hero, cFlowRun& run) {
-    const cPlayerInput& in = *hero.m_pInput;
+    const PlayerInput& in = *hero.m_pInput;
     if (hero.m_CharaVars.size() > 1) hero.m_CharaVars[1] = in.nDirBits | (in.nButtonBits << 4);
     double vx = 0;
-    if (in.nDirBits & cPlayerInput::kLeft) vx -= 2.5;
-    if (in.nDirBits & cPlayerInput::kRight) vx += 2.5;
+    if (in.nDirBits & PlayerInput::kLeft) vx -= 2.5;
+    if (in.nDirBits & PlayerInput::kRight) vx += 2.5;
     if (vx != 0) {
       hero.dVX = vx;
       hero.bFacingRight = vx > 0;

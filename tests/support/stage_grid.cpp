@@ -25,7 +25,7 @@ bool PlaceFromLegend(std::vector<T>& into, const std::map<char, T>& legend, char
 }
 
 // Puts one symbol's definition on the stage; false for an unknown symbol.
-bool PlaceSymbol(cStage& stage, char symbol, int col, int row, const sGridLegend& legend) {
+bool PlaceSymbol(cStage& stage, char symbol, int col, int row, const GridLegend& legend) {
   switch (symbol) {
     case '.': return true;
     case '#': stage.vecBlocks.push_back(Placed(GridBlock(1), col, row)); return true;
@@ -56,7 +56,7 @@ cCharaData GridHero() {
   return hero;
 }
 
-bool BuildGridStage(cStage& stage, const std::vector<std::string>& rows, const sGridOptions& options,
+bool BuildGridStage(cStage& stage, const std::vector<std::string>& rows, const GridOptions& options,
                     std::string* error) {
   stage.SetDefaults();
   if (rows.empty() || rows[0].empty()) return Fail(error, "no rows");

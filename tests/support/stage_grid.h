@@ -16,16 +16,16 @@
 #include "data/item_def.h"
 #include "data/stage.h"
 
-struct sGridLegend {
+struct GridLegend {
   std::map<char, cBlockData> blocks;
   std::map<char, cCharaData> charas;
   std::map<char, cItemDef> items;
 };
 
-struct sGridOptions {
+struct GridOptions {
   int nLevel = 1;
   double dGravity = 1.0;
-  sGridLegend legend;
+  GridLegend legend;
 };
 
 // A solid (hit 1) or deadly (hit 2) block, and the hero's definition.
@@ -35,5 +35,5 @@ cCharaData GridHero();
 // Fills `stage` from the rows. False (and the stage left as a new stage)
 // when the rows are empty or ragged or name a letter the legend lacks;
 // `error` then says why.
-bool BuildGridStage(cStage& stage, const std::vector<std::string>& rows, const sGridOptions& options,
+bool BuildGridStage(cStage& stage, const std::vector<std::string>& rows, const GridOptions& options,
                     std::string* error = nullptr);

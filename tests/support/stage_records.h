@@ -10,17 +10,17 @@
 #include "data/stage.h"
 #include "world/world.h"
 
-struct cStageRecords {
+struct StageRecords {
   cStage stage, snapshot;
   cSaveData save, replaySave1, replaySave2;
   cReplay replay1, replay2;
-  cReplayPlayback playback;
+  ReplayPlayback playback;
   // As a new game has them before its files are read; a test edits these.
   cDatabase database;
   cCommonPalette palette;
 
   // Points the world's sources at these records (other fields untouched).
-  void Attach(cStageSources& s) {
+  void Attach(StageSources& s) {
     s.pStage = &stage;
     s.pSnapshot = &snapshot;
     s.pSave = &save;
@@ -33,14 +33,14 @@ struct cStageRecords {
     s.pCommonPalette = &palette;
   }
   // These records alone: no clock, no music query, no switches.
-  cStageSources Sources() {
-    cStageSources s;
+  StageSources Sources() {
+    StageSources s;
     Attach(s);
     return s;
   }
   // The stage as loaded becomes the stage as it stands, and the sources are
   // these records alone.
-  void Install(cStageSources& s) {
+  void Install(StageSources& s) {
     CopySettingsInto(snapshot, stage);
     s = Sources();
   }

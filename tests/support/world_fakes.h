@@ -11,17 +11,17 @@
 #include "world/services.h"
 #include "world/world.h"
 
-struct sFiredTrigger {
+struct FiredTrigger {
   int nCharaKey = 0;
   int nTrigger = 0;
   int nOtherKey = -1;  // -1: no other object
   int nValue = 0;
-  bool operator==(const sFiredTrigger&) const = default;
+  bool operator==(const FiredTrigger&) const = default;
 };
 
-class cRecordingFlowEngine : public cNullFlowEngine {
+class RecordingFlowEngine : public NullFlowEngine {
  public:
-  std::vector<sFiredTrigger> fired;
+  std::vector<FiredTrigger> fired;
   std::vector<const cMapCell*> appearanceChecks;
   int nAppearanceResult = 1;  // what CheckBlockAppearance answers
 
@@ -34,14 +34,14 @@ class cRecordingFlowEngine : public cNullFlowEngine {
   }
 };
 
-struct sStartedEffect {
+struct StartedEffect {
   int nCharaKey, nEffect, nMode, nLoop;
-  bool operator==(const sStartedEffect&) const = default;
+  bool operator==(const StartedEffect&) const = default;
 };
 
-class cRecordingScreens : public cNullScreens {
+class RecordingScreens : public NullScreens {
  public:
-  std::vector<sStartedEffect> effects;
+  std::vector<StartedEffect> effects;
   bool bDirectDraw = false;
   std::set<int> ddSurfaces;  // surfaces that have a DirectDraw surface
 
@@ -52,34 +52,34 @@ class cRecordingScreens : public cNullScreens {
   bool HasDirectDrawSurface(int surface) const override { return ddSurfaces.count(surface) != 0; }
 };
 
-struct sSoundRequest {
-  enum eKind { kSystem, kDatabase, kBgm };
-  eKind kind;
+struct SoundRequest {
+  enum RequestKind { kSystem, kDatabase, kBgm };
+  RequestKind kind;
   int nNumber;
   int nLoop;
-  bool operator==(const sSoundRequest&) const = default;
+  bool operator==(const SoundRequest&) const = default;
 };
 
-class cRecordingSound : public ISound {
+class RecordingSound : public ISound {
  public:
-  std::vector<sSoundRequest> requests;
-  void PlaySystemSound(int number) override { requests.push_back({sSoundRequest::kSystem, number, 0}); }
-  void PlayDatabaseSound(int number) override { requests.push_back({sSoundRequest::kDatabase, number, 0}); }
-  void PlayDatabaseBgm(int number, int loop) override { requests.push_back({sSoundRequest::kBgm, number, loop}); }
+  std::vector<SoundRequest> requests;
+  void PlaySystemSound(int number) override { requests.push_back({SoundRequest::kSystem, number, 0}); }
+  void PlayDatabaseSound(int number) override { requests.push_back({SoundRequest::kDatabase, number, 0}); }
+  void PlayDatabaseBgm(int number, int loop) override { requests.push_back({SoundRequest::kBgm, number, loop}); }
 };
 
 // A world wired to recording fakes and to the fixture's own records (its
 // database and common palette included), made current for the fixture's
 // life.
-struct cWorldFixture {
-  cRecordingFlowEngine flow;
-  cRecordingScreens screens;
-  cRecordingSound sound;
-  cStageRecords records;
+struct WorldFixture {
+  RecordingFlowEngine flow;
+  RecordingScreens screens;
+  RecordingSound sound;
+  StageRecords records;
   World world{records.Sources()};
-  cWorldScope scope{world};
+  WorldScope scope{world};
 
-  cWorldFixture() { world.m_Services = cWorldServices{&flow, &screens, &sound}; }
+  WorldFixture() { world.m_Services = WorldServices{&flow, &screens, &sound}; }
   // The motion constants, axes and block map of a stage.
   void Load(const cStage& stage) {
     world.SetupMotion(stage);

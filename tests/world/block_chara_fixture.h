@@ -30,7 +30,7 @@ class BlockChara : public ::testing::Test {
 
   static cDblRect RectOf(const cGameObj& o) { return {o.dX, o.dY, o.dX2, o.dY2}; }
 
-  cWorldFixture f;
+  WorldFixture f;
   cStage stage;
   cChara walker;  // key 1, computer controlled, 32 x 32
 
@@ -78,5 +78,5 @@ class BlockChara : public ::testing::Test {
     return h;
   }
 
-  std::vector<sFiredTrigger>& Fired() { return f.flow.fired; }
+  std::vector<FiredTrigger>& Fired() { return f.flow.fired; }
 };

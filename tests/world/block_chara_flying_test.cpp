@@ -12,13 +12,13 @@
 namespace {
 
 TEST_F(BlockChara, FlyingBlockModes) {
-  struct sCase {
+  struct Case {
     int mode;
     int result;
     double x1;
     bool touched;
   } cases[] = {{0, 0, 400, false}, {1, 0, 396, true}, {2, 2, 400, true}};
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     f.world.m_CharaList.clear();
     Fired().clear();
     AddBlock(9, 428, 490, 32, 64, -2, 0);
@@ -29,20 +29,20 @@ TEST_F(BlockChara, FlyingBlockModes) {
     EXPECT_EQ(MoveCharacter(f.world, walker), c.result) << c.mode;
     EXPECT_EQ(walker.dX, c.x1) << c.mode;
     EXPECT_EQ(walker.m_bEdgeRight, c.touched ? 1 : 0) << c.mode;
-    const std::vector<sFiredTrigger> hit = {{1, kTrigHitBlockChara, -1, 0}};
-    EXPECT_EQ(Fired(), c.touched ? hit : std::vector<sFiredTrigger>{}) << c.mode;
+    const std::vector<FiredTrigger> hit = {{1, kTrigHitBlockChara, -1, 0}};
+    EXPECT_EQ(Fired(), c.touched ? hit : std::vector<FiredTrigger>{}) << c.mode;
   }
 }
 
 // B on the flyer's left moves away (left): unless the flyer follows it,
 // the flyer is pushed out vertically instead of sideways.
 TEST_F(BlockChara, FlyerLeftByItsPusherIsPushedOutOnTheOtherAxis) {
-  struct sCase {
+  struct Case {
     double vx;
     double x1, y1;
     int left, bottom;
   } cases[] = {{0, 400, 488, 0, 1}, {-1, 404, 500, 1, 0}};
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     f.world.m_CharaList.clear();
     AddBlock(9, 372, 520, 32, 40, -2, 0);
     walker = cChara();
@@ -62,7 +62,7 @@ TEST_F(BlockChara, FlyerLeftByItsPusherIsPushedOutOnTheOtherAxis) {
 // pusher moving away while the flyer does not follow hands the flyer to
 // the push-out of the other axis; a followed pusher pushes.
 TEST_F(BlockChara, FlyerPushesByDirectionAndWhoMovesAway) {
-  struct sCase {
+  struct Case {
     const char* name;
     double bx, by;
     int bw, bh;
@@ -80,7 +80,7 @@ TEST_F(BlockChara, FlyerPushesByDirectionAndWhoMovesAway) {
       {"push-up, left behind", 420, 522, 64, 40, 0, 2, 0, 0, 388, 500, 0, 1, 0, 0, false},
       {"push-up, followed", 420, 522, 64, 40, 0, 2, 0, 1, 400, 490, 0, 0, 0, 1, false},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     f.world.m_CharaList.clear();
     AddBlock(9, c.bx, c.by, c.bw, c.bh, c.bvx, c.bvy);
     walker = cChara();
@@ -103,14 +103,14 @@ TEST_F(BlockChara, FlyerPushesByDirectionAndWhoMovesAway) {
 }
 
 TEST_F(BlockChara, FlyerIsPushedVerticallyByTheNearestOnEachSide) {
-  struct sCase {
+  struct Case {
     double y1, y2;  // tops of two 64 x 16 blocks
     double expect;
   } cases[] = {
       {490, 494, 510},  // both over the top edge: the lower bottom + 1
       {520, 524, 488},  // both under the bottom edge: the higher top - height
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     for (int order : {0, 1}) {
       f.world.m_CharaList.clear();
       AddBlock(8 + order, 400, c.y1, 64, 16);

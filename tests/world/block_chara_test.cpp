@@ -17,7 +17,7 @@
 namespace {
 
 TEST(OverlapMeasure, ReachesFromTheNearEdgeInsideOrFromTheOwnNearEdge) {
-  struct sCase {
+  struct Case {
     cDblRect a, r;
     double w, h;
   } cases[] = {
@@ -29,15 +29,15 @@ TEST(OverlapMeasure, ReachesFromTheNearEdgeInsideOrFromTheOwnNearEdge) {
       {{5, 5, 6, 6}, {0, 0, 20, 20}, 16, 16},        // a inside r: measured to r's far edge
       {{0, 0, 9.5, 9}, {2.25, 0, 20, 9}, 8.25, 10},  // fractions stay
   };
-  for (const sCase& c : cases) {
-    const sOverlapSize o = OverlapMeasure(c.a, c.r);
+  for (const Case& c : cases) {
+    const OverlapSize o = OverlapMeasure(c.a, c.r);
     EXPECT_EQ(o.w, c.w) << c.a.x1 << "," << c.r.x1;
     EXPECT_EQ(o.h, c.h) << c.a.x1 << "," << c.r.x1;
   }
 }
 
 TEST_F(BlockChara, OnlyPresentLivingBlockCharactersOfAnotherKeyTakePart) {
-  struct sCase {
+  struct Case {
     const char* name;
     int block, present, dead, key;
     bool takes;
@@ -47,7 +47,7 @@ TEST_F(BlockChara, OnlyPresentLivingBlockCharactersOfAnotherKeyTakePart) {
       {"the mover itself", 1, 1, 0, 1, false},
   };
   Walker(400, 500, 400, 500);
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     f.world.m_CharaList.clear();
     cChara& b = AddBlock(c.key, 410, 510, 32, 32);
     b.m_Def.bBlockChara = static_cast<std::int8_t>(c.block);
@@ -81,7 +81,7 @@ TEST_F(BlockChara, OverlapQueriesIgnoreAKeyAndFlyersThatPassThrough) {
 // bottom edge ends on the dot above B's top, and only the deep fall logs.
 // An upward knock-back does not throw off a walker that has just landed.
 TEST_F(BlockChara, FallingWalkerLandsOnTheDotAboveTheTop) {
-  struct sCase {
+  struct Case {
     double y, vy, blockVy, knockY;
     bool logs;
   } cases[] = {
@@ -89,7 +89,7 @@ TEST_F(BlockChara, FallingWalkerLandsOnTheDotAboveTheTop) {
       {490, 30, 0, 0, true},
       {490, 30, -1, -1, true},  // B rising: bottom contact too
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     ScopedGameFolder folder;
     ErrorLogInit(1, "EC_Game.txt");
     f.world.m_CharaList.clear();
@@ -115,7 +115,7 @@ TEST_F(BlockChara, FallingWalkerLandsOnTheDotAboveTheTop) {
     EXPECT_EQ(walker.m_bEdgeBottom, c.blockVy < 0 ? 1 : 0) << c.y;
     const std::string log = ReadText(folder.File("EC_Game.txt"));
     EXPECT_EQ(log.find("D Hit") != std::string::npos, c.logs) << c.y;
-    const std::vector<sFiredTrigger> expected = {
+    const std::vector<FiredTrigger> expected = {
         {9, kTrigRiddenByChara, 1, 0}, {1, kTrigHitBlockChara, -1, 0}, {1, kTrigOnBlockChara, -1, 0}};
     EXPECT_EQ(Fired(), expected) << c.y;
   }
@@ -125,13 +125,13 @@ TEST_F(BlockChara, FallingWalkerLandsOnTheDotAboveTheTop) {
 // it lands; not faster, its upper half's flat overlap bumps its head on
 // B's underside instead.
 TEST_F(BlockChara, FallSpeedThresholdScalesWithTheStepFactor) {
-  struct sCase {
+  struct Case {
     double stepFactor, vy;
     bool lands;
   } cases[] = {
       {1, 2, false}, {1, 2.5, true}, {2, 1, false}, {2, 1.5, true}, {4, 0.5, false}, {4, 0.75, true},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     f.world.m_CharaList.clear();
     f.world.m_dStepFactor = c.stepFactor;
     AddBlock(9, 400, 500, 64, 16);
@@ -151,7 +151,7 @@ TEST_F(BlockChara, FallSpeedThresholdScalesWithTheStepFactor) {
 // previous rectangle clear of B now. Otherwise the narrow overlap of the
 // upper half is a push from the side.
 TEST_F(BlockChara, HeadBumpByThePreviousPositions) {
-  struct sCase {
+  struct Case {
     const char* name;
     double prevX, prevY;
     bool bumps;
@@ -160,7 +160,7 @@ TEST_F(BlockChara, HeadBumpByThePreviousPositions) {
       {"previous rectangle touched B's new bottom row", 400, 499, false},
       {"previous extent beside B's", 300, 500, false},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     f.world.m_CharaList.clear();
     cChara& b = AddBlock(9, 425, 440, 64, 40, 0, 20);
     Place(b, 425, 460, 64, 40);
@@ -186,7 +186,7 @@ TEST_F(BlockChara, LandingHeroIsRiddenByTheHeroAndMayJumpOffTheFloor) {
   EXPECT_EQ(hero.dY2, 499.0);
   EXPECT_EQ(hero.m_bNoJumpFloor, 0);
   EXPECT_EQ(hero.m_bJumpLock, 1) << "the hero's jump lock is its keys'";
-  const std::vector<sFiredTrigger> expected = {{9, kTrigRiddenByHero, 0, 0},
+  const std::vector<FiredTrigger> expected = {{9, kTrigRiddenByHero, 0, 0},
                                                {9, kTrigRiddenByChara, 0, 0},
                                                {0, kTrigHitBlockChara, -1, 0},
                                                {0, kTrigOnBlockChara, -1, 0}};
@@ -198,7 +198,7 @@ TEST_F(BlockChara, LandingHeroIsRiddenByTheHeroAndMayJumpOffTheFloor) {
   Place(hero, 400, 470, 32, 32);
   EXPECT_EQ(MoveCharacter(f.world, hero), 0);
   EXPECT_EQ(hero.dY2, 499.0);
-  const std::vector<sFiredTrigger> riding = {{0, kTrigHitBlockChara, -1, 0}, {0, kTrigOnBlockChara, -1, 0}};
+  const std::vector<FiredTrigger> riding = {{0, kTrigHitBlockChara, -1, 0}, {0, kTrigOnBlockChara, -1, 0}};
   EXPECT_EQ(Fired(), riding);
 }
 
@@ -227,7 +227,7 @@ TEST_F(BlockChara, SinkingCarrierIsNotLandedOnWhileACornerIsInTheMap) {
 }
 
 TEST_F(BlockChara, CarrierMovesItsRiderAndHearsWhoRides) {
-  struct sCase {
+  struct Case {
     const char* name;
     bool hero, riderFlies, carrierFlies, carrierFalls;
     double vx, vy;
@@ -239,7 +239,7 @@ TEST_F(BlockChara, CarrierMovesItsRiderAndHearsWhoRides) {
       {"falling carrier", false, false, false, true, 3, 4, {kTrigRiddenByChara}},
       {"flying rider", false, true, false, false, 0, 1, {}},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     f.world.m_CharaList.clear();
     f.world.m_Players.clear();
     Fired().clear();
@@ -258,7 +258,7 @@ TEST_F(BlockChara, CarrierMovesItsRiderAndHearsWhoRides) {
     EXPECT_EQ(rider.dVX, c.vx) << c.name;
     EXPECT_EQ(rider.dVY, c.vy) << c.name;
     std::vector<int> triggers;
-    for (const sFiredTrigger& t : Fired()) {
+    for (const FiredTrigger& t : Fired()) {
       EXPECT_EQ(t.nCharaKey, 9);
       EXPECT_EQ(t.nOtherKey, rider.nKey);
       triggers.push_back(t.nTrigger);
@@ -277,7 +277,7 @@ TEST_F(BlockChara, CarrierMovesItsRiderAndHearsWhoRides) {
 // B pushes into the walker's upper half from one side: walkers keep 1.5
 // dots from B, flyers 1.
 TEST_F(BlockChara, SidewaysPushLeavesAGapByMoveKind) {
-  struct sCase {
+  struct Case {
     const char* name;
     bool flying;
     double blockX, blockVx, walkerVx;
@@ -290,7 +290,7 @@ TEST_F(BlockChara, SidewaysPushLeavesAGapByMoveKind) {
       {"flyer, B on the right", true, 428, -2, 0, 396, 1, false, true},
       {"flyer, B on the left", true, 372, 2, 0, 404, 1, true, false},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     f.world.m_CharaList.clear();
     cChara& b = AddBlock(9, c.blockX, 490, 32, 64, c.blockVx, 0);
     walker = cChara();
@@ -315,11 +315,11 @@ TEST_F(BlockChara, SidewaysPushLeavesAGapByMoveKind) {
 // tested (right when standing still). The start corners all lay in B, so
 // the walker is squeezed as well.
 TEST_F(BlockChara, WalkerOverlappedOnBothSidesLeavesByItsLeadingSide) {
-  struct sCase {
+  struct Case {
     double vx, x1;
     int left, right;
   } cases[] = {{0, 347.5, 0, 1}, {1, 347.5, 0, 1}, {-1, 452.5, 1, 0}};
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     f.world.m_CharaList.clear();
     AddBlock(9, 380, 490, 72, 64);
     walker = cChara();
@@ -356,7 +356,7 @@ TEST_F(BlockChara, PushByTheOwnCarrierDoesNotMarkTheWalkerPushed) {
 TEST_F(BlockChara, PushOutTakesTheFarthestCandidateOnEachSide) {
   // Two block characters at p1 and p2 along the axis: 32 x 64 at y 490
   // across, 64 x 16 at x 400 down.
-  struct sCase {
+  struct Case {
     int axis;
     double p1, p2;
     double x1, y1;
@@ -367,7 +367,7 @@ TEST_F(BlockChara, PushOutTakesTheFarthestCandidateOnEachSide) {
       {1, 490, 494, 400, 510, 0, 0, 1, 0},  // top side: largest y2 + 1
       {1, 520, 524, 400, 488, 0, 0, 0, 1},  // bottom side: smallest y1 - height
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     for (int order : {0, 1}) {
       f.world.m_CharaList.clear();
       const double first = order ? c.p2 : c.p1, second = order ? c.p1 : c.p2;
@@ -406,7 +406,7 @@ TEST_F(BlockChara, WallOnOneSideAndPusherOnTheOtherCrush) {
 // the block-map tests left: opposite contacts crush, and a rider whose
 // carrier is gone leaves it.
 TEST_F(BlockChara, WithoutBlockCharactersTheMapContactsStillDecide) {
-  struct sCase {
+  struct Case {
     const char* name;
     int left, right, top, bottom, riding;
     int result, ridingAfter;
@@ -422,7 +422,7 @@ TEST_F(BlockChara, WithoutBlockCharactersTheMapContactsStillDecide) {
   other.nKey = 9;
   other.bPresent = 1;
   Place(other, 400, 532, 64, 16);
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     Fired().clear();
     walker = cChara();
     Walker(400, 500, 400, 500);
@@ -436,7 +436,7 @@ TEST_F(BlockChara, WithoutBlockCharactersTheMapContactsStillDecide) {
     EXPECT_EQ(walker.m_bOnChara, c.ridingAfter) << c.name;
     EXPECT_EQ(walker.m_bLandedOnChara, c.riding) << c.name;
     std::vector<int> triggers;
-    for (const sFiredTrigger& t : Fired()) triggers.push_back(t.nTrigger);
+    for (const FiredTrigger& t : Fired()) triggers.push_back(t.nTrigger);
     EXPECT_EQ(triggers, c.triggers) << c.name;
   }
 }
@@ -444,11 +444,11 @@ TEST_F(BlockChara, WithoutBlockCharactersTheMapContactsStillDecide) {
 TEST_F(BlockChara, SqueezedSidewaysIsPressedDownByTheFirstOverTheUpperHalf) {
   // Two short pushers over the walker's upper corners only, one reaching
   // lower than the other: the first in list order presses.
-  struct sCase {
+  struct Case {
     bool rightFirst;
     double y1, vy;
   } cases[] = {{false, 510, 1}, {true, 520, 2}};
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     f.world.m_CharaList.clear();
     if (c.rightFirst) AddBlock(9, 428, 490, 32, 30, 0, 2);
     AddBlock(8, 372, 490, 32, 20, 0, 1);
@@ -481,7 +481,7 @@ TEST_F(BlockChara, SqueezedSidewaysIsPressedDownByTheFirstOverTheUpperHalf) {
 // in the overlap: both full-height sides are tested, and a squeeze from
 // both sides clears the side contacts even with nothing to press down.
 TEST_F(BlockChara, SqueezedBelowTheUpperHalfStaysAndLosesItsSideContacts) {
-  struct sCase {
+  struct Case {
     const char* name;
     int width;
     std::vector<cDblRect> blocks;
@@ -489,7 +489,7 @@ TEST_F(BlockChara, SqueezedBelowTheUpperHalfStaysAndLosesItsSideContacts) {
       {"one pusher on each side", 32, {{372, 520, 403, 539}, {428, 520, 459, 539}}},
       {"one pusher past both sides of a thin walker", 8, {{396, 520, 407, 539}}},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     f.world.m_CharaList.clear();
     Fired().clear();
     int key = 10;
@@ -504,13 +504,13 @@ TEST_F(BlockChara, SqueezedBelowTheUpperHalfStaysAndLosesItsSideContacts) {
     EXPECT_EQ(walker.dY, 500.0) << c.name;
     EXPECT_EQ(walker.m_bEdgeLeft + walker.m_bEdgeRight, 0) << c.name;
     EXPECT_EQ(walker.m_bLandedOnChara, 0) << c.name;
-    const std::vector<sFiredTrigger> hit = {{1, kTrigHitBlockChara, -1, 0}};
+    const std::vector<FiredTrigger> hit = {{1, kTrigHitBlockChara, -1, 0}};
     EXPECT_EQ(Fired(), hit) << c.name;
   }
 }
 
 TEST_F(BlockChara, SqueezeNeedsEveryCornerHeldNowOrAtTheStart) {
-  struct sCase {
+  struct Case {
     const char* name;
     std::vector<cDblRect> blocks;
     cDblRect start;
@@ -530,7 +530,7 @@ TEST_F(BlockChara, SqueezeNeedsEveryCornerHeldNowOrAtTheStart) {
        {400, 500, 431, 531},
        1},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     f.world.m_CharaList.clear();
     int key = 10;
     for (const cDblRect& r : c.blocks)
@@ -551,7 +551,7 @@ TEST_F(BlockChara, SqueezeNeedsEveryCornerHeldNowOrAtTheStart) {
 
 // B (y2 475) over a rising walker whose head is at 470.
 TEST_F(BlockChara, HeadBumpStopsTheJumpUnlessARisingBumperFindsNoRoom) {
-  struct sCase {
+  struct Case {
     const char* name;
     double blockVy;
     bool solidCorner, otherBlock;
@@ -566,7 +566,7 @@ TEST_F(BlockChara, HeadBumpStopsTheJumpUnlessARisingBumperFindsNoRoom) {
       {"falling bumper", 2, false, false, 0, true, 1},
       {"falling bumper, knock-back kept", 2, false, false, 1, true, 1},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     std::vector<std::string> rows = OpenRows();
     if (c.solidCorner) rows[4][2] = '#';  // 384..415 x 448..479
     Load(rows);
@@ -592,11 +592,11 @@ TEST_F(BlockChara, HeadBumpStopsTheJumpUnlessARisingBumperFindsNoRoom) {
 // A bump with pushers on both sides: x returns to where the move began and
 // the first block character over the upper half presses the walker down.
 TEST_F(BlockChara, BumpBetweenTwoPushersReturnsXAndPressesDown) {
-  struct sCase {
+  struct Case {
     bool pusherFirst;
     double y1, vy;
   } cases[] = {{false, 476, 0}, {true, 498, 1}};
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     f.world.m_CharaList.clear();
     if (c.pusherFirst) AddBlock(8, 372, 478, 32, 20, 0, 1);
     AddBlock(9, 400, 460, 64, 16);  // the bumper
@@ -644,11 +644,11 @@ TEST_F(BlockChara, PushedIntoTheMapBacksTowardThePusher) {
   std::vector<std::string> rows = OpenRows();
   rows[5][2] = '#';  // 384..415 across, 480..511 down
   Load(rows);
-  struct sCase {
+  struct Case {
     double pusherX;  // the push leaves the walker 32.5 left of it
     bool freed;      // within 15 moves of 0.1
   } cases[] = {{448, true}, {444, false}};
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     f.world.m_CharaList.clear();
     AddBlock(9, c.pusherX, 500, 32, 64, -2, 0);
     walker = cChara();
@@ -662,11 +662,11 @@ TEST_F(BlockChara, PushedIntoTheMapBacksTowardThePusher) {
 }
 
 TEST_F(BlockChara, CarrierQueriesLookFiveDotsBelowTheFeet) {
-  struct sCase {
+  struct Case {
     double top;
     bool found;
   } cases[] = {{532, true}, {536, true}, {537, false}};
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     f.world.m_CharaList.clear();
     AddBlock(5, 300 + 400, c.top, 16, 16);  // far away: never found
     AddBlock(9, 400, c.top, 64, 16);
@@ -684,7 +684,7 @@ TEST_F(BlockChara, CarrierQueriesLookFiveDotsBelowTheFeet) {
 
 // The walker rides key 9 and did not land in this move.
 TEST_F(BlockChara, RiderKeepsChangesOrLeavesItsCarrier) {
-  struct sCase {
+  struct Case {
     const char* name;
     double carrierTop, otherTop;  // key 9, key 10 (under the walker too)
     double knockY;
@@ -695,7 +695,7 @@ TEST_F(BlockChara, RiderKeepsChangesOrLeavesItsCarrier) {
       {"nothing below", 900, 900, 0, 0, 9},
       {"knocked upward", 534, 535, -1, 0, 9},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     f.world.m_CharaList.clear();
     Fired().clear();
     AddBlock(9, 400, c.carrierTop, 64, 16);
@@ -722,7 +722,7 @@ TEST_F(BlockChara, RiderKeepsChangesOrLeavesItsCarrier) {
     }
     // Riding at the start of the move: the walker touched nothing, so it
     // raises 5 itself, then 6.
-    const std::vector<sFiredTrigger> expected = {{1, kTrigHitBlockChara, -1, 0}, {1, kTrigOnBlockChara, -1, 0}};
+    const std::vector<FiredTrigger> expected = {{1, kTrigHitBlockChara, -1, 0}, {1, kTrigOnBlockChara, -1, 0}};
     EXPECT_EQ(Fired(), expected) << c.name;
   }
 }

@@ -18,11 +18,11 @@ namespace {
 // ---- HP, SP and gauges ----
 
 TEST_F(CharaBaseTest, AddHpCutsClampsAndHonoursInvincibility) {
-  struct sCase {
+  struct Case {
     int nStart, nDelta, bForce, nInvincible;
     int nHp, nResult;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {10, 5, 0, 0, 10, 0},   // a gain is cut at the maximum
       {3, 5, 0, 0, 8, 0},
       {10, -12, 0, 0, 0, 1},  // killed: clamped to 0
@@ -31,7 +31,7 @@ TEST_F(CharaBaseTest, AddHpCutsClampsAndHonoursInvincibility) {
       {10, -3, 1, 1, 7, 0},   // forced through invincibility
       {4, 2, 0, 1, 6, 0},     // invincibility does not refuse a gain
   };
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     cCharaBase c;
     cCharaData d = Def(10);
     d.nInvincible = static_cast<std::int8_t>(k.nInvincible);
@@ -61,19 +61,19 @@ TEST_F(CharaBaseTest, HpGaugeStartsFromTheNewValueInHalfPercent) {
 }
 
 TEST_F(CharaBaseTest, GaugesShowTheChangeAfterTheCut) {
-  struct sCase {
+  struct Case {
     const char* sName;
     int bSp, nStart, nDelta;
     cGaugeAnim gauge;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {"full HP gains nothing", 0, 10, 5, {}},
       {"a gain cut to the room left", 0, 8, 5, {120, 10.0, 10.0 * (1.0 / 60), 50}},  // +2 of 10
       {"a loss is not cut", 0, 8, -3, {120, -15.0, -15.0 * (1.0 / 60), 25}},
       {"full SP gains nothing", 1, 5, 3, {}},
       {"an SP gain cut to the room left", 1, 4, 3, {120, 10.0, 10.0 * (1.0 / 60), 50}},  // +1 of 5
   };
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     cCharaBase c;
     const cCharaData d = Def(10, 5);
     c.InitFromDefinition(&d, 0, 0, 0, nullptr);
@@ -141,7 +141,7 @@ TEST_F(CharaBaseTest, InitFromDefinitionSetsTheLiveState) {
   EXPECT_EQ(c.m_CharaVars, std::vector<std::int32_t>(9, 0));
   EXPECT_EQ(c.m_FlowFlags.size(), 27u);
   EXPECT_EQ(c.m_GroupBlocks.size(), 27u);
-  EXPECT_EQ(screens.effects, (std::vector<sStartedEffect>{{7, 3, 2, 0}}));
+  EXPECT_EQ(screens.effects, (std::vector<StartedEffect>{{7, 3, 2, 0}}));
 }
 
 TEST_F(CharaBaseTest, AnimationSetBecomesLoopingStepLists) {
@@ -218,14 +218,14 @@ TEST_F(CharaBaseTest, JumpPhysicsScaleWithSubSteps) {
 // Heights, apex steps and the player factor (0.99 − G × 0.025) at several
 // sub-step counts; g = G / n².
 TEST_F(CharaBaseTest, JumpTableGivesSpeedApexStepsAndTime) {
-  struct sCase {
+  struct Case {
     int n;
     double dStageGravity, g;
     int nHbl, nCtrl;
     double dSpeed;
     int nApex, nTime;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {1, 1.0, 1.0, 4, 1, (-1.0 - std::sqrt(513.0)) / 2, 12, 3},
       {1, 1.0, 1.0, 4, 0, (-1.0 - std::sqrt(513.0)) / 2 * 0.965, 12, 3},
       {2, 1.0, 0.25, 4, 1, (-0.25 - std::sqrt(0.25 * 512.25)) / 2, 25, 3},
@@ -233,7 +233,7 @@ TEST_F(CharaBaseTest, JumpTableGivesSpeedApexStepsAndTime) {
       {4, 2.0, 0.125, 3, 1, (-0.125 - std::sqrt(0.125 * 384.125)) / 2, 32, 2},
       {4, 1.0, 0.0625, 1, 0, (-0.0625 - std::sqrt(0.0625 * 128.0625)) / 2 * 0.965, 26, 2},
   };
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     SetMotion(k.n, k.dStageGravity);
     ASSERT_EQ(world.m_dGravity, k.g);
     cCharaBase c;
@@ -259,18 +259,18 @@ TEST_F(CharaBaseTest, JumpPhysicsWithoutARealSpeedGiveZero) {
 // ---- contacts ----
 
 TEST_F(CharaBaseTest, GravityIsSuspendedByFlyingCarriersCancelsAndUpwardKnockBack) {
-  struct sCase {
+  struct Case {
     const char* sName;
     int bFlying, bOnChara, bCancelled;
     double dKnockY;
     double dVY;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {"plain", 0, 0, 0, 0, 1.5},         {"flying", 1, 0, 0, 0, 0.5},  {"on a character", 0, 1, 0, 0, 0.5},
       {"cancelled", 0, 0, 1, 0, 0.5},     {"knocked up", 0, 0, 0, -1, 0.5},
       {"knocked down", 0, 0, 0, 1, 1.5},
   };
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     cCharaBase c;
     c.dVY = 0.5;
     c.bFlying = k.bFlying;
@@ -288,13 +288,13 @@ TEST_F(CharaBaseTest, StandingNeedsAnAttributeUnderTheFeetOrACarrier) {
   empty.nHit = 0;
   passable.nHit = 1;
   passable.nPassThrough = 2;
-  struct sCase {
+  struct Case {
     cMapCell* pCell;
     int bOnChara;
     int nStanding;
   };
-  const sCase cases[] = {{&solid, 0, 1}, {&empty, 0, 0}, {&passable, 0, 0}, {nullptr, 0, 0}, {nullptr, 1, 1}};
-  for (const sCase& k : cases) {
+  const Case cases[] = {{&solid, 0, 1}, {&empty, 0, 0}, {&passable, 0, 0}, {nullptr, 0, 0}, {nullptr, 1, 1}};
+  for (const Case& k : cases) {
     cCharaBase c;
     c.nGroup = 2;
     c.m_pFootCell = k.pCell;
@@ -323,24 +323,24 @@ TEST_F(CharaBaseTest, LandingPutsTheFeetAboveTheRowAndFiresFloorTriggers) {
     EXPECT_EQ(c.m_nAirCount, 0);
     EXPECT_EQ(c.m_bFalling + c.m_bJumping + c.m_bJumpTop + c.m_bImpact, 0);
     EXPECT_EQ(c.m_bJumpLock, ctrl == 0 ? 1 : 0) << "only a computer character's lock clears";
-    EXPECT_EQ(flow.fired, (std::vector<sFiredTrigger>{{5, 9, -1, 0}, {5, 13, -1, 0}, {5, 15, -1, 0}}));
+    EXPECT_EQ(flow.fired, (std::vector<FiredTrigger>{{5, 9, -1, 0}, {5, 13, -1, 0}, {5, 15, -1, 0}}));
   }
 }
 
 // The bottom edge goes to the last dot above its block row, the top edge to
 // the next row; the fraction of the position stays.
 TEST_F(CharaBaseTest, LandingAndHeadBumpMoveToTheRowEdge) {
-  struct sCase {
+  struct Case {
     double dY, dY2;
     double dLanded, dBumped;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {320.7, 351.7, 320.7 - 32, 320.7 + 32},  // (351 & 31) + 1; 32 − (320 & 31)
       {309.25, 340.25, 309.25 - 21, 309.25 + 11},
       {321.5, 352.0, 321.5 - 1, 321.5 + 31},
       {352.9, 383.9, 352.9 - 32, 352.9 + 32},
   };
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     cCharaBase landing;
     landing.dY = k.dY;
     landing.dY2 = k.dY2;
@@ -366,7 +366,7 @@ TEST_F(CharaBaseTest, HeadBumpMovesDownARowLocksAndStopsKnockBackUnlessCompat781
     EXPECT_EQ(c.dVY, 0.0);
     EXPECT_EQ(c.m_bJumpTop + c.m_bJumping + c.m_bJumpLock + c.m_bEdgeTop, 4);
     EXPECT_EQ(c.m_dKnockY, compat ? -2.0 : 0.0);
-    EXPECT_EQ(flow.fired, (std::vector<sFiredTrigger>{{0, 9, -1, 0}, {0, 13, -1, 0}, {0, 14, -1, 0}}));
+    EXPECT_EQ(flow.fired, (std::vector<FiredTrigger>{{0, 9, -1, 0}, {0, 13, -1, 0}, {0, 14, -1, 0}}));
   }
 }
 
@@ -402,11 +402,11 @@ TEST_F(CharaBaseTest, PreviousRectangleAndOverlapIncludeEdges) {
 // ---- knock-back ----
 
 TEST_F(CharaBaseTest, ImpactStrengthIsReducedByResistanceAndCapped) {
-  struct sCase {
+  struct Case {
     int nPower, nResist, nStrength;
   };
-  const sCase cases[] = {{30, 5, 20}, {3, 5, 0}, {-10, 4, -6}, {-30, 2, -20}, {-3, 5, 0}, {8, -2, 10}};
-  for (const sCase& k : cases) {
+  const Case cases[] = {{30, 5, 20}, {3, 5, 0}, {-10, 4, -6}, {-30, 2, -20}, {-3, 5, 0}, {8, -2, 10}};
+  for (const Case& k : cases) {
     cCharaBase c;
     c.m_Def.nImpactResist = static_cast<std::int8_t>(k.nResist);
     c.m_dKnockX = 1.5;  // what a strength of 0 leaves alone
@@ -445,12 +445,12 @@ TEST_F(CharaBaseTest, ImpactCancelsOpposingAccelerationAndFall) {
 
 // Only |x| < 1e-8 counts as zero: 1e-8 itself has a sign.
 TEST_F(CharaBaseTest, ImpactTreatsOnlyValuesBelowTheThresholdAsZero) {
-  struct sCase {
+  struct Case {
     double dValue;
     int bCleared;
   };
-  const sCase cases[] = {{-1e-8, 1}, {-0.99e-8, 0}, {-1.5, 1}, {1e-8, 0}, {0.0, 0}};
-  for (const sCase& k : cases) {
+  const Case cases[] = {{-1e-8, 1}, {-0.99e-8, 0}, {-1.5, 1}, {1e-8, 0}, {0.0, 0}};
+  for (const Case& k : cases) {
     cCharaBase c;
     c.dAX = c.dAY = c.dVY = k.dValue;
     c.ApplyImpact(4, 1, 1);  // pushes right and down
@@ -465,13 +465,13 @@ TEST_F(CharaBaseTest, ImpactTreatsOnlyValuesBelowTheThresholdAsZero) {
 
 // The attacker's speeds are the direction as they are: fractions count.
 TEST_F(CharaBaseTest, ContactImpactSharesTheStrengthByTheAttackersSpeeds) {
-  struct sCase {
+  struct Case {
     const char* sName;
     double dVX, dVY;
     int nMoveMode;
     double dKnockX, dKnockY;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {"slowly right", 0.5, 0, 0, (std::sqrt(513.0) - 1) / 2, 0.0},
       {"slowly left", -0.25, 0, 0, -(std::sqrt(513.0) - 1) / 2, 0.0},
       {"a flyer, 1 : 3", 0.5, 1.5, 1, (std::sqrt(129.0) - 1) / 2, (std::sqrt(385.0) - 1) / 2},
@@ -479,7 +479,7 @@ TEST_F(CharaBaseTest, ContactImpactSharesTheStrengthByTheAttackersSpeeds) {
        (std::sqrt(1.0 + 128 * (32.0 / 9)) - 1) / 2},
       {"walking, falling slower", 1.0, 7.5, 0, (std::sqrt(513.0) - 1) / 2, 0.0},
   };
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     cCharaBase attacker;
     attacker.m_Def.nBodyImpact = 4;
     attacker.m_Def.nMoveMode = static_cast<std::int8_t>(k.nMoveMode);
@@ -542,20 +542,20 @@ TEST_F(CharaBaseTest, KnockBackDecaysByOnePerFrameAndStopsAtZero) {
 }
 
 TEST_F(CharaBaseTest, VerticalKnockBackReplacesLastStepsPush) {
-  struct sCase {
+  struct Case {
     const char* sName;
     int bFlying, bOnChara;
     double dKnockY, dLast, dVY;
     double dNewVY, dNewKnockY;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {"flying adds", 1, 0, 2, 1, 0.5, 2.5, 2},
       {"walking replaces the old push", 0, 0, 2, 1.5, 3, 3.5, 2},
       {"pushed down while standing", 0, 1, 2, 1.5, 3, 3, 0},
       {"pushed up while standing", 0, 1, -2, -1, 0.5, -0.5, -2},
       {"no knock-back", 0, 0, 0, 1, 3, 3, 0},
   };
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     cCharaBase c;
     c.bFlying = k.bFlying;
     c.m_bOnChara = k.bOnChara;

@@ -32,18 +32,18 @@ TEST_F(CharaBaseTest, StateConditionOnAnEmptySlotIsFalseUnlessAskingForExistence
 }
 
 TEST_F(CharaBaseTest, StateConditionsReadFacingFootingAndScreen) {
-  struct sCase {
+  struct Case {
     const char* sName;
     int nKind, nMoveMode, bOnChara, bJumping, bFalling, bFacingRight;
     int nHolds;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {"left", 0, 0, 0, 0, 0, 0, 1},          {"left, facing right", 0, 0, 0, 0, 0, 1, 0},
       {"right", 1, 0, 0, 0, 0, 1, 1},         {"on a block", 2, 0, 0, 0, 0, 0, 1},
       {"jumping", 2, 0, 0, 1, 0, 0, 0},       {"falling", 2, 0, 0, 0, 1, 0, 0},
       {"falling on a carrier", 2, 0, 1, 0, 1, 0, 1}, {"flying", 2, 2, 1, 0, 0, 0, 0},
   };
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     cCharaBase c;
     c.m_Def.nMoveMode = static_cast<std::int8_t>(k.nMoveMode);
     c.m_bOnChara = k.bOnChara;
@@ -73,18 +73,18 @@ TEST_F(CharaBaseTest, ValueConditionsCompareStatusBytesAndScrollSwitches) {
   c.m_Def.bTransparent = static_cast<std::int8_t>(200);
   target.m_Def.nGiantScale = 3;
   world.m_ScrollY.bAuto = 1;
-  struct sCase {
+  struct Case {
     int nSubject, nKind, nValue, nCompare;
     int nHolds;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {0, 1, 128, 2, 1},  // transparency is an unsigned byte
       {1, 5, 3, 0, 1},  {1, 5, 2, 4, 1}, {1, 5, 3, 1, 0}, {2, 5, 3, 0, 0},  // empty slot 2
       {0, 3, 0, 0, 1},  {0, 0, 0, 0, 0},  // kind 0 names no status
       {5, 1, 1, 0, 1},  {5, 0, 1, 0, 0}, {5, 2, 0, 0, 0},
       {0, 5, 0, 6, 1},  // divisible by 0 holds
   };
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     cCond cond = Cond(k.nSubject, k.nKind, k.nCompare);
     cond.nVarIndex = static_cast<std::int16_t>(k.nValue);
     EXPECT_EQ(c.TestValueCond(cond), k.nHolds) << k.nSubject << "/" << k.nKind << " vs " << k.nValue;
@@ -95,13 +95,13 @@ TEST_F(CharaBaseTest, PositionConditionWidensOnTheFacedSideOnly) {
   cPlayer& hero = AddHero();
   cCharaBase c;
   PlaceBox(c, 100, 100, 1);  // screen 100..131, centre 116
-  struct sCase {
+  struct Case {
     const char* sName;
     double dOtherX;
     int bFacingRight, nRelation;
     int nHolds;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {"ahead, within reach", 140, 1, 1, 1},
       {"behind, within the same reach", 60, 1, 1, 0},  // 60..91 would meet 116 − 16 − 16
       {"behind when facing left", 60, 0, 1, 1},
@@ -113,7 +113,7 @@ TEST_F(CharaBaseTest, PositionConditionWidensOnTheFacedSideOnly) {
   cCond cond = Cond(0, 0);
   cond.nValue = 1;  // 16 dots
   cond.nOpK = 0;
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     PlaceBox(hero, k.dOtherX, 100);
     c.bFacingRight = k.bFacingRight;
     cond.nByteM = static_cast<std::int8_t>(k.nRelation);
@@ -130,15 +130,15 @@ TEST_F(CharaBaseTest, PositionConditionRefreshesTheOthersRectangleUnlessAnOldRep
   cPlayer& hero = AddHero();
   cCharaBase c;
   PlaceBox(c, 100, 100);
-  struct sCase {
+  struct Case {
     int nPlaybackVersion, bCompat782;
     bool bRefreshed;
   };
-  const sCase cases[] = {{0, 0, true}, {815, 0, true}, {782, 0, true}, {781, 0, false}, {700, 0, false},
+  const Case cases[] = {{0, 0, true}, {815, 0, true}, {782, 0, true}, {781, 0, false}, {700, 0, false},
                          {0, 1, false}};
   cCond cond = Cond(0, 0);
   cond.nValue = 1;
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     PlaceBox(hero, 140, 100);
     hero.UpdateHitRect();
     const int before = hero.geom.nScrX1;
@@ -174,13 +174,13 @@ TEST_F(CharaBaseTest, PositionConditionMeasuresCentresAndNeedsAnObject) {
 
 TEST_F(CharaBaseTest, PositionConditionDistancesFromDamagedFilesStayInRange) {
   cCond cond = Cond(0, 0);
-  struct sCase {
+  struct Case {
     std::int32_t nValue;
     std::int16_t nOpK;
     int nDots;
   } const cases[] = {
       {3, 2, 50}, {-1, 4, -12}, {2147483647, 32767, 1 << 20}, {-2147483647 - 1, -32768, -(1 << 20)}};
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     cond.nValue = k.nValue;
     cond.nOpK = k.nOpK;
     EXPECT_EQ(PositionCondDistance(cond), k.nDots) << k.nValue;
@@ -199,12 +199,12 @@ TEST_F(CharaBaseTest, KeyConditionModesCountMatches) {
   runs[1] = 1;   // left held
   runs[9] = 1;   // some direction
   runs[11] = 1;  // button 1
-  struct sCase {
+  struct Case {
     int nMode;
     std::vector<std::uint8_t> keys;
     int nHolds;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {0, {0, 1, 2}, 1},                 // left pressed, right released
       {0, {0, 1, 1}, 0},                 // right is not held
       {0, {}, 1},                        // nothing tested
@@ -215,7 +215,7 @@ TEST_F(CharaBaseTest, KeyConditionModesCountMatches) {
       {2, {0, 1, 1}, 1},                 // exactly one
       {3, {0, 1}, 0},                    // unknown mode
   };
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     cKeyCondition keys;
     keys.nMode = static_cast<std::int8_t>(k.nMode);
     keys.vecKeyStates = k.keys;

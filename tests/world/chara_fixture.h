@@ -9,7 +9,7 @@
 #include "world/chara_base.h"
 #include "world/world.h"
 
-class CharaBaseTest : public ::testing::Test, public cWorldFixture {
+class CharaBaseTest : public ::testing::Test, public WorldFixture {
  protected:
   void SetUp() override { SetMotion(1, 1.0); }
 

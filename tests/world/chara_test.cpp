@@ -18,15 +18,15 @@ namespace {
 
 constexpr int kMarginDots = 320;
 
-struct sBox {
+struct Box {
   int nOffX, nOffY, nW, nH;
-  bool operator==(const sBox&) const = default;
+  bool operator==(const Box&) const = default;
 };
 
-sBox Current(const cHitBox& b) { return {b.nOffX, b.nOffY, b.nW, b.nH}; }
-sBox Base(const cHitBox& b) { return {b.nBaseOffX, b.nBaseOffY, b.nBaseW, b.nBaseH}; }
+Box Current(const cHitBox& b) { return {b.nOffX, b.nOffY, b.nW, b.nH}; }
+Box Base(const cHitBox& b) { return {b.nBaseOffX, b.nBaseOffY, b.nBaseW, b.nBaseH}; }
 
-std::ostream& operator<<(std::ostream& os, const sBox& b) {
+std::ostream& operator<<(std::ostream& os, const Box& b) {
   return os << "{" << b.nOffX << "," << b.nOffY << "," << b.nW << "," << b.nH << "}";
 }
 
@@ -49,7 +49,7 @@ cFlow FlowWithTrigger(int trigger) {
 }
 
 // A 20 x 15 stage with the new stage's box settings, one sub-step a frame.
-class CharaTest : public ::testing::Test, public cWorldFixture {
+class CharaTest : public ::testing::Test, public WorldFixture {
  protected:
   cStage stage;
 
@@ -68,16 +68,16 @@ class CharaTest : public ::testing::Test, public cWorldFixture {
 // ---- set-up ----
 
 TEST_F(CharaTest, SetupSizesDrawingRectangleAndBoxesFromTheStage) {
-  struct sCase {
+  struct Case {
     const char* name;
     int nMoveMode, nBlockHitBox, bBlockChara, nGiant;
     int nOffX, nOffY, nHitW, nHitH;
-    sBox body, attack;
+    Box body, attack;
   };
   // New-stage settings: body 16x24 feet-aligned, flying 16x16 centred; hit
   // box 12x24 feet-aligned, flying 12x16 centred; attack 30x30; the
   // computer's shot box 16x16.
-  const sCase cases[] = {
+  const Case cases[] = {
       {"walking", 0, 0, 0, 1, 8, 8, 16, 24, {2, 0, 12, 24}, {-7, -7, 30, 30}},
       {"flying", 2, 0, 0, 1, 8, 8, 16, 16, {2, 0, 12, 16}, {-7, -7, 30, 30}},
       {"body is the attack box", 0, 1, 0, 1, 8, 8, 16, 24, {-7, -7, 30, 30}, {-7, -7, 30, 30}},
@@ -87,7 +87,7 @@ TEST_F(CharaTest, SetupSizesDrawingRectangleAndBoxesFromTheStage) {
       {"block character", 0, 2, 1, 1, 0, 0, 32, 32, {0, 0, 32, 32}, {0, 0, 32, 32}},
       {"giant block character", 2, 0, 1, 2, 0, 0, 64, 64, {0, 0, 64, 64}, {0, 0, 64, 64}},
   };
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     cCharaData d = Def(k.nMoveMode, k.nGiant);
     d.nBlockHitBox = static_cast<std::int8_t>(k.nBlockHitBox);
     d.bBlockChara = static_cast<std::int8_t>(k.bBlockChara);
@@ -106,10 +106,10 @@ TEST_F(CharaTest, SetupSizesDrawingRectangleAndBoxesFromTheStage) {
 TEST_F(CharaTest, GiantRescaleKeepsTheBaseBoxes) {
   cChara c;
   Make(c, Def(0, 3));
-  EXPECT_EQ(Base(c.m_BodyBox), (sBox{2, 0, 12, 24}));
-  EXPECT_EQ(Base(c.m_AttackBox), (sBox{-7, -7, 30, 30}));
+  EXPECT_EQ(Base(c.m_BodyBox), (Box{2, 0, 12, 24}));
+  EXPECT_EQ(Base(c.m_AttackBox), (Box{-7, -7, 30, 30}));
   c.ScaleRects(1);
-  EXPECT_EQ(Current(c.m_BodyBox), (sBox{2, 0, 12, 24}));
+  EXPECT_EQ(Current(c.m_BodyBox), (Box{2, 0, 12, 24}));
 }
 
 TEST_F(CharaTest, SetupTakesDefinitionKeyAnimationAndFlows) {
@@ -207,13 +207,13 @@ TEST_F(CharaTest, HitBoxesFollowTheIntegerPosition) {
 
 TEST_F(CharaTest, StepResultsAreRenamedByMovementKind) {
   // The map is 35 rows (1120 dots); the stage ends at 800.
-  struct sCase {
+  struct Case {
     const char* name;
     int nMoveMode;
     double dY, dVY;
     int nResult;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {"walking, below the stage", 0, 790, 1, 7},
       {"walking, out of the map", 0, 1100, 1, 7},
       {"walking, above the map", 0, 2, -5, 3},
@@ -222,7 +222,7 @@ TEST_F(CharaTest, StepResultsAreRenamedByMovementKind) {
       {"flying, out of the map", 1, 1110, 1, 8},
       {"flying, above the map", 1, 2, -5, 8},
   };
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     cChara c;
     Make(c, Def(k.nMoveMode));
     c.dX = 500;
@@ -265,7 +265,7 @@ TEST_F(CharaTest, StepXTakesKnockBackOverOwnAcceleration) {
 
 // Steps flows by script: per flow index, what StepFlow answers and what it
 // does to the character.
-class cScriptedFlow : public cRecordingFlowEngine {
+class ScriptedFlowEngine : public RecordingFlowEngine {
  public:
   std::string stepped;
   std::vector<int> results = {0, 0, 0};
@@ -293,7 +293,7 @@ class cScriptedFlow : public cRecordingFlowEngine {
 
 class CharaFlowWalkTest : public CharaTest {
  protected:
-  cScriptedFlow scripted;
+  ScriptedFlowEngine scripted;
   cChara c;
 
   void SetUp() override {
@@ -307,13 +307,13 @@ class CharaFlowWalkTest : public CharaTest {
 };
 
 TEST_F(CharaFlowWalkTest, StepsInOrderAndEndsWhenHpOrVanishingSaySo) {
-  struct sCase {
+  struct Case {
     const char* name;
     int bDeathRun, nKillAt, nVanishAt;
     const char* stepped;
     int nResult;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {"all flows", 0, -1, -1, "012", 0},
       {"death run: trigger 3 only", 1, -1, -1, "1", 0},
       {"killed by flow 0", 0, 0, -1, "0", 1},
@@ -322,8 +322,8 @@ TEST_F(CharaFlowWalkTest, StepsInOrderAndEndsWhenHpOrVanishingSaySo) {
       {"vanished", 0, -1, 0, "0", 1},
       {"vanished in a death run", 1, -1, 1, "1", 1},
   };
-  for (const sCase& k : cases) {
-    scripted = cScriptedFlow{};
+  for (const Case& k : cases) {
+    scripted = ScriptedFlowEngine{};
     SetUp();
     scripted.nKillAt = k.nKillAt;
     scripted.nVanishAt = k.nVanishAt;
@@ -392,14 +392,14 @@ TEST_F(CharaFlowWalkTest, ResetsMotionSwitchesAndPicksTheRestingAnimation) {
 TEST_F(CharaTest, FlowWalkStartsFromTheScrollSpeedWhenSynchronised) {
   world.m_ScrollX.dSpeed = 1.5;
   world.m_ScrollY.dSpeed = -0.5;
-  struct sCase {
+  struct Case {
     int bCompat214, bSync, nMoveMode;
     double dVX, dVY;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {0, 1, 1, 1.5, -0.5}, {0, 1, 0, 1.5, 9}, {0, 0, 1, 0, 0}, {1, 1, 1, 0, 0}, {1, 1, 0, 0, 9},
   };
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     world.m_Compat.bCompat214 = k.bCompat214;
     cChara c;
     Make(c, Def(k.nMoveMode));
@@ -414,13 +414,13 @@ TEST_F(CharaTest, FlowWalkStartsFromTheScrollSpeedWhenSynchronised) {
 // ---- jump ----
 
 TEST_F(CharaTest, JumpCommandStartsWaitsGivesUpAndEndsOnLanding) {
-  struct sCase {
+  struct Case {
     const char* name;
     int bCompat749, bFalling, bJumpLock, nAirCount, bJumped, nElapsed, bStanding, nSoundMode, bOnScreen;
     double dVY;
     int bJumpedAfter, nFramesLeft, nSounds;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {"jumps", 0, 0, 0, 0, 0, 0, 1, 0, 0, -7, 1, 10, 1},
       {"falling: waits", 0, 1, 0, 0, 0, 3, 0, 0, 0, 0, 0, 10, 0},
       {"jump-locked: waits", 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 10, 0},
@@ -437,7 +437,7 @@ TEST_F(CharaTest, JumpCommandStartsWaitsGivesUpAndEndsOnLanding) {
   cFlowCommand command;
   command.nKind = 10;
   command.nSound = 12;
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     world.m_Compat.bCompat749 = k.bCompat749;
     sound.requests.clear();
     cChara c;
@@ -470,7 +470,7 @@ TEST_F(CharaTest, JumpCommandStartsWaitsGivesUpAndEndsOnLanding) {
       EXPECT_EQ(c.m_bJumpLock, 0) << k.name;
     }
   }
-  EXPECT_EQ(sound.requests.back(), (sSoundRequest{sSoundRequest::kDatabase, 12, 0}));
+  EXPECT_EQ(sound.requests.back(), (SoundRequest{SoundRequest::kDatabase, 12, 0}));
 }
 
 TEST_F(CharaTest, GivingUpCountsFramesOfSubSteps) {
@@ -494,17 +494,17 @@ TEST_F(CharaTest, GivingUpCountsFramesOfSubSteps) {
 
 TEST_F(CharaTest, WakeRangeTestsOnlyTheAxesNotIgnored) {
   // The view shows world x 320..959, y 320..799.
-  struct sCase {
+  struct Case {
     int nKind;
     double dX, dY;
     int nResult;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {0, 500, 500, 1}, {0, 500, 40, 0},  // far above
       {1, 500, 40, 1},                    // kind 1 ignores the vertical axis
       {1, 1200, 500, 0}, {2, 1200, 500, 1}, {2, 500, 40, 0}, {3, 2000, 20, 1},
   };
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     cCharaData d = Def();
     d.nActiveRange = static_cast<std::int8_t>(k.nKind);
     d.bWakeByGroup = 1;
@@ -523,12 +523,12 @@ TEST_F(CharaTest, WakeRangeTestsOnlyTheAxesNotIgnored) {
 }
 
 TEST_F(CharaTest, UpdateAwakeActsInRangeByGroupOrToFinishAJumpOrFall) {
-  struct sCase {
+  struct Case {
     const char* name;
     int bInRange, bByGroup, bGroupFlag, nMoveMode, bJumping, bWoken, bFalling;
     int nResult;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {"in range", 1, 0, 0, 0, 0, 0, 0, 1},
       {"group flag set", 0, 1, 1, 0, 0, 0, 0, 1},
       {"group flag set, not by group", 0, 0, 1, 0, 0, 0, 0, 0},
@@ -538,7 +538,7 @@ TEST_F(CharaTest, UpdateAwakeActsInRangeByGroupOrToFinishAJumpOrFall) {
       {"was awake and falls", 0, 0, 0, 0, 0, 1, 1, 1},
       {"never woke, falls", 0, 0, 0, 0, 0, 0, 1, 0},
   };
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     cCharaData d = Def(k.nMoveMode);
     d.bWakeByGroup = static_cast<std::int8_t>(k.bByGroup);
     d.nWakeGroup = 59;
@@ -616,13 +616,13 @@ TEST_F(CharaTest, HeldItemIconDoesNotCountWhileNotShown) {
   cItemDef idef;
   cItem item;
   item.Setup(1, idef, 1, stage);
-  struct sCase {
+  struct Case {
     const char* name;
     int bHeld, bOnScreen, bTransparent, bNotDrawn;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {"no item", 0, 1, 0, 0}, {"off screen", 1, 0, 0, 0}, {"transparent", 1, 1, 1, 0}, {"item not drawn", 1, 1, 0, 1}};
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     item.m_Def.bNotDrawn = static_cast<std::int8_t>(k.bNotDrawn);
     cCharaData d = Def();
     d.bTransparent = static_cast<std::int8_t>(k.bTransparent);

@@ -28,12 +28,12 @@ enum { kWalk = 0, kFlyThrough = 1, kFly = 2, kFlyDie = 3 };
 
 // A flow engine whose appearance checks latch a once-only block, and whose
 // item commands answer by a script.
-class cCollisionFlow : public cRecordingFlowEngine {
+class CollisionFlow : public RecordingFlowEngine {
  public:
   int nItemResult = 0;
   int nItemCommandsRun = 0;
   int CheckBlockAppearance(cMapCell& cell) override {
-    cRecordingFlowEngine::CheckBlockAppearance(cell);
+    RecordingFlowEngine::CheckBlockAppearance(cell);
     if (cell.byLatch) return 1;
     if (nAppearanceResult && cell.Block().bAppearOnce) cell.byLatch = 1;
     return nAppearanceResult;
@@ -46,15 +46,15 @@ class cCollisionFlow : public cRecordingFlowEngine {
 
 class Collision : public ::testing::Test {
  protected:
-  cWorldFixture f;
-  cCollisionFlow flow;
+  WorldFixture f;
+  CollisionFlow flow;
   cStage stage;
-  std::vector<cPlayerInput> inputs = std::vector<cPlayerInput>(1);
+  std::vector<PlayerInput> inputs = std::vector<PlayerInput>(1);
 
   void SetUp() override { f.world.m_Services.pFlow = &flow; }
 
   // Every character box is w x h with no offset unless the test says so.
-  void Load(const std::vector<std::string>& rows, sGridOptions options = {}, int w = 32, int h = 32) {
+  void Load(const std::vector<std::string>& rows, GridOptions options = {}, int w = 32, int h = 32) {
     std::string error;
     ASSERT_TRUE(BuildGridStage(stage, rows, options, &error)) << error;
     stage.nPlayerBodyW = stage.nPlayerFlyBodyW = stage.nCharaBodyW = stage.nCharaFlyBodyW = w;
@@ -102,13 +102,13 @@ class Collision : public ::testing::Test {
 
   std::vector<int> Triggers() const {
     std::vector<int> t;
-    for (const sFiredTrigger& fired : flow.fired) t.push_back(fired.nTrigger);
+    for (const FiredTrigger& fired : flow.fired) t.push_back(fired.nTrigger);
     return t;
   }
   std::vector<int> SystemSounds() const {
     std::vector<int> n;
-    for (const sSoundRequest& r : f.sound.requests)
-      if (r.kind == sSoundRequest::kSystem) n.push_back(r.nNumber);
+    for (const SoundRequest& r : f.sound.requests)
+      if (r.kind == SoundRequest::kSystem) n.push_back(r.nNumber);
     return n;
   }
 };
@@ -124,7 +124,7 @@ std::vector<std::string> RowsWith(char symbol, int x, int y) {
 // Probe lines
 
 TEST_F(Collision, ProbeLinesPickTheHighestAttributeWithTheirTieBreaks) {
-  struct sCase {
+  struct Case {
     const char* what;
     std::vector<std::string> rows;
     int baseW, baseH, scale;
@@ -146,13 +146,13 @@ TEST_F(Collision, ProbeLinesPickTheHighestAttributeWithTheirTieBreaks) {
       {"neither axis", {"###", "###"}, 32, 32, 1, 0, 0, 40, 40, -99, -99, 0},
       {"no probes below scale 0", {"###", "###"}, 32, 32, -1, 0, 0, 40, 0, -99, -99, 0},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     Load(c.rows);
     cChara& chara = Cpu(T(0), T(0));
     chara.nBaseHitW = c.baseW;
     chara.nBaseHitH = c.baseH;
     chara.m_Def.nGiantScale = static_cast<std::int8_t>(c.scale);
-    const sCellProbe p = ProbeLine(f.world, chara, static_cast<int>(T(0)) + c.x1, static_cast<int>(T(0)) + c.y1,
+    const CellProbe p = ProbeLine(f.world, chara, static_cast<int>(T(0)) + c.x1, static_cast<int>(T(0)) + c.y1,
                                    static_cast<int>(T(0)) + c.x2, static_cast<int>(T(0)) + c.y2);
     EXPECT_EQ(p.pCell, c.wantCol == -99 ? nullptr : Tile(c.wantCol, c.wantRow)) << c.what;
     EXPECT_EQ(p.nAttr, c.wantAttr) << c.what;
@@ -168,10 +168,10 @@ TEST_F(Collision, ProbesOutsideTheMapReadEmptyWithoutAliasing) {
   f.world.CellAt(last, 11)->Set(std::make_shared<const cBlockData>(GridBlock(1)));
   f.world.CellAt(0, 13)->Set(std::make_shared<const cBlockData>(GridBlock(1)));
   cChara& c = Cpu(T(0), T(0));
-  struct sCase { int x, y1, y2; } cases[] = {
+  struct Case { int x, y1, y2; } cases[] = {
       {-5, 12 * 32, 12 * 32 + 31}, {(last + 1) * 32 + 3, 12 * 32, 12 * 32 + 31}, {40, -100, -70}};
-  for (const sCase& k : cases) {
-    const sCellProbe p = ProbeLine(f.world, c, k.x, k.y1, k.x, k.y2);
+  for (const Case& k : cases) {
+    const CellProbe p = ProbeLine(f.world, c, k.x, k.y1, k.x, k.y2);
     EXPECT_EQ(p.pCell, nullptr) << k.x << "," << k.y1;
     EXPECT_EQ(p.nAttr, 0) << k.x << "," << k.y1;
   }
@@ -179,20 +179,20 @@ TEST_F(Collision, ProbesOutsideTheMapReadEmptyWithoutAliasing) {
 
 TEST_F(Collision, FloorCellPrefersTheCentreAtEveryScale) {
   // The hero spans tiles 0 and 1; its centre lies over tile 1.
-  struct sCase { int scale; std::vector<std::string> rows; int wantCol, wantAttr; } cases[] = {
+  struct Case { int scale; std::vector<std::string> rows; int wantCol, wantAttr; } cases[] = {
       {1, {"....", "##.."}, 1, 1},
       {1, {"....", "X#.."}, 0, 2},  // the highest attribute still comes first
       {0, {"....", "##.."}, 1, 1},  // below 1 counts as 1
       {-1, {"....", "##.."}, 1, 1},
       {3, {"....", ".#.."}, 1, 1},  // five points over a 96-dot body: one falls on tile 1
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     Load(c.rows);
     cPlayer& hero = Hero(T(0) + 20, T(0));
     hero.m_Def.nGiantScale = static_cast<std::int8_t>(c.scale);
     if (c.scale == 3) hero.nHitW = 96;
     Place(hero, T(0) + 20, T(0) + 4);
-    const sCellProbe p = FindFloorCell(f.world, hero);
+    const CellProbe p = FindFloorCell(f.world, hero);
     EXPECT_EQ(p.pCell, Tile(c.wantCol, 1)) << c.scale;
     EXPECT_EQ(p.nAttr, c.wantAttr) << c.scale;
   }
@@ -202,7 +202,7 @@ TEST_F(Collision, FloorCellPrefersTheCentreAtEveryScale) {
 // Walls
 
 TEST_F(Collision, WallPushesAddWholeDotsAndFireTheirTriggers) {
-  struct sCase {
+  struct Case {
     bool right;
     double x1, wantX1;
     int col;  // map column of the wall
@@ -211,7 +211,7 @@ TEST_F(Collision, WallPushesAddWholeDotsAndFireTheirTriggers) {
       {false, 100.5, 128.5, 3, {9, 10, 11}},   // 100 & 31 = 4: 28 added
       {true, 129.25, 128.25, 5, {9, 10, 12}},  // right edge 160.25: the block to the left ends at 159
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     Load(RowsWith('.', 0, 0));
     f.world.CellAt(c.col, 12)->Set(std::make_shared<const cBlockData>(GridBlock(1)));
     cChara& chara = Cpu(c.x1, 12 * 32);
@@ -230,7 +230,7 @@ TEST_F(Collision, WallPushesAddWholeDotsAndFireTheirTriggers) {
 TEST_F(Collision, WallOrderFollowsTheSpeedSignAndTheFlyingMode) {
   // A 40-dot body between two walls 32 dots apart touches both: whichever
   // test runs last decides where it ends.
-  struct sCase {
+  struct Case {
     const char* what;
     int (*op)(World&, cCharaBase&);
     int mode;
@@ -248,7 +248,7 @@ TEST_F(Collision, WallOrderFollowsTheSpeedSignAndTheFlyingMode) {
       {"death test: right first", TestWallDeathX, kWalk, -1, 0, T(1), 0},
       {"death test: mode 0 nothing", TestWallDeathX, kFlyThrough, -1, 0, T(1) - 4, -1},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     Load({"...", "#.#", "..."}, {}, 40, 32);
     cChara& chara = Cpu(T(1) - 4, T(1), c.mode);
     chara.dVX = c.vx;
@@ -260,14 +260,14 @@ TEST_F(Collision, WallOrderFollowsTheSpeedSignAndTheFlyingMode) {
 
 // The four block tests on one block touching one side of a 32-dot body at
 // stage tile (2, 2) by 4 dots.
-struct sSideTest {
+struct SideTest {
   const char* name;
   int (*op)(World&, cCharaBase&);
   int bx, by;
   double dx, dy;
   std::int32_t cCharaBase::*edge;
 };
-const sSideTest kSides[] = {
+const SideTest kSides[] = {
     {"left", HitWallLeft, 1, 2, -4, 0, &cCharaBase::m_bEdgeLeft},
     {"right", HitWallRight, 3, 2, 4, 0, &cCharaBase::m_bEdgeRight},
     {"floor", HitFloor, 2, 3, 0, 4, &cCharaBase::m_bEdgeBottom},
@@ -275,7 +275,7 @@ const sSideTest kSides[] = {
 };
 
 TEST_F(Collision, DeadlyBlocksAndFlyingModesOnEverySide) {
-  struct sCase { const char* what; bool hero; int mode; char block; int wantResult; bool wantPushed; } cases[] = {
+  struct Case { const char* what; bool hero; int mode; char block; int wantResult; bool wantPushed; } cases[] = {
       {"hero on a deadly block dies", true, kWalk, 'X', 2, false},
       {"hero on a solid block is pushed", true, kWalk, '#', 0, true},
       {"computer takes a deadly block as solid", false, kWalk, 'X', 0, true},
@@ -285,8 +285,8 @@ TEST_F(Collision, DeadlyBlocksAndFlyingModesOnEverySide) {
       {"mode-2 flyer dies on solid", false, kFlyDie, '#', 2, false},
       {"mode-2 computer dies on deadly", false, kFlyDie, 'X', 2, false},
   };
-  for (const sSideTest& side : kSides)
-    for (const sCase& c : cases) {
+  for (const SideTest& side : kSides)
+    for (const Case& c : cases) {
       Load(RowsWith(c.block, side.bx, side.by));
       const double x = T(2) + side.dx, y = T(2) + side.dy;
       cCharaBase& chara = c.hero ? static_cast<cCharaBase&>(Hero(x, y, c.mode)) : Cpu(x, y, c.mode);
@@ -305,12 +305,12 @@ TEST_F(Collision, DeadlyBlocksAndFlyingModesOnEverySide) {
 }
 
 TEST_F(Collision, PassThroughGroupSeesTheBlockAsEmpty) {
-  sGridOptions options;
+  GridOptions options;
   cBlockData gate = GridBlock(1);
   gate.nPassThrough = 1;
   options.legend.blocks['G'] = gate;
-  struct sCase { int group; int wantLanded; } cases[] = {{1, 0}, {2, 1}};
-  for (const sCase& c : cases) {
+  struct Case { int group; int wantLanded; } cases[] = {{1, 0}, {2, 1}};
+  for (const Case& c : cases) {
     Load({"...", "G.."}, options);
     cChara& chara = Cpu(T(0), T(0) + 4, kWalk, c.group);
     EXPECT_EQ(HitFloor(f.world, chara), 0);
@@ -323,7 +323,7 @@ TEST_F(Collision, PassThroughGroupSeesTheBlockAsEmpty) {
 // Floors and ceilings
 
 TEST_F(Collision, LandingOnAFloorLine) {
-  struct sCase {
+  struct Case {
     const char* what;
     double y1;
     double vy;
@@ -339,7 +339,7 @@ TEST_F(Collision, LandingOnAFloorLine) {
       {"rising flyer lands", 320, -1, kFly, 0, 1, 319},
       {"fraction stays", 300.75, 0.5, kWalk, 0, 1, 319.75},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     Load({"#..", "..."});
     f.world.m_Compat.bCompat677 = c.compat677;
     cChara& chara = Cpu(T(0), c.y1, c.mode);
@@ -374,14 +374,14 @@ TEST_F(Collision, TheHeroStandsOnTheCellUnderItsCentre) {
 
 TEST_F(Collision, FloorAndCeilingOrderFollowsTheSpeedSign) {
   // A 40-dot body in a 32-dot gap touches floor and ceiling by 4 dots each.
-  struct sCase { const char* what; int mode; double vy; double wantY1; } cases[] = {
+  struct Case { const char* what; int mode; double vy; double wantY1; } cases[] = {
       {"falling: floor first", kWalk, 1, T(1)},
       {"rising: ceiling first", kWalk, -1, T(1) - 8},
       {"standing: ceiling first", kWalk, 0, T(1) - 8},
       {"mode-1 flyer: always floor first", kFly, -1, T(1)},
       {"mode-0 flyer: nothing", kFlyThrough, 1, T(1) - 4},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     Load({"#..", "...", "#.."}, {}, 32, 40);
     cChara& chara = Cpu(T(0), T(1) - 4, c.mode);
     chara.dVY = c.vy;
@@ -400,7 +400,7 @@ TEST_F(Collision, AHeroDeathEndsAPairOfTestsAtOnce) {
   // (or stands across a solid and a deadly block); a death in the first
   // test leaves the other side untouched, a death in the second comes after
   // the first side's push.
-  struct sCase {
+  struct Case {
     const char* what;
     int (*op)(World&, cCharaBase&);
     std::vector<std::string> rows;
@@ -433,7 +433,7 @@ TEST_F(Collision, AHeroDeathEndsAPairOfTestsAtOnce) {
       {"standing across deadly and solid", HitFloor, {"..", "X#"}, 32, 32, T(0) + 16, T(0) + 4, 0, 0, kWalk, 2, 0, 0,
        0, 0},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     Load(c.rows, {}, c.w, c.h);
     cPlayer& hero = Hero(c.x1, c.y1, c.mode);
     hero.dVX = c.vx;
@@ -471,7 +471,7 @@ TEST_F(Collision, HeadBumpStopsTheRiseAndLocksTheJump) {
 
 TEST_F(Collision, FootAndHeadRecheck) {
   // A 40-dot body reaching 4 dots into the ceiling row and 4 into the floor row.
-  struct sCase {
+  struct Case {
     const char* what;
     char ceiling, floor;
     bool hero;
@@ -493,7 +493,7 @@ TEST_F(Collision, FootAndHeadRecheck) {
       {"mode-2 flyer under a ceiling", '#', '.', false, kFlyDie, 0, 0, 2, 0, 0},
       {"mode-0 flyer", '#', '#', false, kFlyThrough, 0, 0, 0, 0, 0},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     Load({"...", std::string(1, c.ceiling) + "..", "...", std::string(1, c.floor) + ".."}, {}, 32, 40);
     f.world.m_Compat.bCompat677 = c.compat677;
     const double x = T(0), y = T(2) - 4;
@@ -513,7 +513,7 @@ TEST_F(Collision, FootAndHeadRecheck) {
 // Cell conditions
 
 TEST_F(Collision, AppearanceConditionsAreAskedAtEveryProbePoint) {
-  sGridOptions options;
+  GridOptions options;
   cBlockData shown = GridBlock(1);
   shown.vecConds.resize(1);
   options.legend.blocks['C'] = shown;
@@ -536,8 +536,8 @@ TEST_F(Collision, AppearanceConditionsAreAskedAtEveryProbePoint) {
   }
 
   // A once-only block stays solid after its conditions held once.
-  struct sCase { char block; int wantLandedAfter; } cases[] = {{'C', 0}, {'O', 1}};
-  for (const sCase& c : cases) {
+  struct Case { char block; int wantLandedAfter; } cases[] = {{'C', 0}, {'O', 1}};
+  for (const Case& c : cases) {
     Load({"...", std::string(1, c.block) + ".."}, options);
     flow.nAppearanceResult = 1;
     cChara& first = Cpu(T(0), T(0) + 4);
@@ -559,7 +559,7 @@ class CollisionJump : public Collision {
 
   // n = 2, so the air counts after 16 sub-steps without floor.
   cPlayer& HeroOverAGap() {
-    Load(std::vector<std::string>(6, "......"), sGridOptions{2, 1.0, {}});
+    Load(std::vector<std::string>(6, "......"), GridOptions{2, 1.0, {}});
     cPlayer& p = Hero(T(2), T(2));
     p.m_bFalling = 0;
     command.vecParams = {0, 0, 0, 0, 0};
@@ -575,8 +575,8 @@ class CollisionJump : public Collision {
 };
 
 TEST_F(CollisionJump, APressJumpsUntilTheAirCountReachesEightFrames) {
-  struct sCase { int airSteps; int wantJumped, wantFalling; } cases[] = {{15, 1, 0}, {16, 0, 1}};
-  for (const sCase& c : cases) {
+  struct Case { int airSteps; int wantJumped, wantFalling; } cases[] = {{15, 1, 0}, {16, 0, 1}};
+  for (const Case& c : cases) {
     cPlayer& p = HeroOverAGap();
     for (int i = 0; i < c.airSteps; ++i) EXPECT_EQ(HitFloor(f.world, p), 0);
     EXPECT_EQ(p.m_nAirCount, c.airSteps);
@@ -590,12 +590,12 @@ TEST_F(CollisionJump, APressJumpsUntilTheAirCountReachesEightFrames) {
 }
 
 TEST_F(CollisionJump, ReachingTheAirCountSetsFlagsBySideAndRiding) {
-  struct sCase { const char* what; bool hero; int riding; int wantFalling, wantMayRise; } cases[] = {
+  struct Case { const char* what; bool hero; int riding; int wantFalling, wantMayRise; } cases[] = {
       {"walking hero", true, 0, 1, 1},
       {"riding hero", true, 1, 0, 0},
       {"computer", false, 0, 1, -1},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     cPlayer& p = HeroOverAGap();
     cCharaBase& chara = c.hero ? static_cast<cCharaBase&>(p) : Cpu(T(2), T(2));
     chara.m_bFalling = 0;
@@ -619,7 +619,7 @@ TEST_F(CollisionJump, ReachingTheAirCountSetsFlagsBySideAndRiding) {
 // The hero in a view that scrolls by itself
 
 TEST_F(Collision, AnAutoScrollingViewKillsAWalkerAndHoldsAFlyer) {
-  struct sCase {
+  struct Case {
     const char* what;
     int autoY, mode;
     double y1;
@@ -633,7 +633,7 @@ TEST_F(Collision, AnAutoScrollingViewKillsAWalkerAndHoldsAFlyer) {
       {"inside the view", 1, kWalk, 600, 0, 600, 0, 0},
       {"walker in a view that follows it", 0, kWalk, 880, 0, 880, 0, 0},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     Load(std::vector<std::string>(20, std::string(25, '.')));
     f.world.m_ScrollY.bAuto = c.autoY;
     f.world.m_ScrollY.dPos = 400;
@@ -646,13 +646,13 @@ TEST_F(Collision, AnAutoScrollingViewKillsAWalkerAndHoldsAFlyer) {
 }
 
 TEST_F(Collision, TheHeroIsKeptInsideAScrollingViewSideways) {
-  struct sCase { const char* what; int autoX, mode; double x1, wantX1; int wantLeft, wantRight; } cases[] = {
+  struct Case { const char* what; int autoX, mode; double x1, wantX1; int wantLeft, wantRight; } cases[] = {
       {"left of the view", 1, kWalk, 390, 400, 1, 0},
       {"right of the view", 1, kWalk, 1020, 400 + 640 - 32 - 1, 0, 1},
       {"a flyer in a following view", 0, kFly, 390, 400, 1, 0},
       {"a walker in a following view", 0, kWalk, 390, 390, 0, 0},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     Load(std::vector<std::string>(20, std::string(40, '.')));
     f.world.m_ScrollX.bAuto = c.autoX;
     f.world.m_ScrollX.dPos = 400;
@@ -670,7 +670,7 @@ TEST_F(Collision, TheHeroIsKeptInsideAScrollingViewSideways) {
 TEST_F(Collision, SnapToGroundPullsASlowWalkerOntoTheGroundAhead) {
   // n = 2: the snap works up to 0.5 and sets 3.5. The ground lies at tile 3
   // of the row under the feet.
-  struct sCase { const char* what; int compat793; double vx, vy; int riding, falling; double wantVY; } cases[] = {
+  struct Case { const char* what; int compat793; double vx, vy; int riding, falling; double wantVY; } cases[] = {
       {"ground ahead", 0, 64, 0.5, 0, 0, 3.5},
       {"no ground under the next position", 0, 0, 0.5, 0, 0, 0.5},
       {"too fast", 0, 64, 0.75, 0, 0, 0.75},
@@ -680,8 +680,8 @@ TEST_F(Collision, SnapToGroundPullsASlowWalkerOntoTheGroundAhead) {
       {"old rule adds one", 1, 0, 0.25, 0, 0, 1.25},
       {"old rule leaves a riser", 1, 0, -0.25, 0, 0, -0.25},
   };
-  for (const sCase& c : cases) {
-    Load({"....", "...#"}, sGridOptions{2, 1.0, {}});
+  for (const Case& c : cases) {
+    Load({"....", "...#"}, GridOptions{2, 1.0, {}});
     f.world.m_Compat.bCompat793 = c.compat793;
     cChara& chara = Cpu(T(1), T(0) - 2);
     chara.dVX = c.vx;
@@ -700,7 +700,7 @@ class CollisionBlocks : public Collision {
  protected:
   // n = 2. The hero stands on tile 1 of row 2, whose block is `block`.
   cPlayer& HeroOn(const cBlockData& block) {
-    sGridOptions options{2, 1.0, {}};
+    GridOptions options{2, 1.0, {}};
     options.legend.blocks['B'] = block;
     Load({"....", "....", ".B##"}, options);
     cPlayer& hero = Hero(T(1), T(1));
@@ -738,13 +738,13 @@ TEST_F(CollisionBlocks, JumpBlockSpeedsAndRiseTimesAreExact) {
   // n = 2, gravity 1: 0.25 per sub-step, the hero's factor 0.99 - 0.025.
   // The value is a signed byte of half blocks; a downward height gives no
   // launch speed, so the rise time is the bare sub-step count.
-  struct sCase { int value; double wantVY; int wantHold; } cases[] = {
+  struct Case { int value; double wantVY; int wantHold; } cases[] = {
       {258, -3.9825093057016865, 17},  // 2 half blocks
       {1, -2.8527213362636026, 13},
       {127, -30.879999999999999, 125},
       {255, 0, 2},  // -1
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     cPlayer& hero = HeroOn(Effect(1, c.value));
     EXPECT_EQ(ApplyBlockEffect(f.world, hero), 0) << c.value;
     EXPECT_EQ(hero.dVY, c.wantVY) << c.value;
@@ -755,7 +755,7 @@ TEST_F(CollisionBlocks, JumpBlockSpeedsAndRiseTimesAreExact) {
 
 TEST_F(CollisionBlocks, FloorEffectsRunForOneFrameStandingOrNot) {
   const double kPush = 30 * 0.1 / 2.0;  // value x 0.1 / n
-  struct sCase {
+  struct Case {
     const char* what;
     int kind, value;
     double vx, ax;
@@ -767,7 +767,7 @@ TEST_F(CollisionBlocks, FloorEffectsRunForOneFrameStandingOrNot) {
       {"carried left keeps a leftward push", 4, 30, 4, -1, 4 - kPush, 4 - kPush - kPush, -1},
       {"carried right", 5, 30, 4, -1, 4 + kPush, 4 + kPush + kPush, 0},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     cPlayer& hero = HeroOn(Effect(c.kind, c.value));
     hero.dVX = c.vx;
     hero.dAX = c.ax;
@@ -787,7 +787,7 @@ TEST_F(CollisionBlocks, FloorEffectsRunForOneFrameStandingOrNot) {
 }
 
 TEST_F(CollisionBlocks, NoJumpFloorAndWhenEffectsStart) {
-  struct sCase {
+  struct Case {
     const char* what;
     int kind;
     int flying, steps;
@@ -801,7 +801,7 @@ TEST_F(CollisionBlocks, NoJumpFloorAndWhenEffectsStart) {
       {"not while a countdown runs", 3, 0, 2, true, 1, 1},
       {"not when standing on nothing", 3, 0, 0, false, 1, 0},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     cPlayer& hero = HeroOn(Effect(c.kind, 100));
     hero.bFlying = c.flying;
     hero.m_bNoJumpFloor = c.kind == 2 ? 0 : 1;
@@ -831,10 +831,10 @@ class CollisionItems : public CollisionBlocks {
     stage.vecPaletteItems[1] = item;
     return hero;
   }
-  std::vector<sSoundRequest> DatabaseSounds() const {
-    std::vector<sSoundRequest> v;
-    for (const sSoundRequest& r : f.sound.requests)
-      if (r.kind == sSoundRequest::kDatabase) v.push_back(r);
+  std::vector<SoundRequest> DatabaseSounds() const {
+    std::vector<SoundRequest> v;
+    for (const SoundRequest& r : f.sound.requests)
+      if (r.kind == SoundRequest::kDatabase) v.push_back(r);
     return v;
   }
 };
@@ -843,7 +843,7 @@ TEST_F(CollisionItems, TheItemActsOnceThenWaitsSixtyFrames) {
   cPlayer& hero = HeroOnItemBlock();
   EXPECT_EQ(ApplyBlockItem(f.world, hero), 0);
   EXPECT_EQ(flow.nItemCommandsRun, 1);
-  EXPECT_EQ(DatabaseSounds(), (std::vector<sSoundRequest>{{sSoundRequest::kDatabase, 4, 0}}));
+  EXPECT_EQ(DatabaseSounds(), (std::vector<SoundRequest>{{SoundRequest::kDatabase, 4, 0}}));
   EXPECT_EQ(hero.m_nBlockItemState, 60 * 2 - 1);
   for (int i = 0; i < 60 * 2 - 1; ++i) ApplyBlockItem(f.world, hero);
   EXPECT_EQ(flow.nItemCommandsRun, 1) << "not again while the wait runs";
@@ -864,12 +864,12 @@ TEST_F(CollisionItems, SteppingOntoTheBlockAppliesItOnce) {
 }
 
 TEST_F(CollisionItems, TheWaitEndsOnFallingOrOnAnotherBlock) {
-  struct sCase { const char* what; int falling; bool otherBlock; int wantState; double wantVY; } cases[] = {
+  struct Case { const char* what; int falling; bool otherBlock; int wantState; double wantVY; } cases[] = {
       {"standing on the same block", 0, false, 9, 0},
       {"falling", 1, false, 0, 0},
       {"stepped onto another block: snaps", 0, true, 0, 3.5},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     cPlayer& hero = HeroOnItemBlock();
     hero.m_nBlockItemState = 10;
     hero.m_bFalling = c.falling;
@@ -883,7 +883,7 @@ TEST_F(CollisionItems, TheWaitEndsOnFallingOrOnAnotherBlock) {
 }
 
 TEST_F(CollisionItems, ResultsAndBlocksThatGiveNothing) {
-  struct sCase {
+  struct Case {
     const char* what;
     int itemIndex, commandResult, flying;
     int wantResult, wantRun, wantState;
@@ -892,7 +892,7 @@ TEST_F(CollisionItems, ResultsAndBlocksThatGiveNothing) {
       {"an item that is not in the palette", 5, 0, 0, 0, 0, 0},
       {"a flying hero", 1, 0, 1, 0, 0, 0},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     cPlayer& hero = HeroOnItemBlock(c.itemIndex);
     flow.nItemResult = c.commandResult;
     flow.nItemCommandsRun = 0;

@@ -24,29 +24,29 @@ namespace {
 // 'T' trigger (chara, trigger, other key or -1, value), 'S' system sound,
 // 'D' database sound, 'E' hit effect, 'P' item popup (kind, number, value,
 // follow key), 'I' an item command run on player a.
-struct sEvent {
+struct Event {
   char kind;
   int a = 0, b = 0, c = 0, d = 0;
-  bool operator==(const sEvent&) const = default;
+  bool operator==(const Event&) const = default;
 };
 
-void PrintTo(const sEvent& e, std::ostream* os) {
+void PrintTo(const Event& e, std::ostream* os) {
   *os << e.kind << "(" << e.a << "," << e.b << "," << e.c << "," << e.d << ")";
 }
 
-sEvent Trig(int chara, int trigger, int other = -1, int value = 0) { return {'T', chara, trigger, other, value}; }
-sEvent Sys(int n) { return {'S', n}; }
-sEvent Db(int n) { return {'D', n}; }
-sEvent Effect(int n) { return {'E', n}; }
-sEvent ItemCmd(int player) { return {'I', player}; }
+Event Trig(int chara, int trigger, int other = -1, int value = 0) { return {'T', chara, trigger, other, value}; }
+Event Sys(int n) { return {'S', n}; }
+Event Db(int n) { return {'D', n}; }
+Event Effect(int n) { return {'E', n}; }
+Event ItemCmd(int player) { return {'I', player}; }
 
-using tEvents = std::vector<sEvent>;
+using tEvents = std::vector<Event>;
 
-struct cLogFlow : cRecordingFlowEngine {
+struct LogFlow : RecordingFlowEngine {
   tEvents& log;
   int nItemResult = 0;
   std::function<void(cCharaBase&, int)> onTrigger;
-  explicit cLogFlow(tEvents& l) : log(l) {}
+  explicit LogFlow(tEvents& l) : log(l) {}
   void FireFlowsByTrigger(cCharaBase& chara, int trigger, cGameObj* other, int value) override {
     log.push_back(Trig(chara.nKey, trigger, other ? other->nKey : -1, value));
     if (onTrigger) onTrigger(chara, trigger);
@@ -57,9 +57,9 @@ struct cLogFlow : cRecordingFlowEngine {
   }
 };
 
-struct cLogScreens : cRecordingScreens {
+struct LogScreens : RecordingScreens {
   tEvents& log;
-  explicit cLogScreens(tEvents& l) : log(l) {}
+  explicit LogScreens(tEvents& l) : log(l) {}
   void AddHitEffect(int effect, const cDblRect& /*a*/, const cDblRect& /*b*/, int /*scale*/) override {
     log.push_back(Effect(effect));
   }
@@ -68,27 +68,27 @@ struct cLogScreens : cRecordingScreens {
   }
 };
 
-struct cLogSound : cRecordingSound {
+struct LogSound : RecordingSound {
   tEvents& log;
-  explicit cLogSound(tEvents& l) : log(l) {}
+  explicit LogSound(tEvents& l) : log(l) {}
   void PlaySystemSound(int n) override { log.push_back(Sys(n)); }
   void PlayDatabaseSound(int n) override { log.push_back(Db(n)); }
 };
 
-struct sBox {
+struct Box {
   double x1, y1, x2, y2;
 };
-constexpr sBox kHere{0, 0, 31, 31};
-constexpr sBox kAway{200, 200, 231, 231};
+constexpr Box kHere{0, 0, 31, 31};
+constexpr Box kAway{200, 200, 231, 231};
 
-void Place(cHitBox& box, const sBox& b) {
+void Place(cHitBox& box, const Box& b) {
   box.dLeft = b.x1;
   box.dTop = b.y1;
   box.dRight = b.x2;
   box.dBottom = b.y2;
 }
 
-void PlaceObj(cGameObj& o, const sBox& b) {
+void PlaceObj(cGameObj& o, const Box& b) {
   o.dX = b.x1;
   o.dY = b.y1;
   o.dX2 = b.x2;
@@ -97,16 +97,16 @@ void PlaceObj(cGameObj& o, const sBox& b) {
 
 // One sub-step a frame; computer no-damage 3 and repeat 5 sub-steps, player
 // 2 and 4.
-class Contacts : public ::testing::Test, public cWorldFixture {
+class Contacts : public ::testing::Test, public WorldFixture {
  protected:
   cStage stage;
   tEvents log;
-  cLogFlow logFlow{log};
-  cLogScreens logScreens{log};
-  cLogSound logSound{log};
+  LogFlow logFlow{log};
+  LogScreens logScreens{log};
+  LogSound logSound{log};
 
   void SetUp() override {
-    world.m_Services = cWorldServices{&logFlow, &logScreens, &logSound};
+    world.m_Services = WorldServices{&logFlow, &logScreens, &logSound};
     world.m_Sources.pStage = &stage;
     stage.nCpuInvincible = 3;
     stage.nCpuRehit = 5;
@@ -115,7 +115,7 @@ class Contacts : public ::testing::Test, public cWorldFixture {
     world.m_Players.reserve(1);
   }
 
-  cChara& AddChara(int key, int group, sBox box = kHere, int hp = 10) {
+  cChara& AddChara(int key, int group, Box box = kHere, int hp = 10) {
     cChara& c = world.m_CharaList.emplace_back();
     c.nKey = key;
     c.nCtrl = 1;
@@ -147,7 +147,7 @@ class Contacts : public ::testing::Test, public cWorldFixture {
   }
 
   // A shot whose hit box and world rectangle are both `box`.
-  cShot& AddTestShot(int key, int group, int power = 0, sBox box = kHere) {
+  cShot& AddTestShot(int key, int group, int power = 0, Box box = kHere) {
     cShot s;
     s.nKey = key;
     s.nGroup = group;
@@ -166,7 +166,7 @@ class Contacts : public ::testing::Test, public cWorldFixture {
     cShot::AddShotLink(owner.m_ShotRefs, {&s, 4});
   }
 
-  cItem& AddItem(int key, int mode, int sound, sBox box = kHere) {
+  cItem& AddItem(int key, int mode, int sound, Box box = kHere) {
     cItem& it = world.m_ItemList.emplace_back();
     it.nKey = key;
     it.nGraphic = 1;
@@ -199,18 +199,18 @@ class Contacts : public ::testing::Test, public cWorldFixture {
   }
   tEvents OfTrigger(int trigger) const {
     tEvents out;
-    for (const sEvent& e : log)
+    for (const Event& e : log)
       if (e.kind == 'T' && e.b == trigger) out.push_back(e);
     return out;
   }
   // Everything but the body touches of step 4, for the shot tests.
   tEvents WithoutTouches() const {
     tEvents out;
-    for (const sEvent& e : log)
+    for (const Event& e : log)
       if (!(e.kind == 'T' && e.b == kTrigHitChara)) out.push_back(e);
     return out;
   }
-  int Count(const sEvent& want) const { return static_cast<int>(std::count(log.begin(), log.end(), want)); }
+  int Count(const Event& want) const { return static_cast<int>(std::count(log.begin(), log.end(), want)); }
 };
 
 // ---------------------------------------------------------------------------
@@ -228,7 +228,7 @@ TEST_F(Contacts, ShotGroupsMeetOtherCharacterGroupsInAscendingOrder) {
   AddChara(4, 0);
   EXPECT_EQ(ProcessCharacterContacts(world), 0);
   std::vector<int> victims;
-  for (const sEvent& e : OfTrigger(kTrigHitShot)) victims.push_back(e.a);
+  for (const Event& e : OfTrigger(kTrigHitShot)) victims.push_back(e.a);
   EXPECT_EQ(victims, (std::vector<int>{1, 2, 1, 2, 3, 3, 4, 3}));
   EXPECT_EQ(HitKeys(a), (std::vector<int>{1, 2, 3})) << "never its own group 0";
   EXPECT_EQ(HitKeys(a2), (std::vector<int>{1, 2, 3}));
@@ -495,7 +495,7 @@ TEST_F(Contacts, DroppedItemActsOnTheHeroAndItsResultEndsThePass) {
     AddChara(2, 3, kAway);
     EXPECT_EQ(ProcessCharacterContacts(world), c.result) << "item " << c.itemNo;
     tEvents items;
-    for (const sEvent& e : log)
+    for (const Event& e : log)
       if (e.kind == 'D' || e.kind == 'I') items.push_back(e);
     EXPECT_EQ(items, c.itemEvents) << "item " << c.itemNo;
     EXPECT_EQ(HasShot(10), c.shotLeft) << "item " << c.itemNo << " result " << c.itemResult;
@@ -650,7 +650,7 @@ TEST_F(Contacts, BodyAttackKillsDecideTheResult) {
                               " stage end " + std::to_string(c.stageEnd);
     EXPECT_EQ(ProcessCharacterContacts(world), c.result) << where;
     tEvents sounds;
-    for (const sEvent& e : log)
+    for (const Event& e : log)
       if (e.kind == 'S') sounds.push_back(e);
     EXPECT_EQ(sounds, c.sounds) << where;
     EXPECT_EQ(victim.m_NoHitKeys.empty(), true) << "a killed character records no attacker; " << where;
@@ -717,7 +717,7 @@ TEST_F(Contacts, MarkedShotMeetsTheRestOfTheGroupBeforeItGoes) {
 TEST_F(Contacts, PickupTakesOnlyTakeableTouchedItems) {
   struct Case {
     int mode, present, held;
-    sBox box;
+    Box box;
     bool applied, stays, touched;
   } cases[] = {
       {0, 1, 0, kHere, true, false, true},   {1, 1, 0, kHere, true, true, true},
@@ -745,7 +745,7 @@ TEST_F(Contacts, RepeatItemActsOncePerTouch) {
   cPlayer& hero = AddHero();
   cItem& item = AddItem(7, 1, 4);
   struct Step {
-    sBox box;
+    Box box;
     int applied;  // database sounds so far
     std::vector<int> taken;
   } steps[] = {

@@ -18,15 +18,15 @@
 
 namespace {
 
-struct sHitEffect {
+struct HitEffect {
   int nEffect;
   cDblRect a, b;
   int nScale;
-  bool operator==(const sHitEffect&) const = default;
+  bool operator==(const HitEffect&) const = default;
 };
 
-struct cDamageScreens : cRecordingScreens {
-  std::vector<sHitEffect> hits;
+struct DamageScreens : RecordingScreens {
+  std::vector<HitEffect> hits;
   std::vector<int> states;
   int nStageEnds = 0;
   void AddHitEffect(int effect, const cDblRect& a, const cDblRect& b, int scale) override {
@@ -36,7 +36,7 @@ struct cDamageScreens : cRecordingScreens {
   void SetPlayState(int state) override { states.push_back(state); }
 };
 
-struct cItemFlow : cRecordingFlowEngine {
+struct ItemFlow : RecordingFlowEngine {
   int nItemResult = 0;
   int nItemCommandsRun = 0;
   int RunItemCommand(cPlayer& /*player*/, cFlowCommand& /*command*/) override {
@@ -46,12 +46,12 @@ struct cItemFlow : cRecordingFlowEngine {
 };
 
 // Two sub-steps a frame; player times A0 3, N0 5 frames, others A1 6, N1 4.
-class Damage : public ::testing::Test, public cWorldFixture {
+class Damage : public ::testing::Test, public WorldFixture {
  protected:
   cStage stage;
   cSaveData save;
-  cDamageScreens dmgScreens;
-  cItemFlow itemFlow;
+  DamageScreens dmgScreens;
+  ItemFlow itemFlow;
 
   void SetUp() override {
     stage.SetGameSpeed(2);
@@ -103,13 +103,13 @@ class Damage : public ::testing::Test, public cWorldFixture {
   }
   std::vector<int> SystemSounds() const {
     std::vector<int> n;
-    for (const sSoundRequest& r : sound.requests)
-      if (r.kind == sSoundRequest::kSystem) n.push_back(r.nNumber);
+    for (const SoundRequest& r : sound.requests)
+      if (r.kind == SoundRequest::kSystem) n.push_back(r.nNumber);
     return n;
   }
   std::vector<int> Triggers() const {
     std::vector<int> t;
-    for (const sFiredTrigger& f : itemFlow.fired) t.push_back(f.nTrigger);
+    for (const FiredTrigger& f : itemFlow.fired) t.push_back(f.nTrigger);
     return t;
   }
 };
@@ -162,7 +162,7 @@ TEST_F(Damage, HitEffectAndKnockBackComeFromTheAttacker) {
   attacker.m_Def.nMoveMode = 1;  // a flyer keeps its vertical speed as direction
   EXPECT_EQ(TakeDamage(victim, attacker), 0);
   EXPECT_EQ(victim.m_nHp, 8);
-  EXPECT_EQ(dmgScreens.hits, (std::vector<sHitEffect>{{7, {1, 2, 3, 4}, {5, 6, 7, 8}, 3}}));
+  EXPECT_EQ(dmgScreens.hits, (std::vector<HitEffect>{{7, {1, 2, 3, 4}, {5, 6, 7, 8}, 3}}));
   EXPECT_EQ(victim.m_bImpact, 1);
   EXPECT_GT(victim.m_dKnockX, 0);
 }
@@ -186,7 +186,7 @@ TEST_F(Damage, ShotDamageUsesTheShotAndASwordPushesAlongItsFacing) {
   shot.bIsShot = 0;
   EXPECT_EQ(TakeShotDamage(victim, shot), 0);
   EXPECT_EQ(victim.m_nHp, 7);
-  EXPECT_EQ(dmgScreens.hits, (std::vector<sHitEffect>{{2, {10, 11, 12, 13}, {30, 31, 32, 33}, 2}}))
+  EXPECT_EQ(dmgScreens.hits, (std::vector<HitEffect>{{2, {10, 11, 12, 13}, {30, 31, 32, 33}, 2}}))
       << "between the attack box and the shot's hit box";
   EXPECT_LT(victim.m_dKnockX, 0) << "the sword's facing, not its speed";
 
@@ -213,7 +213,7 @@ TEST_F(Damage, NoDamageAndRepeatTimesCountSubSteps) {
     chara.m_nNoDamage = 0;
     RecordHit(chara, 42);
     EXPECT_EQ(chara.m_nNoDamage, c.wantNoDamage) << "a hit starts the no-damage time too";
-    EXPECT_EQ(chara.m_NoHitKeys, (std::list<cNoHitKey>{{42, c.wantRepeat}}));
+    EXPECT_EQ(chara.m_NoHitKeys, (std::list<NoHitKey>{{42, c.wantRepeat}}));
   }
 }
 
@@ -240,7 +240,7 @@ TEST_F(Damage, TheAttackerWaitsForItsRepeatTimeOthersForTheNoDamageTime) {
 TEST_F(Damage, ContactTriggersNameTheAttackerOrItsNotifiedParent) {
   struct Case {
     int power, impact, notify;
-    std::vector<sFiredTrigger> want;
+    std::vector<FiredTrigger> want;
   } cases[] = {
       {3, 0, 0, {{1, 1, 2, 0}}},
       {0, 4, 0, {{1, 2, 2, 0}}},
@@ -270,7 +270,7 @@ TEST_F(Damage, ShotTriggersNameTheOwnerAndReportToItWhenAsked) {
   // block it was fired from says the opposite with another value.
   struct Case {
     int power, impact, notify, hasOwner;
-    std::vector<sFiredTrigger> want;
+    std::vector<FiredTrigger> want;
   } cases[] = {
       {2, 0, 0, 1, {{1, 1, 3, 0}}},
       {2, 6, 1, 1, {{1, 1, 3, 0}, {3, 18, 1, 4}, {1, 2, 3, 0}, {3, 19, 1, 4}}},
@@ -333,7 +333,7 @@ TEST_F(Damage, DeathFiresItsFlowsUnlinksMarksAndStartsTheDeathEffect) {
   EXPECT_EQ(follower.m_Targets[2], nullptr);
   EXPECT_TRUE(world.Hero().m_BackRefs.empty()) << "its own target slot is unlinked";
   EXPECT_EQ(sword.pOwner, nullptr) << "a sword outlives no dead owner";
-  EXPECT_EQ(dmgScreens.effects, (std::vector<sStartedEffect>{{1, 6, 2, 0}}));
+  EXPECT_EQ(dmgScreens.effects, (std::vector<StartedEffect>{{1, 6, 2, 0}}));
 }
 
 TEST_F(Damage, AHeldItemGoesToTheHeroAndAStageClearStopsTheDeathThere) {
@@ -368,7 +368,7 @@ TEST_F(Damage, AHeldItemGoesToTheHeroAndAStageClearStopsTheDeathThere) {
     EXPECT_EQ(save.nStageScore, 30) << "the score counts before the stage ends";
     EXPECT_EQ(world.Hero().m_BackRefs.size(), c.wantDead ? 0u : 1u) << "a stage-ending death unlinks nothing";
     if (c.wantCommands) {
-      EXPECT_EQ(sound.requests, (std::vector<sSoundRequest>{{sSoundRequest::kDatabase, 11, 0}}));
+      EXPECT_EQ(sound.requests, (std::vector<SoundRequest>{{SoundRequest::kDatabase, 11, 0}}));
     }
   }
 }

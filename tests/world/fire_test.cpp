@@ -35,7 +35,7 @@ void Box(cGameObj& o, int x, int y) {
 
 // Scroll 0; the firer's screen rectangle is (100, 200)-(131, 231), the
 // target's (300, 100)-(331, 131); objects are 16 x 16 at 5 dots a frame.
-class Fire : public ::testing::Test, public cWorldFixture {
+class Fire : public ::testing::Test, public WorldFixture {
  protected:
   cChara& firer = world.m_CharaList.emplace_back();
   cChara& target = world.m_CharaList.emplace_back();
@@ -608,7 +608,7 @@ TEST_F(Fire, CloneVolleysStepTheirValuesAndMirrorTheAngle) {
 
 TEST_F(Fire, SpreadDrawsFromTheWorldGeneratorAfterEveryVolley) {
   world.m_Rng.Seed(1234);
-  cGameRandom expected;
+  GameRandom expected;
   expected.Seed(1234);
   firer.bFacingRight = 0;
   block.nCloneCount = 1;

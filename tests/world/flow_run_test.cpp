@@ -239,9 +239,9 @@ class FlowStoreTest : public ::testing::Test {
     }
   }
 
-  cStageRecords records;
+  StageRecords records;
   World world{records.Sources()};
-  cWorldScope scope{world};
+  WorldScope scope{world};
   cChara chara;
 };
 

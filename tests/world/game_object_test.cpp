@@ -16,14 +16,14 @@ std::vector<AnimeStepList> TwoAnimations() {
 }
 
 TEST(GameObjMoveMode, EachModeSetsFlyingAndBlockModeOthersChangeNothing) {
-  struct sCase {
+  struct Case {
     int mode;
     std::int32_t flying;
     std::int8_t blockMode;
   };
   // Starting from flying 1 / block mode 2, so that "unchanged" is visible.
-  const sCase cases[] = {{0, 0, 1}, {1, 1, 0}, {2, 1, 1}, {3, 1, 2}, {4, 1, 2}, {-1, 1, 2}, {99, 1, 2}};
-  for (const sCase& c : cases) {
+  const Case cases[] = {{0, 0, 1}, {1, 1, 0}, {2, 1, 1}, {3, 1, 2}, {4, 1, 2}, {-1, 1, 2}, {99, 1, 2}};
+  for (const Case& c : cases) {
     cGameObj obj;
     obj.bFlying = 1;
     obj.byBlockMode = 2;
@@ -128,7 +128,7 @@ TEST(GameObjCopy, CopyAndAssignKeepAnimationFrameTickAndEveryMember) {
 }
 
 // Records which slots the root's operations reach.
-class cSlotProbe : public cGameObj {
+class SlotProbe : public cGameObj {
  public:
   std::string calls;
   void ScaleRects(int scale) override { calls += "3(" + std::to_string(scale) + ")"; }
@@ -141,11 +141,11 @@ class cSlotProbe : public cGameObj {
 };
 
 TEST(GameObjSlots, GiantScaleRecentresThenKeepsFeetThenScalesRects) {
-  cWorldFixture f;
+  WorldFixture f;
   cStage stage;
   ASSERT_TRUE(BuildGridStage(stage, {"....", "...."}, {}));
   f.Load(stage);
-  cSlotProbe obj;
+  SlotProbe obj;
   obj.nBaseHitW = obj.nHitW = 16;
   obj.dX = 400;
   obj.SetGiantScale(2, 1);

@@ -29,7 +29,7 @@ cFlowCommand ItemCommand(int kind, std::vector<std::int32_t> params = {}) {
   return c;
 }
 
-class ItemTest : public ::testing::Test, public cWorldFixture {
+class ItemTest : public ::testing::Test, public WorldFixture {
  protected:
   cStage stage;
 
@@ -41,11 +41,11 @@ class ItemTest : public ::testing::Test, public cWorldFixture {
 };
 
 TEST_F(ItemTest, SetupCentresTheStageItemBoxInTheCell) {
-  struct sCase {
+  struct Case {
     int nBoxW, nBoxH, nOffX, nOffY;
   };
-  const sCase cases[] = {{16, 24, 8, 4}, {28, 28, 2, 2}, {15, 9, 9, 12}, {32, 32, 0, 0}};
-  for (const sCase& k : cases) {
+  const Case cases[] = {{16, 24, 8, 4}, {28, 28, 2, 2}, {15, 9, 9, 12}, {32, 32, 0, 0}};
+  for (const Case& k : cases) {
     stage.nItemBoxW = k.nBoxW;
     stage.nItemBoxH = k.nBoxH;
     cItemDef d = ItemDef();
@@ -171,11 +171,11 @@ TEST_F(ItemTest, AssignmentCopiesDefinitionAndHeldFlag) {
 }
 
 TEST(ItemMarkTest, MarkNumbersRunDownColumnsOfFifteen) {
-  struct sCase {
+  struct Case {
     int nMark, nX, nY;
   };
-  const sCase cases[] = {{0, 0, 0}, {14, 0, 448}, {15, 32, 0}, {17, 32, 64}, {31, 64, 32}};
-  for (const sCase& k : cases) {
+  const Case cases[] = {{0, 0, 0}, {14, 0, 448}, {15, 32, 0}, {17, 32, 64}, {31, 64, 32}};
+  for (const Case& k : cases) {
     EXPECT_EQ(cItem::MarkCellX(k.nMark), k.nX) << k.nMark;
     EXPECT_EQ(cItem::MarkCellY(k.nMark), k.nY) << k.nMark;
   }

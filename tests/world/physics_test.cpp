@@ -29,10 +29,10 @@ std::vector<std::string> OpenRows(int w = 20, int h = 15) {
 
 class Physics : public ::testing::Test {
  protected:
-  cWorldFixture f;
+  WorldFixture f;
   cStage stage;
 
-  void Load(const std::vector<std::string>& rows, sGridOptions options = {}) {
+  void Load(const std::vector<std::string>& rows, GridOptions options = {}) {
     std::string error;
     ASSERT_TRUE(BuildGridStage(stage, rows, options, &error)) << error;
     f.Load(stage);
@@ -68,17 +68,17 @@ TEST_F(Physics, GiantScaleKeepsTheHorizontalCentreBothWays) {
 TEST_F(Physics, ClampXByModeMovesAndReports) {
   Load(OpenRows());
   NarrowLimits();
-  struct sCase {
+  struct Case {
     int mode;
     double x, expectX;
     int result;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {0, 300, 384, 0},  {0, 500, 496, 0},   {0, 400, 400, 0},                                  // scroll limits
       {1, 300, 320, 0},  {1, 950, 944, 0},   {1, 350, 350, 1}, {1, 500, 500, 1}, {1, 400, 400, 0},  // stage
       {2, -5, 0, 3},     {2, 1270, 1264, 3}, {2, 100, 100, 2}, {2, 950, 950, 2},                    // map
       {2, 350, 350, 1},  {2, 500, 500, 1},   {2, 400, 400, 0}, {7, -40, -40, 0}};
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     cGameObj obj = Box(16, 16);
     obj.dX = c.x;
     EXPECT_EQ(obj.ClampX(c.mode), c.result) << "mode " << c.mode << " x " << c.x;
@@ -90,18 +90,18 @@ TEST_F(Physics, ClampXByModeMovesAndReports) {
 TEST_F(Physics, ClampYByModeAndTallObjectsAreNotPushedIntoTheMap) {
   Load(OpenRows());
   NarrowLimits();
-  struct sCase {
+  struct Case {
     int mode, h;
     double y, expectY;
     int result;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {2, 24, -3, 0, 3},     {2, 24, 1110, 1096, 6}, {2, 24, 100, 100, 2}, {2, 24, 790, 790, 5},
       {2, 24, 350, 350, 1},  {2, 24, 500, 500, 4},   {2, 24, 400, 400, 0}, {1, 24, 350, 350, 1},
       {1, 24, 500, 500, 4},  {1, 24, 300, 320, 0},   {0, 24, 300, 384, 0},
       {2, 330, -10, -10, 0}, {2, 330, 1000, 1000, 0},  // at least the margin's height
       {2, 319, -10, 0, 3}};
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     cGameObj obj = Box(16, c.h);
     obj.dY = c.y;
     EXPECT_EQ(obj.ClampY(c.mode), c.result) << "mode " << c.mode << " y " << c.y << " h " << c.h;
@@ -134,7 +134,7 @@ TEST_F(Physics, MoveClampsTheSpeedToTheStageLimit) {
     double v, expect;
   } cases[] = {{1, 10, 6}, {1, -7.5, -6}, {1, 2.5, 2.5}, {3, 9, 6}, {12, 40, 30}, {12, -31, -30}, {19, 100, 60.0 / 9}};
   for (const auto& c : cases) {
-    sGridOptions options;
+    GridOptions options;
     options.nLevel = c.level;
     Load(OpenRows(), options);
     cGameObj obj = Box(16, 16);
@@ -166,7 +166,7 @@ TEST_F(Physics, GravityIsTheStageGravityOverNSquaredPerSubStep) {
     double gravity;
   } cases[] = {{1, 1.0}, {3, 0.9}, {13, 0.9}, {10, 0.4}};
   for (const auto& c : cases) {
-    sGridOptions options;
+    GridOptions options;
     options.nLevel = c.level;
     options.dGravity = c.gravity;
     Load(OpenRows(), options);
@@ -201,7 +201,7 @@ TEST_F(Physics, FrictionStopsAtZeroAndOnlyWhenEnabled) {
 
 TEST_F(Physics, ScreenRectangleUsesTheFormOfItsMotion) {
   Load(OpenRows(40, 30));
-  struct sCase {
+  struct Case {
     int flying, moving, sync;
     double x;
     int expectX;
@@ -209,11 +209,11 @@ TEST_F(Physics, ScreenRectangleUsesTheFormOfItsMotion) {
     int expectY;
   };
   // sx 320.7, sy 330.2, offsets 3 and 2.
-  const sCase cases[] = {
+  const Case cases[] = {
       {0, 0, 0, 500.2, 177, 400.5, 68},  {0, 0, 0, 100.5, -222, 400.5, 68}, {1, 0, 0, 500.2, 177, 400.5, 68},
       {1, 0, 0, 100.5, -223, 400.5, 68}, {1, 1, 1, 500.2, 176, 400.5, 69},  {1, 1, 1, 100.5, -223, 400.5, 69},
       {1, 1, 0, 500.2, 177, 400.5, 69},  {1, 1, 0, 100.5, -222, 400.5, 69}, {0, 1, 0, 500.2, 177, 400.5, 68}};
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     for (cScrollAxis* axis : {&f.world.m_ScrollX, &f.world.m_ScrollY}) {
       axis->dSpeed = c.moving ? 0.5 : 0.0;
       axis->bAtLimit = 0;
@@ -308,7 +308,7 @@ TEST_F(Physics, ImpactSpeedCoversTheDistanceAxisByAxis) {
   EXPECT_EQ(vx, 0.0);
   EXPECT_EQ(vy, 0.0);
 
-  sGridOptions two;
+  GridOptions two;
   two.nLevel = 2;
   Load(OpenRows(), two);
   ImpactSpeed(vx, vy, 4, -1, 1);  // 2 half blocks each way at n = 2
@@ -526,7 +526,7 @@ TEST_F(Physics, StepTowardPointWritesTheRunAndRelativeTargetsHonourTheLocks) {
 class CornerProbe : public Physics {
  protected:
   void SetUp() override {
-    sGridOptions options;
+    GridOptions options;
     cBlockData conditional = GridBlock(1);
     conditional.vecConds.push_back(cCond());
     for (char c : std::string("ABCD")) options.legend.blocks[c] = conditional;
@@ -637,13 +637,13 @@ TEST_F(TargetSearch, RangesPreferOnScreenAndFallBackToOffScreen) {
   Add(1, 100, 100, 1, 0);
   Add(2, 300, 300, 1, 1);
   Add(3, 90, 90, 0, 0);
-  sTargetFilter none;
-  sTargetFilter notTwo;
+  TargetFilter none;
+  TargetFilter notTwo;
   notTwo.bExcludeKey = 1;
   notTwo.nKey = 2;
   const struct {
     int range;
-    const sTargetFilter* filter;
+    const TargetFilter* filter;
     int key;
   } cases[] = {{0, &none, 2}, {0, &notTwo, 1}, {1, &none, 1}, {2, &none, 2}, {2, &notTwo, -1}, {3, &none, -1}};
   for (const auto& c : cases)
@@ -662,35 +662,35 @@ TEST_F(TargetSearch, FiltersExcludeByIdDeathInvincibilityBlockAndVariables) {
   cChara& c = Add(5, 100, 100, 1, 1);
   c.m_Def.nCharaId = 4;
   c.m_CharaVars[3] = 12;
-  struct sCase {
+  struct Case {
     const char* name;
-    void (*change)(cChara&, sTargetFilter&);
+    void (*change)(cChara&, TargetFilter&);
     bool passes;
   };
-  const sCase cases[] = {
-      {"no filter", [](cChara&, sTargetFilter&) {}, true},
-      {"id matches", [](cChara&, sTargetFilter& f) { f.bIdFilter = 1, f.nId = 4; }, true},
-      {"id differs", [](cChara&, sTargetFilter& f) { f.bIdFilter = 1, f.nId = 3; }, false},
-      {"dead", [](cChara& ch, sTargetFilter&) { ch.m_bDead = 1; }, false},
-      {"key", [](cChara&, sTargetFilter& f) { f.bExcludeKey = 1, f.nKey = 5; }, false},
-      {"other key", [](cChara&, sTargetFilter& f) { f.bExcludeKey = 1, f.nKey = 6; }, true},
-      {"inv 1", [](cChara& ch, sTargetFilter& f) { ch.m_Def.nInvincible = 1, f.bExcludeInv1 = 1; }, false},
+  const Case cases[] = {
+      {"no filter", [](cChara&, TargetFilter&) {}, true},
+      {"id matches", [](cChara&, TargetFilter& f) { f.bIdFilter = 1, f.nId = 4; }, true},
+      {"id differs", [](cChara&, TargetFilter& f) { f.bIdFilter = 1, f.nId = 3; }, false},
+      {"dead", [](cChara& ch, TargetFilter&) { ch.m_bDead = 1; }, false},
+      {"key", [](cChara&, TargetFilter& f) { f.bExcludeKey = 1, f.nKey = 5; }, false},
+      {"other key", [](cChara&, TargetFilter& f) { f.bExcludeKey = 1, f.nKey = 6; }, true},
+      {"inv 1", [](cChara& ch, TargetFilter& f) { ch.m_Def.nInvincible = 1, f.bExcludeInv1 = 1; }, false},
       {"inv 2 kept by inv 1",
-       [](cChara& ch, sTargetFilter& f) { ch.m_Def.nInvincible = 2, f.bExcludeInv1 = 1; }, true},
-      {"inv 2", [](cChara& ch, sTargetFilter& f) { ch.m_Def.nInvincible = 2, f.bExcludeInv2 = 1; }, false},
+       [](cChara& ch, TargetFilter& f) { ch.m_Def.nInvincible = 2, f.bExcludeInv1 = 1; }, true},
+      {"inv 2", [](cChara& ch, TargetFilter& f) { ch.m_Def.nInvincible = 2, f.bExcludeInv2 = 1; }, false},
       {"block chara",
-       [](cChara& ch, sTargetFilter& f) { ch.m_Def.bBlockChara = 1, f.bExcludeBlockChara = 1; }, false},
+       [](cChara& ch, TargetFilter& f) { ch.m_Def.bBlockChara = 1, f.bExcludeBlockChara = 1; }, false},
       {"var divisible",
-       [](cChara&, sTargetFilter& f) { f.bVarTest = 1, f.nVarIndex = 3, f.nValue = 4, f.nComparison = 6; }, true},
+       [](cChara&, TargetFilter& f) { f.bVarTest = 1, f.nVarIndex = 3, f.nValue = 4, f.nComparison = 6; }, true},
       {"var >",
-       [](cChara&, sTargetFilter& f) { f.bVarTest = 1, f.nVarIndex = 3, f.nValue = 12, f.nComparison = 4; }, false},
+       [](cChara&, TargetFilter& f) { f.bVarTest = 1, f.nVarIndex = 3, f.nValue = 12, f.nComparison = 4; }, false},
   };
-  for (const sCase& k : cases) {
+  for (const Case& k : cases) {
     cChara copy;
     copy.m_Def = c.m_Def;
     copy.m_CharaVars = c.m_CharaVars;
     copy.nKey = c.nKey;
-    sTargetFilter filter;
+    TargetFilter filter;
     k.change(copy, filter);
     EXPECT_EQ(TargetPasses(copy, filter), k.passes) << k.name;
   }
@@ -750,7 +750,7 @@ TEST(GameRandom, TheGamesGeneratorSequence) {
     int values[4];
   } cases[] = {{1, {41, 18467, 6334, 26500}}, {0, {38, 7719, 21238, 2437}}, {12345, {7584, 19164, 25795, 22125}}};
   for (const auto& c : cases) {
-    cGameRandom rng;
+    GameRandom rng;
     rng.Seed(c.seed);
     for (int v : c.values) EXPECT_EQ(rng.Next(), v) << "seed " << c.seed;
   }
@@ -789,10 +789,10 @@ void AppendState(std::vector<double>& trace, const cGameObj& o) {
 
 // Objects thrown with random speeds and stepped under gravity on a grid
 // stage, one step at a time.
-class cThrowRun {
+class ThrowRun {
  public:
-  cThrowRun(std::uint32_t seed, const std::vector<std::string>& rows) : m_Objects(8) {
-    sGridOptions options;
+  ThrowRun(std::uint32_t seed, const std::vector<std::string>& rows) : m_Objects(8) {
+    GridOptions options;
     options.nLevel = 13;
     options.dGravity = 0.7;
     EXPECT_TRUE(BuildGridStage(m_Stage, rows, options));
@@ -832,7 +832,7 @@ class cThrowRun {
   int Bounces() const { return m_nBounces; }
 
  private:
-  cWorldFixture f;
+  WorldFixture f;
   cStage m_Stage;
   std::vector<cGameObj> m_Objects;
   int m_nBounces = 0;
@@ -841,7 +841,7 @@ class cThrowRun {
 constexpr int kThrowSteps = 300;
 
 std::vector<double> ThrowAndStep(std::uint32_t seed, const std::vector<std::string>& rows, int* bounces) {
-  cThrowRun run(seed, rows);
+  ThrowRun run(seed, rows);
   for (int step = 0; step < kThrowSteps; ++step) run.Step();
   *bounces = run.Bounces();
   return run.Trace();
@@ -878,20 +878,20 @@ TEST(Determinism, SameStageSameSeedSameStates) {
 // arithmetic or of the moves fails here even where a run still repeats
 // itself. A deliberate change of the physics recomputes these.
 TEST(Determinism, ThrowTracesMatchTheirPinnedHashes) {
-  struct sCase {
+  struct Case {
     const char* name;
     std::vector<std::string> rows;
     std::uint64_t hashes[3];  // after steps 1, 150 and 300
     int bounces;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {"open", OpenRows(30, 20), {0xb80c1b3557b4f938ull, 0x1c8b10857a967ee2ull, 0x05b1326311a77ba5ull}, 0},
       {"walled", WalledRows(), {0xb80c1b3557b4f938ull, 0xe2043e0a769a1bccull, 0x0f9ddb3df6ee8782ull}, 227},
   };
   constexpr int kCheckSteps[3] = {1, 150, kThrowSteps};
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    cThrowRun run(77, c.rows);
+    ThrowRun run(77, c.rows);
     int step = 0;
     for (int i = 0; i < 3; ++i) {
       while (step < kCheckSteps[i]) {

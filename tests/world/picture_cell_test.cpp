@@ -17,7 +17,7 @@
 
 namespace {
 
-struct cSizedScreens : cRecordingScreens {
+struct SizedScreens : RecordingScreens {
   std::map<int, std::pair<int, int>> sizes;
   bool GetSurfaceSize(int surface, int& width, int& height) const override {
     const auto it = sizes.find(surface);
@@ -28,9 +28,9 @@ struct cSizedScreens : cRecordingScreens {
   }
 };
 
-class PictureCell : public ::testing::Test, public cWorldFixture {
+class PictureCellTest : public ::testing::Test, public WorldFixture {
  protected:
-  cSizedScreens sized;
+  SizedScreens sized;
   cDatabase db;
   std::list<cCharaBase> charas;
 
@@ -83,15 +83,15 @@ cCond PositionCond(int relation, int hbl, int dots, int show = 1, int colour = 0
   return c;
 }
 
-TEST_F(PictureCell, LooksUpTheCellOfEverySourceAndPurpose) {
-  struct sCase {
+TEST_F(PictureCellTest, LooksUpTheCellOfEverySourceAndPurpose) {
+  struct Case {
     const char* sName;
     int nPurpose, nSource, nNumber, nFrame, nExtra;
     int nFacing;  // 0 left, 1 right, -1 no object
     bool bSizesKnown;
-    cPictureCell want;
+    PictureCell want;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {"block 16 sits at (32, 32), whatever the facing", 1, 0, 16, 5, 2, 1, true, {1, 0, 3, 3, 32, 32, 1, 0}},
       {"character 17 facing right: sheet 1's right surface, row 2", 1, 1, 17, 3, 1, 1, true,
        {1, 0, 25, 24, 128, 64, 1, 0}},
@@ -120,7 +120,7 @@ TEST_F(PictureCell, LooksUpTheCellOfEverySourceAndPurpose) {
       {"unknown source names nothing", 1, 5, 0, 0, 0, 0, true, {}},
       {"negative source names nothing", 0, -1, 0, 0, 0, 0, true, {}},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.sName);
     world.m_Services.pScreens = c.bSizesKnown ? static_cast<IScreens*>(&sized) : &screens;
     cGameObj obj;
@@ -130,13 +130,13 @@ TEST_F(PictureCell, LooksUpTheCellOfEverySourceAndPurpose) {
   }
 }
 
-TEST_F(PictureCell, SmallIconsStretchSheetCellsAndCopyItemMinis) {
-  struct sCase {
+TEST_F(PictureCellTest, SmallIconsStretchSheetCellsAndCopyItemMinis) {
+  struct Case {
     const char* sName;
     int nSource, nNumber, nFrame;
-    cSmallIcon want;
+    SmallIcon want;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {"block: the cell the block itself draws", 0, 16, 3, {1, 0, 3, 32, 32, 32, 32, 1}},
       {"character: first surface of the sheet, frame column", 1, 17, 3, {1, 0, 24, 96, 64, 32, 32, 1}},
       {"item: 16 x 16 from the mini sheet, 1:1", 2, 16, 3, {1, 0, 42, 32, 16, 16, 16, 0}},
@@ -145,7 +145,7 @@ TEST_F(PictureCell, SmallIconsStretchSheetCellsAndCopyItemMinis) {
       {"bitmap with its own cell size", 4, 2, 5, {1, 1, 6, 128, 128, 128, 128, 1}},
       {"unknown source draws nothing", 5, 1, 0, {}},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.sName);
     EXPECT_EQ(LookupSmallIcon(c.nSource, c.nNumber, c.nFrame, db), c.want);
   }
@@ -153,41 +153,41 @@ TEST_F(PictureCell, SmallIconsStretchSheetCellsAndCopyItemMinis) {
 
 // Without a database given, the world's own is read; a world without one
 // has no bitmap records and draws the sheets alone.
-TEST_F(PictureCell, TheWorldsDatabaseUnlessOneIsGiven) {
+TEST_F(PictureCellTest, TheWorldsDatabaseUnlessOneIsGiven) {
   records.database = db;
-  EXPECT_EQ(LookupPictureCell(world, 0, kGfxBitmap, 2, 5, nullptr, 0), (cPictureCell{1, 1, 6, 7, 128, 128, 4, 1}));
-  EXPECT_EQ(LookupSmallIcon(world, kGfxBitmap, 2, 5), (cSmallIcon{1, 1, 6, 128, 128, 128, 128, 1}));
+  EXPECT_EQ(LookupPictureCell(world, 0, kGfxBitmap, 2, 5, nullptr, 0), (PictureCell{1, 1, 6, 7, 128, 128, 4, 1}));
+  EXPECT_EQ(LookupSmallIcon(world, kGfxBitmap, 2, 5), (SmallIcon{1, 1, 6, 128, 128, 128, 128, 1}));
   world.m_Sources.pDatabase = nullptr;
-  EXPECT_EQ(LookupPictureCell(world, 0, kGfxBitmap, 2, 5, nullptr, 0), cPictureCell{});
-  EXPECT_EQ(LookupSmallIcon(world, kGfxBitmap, 2, 5), cSmallIcon{});
-  EXPECT_EQ(LookupPictureCell(world, 0, kGfxBlock, 16, 0, nullptr, 0), (cPictureCell{1, 0, 3, 3, 32, 32, 1, 0}));
-  EXPECT_EQ(LookupSmallIcon(world, kGfxBlock, 16, 3), (cSmallIcon{1, 0, 3, 32, 32, 32, 32, 1}));
+  EXPECT_EQ(LookupPictureCell(world, 0, kGfxBitmap, 2, 5, nullptr, 0), PictureCell{});
+  EXPECT_EQ(LookupSmallIcon(world, kGfxBitmap, 2, 5), SmallIcon{});
+  EXPECT_EQ(LookupPictureCell(world, 0, kGfxBlock, 16, 0, nullptr, 0), (PictureCell{1, 0, 3, 3, 32, 32, 1, 0}));
+  EXPECT_EQ(LookupSmallIcon(world, kGfxBlock, 16, 3), (SmallIcon{1, 0, 3, 32, 32, 32, 32, 1}));
 }
 
-TEST_F(PictureCell, SheetSetFollowsTheBackEnd) {
+TEST_F(PictureCellTest, SheetSetFollowsTheBackEnd) {
   sized.bDirectDraw = true;
-  EXPECT_EQ(SelectSheetSet(world), (cSheetSet{44, 68, 68}));
+  EXPECT_EQ(SelectSheetSet(world), (SheetSet{44, 68, 68}));
   sized.bDirectDraw = false;
-  EXPECT_EQ(SelectSheetSet(world), (cSheetSet{44, 68, 70}));
+  EXPECT_EQ(SelectSheetSet(world), (SheetSet{44, 68, 70}));
 }
 
-TEST_F(PictureCell, ColourCycleWrapsAndStandsStillWhileThePaletteCycles) {
-  cCondRangeCycle cycle;
-  for (int i = 1; i < cCondRangeCycle::kLength; ++i) EXPECT_EQ(cycle.Advance(false), i);
+TEST_F(PictureCellTest, ColourCycleWrapsAndStandsStillWhileThePaletteCycles) {
+  CondRangeCycle cycle;
+  for (int i = 1; i < CondRangeCycle::kLength; ++i) EXPECT_EQ(cycle.Advance(false), i);
   EXPECT_EQ(cycle.Advance(true), 31);
   EXPECT_EQ(cycle.Advance(false), 0);
   EXPECT_EQ(cycle.Advance(true), 0);
 }
 
-TEST_F(PictureCell, ShowByteAbsenceAndTransparencyDecideWhetherARangeIsDrawn) {
-  struct sCase {
+TEST_F(PictureCellTest, ShowByteAbsenceAndTransparencyDecideWhetherARangeIsDrawn) {
+  struct Case {
     const char* sName;
     int nShow;
     bool bEditor;
     int bPresent, bAbsentFlag, bTransparent, bTransparentFlag;
     bool bDrawn;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {"show 0: never, even from the editor", 0, true, 1, 0, 0, 0, false},
       {"show 1: always", 1, false, 1, 0, 0, 0, true},
       {"show 2: drawn when the editor started the program", 2, true, 1, 0, 0, 0, true},
@@ -199,7 +199,7 @@ TEST_F(PictureCell, ShowByteAbsenceAndTransparencyDecideWhetherARangeIsDrawn) {
       {"transparent with the flag", 1, false, 1, 0, 1, 1, true},
       {"absent and transparent with only the absence flag", 1, false, 0, 1, 1, 0, false},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.sName);
     cCharaBase chara;
     Place(chara, 100, 100);
@@ -208,13 +208,13 @@ TEST_F(PictureCell, ShowByteAbsenceAndTransparencyDecideWhetherARangeIsDrawn) {
     cCond cond = PositionCond(0, 1, 0, c.nShow);
     cond.nOpE = static_cast<std::int8_t>(c.bAbsentFlag);
     cond.nOpH = static_cast<std::int8_t>(c.bTransparentFlag);
-    cCondRangeEnv env;
+    CondRangeEnv env;
     env.bStartedByEditor = c.bEditor;
     EXPECT_EQ(CondRangeShape(world, chara, cond, env).nShape, c.bDrawn ? kRangeLines : kRangeNone);
   }
 }
 
-TEST_F(PictureCell, AnAbsentCharacterThatDrawsGetsItsScreenRectangleRefreshed) {
+TEST_F(PictureCellTest, AnAbsentCharacterThatDrawsGetsItsScreenRectangleRefreshed) {
   cCharaBase chara;
   Place(chara, 100, 50);
   chara.bPresent = 0;
@@ -224,27 +224,27 @@ TEST_F(PictureCell, AnAbsentCharacterThatDrawsGetsItsScreenRectangleRefreshed) {
   EXPECT_EQ(chara.geom.nScrX1, 999);
 
   cond.nOpE = 1;
-  const cCondRangeShape shape = CondRangeShape(world, chara, cond, {});
+  const CondRange shape = CondRangeShape(world, chara, cond, {});
   EXPECT_EQ(chara.geom.nScrX1, 100);
-  EXPECT_EQ(shape.aLines[0], (cFillRect{100, 0, 1, 480}));
-  EXPECT_EQ(shape.aLines[1], (cFillRect{132, 0, 1, 480}));
+  EXPECT_EQ(shape.aLines[0], (FillRect{100, 0, 1, 480}));
+  EXPECT_EQ(shape.aLines[1], (FillRect{132, 0, 1, 480}));
 }
 
-TEST_F(PictureCell, RangeColourIsTheChoiceWithTheCycleShade) {
-  struct sCase {
+TEST_F(PictureCellTest, RangeColourIsTheChoiceWithTheCycleShade) {
+  struct Case {
     int nChoice, nCycle;
     bool bPaletteCycles;
     int nColour;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {0, 0, false, 208},  {0, 7, false, 208}, {0, 8, false, 209}, {7, 31, false, 239},
       {3, 15, false, 221}, {3, 15, true, 220}, {8, 8, false, 209}, {-1, 0, false, 208},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "choice " << c.nChoice << " cycle " << c.nCycle);
     cCharaBase chara;
     Place(chara, 100, 100);
-    cCondRangeEnv env;
+    CondRangeEnv env;
     env.nCycle = c.nCycle;
     env.bPaletteCycles = c.bPaletteCycles;
     EXPECT_EQ(CondRangeShape(world, chara, PositionCond(6, 1, 0, 1, c.nChoice), env).nColour, c.nColour);
@@ -252,7 +252,7 @@ TEST_F(PictureCell, RangeColourIsTheChoiceWithTheCycleShade) {
 }
 
 // The drawn lines are the exact edges at which the distance test changes.
-TEST_F(PictureCell, RangeLinesAreWhereThePositionConditionFlips) {
+TEST_F(PictureCellTest, RangeLinesAreWhereThePositionConditionFlips) {
   cPlayer& hero = AddHero();
   for (int relation = 0; relation < 6; ++relation)
     for (int facing = 0; facing < 2; ++facing) {
@@ -261,12 +261,12 @@ TEST_F(PictureCell, RangeLinesAreWhereThePositionConditionFlips) {
       cCharaBase chara;
       Place(chara, 200, 200, facing);
       const cCond cond = PositionCond(relation, 2, 8);
-      const cCondRangeShape shape = CondRangeShape(world, chara, cond, {});
+      const CondRange shape = CondRangeShape(world, chara, cond, {});
       ASSERT_EQ(shape.nShape, kRangeLines);
       const int lo = vertical ? shape.aLines[0].nY : shape.aLines[0].nX;
       const int hi = vertical ? shape.aLines[1].nY : shape.aLines[1].nX;
-      for (const cFillRect& line : shape.aLines)
-        EXPECT_EQ(line, vertical ? (cFillRect{0, line.nY, 640, 1}) : (cFillRect{line.nX, 0, 1, 480}));
+      for (const FillRect& line : shape.aLines)
+        EXPECT_EQ(line, vertical ? (FillRect{0, line.nY, 640, 1}) : (FillRect{line.nX, 0, 1, 480}));
       const auto holdsWithHeroAt = [&](int start) {
         Place(hero, vertical ? 200 : start, vertical ? start : 200);
         return chara.TestPositionCond(cond);
@@ -278,15 +278,15 @@ TEST_F(PictureCell, RangeLinesAreWhereThePositionConditionFlips) {
     }
 }
 
-TEST_F(PictureCell, CircleRangesByBackEndAndRadius) {
-  struct sCase {
+TEST_F(PictureCellTest, CircleRangesByBackEndAndRadius) {
+  struct Case {
     const char* sName;
     bool bDirectDraw;
     int nHbl, nDots;
     int nShape, nRadius;
-    cFillRect dest;
+    FillRect dest;
   };
-  const sCase cases[] = {
+  const Case cases[] = {
       {"DirectDraw, 65: through the work surface", true, 4, 1, kRangeStretchedCircle, 65, {51, 151, 130, 130}},
       {"DirectDraw, 64: drawn directly", true, 4, 0, kRangeCircle, 64, {}},
       {"Direct3D, 65: drawn directly", false, 4, 1, kRangeCircle, 65, {}},
@@ -295,12 +295,12 @@ TEST_F(PictureCell, CircleRangesByBackEndAndRadius) {
       {"negative radius draws nothing", true, 0, -1, kRangeNone, 0, {}},
       {"absurd distance is held far off screen", false, INT_MAX, 0, kRangeCircle, 1 << 20, {}},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.sName);
     sized.bDirectDraw = c.bDirectDraw;
     cCharaBase chara;
     Place(chara, 100, 200);
-    const cCondRangeShape shape = CondRangeShape(world, chara, PositionCond(6, c.nHbl, c.nDots), {});
+    const CondRange shape = CondRangeShape(world, chara, PositionCond(6, c.nHbl, c.nDots), {});
     ASSERT_EQ(shape.nShape, c.nShape);
     if (c.nShape == kRangeNone) continue;
     EXPECT_EQ(shape.nRadius, c.nRadius);
@@ -311,7 +311,7 @@ TEST_F(PictureCell, CircleRangesByBackEndAndRadius) {
   }
 }
 
-TEST_F(PictureCell, UnknownRelationsAndOtherKindsDrawNothing) {
+TEST_F(PictureCellTest, UnknownRelationsAndOtherKindsDrawNothing) {
   cCharaBase chara;
   Place(chara, 100, 100);
   EXPECT_EQ(CondRangeShape(world, chara, PositionCond(7, 1, 0), {}).nShape, kRangeNone);
@@ -322,7 +322,7 @@ TEST_F(PictureCell, UnknownRelationsAndOtherKindsDrawNothing) {
 }
 
 // Colour choice c marks condition c in the expected order.
-TEST_F(PictureCell, DisplayPassDrawsAppearanceThenFlowConditionsOfLivingOnScreenCharacters) {
+TEST_F(PictureCellTest, DisplayPassDrawsAppearanceThenFlowConditionsOfLivingOnScreenCharacters) {
   const auto addFlow = [](cCharaBase& c, int colour, int once) {
     cFlow flow;
     flow.bCondOnce = static_cast<std::int8_t>(once);
@@ -367,7 +367,7 @@ TEST_F(PictureCell, DisplayPassDrawsAppearanceThenFlowConditionsOfLivingOnScreen
   addFlow(latchedOnly, 6, 0);
 
   std::vector<int> order;
-  for (const cCondRangeShape& s : CollectCondRanges(world, {})) order.push_back((s.nColour - 208) / 4);
+  for (const CondRange& s : CollectCondRanges(world, {})) order.push_back((s.nColour - 208) / 4);
   EXPECT_EQ(order, (std::vector<int>{0, 1, 5, 2, 3, 4, 4, 6}));
 }
 

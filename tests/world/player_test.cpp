@@ -18,7 +18,7 @@ namespace {
 
 // A flow engine that steps flows by a script and records what the player
 // asks of it.
-class cScriptedFlow : public cRecordingFlowEngine {
+class ScriptedFlowEngine : public RecordingFlowEngine {
  public:
   std::vector<std::string> log;
   std::vector<int> changeImmediate;
@@ -63,17 +63,17 @@ class cScriptedFlow : public cRecordingFlowEngine {
 
 class PlayerTest : public ::testing::Test {
  protected:
-  cWorldFixture f;
-  cScriptedFlow flow;
+  WorldFixture f;
+  ScriptedFlowEngine flow;
   cStage stage;
-  std::vector<cPlayerInput> inputs = std::vector<cPlayerInput>(1);
+  std::vector<PlayerInput> inputs = std::vector<PlayerInput>(1);
 
   void SetUp() override {
     f.world.m_Services.pFlow = &flow;
     LoadRows(std::vector<std::string>(15, std::string(20, '.')));
   }
 
-  void LoadRows(const std::vector<std::string>& rows, sGridOptions options = {}) {
+  void LoadRows(const std::vector<std::string>& rows, GridOptions options = {}) {
     std::string error;
     ASSERT_TRUE(BuildGridStage(stage, rows, options, &error)) << error;
     f.Load(stage);
@@ -101,18 +101,18 @@ class PlayerTest : public ::testing::Test {
 // ---- input ----
 
 TEST(PlayerInput, NewestRunsFollowTheBits) {
-  struct sCase {
+  struct Case {
     std::uint16_t dirs, buttons;
     std::vector<int> pressed;  // indexes that are 1
   } cases[] = {
       {0, 0, {0, 10}},
-      {cPlayerInput::kLeft, 0, {1, 9, 10}},
-      {cPlayerInput::kUp | cPlayerInput::kRight, 1, {7, 9, 11}},
-      {cPlayerInput::kDown | cPlayerInput::kLeft, 0x80, {6, 9, 18}},
-      {cPlayerInput::kLeft | cPlayerInput::kRight, 0x05, {9, 11, 13}},
+      {PlayerInput::kLeft, 0, {1, 9, 10}},
+      {PlayerInput::kUp | PlayerInput::kRight, 1, {7, 9, 11}},
+      {PlayerInput::kDown | PlayerInput::kLeft, 0x80, {6, 9, 18}},
+      {PlayerInput::kLeft | PlayerInput::kRight, 0x05, {9, 11, 13}},
   };
-  for (const sCase& c : cases) {
-    cPlayerInput in;
+  for (const Case& c : cases) {
+    PlayerInput in;
     in.nDirBits = c.dirs;
     in.nButtonBits = c.buttons;
     tNewestKeyRuns want{};
@@ -126,10 +126,10 @@ TEST(PlayerInput, NewestRunsFollowTheBits) {
 TEST_F(PlayerTest, SetupSizesTheBodyFromTheWalkingOrFlyingSettings) {
   stage.nPlayerBodyW = 16, stage.nPlayerBodyH = 24, stage.bPlayerBodyBottom = 1;
   stage.nPlayerFlyBodyW = 20, stage.nPlayerFlyBodyH = 15, stage.bPlayerFlyBodyBottom = 0;
-  struct sCase {
+  struct Case {
     int moveMode, offX, offY, w, h, flyWait;
   } cases[] = {{0, 8, 8, 16, 24, 0}, {2, 6, 8, 20, 15, 2}};
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     cCharaData def = GridHero();
     def.nMoveMode = static_cast<std::int8_t>(c.moveMode);
     def.nGiantScale = 0;
@@ -155,7 +155,7 @@ TEST_F(PlayerTest, BodyBoxSourceAndCentredAttackAndPickupBoxes) {
   stage.nPlayerPickupW = 6, stage.nPlayerPickupH = 4;
   stage.nPlayerShotW = 14, stage.nPlayerShotH = 2;
   // Walking body 16 x 24 bottom-aligned: drawing offsets 8, 8.
-  struct sCase {
+  struct Case {
     int source, offX, offY, w, h;
   } cases[] = {
       {0, 16 - 8 - 5, 32 - 8 - 20, 10, 20},
@@ -163,7 +163,7 @@ TEST_F(PlayerTest, BodyBoxSourceAndCentredAttackAndPickupBoxes) {
       {2, 16 - 8 - 7, 16 - 8 - 1, 14, 2},
       {3, 16 - 8 - 16, 16 - 8 - 16, 32, 32},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     cCharaData def = GridHero();
     def.nBlockHitBox = static_cast<std::int8_t>(c.source);
     cPlayer& p = AddPlayer(def);
@@ -235,7 +235,7 @@ TEST_F(PlayerTest, ProbeMapXCentresTheViewWithinTheAxis) {
   LoadRows(std::vector<std::string>(15, std::string(40, '.')));
   cPlayer& p = AddPlayer();
   cScrollAxis& ax = f.world.m_ScrollX;
-  struct sCase {
+  struct Case {
     double x;
     double scroll;
   } cases[] = {
@@ -243,7 +243,7 @@ TEST_F(PlayerTest, ProbeMapXCentresTheViewWithinTheAxis) {
       {100, static_cast<double>(ax.nMin)},
       {ax.nMax - 10.0, ax.nMax - 640.0},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     p.dX = c.x;
     p.ProbeMapX();
     EXPECT_EQ(ax.dPos, c.scroll) << c.x;
@@ -268,7 +268,7 @@ TEST_F(PlayerTest, ScreenRectTruncatesByTheAxisKind) {
 }
 
 TEST_F(PlayerTest, StepXKnockbackFloorsAndTheLimit) {
-  struct sCase {
+  struct Case {
     double knock, ax, vx;
     int floorEffect;
     double floorValue;
@@ -281,7 +281,7 @@ TEST_F(PlayerTest, StepXKnockbackFloorsAndTheLimit) {
       {0, 1, 0, 3, -100.0, 0},  // the floor may stop, never reverse
       {0, 3, 5, 0, 0, 6},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     cPlayer& p = AddPlayer();
     p.dFriction = 0;
     p.m_dKnockX = c.knock;
@@ -299,7 +299,7 @@ TEST_F(PlayerTest, StepXKnockbackFloorsAndTheLimit) {
 
 TEST_F(PlayerTest, StepYRenamesOnlyAWalkingPlayersFallOutOfTheStage) {
   // The map is 35 rows (1120 dots); the stage ends at 800.
-  struct sCase {
+  struct Case {
     const char* name;
     int moveMode;
     double y, vy;
@@ -311,7 +311,7 @@ TEST_F(PlayerTest, StepYRenamesOnlyAWalkingPlayersFallOutOfTheStage) {
       {"walking, inside", 0, 500, 1, 0},
       {"flying, below the stage", 2, 790, 1, 0},  // kept on the screen, never 8
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     cCharaData def = GridHero();
     def.nMoveMode = static_cast<std::int8_t>(c.moveMode);
     cPlayer& p = AddPlayer(def, 400, c.y);
@@ -337,7 +337,7 @@ TEST_F(PlayerTest, DeferredFlowChangeWaitsForTheEndOfTheWalk) {
 }
 
 TEST_F(PlayerTest, DeathRunAndDeathEndTheWalk) {
-  struct sCase {
+  struct Case {
     int deathRun, killOn, result;
     std::vector<std::string> steps;
   } cases[] = {
@@ -346,7 +346,7 @@ TEST_F(PlayerTest, DeathRunAndDeathEndTheWalk) {
       {0, 0, 1, {"step 0"}},            // HP 0: the walk ends at once
       {0, 1, 1, {"step 0", "step 1", "step 2"}},  // a died flow does not end it
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     cCharaData def = GridHero();
     def.vecFlows = {FlowOfTrigger(0), FlowOfTrigger(kTrigDied), FlowOfTrigger(0)};
     cPlayer& p = AddPlayer(def);
@@ -383,11 +383,11 @@ TEST_F(PlayerTest, WalkSkipsIdleStopsEmptyAndFinishedRuns) {
 // Another player's flow changes apply at once, inside the step: the walk
 // must stop the finished flow where it now is, and not run off the end.
 TEST_F(PlayerTest, WalkSurvivesAStepThatGrowsOrEmptiesTheRunVector) {
-  struct sCase {
+  struct Case {
     std::size_t resizeTo;
     std::vector<std::string> steps;
   } cases[] = {{256, {"step 0", "step 1"}}, {0, {"step 0"}}};
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     cCharaData def = GridHero();
     def.vecFlows = {FlowOfTrigger(0), FlowOfTrigger(0)};
     cPlayer& p = AddPlayer(def);
@@ -411,14 +411,14 @@ TEST_F(PlayerTest, WalkSurvivesAStepThatGrowsOrEmptiesTheRunVector) {
 }
 
 TEST_F(PlayerTest, WalkSetsTheBaseSpeedsAndResetsTheJump) {
-  struct sCase {
+  struct Case {
     int compat214, flying, sync;
     double wantVX, wantVY;
   } cases[] = {
       {0, 0, 1, 1.5, 9}, {0, 2, 1, 1.5, 2.5}, {0, 2, 0, 0, 0}, {0, 0, 0, 0, 9},
       {1, 2, 0, 1.5, 2.5}, {1, 0, 1, 0, 9},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     f.world.m_Compat.bCompat214 = c.compat214;
     cCharaData def = GridHero();
     def.nMoveMode = static_cast<std::int8_t>(c.flying);
@@ -489,7 +489,7 @@ TEST_F(PlayerJump, ReleasingEarlyCutsTheRiseOnce) {
   EXPECT_EQ(p.m_bJumpTop, 1);
   SubStep(p, false);
   EXPECT_EQ(p.dVY, -16 * 0.3 + 2);
-  EXPECT_EQ(f.sound.requests, (std::vector<sSoundRequest>{{sSoundRequest::kDatabase, 5, 0}}));
+  EXPECT_EQ(f.sound.requests, (std::vector<SoundRequest>{{SoundRequest::kDatabase, 5, 0}}));
 }
 
 TEST_F(PlayerJump, HoldingForTheBudgetEndsTheRiseWithoutACut) {
@@ -503,11 +503,11 @@ TEST_F(PlayerJump, HoldingForTheBudgetEndsTheRiseWithoutACut) {
 }
 
 TEST_F(PlayerJump, OnlyOncePerSubStepAndNeverWhileFallingOrFlying) {
-  struct sCase {
+  struct Case {
     int falling, flying, handled;
     int jumps;
   } cases[] = {{0, 0, 0, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     cPlayer& p = JumpingPlayer(0, 10, -7);
     p.m_bFalling = c.falling;
     p.bFlying = c.flying;
@@ -520,11 +520,11 @@ TEST_F(PlayerJump, OnlyOncePerSubStepAndNeverWhileFallingOrFlying) {
 }
 
 TEST_F(PlayerJump, KindTwoHeightFollowsTheHorizontalSpeed) {
-  struct sCase {
+  struct Case {
     double ax;
     int height;
   } cases[] = {{4, 6}, {-2.5, 4}, {1, 2}};
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     cPlayer& p = JumpingPlayer(2, 10, 0);
     p.dAX = c.ax;
     SubStep(p, true);
@@ -534,13 +534,13 @@ TEST_F(PlayerJump, KindTwoHeightFollowsTheHorizontalSpeed) {
 }
 
 TEST_F(PlayerJump, RidingJumpStartsOnlyOnTheLastSubStep) {
-  LoadRows(std::vector<std::string>(15, std::string(20, '.')), sGridOptions{2, 1.0, {}});
-  struct sCase {
+  LoadRows(std::vector<std::string>(15, std::string(20, '.')), GridOptions{2, 1.0, {}});
+  struct Case {
     int subStep;
     int jumped;
     double vy;
   } cases[] = {{1, 0, 0}, {2, 1, -7 * static_cast<double>(1.02f)}};
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     cPlayer& p = JumpingPlayer(0, 10, -7);
     p.m_bOnChara = 1;
     f.world.m_nSubStep = c.subStep;
@@ -565,7 +565,7 @@ TEST_F(PlayerTest, TakenItemsAreForgottenByKey) {
 }
 
 TEST_F(PlayerTest, ItemCommandListStopsOnDeathOrAResult) {
-  struct sCase {
+  struct Case {
     std::vector<int> results;
     std::vector<int> killsAt;
     int want;
@@ -575,8 +575,8 @@ TEST_F(PlayerTest, ItemCommandListStopsOnDeathOrAResult) {
       {{}, {1}, 2, 2},     // the second command kills: the third never runs
       {{0, 1}, {}, 1, 2},  // a stage clear ends the list
   };
-  for (const sCase& c : cases) {
-    cScriptedFlow local;
+  for (const Case& c : cases) {
+    ScriptedFlowEngine local;
     f.world.m_Services.pFlow = &local;
     local.itemResults = c.results;
     local.itemKillsAt = c.killsAt;

@@ -132,9 +132,9 @@ TEST(WaitRequest, DelayOnlyForAKeyedMessageWithoutTheFlag) {
 
 class WorldMap : public ::testing::Test {
  protected:
-  cWorldFixture f;
+  WorldFixture f;
   cStage stage;
-  void Load(const std::vector<std::string>& rows, const sGridOptions& options = {}) {
+  void Load(const std::vector<std::string>& rows, const GridOptions& options = {}) {
     std::string error;
     ASSERT_TRUE(BuildGridStage(stage, rows, options, &error)) << error;
     f.Load(stage);
@@ -162,7 +162,7 @@ TEST_F(WorldMap, PlacedBlocksLandInTheirCellsAndTheMarginIsEmpty) {
 }
 
 TEST_F(WorldMap, AxesAndMotionComeFromTheStage) {
-  sGridOptions options;
+  GridOptions options;
   options.nLevel = 13;
   options.dGravity = 0.9;
   Load(std::vector<std::string>(15, std::string(30, '.')), options);
@@ -194,7 +194,7 @@ TEST_F(WorldMap, AxesAndMotionComeFromTheStage) {
 }
 
 TEST_F(WorldMap, OnlyBlocksWithConditionsAskTheFlowEngine) {
-  sGridOptions options;
+  GridOptions options;
   cBlockData conditional = GridBlock(1);
   conditional.vecConds.push_back(cCond());
   options.legend.blocks['C'] = conditional;
@@ -220,7 +220,7 @@ TEST_F(WorldMap, BadStageSizesBuildNoMap) {
 }
 
 TEST(StageGrid, SymbolsBecomePlacementsAndBadRowsAreRefused) {
-  sGridOptions options;
+  GridOptions options;
   cCharaData enemy;
   enemy.nGraphic = 2;
   options.legend.charas['E'] = enemy;
@@ -245,7 +245,7 @@ TEST(StageGrid, SymbolsBecomePlacementsAndBadRowsAreRefused) {
 }
 
 TEST(FindCharaByKey, PlayersFirstThenStageCharactersInListOrder) {
-  cWorldFixture f;
+  WorldFixture f;
   f.world.m_Players.resize(1);
   f.world.m_Players[0].nKey = 0;
   f.world.m_CharaList.emplace_back().nKey = 4;

@@ -19,7 +19,7 @@
 #include "world/shot.h"
 #include "world/world.h"
 
-class Shots : public ::testing::Test, public cWorldFixture {
+class Shots : public ::testing::Test, public WorldFixture {
  protected:
   // 20 x 15 blocks; the view at 320, 320; map 1280 x 1120 dots.
   static std::vector<std::string> OpenRows() { return std::vector<std::string>(15, std::string(20, '.')); }
@@ -39,15 +39,15 @@ class Shots : public ::testing::Test, public cWorldFixture {
     Load(1);
   }
 
-  void Load(int level, const std::vector<std::string>& rows = OpenRows(), const sGridLegend& legend = {}) {
-    sGridOptions options;
+  void Load(int level, const std::vector<std::string>& rows = OpenRows(), const GridLegend& legend = {}) {
+    GridOptions options;
     options.nLevel = level;
     options.legend = legend;
     std::string error;
     ASSERT_TRUE(BuildGridStage(stage, rows, options, &error)) << error;
     stage.nPlayerShotW = 8, stage.nPlayerShotH = 6;
     stage.nCpuShotW = 12, stage.nCpuShotH = 10;
-    cWorldFixture::Load(stage);
+    WorldFixture::Load(stage);
     world.m_ScrollX.Clamp();
     world.m_ScrollY.Clamp();
     world.m_CharaGroups.assign(World::kGroups, {});

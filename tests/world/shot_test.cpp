@@ -644,7 +644,7 @@ TEST_F(Shots, HitsMapProbesCornersOrTheWholeOfAWideShot) {
 TEST_F(Shots, HitsMapProbesInOrderAndStopsAtTheFirstHit) {
   cBlockData conditional = GridBlock(1);
   conditional.vecConds.push_back(cCond());
-  sGridLegend legend;
+  GridLegend legend;
   legend.blocks['C'] = conditional;
   Load(1, std::vector<std::string>(15, std::string(20, 'C')), legend);
   auto cell = [&](int col, int row) -> const cMapCell* { return world.CellAt(col, row); };

@@ -17,12 +17,12 @@
 
 namespace {
 
-class Spawn : public ::testing::Test, public cStageRecords {
+class Spawn : public ::testing::Test, public StageRecords {
  protected:
-  cWorldFixture f;
+  WorldFixture f;
 
   // A built world on the rows; the hero stands in it.
-  void Build(const std::vector<std::string>& rows, const sGridOptions& options = {}) {
+  void Build(const std::vector<std::string>& rows, const GridOptions& options = {}) {
     std::string error;
     ASSERT_TRUE(BuildGridStage(stage, rows, options, &error)) << error;
     Install(f.world.m_Sources);
@@ -96,7 +96,7 @@ TEST_F(Spawn, PlacedItemTakesItsOffsets) {
 }
 
 TEST_F(Spawn, SummonedCharacterTakesTheCommandsSettings) {
-  sGridOptions o;
+  GridOptions o;
   o.nLevel = 2;
   Build({"P....", "....."}, o);
   cEdShot block;
@@ -159,7 +159,7 @@ TEST_F(Spawn, SummonIntoABlockOrABlockCharacterIsUndone) {
 TEST_F(Spawn, ABlockWithANegativeHitValueStillBlocksASummon) {
   cBlockData broken = GridBlock(1);
   broken.nHit = -1;  // 255 in a damaged file
-  sGridOptions o;
+  GridOptions o;
   o.legend.blocks['b'] = broken;
   Build({"P.....", "..b...", "......"}, o);
   f.world.SpawnCharacter(TileX(2), TileX(1), 1, 0, 0, cEdShot(), Def(0, 0), nullptr);
@@ -286,7 +286,7 @@ TEST_F(ChangeBlocks, ProtectedCellsStay) {
     guarded.nGraphic = static_cast<std::int16_t>(k.graphic);
     guarded.bProtected = 1;
     if (k.conds) guarded.vecConds.push_back(cCond());
-    sGridOptions o;
+    GridOptions o;
     o.legend.blocks['G'] = guarded;
     Build({"P.", "G."}, o);
     f.world.m_Compat.bCompat637 = k.compat637;
@@ -349,7 +349,7 @@ TEST_F(ChangeBlocks, StageCharactersRefuseByTheirOwnFlagWhenPresent) {
 namespace {
 
 TEST_F(Spawn, CornerProbeAsksEveryCornerInItsOrderAndTakesTheHighest) {
-  sGridOptions o;
+  GridOptions o;
   cBlockData conditional = GridBlock(1);
   conditional.vecConds.push_back(cCond());
   cBlockData conditionalDeadly = GridBlock(2);

@@ -20,24 +20,24 @@
 namespace {
 
 // The stage, progress and replay logs SetStage works on, all the test's own.
-class StageBuild : public ::testing::Test, public cStageRecords {
+class StageBuild : public ::testing::Test, public StageRecords {
  protected:
   static inline int s_nPlayingBgm = 0;
   static inline std::uint32_t s_nClock = 0;
 
-  cWorldFixture f;
+  WorldFixture f;
 
   void SetUp() override {
     s_nPlayingBgm = 0;
     s_nClock = 0;
-    cStageSources& s = f.world.m_Sources;
+    StageSources& s = f.world.m_Sources;
     Attach(s);
     s.bPlayback = s.bTestPlay = s.bReplaySave = 0;
     s.pClock = [] { return s_nClock; };
     s.pStageBgm = [] { return s_nPlayingBgm; };
   }
 
-  void Build(const std::vector<std::string>& rows, const sGridOptions& options = {}) {
+  void Build(const std::vector<std::string>& rows, const GridOptions& options = {}) {
     std::string error;
     ASSERT_TRUE(BuildGridStage(stage, rows, options, &error)) << error;
     CopySettingsInto(snapshot, stage);
@@ -65,7 +65,7 @@ class StageBuild : public ::testing::Test, public cStageRecords {
 };
 
 TEST_F(StageBuild, BuildsPlayersCharactersItemsAndMapInTheirOrder) {
-  sGridOptions o;
+  GridOptions o;
   o.legend.charas['C'] = Computer(1, 0);  // two copies, both holding item placement 0
   o.legend.charas['D'] = Computer(0, 0);  // the same item placement
   o.legend.charas['E'] = Computer(0, -1);
@@ -245,8 +245,8 @@ TEST_F(StageBuild, MusicRequests) {
     s_nPlayingBgm = k.playing;
     f.sound.requests.clear();
     f.world.SetStage(0, k.enter);
-    std::vector<sSoundRequest> expected;
-    if (k.sent >= 0) expected.push_back({sSoundRequest::kBgm, k.sent, 1});
+    std::vector<SoundRequest> expected;
+    if (k.sent >= 0) expected.push_back({SoundRequest::kBgm, k.sent, 1});
     EXPECT_EQ(f.sound.requests, expected) << k.enter << k.keep << k.bgm << k.playing;
   }
 }
@@ -330,11 +330,11 @@ TEST_F(StageBuild, PlaybackAndTestPlayResetTheRunTotals) {
 // order of the appearance passes and the triggers.
 class StartFlows : public StageBuild {
  protected:
-  struct cScriptedFlow : cRecordingFlowEngine {
+  struct ScriptedFlowEngine : RecordingFlowEngine {
     std::vector<std::string>* pEvents = nullptr;
     int nVanishKey = -1, nKillKey = -1;
     void FireFlowsByTrigger(cCharaBase& c, int trigger, cGameObj* other, int value) override {
-      cRecordingFlowEngine::FireFlowsByTrigger(c, trigger, other, value);
+      RecordingFlowEngine::FireFlowsByTrigger(c, trigger, other, value);
       pEvents->push_back("F" + std::to_string(c.nKey));
       if (c.nKey == nVanishKey) c.m_bVanish = 1;
       if (c.nKey == nKillKey) c.m_nHp = 0;
@@ -349,14 +349,14 @@ class StartFlows : public StageBuild {
     }
   };
   std::vector<std::string> events;
-  cScriptedFlow flow;
+  ScriptedFlowEngine flow;
 
   void Run(int compat697) {
     flow.pEvents = &events;
     flow.pWorld = &f.world;
     f.world.m_Services.pFlow = &flow;
     f.world.m_Compat.bCompat697 = compat697;
-    sGridOptions o;
+    GridOptions o;
     o.legend.charas['C'] = Computer(0, -1);
     Build({"PCCCC"}, o);
     flow.nVanishKey = 1;
@@ -384,7 +384,7 @@ TEST_F(StartFlows, WithTheOldRuleEveryCharacterFiresWithoutAppearanceFirst) {
 }
 
 TEST_F(StageBuild, RemoveCharaUnlinksFilesOutAndReturnsTheNext) {
-  sGridOptions o;
+  GridOptions o;
   o.legend.charas['C'] = Computer(0, -1);
   Build({"PCC"}, o);
   f.world.SetStage(0, 1);
@@ -400,7 +400,7 @@ TEST_F(StageBuild, RemoveCharaUnlinksFilesOutAndReturnsTheNext) {
 }
 
 TEST_F(StageBuild, BadPlacementsAreReportedAndTheBuildGoesOn) {
-  sGridOptions o;
+  GridOptions o;
   o.legend.charas['C'] = Computer(0, 7);  // no item placement 7: item 0 is used
   o.legend.items['I'] = Item(5);
   Build({"PC", "I."}, o);

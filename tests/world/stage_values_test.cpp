@@ -35,8 +35,8 @@ class StageValues : public WorldStep {
   }
   // The frames' results, the hero walking right and jumping.
   std::vector<int> StepFrames(int frames) {
-    cPlayerInput keys;
-    keys.nDirBits = cPlayerInput::kRight;
+    PlayerInput keys;
+    keys.nDirBits = PlayerInput::kRight;
     keys.nButtonBits = 1;
     std::vector<int> results;
     for (int f = 0; f < frames; ++f) results.push_back(StepFrame(world, keys));

@@ -20,9 +20,9 @@
 
 namespace {
 
-class Summon : public ::testing::Test, public cStageRecords {
+class Summon : public ::testing::Test, public StageRecords {
  protected:
-  cWorldFixture f;
+  WorldFixture f;
   cFlowRun run;
   cEdShot block;
 
@@ -30,8 +30,8 @@ class Summon : public ::testing::Test, public cStageRecords {
     std::string error;
     ASSERT_TRUE(BuildGridStage(stage, {"........", ".P......", "........"}, {}, &error)) << error;
     CopySettingsInto(snapshot, stage);
-    cStageSources& s = f.world.m_Sources;
-    s = cStageSources{};
+    StageSources& s = f.world.m_Sources;
+    s = StageSources{};
     Attach(s);
     f.world.SetStage(0, 1);
     Hero().bFacingRight = 1;

@@ -5,14 +5,14 @@
 namespace {
 
 TEST_F(WorldStep, HeroDeathChecksInTheirOrder) {
-  struct sCase {
+  struct Case {
     const char* name;
     std::function<void(World&, cPlayer&)> act;  // inside the hero's flow walk
     int result;
     std::vector<std::string> lines;
     bool dead;
   };
-  const std::vector<sCase> cases = {
+  const std::vector<Case> cases = {
       {"its flows take its HP", [](World&, cPlayer& h) { h.m_nHp = 0; }, kStepHeroKilled, {}, true},
       {"a stage clear was asked for", [](World& w, cPlayer&) { w.m_nStageEndRequest = 1; }, kStepStageEnd, {}, false},
       {"its death was asked for", [](World& w, cPlayer&) { w.m_nStageEndRequest = 2; }, kStepHeroKilled, {}, true},
@@ -36,7 +36,7 @@ TEST_F(WorldStep, HeroDeathChecksInTheirOrder) {
        [](World& w, cPlayer& h) { h.dY = w.m_ScrollY.StageEnd() - h.nHitH + 4.0; }, kStepHeroKilled, {"Dead 2"},
        true},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedGameFolder folder;
     Build(OpenRows("..........P........."));
@@ -66,19 +66,19 @@ TEST_F(WorldStep, HeroDeathChecksInTheirOrder) {
 }
 
 TEST_F(WorldStep, HeroDiesOnDeadlyBlocks) {
-  struct sCase {
+  struct Case {
     const char* name;
     std::string middle;  // the hero's row
     char under;          // the block under the hero
     double vx;           // set by its flows
     std::vector<std::string> lines;
   };
-  const std::vector<sCase> cases = {
+  const std::vector<Case> cases = {
       {"walks into a deadly wall", "..........PX........", '#', 6.0, {"Dead 1"}},
       {"stands on a deadly floor", "..........P.........", 'X', 0.0, {"Dead 4"}},
       {"walks into a solid wall", "..........P#........", '#', 6.0, {}},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedGameFolder folder;
     std::vector<std::string> rows = OpenRows(c.middle);
@@ -126,7 +126,7 @@ void PutHero(cPlayer& h, double y, double vy) {
 // 648.5..663.5 x 552..575 on the short stage, at y 1192 on the tall one.
 TEST_F(WorldStep, HeroDeathChecksAfterItsMoves) {
   using tBlocks = std::vector<cChara*>;
-  struct sCase {
+  struct Case {
     const char* name;
     std::vector<std::pair<int, int>> cells;  // (column, row) of a block on the short stage
     char block;                              // their kind
@@ -156,7 +156,7 @@ TEST_F(WorldStep, HeroDeathChecksAfterItsMoves) {
     PutHero(h, 548, -2);
     PutBlock(*b[0], 640.5, 562, 0, -4);
   };
-  const std::vector<sCase> cases = {
+  const std::vector<Case> cases = {
       {"a walker left below a rising view", {}, '.', risingView(1192 - 464), nullptr, {"Dead 3"}, false, -1, 0},
       {"a walker thrown back below it by a low ceiling", {}, '#', risingView(1184 - 464),
        [](cPlayer& h, tBlocks&) { PutHero(h, 1188, -6); }, {"Dead 5"}, false, kTrigBlockTop, 0},
@@ -194,13 +194,13 @@ TEST_F(WorldStep, HeroDeathChecksAfterItsMoves) {
        },
        {"Player[P1].LRUD = 1,1,0,0", "Dead 9"}, true, kTrigHitBlockChara, 0},
   };
-  sGridOptions o;
+  GridOptions o;
   cCharaData block = Walker(2);
   block.bBlockChara = 1;
   block.nMoveMode = 1;
   block.nBodyPower = 0;
   o.legend.charas['B'] = block;
-  for (const sCase& c : cases)
+  for (const Case& c : cases)
     for (int wait : {0, 2}) {
       SCOPED_TRACE(std::string(c.name) + (wait ? ", resisting" : ""));
       ScopedGameFolder folder;

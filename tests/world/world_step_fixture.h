@@ -28,7 +28,7 @@
 #include "world/world_step.h"
 
 // The play scene's side of a stage start and of its end.
-struct cStepScreens : cRecordingScreens {
+struct StepScreens : RecordingScreens {
   int nStageEnds = 0;
   std::vector<int> states;
   void EndStage() override { ++nStageEnds; }
@@ -55,11 +55,11 @@ inline void GiveHeroFlows(cStage& stage, int hp) {
 }
 
 // Starts every trigger-0 flow and hands each flow step to the test.
-struct cProgrammedFlow : cRecordingFlowEngine {
+struct ProgrammedFlow : RecordingFlowEngine {
   std::function<void(cCharaBase&)> onStep;
   std::vector<int> stepped;  // keys, in order
   void FireFlowsByTrigger(cCharaBase& chara, int trigger, cGameObj* other, int value) override {
-    cRecordingFlowEngine::FireFlowsByTrigger(chara, trigger, other, value);
+    RecordingFlowEngine::FireFlowsByTrigger(chara, trigger, other, value);
     if (trigger != kTrigAlways) return;
     for (cFlowRun& run : chara.m_FlowRuns) run.bRunning = 1;
   }
@@ -70,16 +70,16 @@ struct cProgrammedFlow : cRecordingFlowEngine {
   }
 };
 
-class WorldStep : public ::testing::Test, public cStageRecords {
+class WorldStep : public ::testing::Test, public StageRecords {
  protected:
-  cProgrammedFlow flow;
-  cStepScreens screens;
-  cRecordingSound sound;
+  ProgrammedFlow flow;
+  StepScreens screens;
+  RecordingSound sound;
   World world{Sources()};
-  cWorldScope scope{world};
+  WorldScope scope{world};
 
   // A 20 x 15 stage (one screen) unless the rows say otherwise.
-  void Build(std::vector<std::string> rows, sGridOptions o = {}) {
+  void Build(std::vector<std::string> rows, GridOptions o = {}) {
     if (o.legend.charas.count('C') == 0) o.legend.charas['C'] = Walker(1);
     cItemDef item;
     item.nGraphic = 1;
@@ -88,7 +88,7 @@ class WorldStep : public ::testing::Test, public cStageRecords {
     ASSERT_TRUE(BuildGridStage(stage, rows, o, &error)) << error;
     GiveHeroFlows(stage, 10);
     Install(world.m_Sources);
-    world.m_Services = cWorldServices{&flow, &screens, &sound};
+    world.m_Services = WorldServices{&flow, &screens, &sound};
     world.SetStage(0, 1);
   }
 
@@ -102,11 +102,11 @@ class WorldStep : public ::testing::Test, public cStageRecords {
 
   int SystemSounds(int number) const {
     return static_cast<int>(std::count(sound.requests.begin(), sound.requests.end(),
-                                       sSoundRequest{sSoundRequest::kSystem, number, 0}));
+                                       SoundRequest{SoundRequest::kSystem, number, 0}));
   }
   bool Fired(int key, int trigger) const {
     return std::any_of(flow.fired.begin(), flow.fired.end(),
-                       [&](const sFiredTrigger& t) { return t.nCharaKey == key && t.nTrigger == trigger; });
+                       [&](const FiredTrigger& t) { return t.nCharaKey == key && t.nTrigger == trigger; });
   }
   cChara* Chara(int key) {
     for (cChara& c : world.m_CharaList)

@@ -22,16 +22,16 @@ const std::vector<std::string> kRunRows = {
     "########################################",
 };
 
-struct cScriptedRun : cStageRecords {
-  cStepScreens screens;
-  cRecordingSound sound;
+struct ScriptedRun : StageRecords {
+  StepScreens screens;
+  RecordingSound sound;
   World world{Sources()};
-  cScriptedFlow flow{world};
-  cWorldScope scope{world};
+  ScriptedFlowEngine flow{world};
+  WorldScope scope{world};
   std::size_t nMostShots = 0;
 
-  cScriptedRun() {
-    sGridOptions o;
+  ScriptedRun() {
+    GridOptions o;
     o.nLevel = 2;
     o.legend.charas['C'] = Walker(1);
     cCharaData block = Walker(2);
@@ -47,16 +47,16 @@ struct cScriptedRun : cStageRecords {
     stage.bTimeLimit = 1;
     stage.nTimeLimit = 300;
     Install(world.m_Sources);
-    world.m_Services = cWorldServices{&flow, &screens, &sound};
+    world.m_Services = WorldServices{&flow, &screens, &sound};
     world.m_nSeed = 12345;
     world.SetStage(0, 1);
   }
 
   // The scripted keys: walk right, stand, walk left, walk right again in
   // 45-frame phases, jump now and then, fire in bursts.
-  static cPlayerInput Keys(int frame) {
-    cPlayerInput in;
-    static constexpr std::uint16_t kPhases[4] = {cPlayerInput::kRight, 0, cPlayerInput::kLeft, cPlayerInput::kRight};
+  static PlayerInput Keys(int frame) {
+    PlayerInput in;
+    static constexpr std::uint16_t kPhases[4] = {PlayerInput::kRight, 0, PlayerInput::kLeft, PlayerInput::kRight};
     in.nDirBits = kPhases[(frame / 45) % 4];
     if (frame % 70 < 6) in.nButtonBits |= 1;
     if (frame % 30 < 15) in.nButtonBits |= 2;
@@ -67,7 +67,7 @@ struct cScriptedRun : cStageRecords {
   std::vector<std::uint64_t> Run(int frames, int flipFrame = 0, std::uint16_t flipBits = 0) {
     std::vector<std::uint64_t> hashes;
     for (int f = 1; f <= frames; ++f) {
-      cPlayerInput in = Keys(f);
+      PlayerInput in = Keys(f);
       if (f == flipFrame) in.nDirBits ^= flipBits;
       StepFrame(world, in);
       nMostShots = std::max(nMostShots, world.m_Shots.size());
@@ -84,7 +84,7 @@ TEST(WorldStepRun, ScriptedRunRepeatsFrameByFrame) {
   double heroX = 0;
   std::uint32_t rng = 0;
   {
-    cScriptedRun run;
+    ScriptedRun run;
     const double startX = run.world.Hero().dX;
     const std::uint32_t startRng = run.world.m_Rng.State();
     first = run.Run(kFrames);
@@ -95,7 +95,7 @@ TEST(WorldStepRun, ScriptedRunRepeatsFrameByFrame) {
     EXPECT_EQ(run.world.m_nFrame, kFrames);
   }
   {
-    cScriptedRun run;
+    ScriptedRun run;
     second = run.Run(kFrames);
     EXPECT_EQ(run.world.Hero().dX, heroX);
     EXPECT_EQ(run.world.m_Rng.State(), rng);
@@ -109,12 +109,12 @@ TEST(WorldStepRun, ScriptedRunRepeatsFrameByFrame) {
 TEST(WorldStepRun, OneKeyBitChangesTheStateFromItsFrameOn) {
   std::vector<std::uint64_t> plain, flipped;
   {
-    cScriptedRun run;
+    ScriptedRun run;
     plain = run.Run(kFrames);
   }
   {
-    cScriptedRun run;
-    flipped = run.Run(kFrames, 300, cPlayerInput::kLeft);
+    ScriptedRun run;
+    flipped = run.Run(kFrames, 300, PlayerInput::kLeft);
   }
   ASSERT_EQ(plain.size(), flipped.size());
   for (int f = 1; f < 300; ++f) ASSERT_EQ(plain[static_cast<std::size_t>(f - 1)], flipped[static_cast<std::size_t>(f - 1)]) << f;
@@ -135,7 +135,7 @@ TEST(WorldStepRun, ScriptedRunMatchesItsPinnedHashes) {
       {300, 0xa5af7471f72a932cull},
       {kFrames, 0x0cdd914822694722ull},
   };
-  cScriptedRun run;
+  ScriptedRun run;
   const std::vector<std::uint64_t> hashes = run.Run(kFrames);
   ASSERT_EQ(hashes.size(), static_cast<std::size_t>(kFrames));
   for (const auto& p : pinned)
@@ -145,7 +145,7 @@ TEST(WorldStepRun, ScriptedRunMatchesItsPinnedHashes) {
 
 // Needs the fire commands and the contact pass to be real.
 TEST(WorldStepRun, ScriptedRunFiresShotsAndMakesContacts) {
-  cScriptedRun run;
+  ScriptedRun run;
   run.Run(kFrames);
   EXPECT_GT(run.flow.nShotsFired, 0);
   EXPECT_GT(run.nMostShots, 0u) << "FireShot makes shots that the shot pass moves";
@@ -160,21 +160,21 @@ TEST(WorldStepRun, ScriptedRunFiresShotsAndMakesContacts) {
 // flow holds a key jump (two half blocks, sound 5) on button 1, and the
 // item runs two commands when taken. The jump meets the speed limit of 6
 // dots per sub-step at once, so its heights are whole dots.
-struct cKeyStage : cStageRecords {
-  cStepScreens screens;
-  cRecordingSound sound;
+struct KeyStage : StageRecords {
+  StepScreens screens;
+  RecordingSound sound;
   World world{Sources()};
-  cScriptedFlow flow{world};
-  cWorldScope scope{world};
+  ScriptedFlowEngine flow{world};
+  WorldScope scope{world};
 
   static constexpr int kJumpSound = 5;
   static constexpr int kItemSound = 3;
 
-  cKeyStage() {
+  KeyStage() {
     std::vector<std::string> rows(15, std::string(20, '.'));
     rows[7] = "..P.I...............";
     rows[8] = std::string(20, '#');
-    sGridOptions o;
+    GridOptions o;
     cItemDef item;
     item.nGraphic = 1;
     item.nSound = kItemSound;
@@ -194,26 +194,26 @@ struct cKeyStage : cStageRecords {
         c.nMaxHP = 10;
       }
     Install(world.m_Sources);
-    world.m_Services = cWorldServices{&flow, &screens, &sound};
+    world.m_Services = WorldServices{&flow, &screens, &sound};
     world.SetStage(0, 1);
   }
 
   int DatabaseSounds(int number) const {
     return static_cast<int>(std::count(sound.requests.begin(), sound.requests.end(),
-                                       sSoundRequest{sSoundRequest::kDatabase, number, 0}));
+                                       SoundRequest{SoundRequest::kDatabase, number, 0}));
   }
 };
 
 TEST(WorldStepKeys, WalkingRightTakesTheItemOnItsFrame) {
-  cKeyStage s;
+  KeyStage s;
   cPlayer& hero = s.world.Hero();
   const double x0 = hero.dX;
   const double y0 = hero.dY;
   EXPECT_EQ(y0, 552.0) << "24 dots tall on the floor at dot 576";
   ASSERT_EQ(s.world.m_ItemList.size(), 1u);
   ASSERT_EQ(s.world.m_ItemList.front().dX, 450.5);
-  cPlayerInput right;
-  right.nDirBits = cPlayerInput::kRight;
+  PlayerInput right;
+  right.nDirBits = PlayerInput::kRight;
   for (int f = 1; f <= 20; ++f) {
     SCOPED_TRACE(f);
     ASSERT_EQ(StepFrame(s.world, right), kStepGoOn);
@@ -224,21 +224,21 @@ TEST(WorldStepKeys, WalkingRightTakesTheItemOnItsFrame) {
     EXPECT_EQ(s.world.m_ItemList.size(), f < 18 ? 1u : 0u);
     EXPECT_EQ(s.flow.itemCommands.size(), f < 18 ? 0u : 2u);
   }
-  const std::vector<sItemCommandRun> expected = {{18, hero.nKey, 7, 3}, {18, hero.nKey, 20, 9}};
+  const std::vector<ItemCommandRun> expected = {{18, hero.nKey, 7, 3}, {18, hero.nKey, 20, 9}};
   EXPECT_EQ(s.flow.itemCommands, expected) << "the item's commands in their order, once";
-  EXPECT_EQ(s.DatabaseSounds(cKeyStage::kItemSound), 1);
-  for (int f = 21; f <= 23; ++f) StepFrame(s.world, cPlayerInput{});
+  EXPECT_EQ(s.DatabaseSounds(KeyStage::kItemSound), 1);
+  for (int f = 21; f <= 23; ++f) StepFrame(s.world, PlayerInput{});
   EXPECT_EQ(hero.dX, x0 + 50.0) << "no key, no walk";
-  EXPECT_EQ(s.DatabaseSounds(cKeyStage::kJumpSound), 0);
+  EXPECT_EQ(s.DatabaseSounds(KeyStage::kJumpSound), 0);
 }
 
 TEST(WorldStepKeys, Button1JumpsThroughTheJumpCommand) {
-  struct sFrame {
+  struct Frame {
     bool pressed;
     double y;
     int jumps;  // the jump command's sound so far
   };
-  const std::vector<sFrame> frames = {
+  const std::vector<Frame> frames = {
       // The first frame lands the hero that the stage start left falling.
       {false, 552, 0},
       // A press jumps at once; held, the whole rise and the fall to the floor.
@@ -252,18 +252,18 @@ TEST(WorldStepKeys, Button1JumpsThroughTheJumpCommand) {
       // Pressed again in the air: no jump.
       {true, 542.5, 2}, {true, 545, 2},
   };
-  cKeyStage s;
+  KeyStage s;
   cPlayer& hero = s.world.Hero();
   const double x0 = hero.dX;
   ASSERT_EQ(hero.dY, 552.0);
   for (std::size_t i = 0; i < frames.size(); ++i) {
     SCOPED_TRACE(i + 1);
-    cPlayerInput in;
+    PlayerInput in;
     if (frames[i].pressed) in.nButtonBits = 1;
     ASSERT_EQ(StepFrame(s.world, in), kStepGoOn);
     EXPECT_EQ(hero.dY, frames[i].y);
     EXPECT_EQ(hero.dX, x0);
-    EXPECT_EQ(s.DatabaseSounds(cKeyStage::kJumpSound), frames[i].jumps);
+    EXPECT_EQ(s.DatabaseSounds(KeyStage::kJumpSound), frames[i].jumps);
   }
 }
 
@@ -273,7 +273,7 @@ TEST(WorldStepKeys, Button1JumpsThroughTheJumpCommand) {
 // A flow that starts the hero's death without ending the frame: the passes
 // after it leave the hero and the other characters alone.
 TEST_F(WorldStep, PassesAfterTheHerosDeathDoNotRun) {
-  sGridOptions o;
+  GridOptions o;
   cCharaData block = Walker(2);
   block.bBlockChara = 1;
   o.legend.charas['B'] = block;
@@ -290,27 +290,27 @@ TEST_F(WorldStep, PassesAfterTheHerosDeathDoNotRun) {
 }
 
 TEST_F(WorldStep, AnEndingStopsTheRemainingSubSteps) {
-  struct sCase {
+  struct Case {
     const char* name;
     std::function<void(World&, cPlayer&)> act;
     int result;
     int subSteps;
   };
-  const std::vector<sCase> cases = {
+  const std::vector<Case> cases = {
       {"nothing happens", [](World&, cPlayer&) {}, kStepGoOn, 3},
       {"the hero dies", [](World&, cPlayer& h) { h.m_nHp = 0; }, kStepHeroKilled, 1},
       {"the stage is cleared", [](World& w, cPlayer&) { w.m_nStageEndRequest = 1; }, kStepStageEnd, 1},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    sGridOptions o;
+    GridOptions o;
     o.nLevel = 3;
     Build(OpenRows("..........P........."), o);
     flow.onStep = [&](cCharaBase& chara) {
       if (chara.nCtrl == 0) c.act(world, static_cast<cPlayer&>(chara));
     };
     flow.stepped.clear();
-    EXPECT_EQ(StepFrame(world, cPlayerInput{}), c.result);
+    EXPECT_EQ(StepFrame(world, PlayerInput{}), c.result);
     EXPECT_EQ(world.m_nSubStepCounter, c.subSteps);
     EXPECT_EQ(static_cast<int>(flow.stepped.size()), c.subSteps) << "the hero's flows ran once per sub-step";
   }
@@ -320,9 +320,9 @@ TEST_F(WorldStep, TimeRunningOutKillsTheHeroBeforeAnySubStep) {
   Build(OpenRows("..........P........."));
   world.m_bNoTimeLimit = 0;
   world.m_nTimeLeft = 1;
-  for (int f = 1; f < 60; ++f) ASSERT_EQ(StepFrame(world, cPlayerInput{}), kStepGoOn) << f;
+  for (int f = 1; f < 60; ++f) ASSERT_EQ(StepFrame(world, PlayerInput{}), kStepGoOn) << f;
   EXPECT_EQ(world.m_nTimeLeft, 1);
-  EXPECT_EQ(StepFrame(world, cPlayerInput{}), kStepHeroKilled);
+  EXPECT_EQ(StepFrame(world, PlayerInput{}), kStepHeroKilled);
   EXPECT_EQ(world.m_nTimeLeft, 0);
   EXPECT_EQ(world.m_nSubStepCounter, 59) << "the 60th frame runs no sub-step";
   EXPECT_EQ(world.m_nPlayedFrames, 60);
@@ -335,7 +335,7 @@ TEST_F(WorldStep, TheTimeLimitCountsItsOwnFramesFromTheStageStart) {
   Build(OpenRows("..........P........."));
   world.m_bNoTimeLimit = 0;
   world.m_nTimeLeft = 5;
-  for (int f = 1; f <= 30; ++f) ASSERT_EQ(StepFrame(world, cPlayerInput{}), kStepGoOn);
+  for (int f = 1; f <= 30; ++f) ASSERT_EQ(StepFrame(world, PlayerInput{}), kStepGoOn);
   EXPECT_EQ(world.m_nTimeLeft, 5);
   stage.bTimeLimit = 1;
   stage.nTimeLimit = 5;
@@ -343,30 +343,30 @@ TEST_F(WorldStep, TheTimeLimitCountsItsOwnFramesFromTheStageStart) {
   ASSERT_EQ(world.m_bNoTimeLimit, 0);
   ASSERT_EQ(world.m_nTimeLeft, 5);
   for (int f = 1; f < 60; ++f) {
-    ASSERT_EQ(StepFrame(world, cPlayerInput{}), kStepGoOn);
+    ASSERT_EQ(StepFrame(world, PlayerInput{}), kStepGoOn);
     FrameDivider(1, 2);  // another user of the shared divider
   }
   EXPECT_EQ(world.m_nTimeLeft, 5) << "the 30 frames before the restart do not count";
-  StepFrame(world, cPlayerInput{});
+  StepFrame(world, PlayerInput{});
   EXPECT_EQ(world.m_nTimeLeft, 4);
   FrameDivider(0, 0);  // the shared divider starts over for its next user
 }
 
 TEST_F(WorldStep, LifeTimersCountWhileTheHeroLives) {
-  struct sCase {
+  struct Case {
     const char* name;
     std::int32_t life;
     bool heroDead;
     bool kept;
     std::int32_t lifeAfter;
   };
-  const std::vector<sCase> cases = {
+  const std::vector<Case> cases = {
       {"the last sub-step of its life", 0, false, false, 0},
       {"one sub-step left", 1, false, true, 0},
       {"unlimited", cGameObj::kUnlimitedLife, false, true, cGameObj::kUnlimitedLife},
       {"the hero is dead", 0, true, true, 0},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Build(OpenRows("......P...C...I....."));
     ASSERT_EQ(world.m_CharaList.size(), 1u);
@@ -384,21 +384,21 @@ TEST_F(WorldStep, LifeTimersCountWhileTheHeroLives) {
 }
 
 TEST_F(WorldStep, OutOfAreaRemovalOnlyInTheFirstSubStep) {
-  struct sCase {
+  struct Case {
     const char* name;
     bool ruleOn;
     int subStep;
     bool removed;
   };
-  const std::vector<sCase> cases = {
+  const std::vector<Case> cases = {
       {"first sub-step", true, 1, true},
       {"second sub-step", true, 2, false},
       {"no rule", false, 1, false},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     stage = cStage{};
-    sGridOptions o;
+    GridOptions o;
     o.nLevel = 2;
     std::vector<std::string> rows(15, std::string(60, '.'));
     rows[7] = std::string(60, '.');
@@ -414,7 +414,7 @@ TEST_F(WorldStep, OutOfAreaRemovalOnlyInTheFirstSubStep) {
     GiveHeroFlows(stage, 10);
     for (int rule : {kRuleStageCharas, kRuleItems}) stage.aRules[static_cast<std::size_t>(rule)].bRight = c.ruleOn;
     Install(world.m_Sources);
-    world.m_Services = cWorldServices{&flow, &screens, &sound};
+    world.m_Services = WorldServices{&flow, &screens, &sound};
     world.SetStage(0, 1);
     ASSERT_EQ(world.m_CharaList.size(), 1u);
     ASSERT_FALSE(world.m_CharaList.front().IsOnScreen());
@@ -425,7 +425,7 @@ TEST_F(WorldStep, OutOfAreaRemovalOnlyInTheFirstSubStep) {
 }
 
 TEST_F(WorldStep, ACharacterWhoseFlowsEndItsLife) {
-  struct sCase {
+  struct Case {
     const char* name;
     bool vanish;
     int altDeath;
@@ -433,13 +433,13 @@ TEST_F(WorldStep, ACharacterWhoseFlowsEndItsLife) {
     bool died;  // its death ran (trigger 3)
     int deathSounds;
   };
-  const std::vector<sCase> cases = {
+  const std::vector<Case> cases = {
       {"HP gone, removed at once", false, 0, false, true, 0},
       {"HP gone, kept for its death sequence", false, 1, true, true, 1},
       {"vanished", true, 0, false, false, 0},
       {"vanished, kept-death switch set", true, 1, false, false, 0},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Build(OpenRows("......P...C........."));
     world.m_Compat.bAltDeathHandling = c.altDeath;
@@ -468,22 +468,22 @@ TEST_F(WorldStep, ACharacterWhoseFlowsEndItsLife) {
 }
 
 TEST_F(WorldStep, WakeModesDecideWhoActs) {
-  struct sCase {
+  struct Case {
     const char* name;
     int column;  // 40 columns; the view shows the first 20
     int wakeMode;
     bool acts;
   };
-  const std::vector<sCase> cases = {
+  const std::vector<Case> cases = {
       {"in view", 8, 0, true},
       {"out of view", 35, 0, false},
       {"out of view, acting while out of range", 35, 2, true},
       {"in view, acting while out of range", 8, 2, false},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     stage = cStage{};
-    sGridOptions o;
+    GridOptions o;
     cCharaData walker = Walker(1);
     walker.nWakeMode = static_cast<std::int8_t>(c.wakeMode);
     o.legend.charas['C'] = walker;
@@ -500,7 +500,7 @@ TEST_F(WorldStep, WakeModesDecideWhoActs) {
 }
 
 TEST_F(WorldStep, AStageThatFailedToBuildIsNotStepped) {
-  EXPECT_EQ(StepFrame(world, cPlayerInput{}), kStepGoOn);
+  EXPECT_EQ(StepFrame(world, PlayerInput{}), kStepGoOn);
   EXPECT_EQ(StepSubStep(world, 1), kStepGoOn);
   EXPECT_EQ(world.m_nFrame, 0);
 }

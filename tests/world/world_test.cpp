@@ -15,7 +15,7 @@ namespace {
 
 // The objects a link can join: the hero, two stage characters (a first
 // and a second in the list) and a shot.
-struct sLinked {
+struct Linked {
   cPlayer& hero;
   cChara& first;
   cChara& second;
@@ -26,29 +26,29 @@ struct sLinked {
 // set from one side alone must not make the tear-down follow it into an
 // object already destroyed (the address sanitizer reports such a write).
 TEST(WorldTearDown, OneSidedLinksAreNeverFollowed) {
-  struct sCase {
+  struct Case {
     const char* name;
-    std::function<void(sLinked&)> link;
+    std::function<void(Linked&)> link;
   };
-  const std::vector<sCase> cases = {
-      {"the hero targets a character", [](sLinked& o) { o.hero.m_Targets[1] = &o.first; }},
-      {"a character targets the hero", [](sLinked& o) { o.first.m_Targets[2] = &o.hero; }},
-      {"a character targets the one before it", [](sLinked& o) { o.second.m_Targets[3] = &o.first; }},
-      {"the hero's parent is a character", [](sLinked& o) { o.hero.m_pParent = &o.second; }},
-      {"a character's parent is the one before it", [](sLinked& o) { o.second.m_pParent = &o.first; }},
+  const std::vector<Case> cases = {
+      {"the hero targets a character", [](Linked& o) { o.hero.m_Targets[1] = &o.first; }},
+      {"a character targets the hero", [](Linked& o) { o.first.m_Targets[2] = &o.hero; }},
+      {"a character targets the one before it", [](Linked& o) { o.second.m_Targets[3] = &o.first; }},
+      {"the hero's parent is a character", [](Linked& o) { o.hero.m_pParent = &o.second; }},
+      {"a character's parent is the one before it", [](Linked& o) { o.second.m_pParent = &o.first; }},
       {"the hero keeps a character's back reference",
-       [](sLinked& o) { o.hero.m_BackRefs.push_back({&o.first, 1}); }},
+       [](Linked& o) { o.hero.m_BackRefs.push_back({&o.first, 1}); }},
       {"a character keeps the back reference of the one after it",
-       [](sLinked& o) { o.first.m_BackRefs.push_back({&o.second, cCharaBase::kParentSlot}); }},
-      {"a shot follows a character", [](sLinked& o) { o.shot.pTarget = &o.first; }},
-      {"a shot is owned by the hero", [](sLinked& o) { o.shot.pOwner = &o.hero; }},
-      {"a character keeps a shot's reference", [](sLinked& o) { o.second.m_ShotRefs.push_back({&o.shot, 0}); }},
+       [](Linked& o) { o.first.m_BackRefs.push_back({&o.second, cCharaBase::kParentSlot}); }},
+      {"a shot follows a character", [](Linked& o) { o.shot.pTarget = &o.first; }},
+      {"a shot is owned by the hero", [](Linked& o) { o.shot.pOwner = &o.hero; }},
+      {"a character keeps a shot's reference", [](Linked& o) { o.second.m_ShotRefs.push_back({&o.shot, 0}); }},
   };
-  for (const sCase& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto world = std::make_unique<World>();
-    cWorldScope scope(*world);
-    sLinked objects{world->m_Players.emplace_back(), world->m_CharaList.emplace_back(),
+    WorldScope scope(*world);
+    Linked objects{world->m_Players.emplace_back(), world->m_CharaList.emplace_back(),
                     world->m_CharaList.emplace_back(), world->m_Shots.emplace_back()};
     objects.first.nKey = 1;
     objects.second.nKey = 2;
