@@ -221,6 +221,6 @@ struct TableFiller {
   TableFiller() { ResetSurfaceTables(); }
   ~TableFiller() { DDFreeContexts(); }
 };
-const TableFiller g_TableFiller;
+const TableFiller tableFiller;
 
 }  // namespace

@@ -34,10 +34,10 @@ struct FpsDisplay {
   int position = 0;
   DWORD average = 0;
 };
-FpsDisplay g_fpsDisplay;
+FpsDisplay fpsDisplay;
 
 void CollectFrameTime(DWORD frameTime) {
-  FpsDisplay& d = g_fpsDisplay;
+  FpsDisplay& d = fpsDisplay;
   d.times[d.position] = frameTime;
   if (++d.position >= kFpsRingSize) {
     d.position = 0;

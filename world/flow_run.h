@@ -38,7 +38,7 @@ struct cParamChange {
 
 // The running instance of one command of a flow.
 struct cFlowCmdRun {
-  // Estimate of the 32-bit layout: eight words and eight doubles, padded.
+  // Stored size in the 32-bit layout: eight words and eight doubles, padded.
   static constexpr int kStoredSize = 112;
 
   cFlowCommand* pCmd = nullptr;
@@ -62,7 +62,7 @@ struct cFlowCmdRun {
 
 // The run state of one flow.
 struct cFlowRun {
-  // Estimate of the 32-bit layout: eleven words, three vectors of 16 and
+  // Stored size in the 32-bit layout: eleven words, three vectors of 16 and
   // the event list of 12.
   static constexpr int kStoredSize = 104;
 

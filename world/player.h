@@ -17,7 +17,7 @@ class cStage;
 // it; a player reads it through m_pInput. Direction bits 1 left, 2 right,
 // 4 up, 8 down; button bit i - 1 for button i (1..8).
 struct PlayerInput {
-  // Estimate of the 32-bit layout: two 16-bit words.
+  // Stored size in the 32-bit layout: two 16-bit words.
   static constexpr int kStoredSize = 4;
   static constexpr std::uint16_t kLeft = 1, kRight = 2, kUp = 4, kDown = 8;
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-World* g_pWorld = nullptr;
+World* currentWorld = nullptr;
 
 // The largest map we build: the cell index must stay inside int32.
 constexpr std::int64_t kMaxMapCells = 1 << 24;
@@ -111,7 +111,7 @@ World::~World() {
   for (cShot& s : m_Shots) s.pTarget = s.pOwner = nullptr;
   for (cPlayer& p : m_Players) p.ResetLinks();
   for (cChara& c : m_CharaList) c.ResetLinks();
-  if (g_pWorld == this) g_pWorld = nullptr;
+  if (currentWorld == this) currentWorld = nullptr;
 }
 
 void World::SetupMotion(const cStage& stage) {
@@ -187,12 +187,12 @@ std::int8_t World::HitAttrAt(int col, int row, int group) {
 }
 
 World& GetWorld() {
-  if (!g_pWorld) throw std::logic_error("no world is current");
-  return *g_pWorld;
+  if (!currentWorld) throw std::logic_error("no world is current");
+  return *currentWorld;
 }
 
-bool HasWorld() { return g_pWorld != nullptr; }
+bool HasWorld() { return currentWorld != nullptr; }
 
-WorldScope::WorldScope(World& world) : m_pPrevious(g_pWorld) { g_pWorld = &world; }
+WorldScope::WorldScope(World& world) : m_pPrevious(currentWorld) { currentWorld = &world; }
 
-WorldScope::~WorldScope() { g_pWorld = m_pPrevious; }
+WorldScope::~WorldScope() { currentWorld = m_pPrevious; }

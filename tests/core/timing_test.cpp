@@ -8,8 +8,8 @@
 
 namespace {
 
-std::atomic<DWORD> g_now{0};
-DWORD FakeClock() { return g_now.load(); }
+std::atomic<DWORD> fakeNow{0};
+DWORD FakeClock() { return fakeNow.load(); }
 
 class TimingTest : public ::testing::Test {
  protected:
@@ -29,7 +29,7 @@ struct Tick {
 
 void ExpectLimiter(int rate, std::initializer_list<Tick> ticks) {
   for (const Tick& t : ticks) {
-    g_now = t.now;
+    fakeNow = t.now;
     EXPECT_EQ(FrameLimiter(rate), t.through) << "at " << t.now;
   }
 }
@@ -57,10 +57,10 @@ TEST_F(TimingTest, FrameLimiterAtRateZeroNeverHolds) {
 }
 
 TEST_F(TimingTest, FpsCounterPublishesTheFramesOfTheLastSecond) {
-  g_now = 500;
+  fakeNow = 500;
   EXPECT_EQ(FpsCounter(0), 0u);
   for (int frame = 1; frame <= 180; ++frame) {
-    g_now = 500 + static_cast<DWORD>(frame * 1000 / 60);
+    fakeNow = 500 + static_cast<DWORD>(frame * 1000 / 60);
     FpsCounter(1);
   }
   // Frames come every 16 or 17 ms; the 60th of each second is the call
@@ -81,12 +81,12 @@ TEST_F(TimingTest, FrameDividerCountsEveryNthCall) {
 }
 
 TEST_F(TimingTest, StopwatchMeasuresFromTheFrameStamp) {
-  g_now = 100;
+  fakeNow = 100;
   EXPECT_EQ(StopwatchStart(), 100u);
-  g_now = 117;
+  fakeNow = 117;
   EXPECT_EQ(StopwatchElapsed(0), 0u) << "no measurement yet";
   EXPECT_EQ(StopwatchElapsed(1), 17u);
-  g_now = 200;
+  fakeNow = 200;
   EXPECT_EQ(StopwatchElapsed(0), 17u);
 }
 

@@ -34,20 +34,20 @@ struct alignas(std::max_align_t) sBlockHead {
   std::uint32_t probe;  // 0: allocated while no probe counted
 };
 
-std::atomic<std::uint32_t> g_probe{0};
-std::atomic<std::uint32_t> g_lastProbe{0};
-std::atomic<std::int64_t> g_probeLive{0};
-std::atomic<std::int64_t> g_probePeak{0};
+std::atomic<std::uint32_t> currentProbe{0};
+std::atomic<std::uint32_t> lastProbe{0};
+std::atomic<std::int64_t> probeLive{0};
+std::atomic<std::int64_t> probePeak{0};
 
 void* CountedAlloc(std::size_t n) noexcept {
   auto* head = static_cast<sBlockHead*>(std::malloc(sizeof(sBlockHead) + n));
   if (!head) return nullptr;
   head->size = n;
-  head->probe = g_probe.load();
+  head->probe = currentProbe.load();
   if (head->probe) {
-    const std::int64_t live = g_probeLive += static_cast<std::int64_t>(n);
-    std::int64_t peak = g_probePeak.load();
-    while (live > peak && !g_probePeak.compare_exchange_weak(peak, live)) {
+    const std::int64_t live = probeLive += static_cast<std::int64_t>(n);
+    std::int64_t peak = probePeak.load();
+    while (live > peak && !probePeak.compare_exchange_weak(peak, live)) {
     }
   }
   return head + 1;
@@ -56,7 +56,7 @@ void* CountedAlloc(std::size_t n) noexcept {
 void CountedFree(void* p) noexcept {
   if (!p) return;
   sBlockHead* head = static_cast<sBlockHead*>(p) - 1;
-  if (head->probe && head->probe == g_probe.load()) g_probeLive -= static_cast<std::int64_t>(head->size);
+  if (head->probe && head->probe == currentProbe.load()) probeLive -= static_cast<std::int64_t>(head->size);
   std::free(head);
 }
 
@@ -85,14 +85,14 @@ namespace {
 class PeakProbe {
  public:
   PeakProbe() {
-    g_probeLive = 0;
-    g_probePeak = 0;
-    g_probe = ++g_lastProbe;
+    probeLive = 0;
+    probePeak = 0;
+    currentProbe = ++lastProbe;
   }
-  ~PeakProbe() { g_probe = 0; }
+  ~PeakProbe() { currentProbe = 0; }
   PeakProbe(const PeakProbe&) = delete;
   PeakProbe& operator=(const PeakProbe&) = delete;
-  std::int64_t Peak() const { return g_probePeak.load(); }
+  std::int64_t Peak() const { return probePeak.load(); }
 };
 
 // What a reader may take for a file of n bytes. One entry at its defaults

@@ -472,11 +472,11 @@ TEST_F(StageFileTest, ReplayPartTakesSettingsFromTheSourceAndLeavesThisStage) {
 // --- loading for play ---
 
 constexpr UINT kPing = WM_USER + 7;
-std::atomic<DWORD> g_pingThread{0};
+std::atomic<DWORD> pingThread{0};
 
 LRESULT AnswerPing(HWND, UINT message, WPARAM wParam, LPARAM) {
   if (message != kPing) return 0;
-  g_pingThread = GetCurrentThreadId();
+  pingThread = GetCurrentThreadId();
   return 40 + static_cast<LRESULT>(wParam);
 }
 
@@ -523,7 +523,7 @@ TEST_F(LoadForPlayTest, LoadsOnItsThreadWhileTheCallerServesASend) {
   EXPECT_TRUE(m_released);
   EXPECT_TRUE(loaded);
   EXPECT_EQ(answer, 42);
-  EXPECT_EQ(g_pingThread, GetCurrentThreadId());
+  EXPECT_EQ(pingThread, GetCurrentThreadId());
   EXPECT_NE(m_loaderThread, GetCurrentThreadId());
   EXPECT_EQ(g_Stage.nWidth, 33);
   EXPECT_EQ(g_Stage.bLoaded, 1);

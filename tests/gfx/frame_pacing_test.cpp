@@ -9,8 +9,8 @@
 
 namespace {
 
-std::atomic<DWORD> g_now{0};
-DWORD FakeClock() { return g_now.load(); }
+std::atomic<DWORD> fakeNow{0};
+DWORD FakeClock() { return fakeNow.load(); }
 
 class PacingTest : public ::testing::Test {
  protected:
@@ -25,7 +25,7 @@ class PacingTest : public ::testing::Test {
 };
 
 TEST_F(PacingTest, PaceFrameD3DWithoutADeviceNeverHolds) {
-  g_now = 0;
+  fakeNow = 0;
   EXPECT_TRUE(PaceFrameD3D(60, false, nullptr));
   EXPECT_TRUE(PaceFrameD3D(60, false, nullptr));
 }
@@ -33,7 +33,7 @@ TEST_F(PacingTest, PaceFrameD3DWithoutADeviceNeverHolds) {
 TEST_F(PacingTest, PaceFrameD3DKeepsAFixedGridAndCatchesUp) {
   lpDTCon = reinterpret_cast<DTCONTEXT*>(this);  // only its presence is read
   auto passes = [](DWORD now) {
-    g_now = now;
+    fakeNow = now;
     int n = 0;
     while (PaceFrameD3D(60, false, nullptr)) ++n;
     return n;

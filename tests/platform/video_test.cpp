@@ -27,10 +27,10 @@ struct Received {
 };
 
 // Only the test thread runs the procedure.
-std::vector<Received> g_received;
+std::vector<Received> received;
 
 LRESULT RecordMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_DESTROY) g_received.push_back({message, wParam, lParam});
+  if (message != WM_DESTROY) received.push_back({message, wParam, lParam});
   return 0;
 }
 
@@ -63,7 +63,7 @@ std::size_t QueuedUserEvents() {
 class VideoWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_received.clear();
+    received.clear();
     std::string error;
     if (!VideoInit(error)) GTEST_SKIP() << "SDL video does not start on this machine: " << error;
     m_started = true;
@@ -104,7 +104,7 @@ class VideoWindowTest : public ::testing::Test {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     std::vector<Received> got;
-    got.swap(g_received);
+    got.swap(received);
     return got;
   }
 

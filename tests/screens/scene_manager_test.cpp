@@ -43,26 +43,26 @@ TEST(SceneManager, NegativeTypesAreRefusedAndHighTypesOnlyClear) {
   m.Destroy();
 }
 
-int g_bgmRequests = 0;
+int bgmRequests = 0;
 
 TEST(SceneManager, RequestBgmSendsOnlyWhenTheLoopingPieceChanges) {
   HWND w = CreateWindowHandle(
       [](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
-        if (message == WM_PLAYBGM) ++g_bgmRequests;
+        if (message == WM_PLAYBGM) ++bgmRequests;
         return 0;
       },
       nullptr);
   g_hWnd = w;
   cSceneManager m;
-  g_bgmRequests = 0;
+  bgmRequests = 0;
   m.RequestBgm(3, 1, 0);
   m.RequestBgm(3, 1, 0);
-  EXPECT_EQ(g_bgmRequests, 1) << "the same looping piece already plays";
+  EXPECT_EQ(bgmRequests, 1) << "the same looping piece already plays";
   m.RequestBgm(3, 0, 0);
   m.RequestBgm(3, 0, 0);
-  EXPECT_EQ(g_bgmRequests, 3) << "without loop every call sends";
+  EXPECT_EQ(bgmRequests, 3) << "without loop every call sends";
   m.RequestBgm(4, 1, 1);
-  EXPECT_EQ(g_bgmRequests, 4);
+  EXPECT_EQ(bgmRequests, 4);
   g_hWnd = nullptr;
   DestroyWindow(w);
 }
