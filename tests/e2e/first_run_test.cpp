@@ -9,13 +9,6 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The default game with an empty answers file: any box the program shows is
 // written to standard error and answered cautiously.
 ProgramOptions FreshGame(const ScopedGameFolder& folder, std::vector<std::string> args) {

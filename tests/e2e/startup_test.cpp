@@ -16,13 +16,6 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // A short run that answers every box with OK.
 ProgramOptions ShortRun(const ScopedGameFolder& folder, int frames,
                         std::vector<std::string> extra = {}) {

@@ -41,3 +41,10 @@ bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 bool MakeGameFolder(const ScopedGameFolder& folder, std::string& error) {
   return WriteDefaultGame(FromNativePath(folder.Path()), error);
 }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class ScopedGameFolder {
  public:
@@ -28,3 +29,5 @@ bool MakeGameFolder(const ScopedGameFolder& folder, std::string& error);
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
 bool Exists(const std::string& path);
+// The lines of a text, without their ends.
+std::vector<std::string> Lines(const std::string& text);
