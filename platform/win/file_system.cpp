@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -237,22 +239,62 @@ std::string ThroughLink(const std::string& native) {
   return real ? std::string(real.get()) : native;
 }
 
+// The temporaries of `target` are ".<name>.tmp-" and the six letters and
+// digits mkstemp puts in place of "XXXXXX".
+constexpr std::size_t kTemporaryTail = 6;
+
+std::string TemporaryPrefix(const std::string& target) { return "." + NameOf(target).substr(0, 200) + ".tmp-"; }
+
+bool IsAsciiAlnum(char c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9'); }
+
+bool IsTemporaryName(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + kTemporaryTail || !name.starts_with(prefix)) return false;
+  return std::all_of(name.begin() + prefix.size(), name.end(), IsAsciiAlnum);
+}
+
+// A live writer holds its temporary locked until the rename, and the lock dies
+// with its process: an unlocked one was left by a writer killed mid-write.
+void RemoveIfAbandoned(int folder, const char* name) {
+  const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;  // a link among them (ELOOP) is not ours either
+  struct stat opened, named;
+  if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+      named.st_ino == opened.st_ino)
+    unlinkat(folder, name, 0);
+  close(fd);
+}
+
+// Clears what earlier writes of `target` that were killed left beside it.
+void RemoveStaleTemporaries(const std::string& target) {
+  DIR* dir = opendir(FolderOf(target).c_str());
+  if (!dir) return;
+  const std::string prefix = TemporaryPrefix(target);
+  std::vector<std::string> found;
+  while (const dirent* entry = readdir(dir))
+    if (IsTemporaryName(entry->d_name, prefix)) found.emplace_back(entry->d_name);
+  for (const std::string& name : found) RemoveIfAbandoned(dirfd(dir), name.c_str());
+  closedir(dir);
+}
+
 // The temporary copy of a file being written; removed unless it was renamed
-// into place, even when the producer throws.
+// into place, even when the producer throws. Its lock is held on a descriptor
+// of its own, so it outlasts the stream's close until the rename is done.
 class cPendingFile {
  public:
   ~cPendingFile() {
     if (m_file) std::fclose(m_file);
     if (!m_path.empty()) unlink(m_path.c_str());
+    if (m_lock >= 0) close(m_lock);
   }
 
   // errno tells why when false.
   bool Create(const std::string& target, mode_t mode) {
-    std::string pattern = ChildOf(FolderOf(target), "." + NameOf(target).substr(0, 200) + ".tmp-XXXXXX");
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    m_lock = CreateLocked(ChildOf(FolderOf(target), TemporaryPrefix(target) + "XXXXXX"));
+    if (m_lock < 0) return false;
+    fchmod(m_lock, mode);
+    const int fd = fcntl(m_lock, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return false;
-    m_path = pattern;
-    fchmod(fd, mode);
     m_file = fdopen(fd, "wb");
     if (!m_file) {
       const int saved = errno;
@@ -284,8 +326,26 @@ class cPendingFile {
   }
 
  private:
+  // A new temporary locked as this writer's; -1 with errno when none could be
+  // made. One that another write removed before the lock took hold is made anew.
+  int CreateLocked(std::string pattern) {
+    for (;;) {
+      std::string path = pattern;
+      const int fd = mkostemp(path.data(), O_CLOEXEC);
+      if (fd < 0) return -1;
+      struct stat st;
+      const bool lost = flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 && st.st_nlink == 0;
+      if (!lost) {
+        m_path = std::move(path);
+        return fd;
+      }
+      close(fd);
+    }
+  }
+
   std::string m_path;
   std::FILE* m_file = nullptr;
+  int m_lock = -1;
 };
 
 // Makes the rename itself survive a crash; not every file system can sync a
@@ -382,6 +442,7 @@ bool WriteFileAtomic(std::string_view gamePath, const std::function<bool(std::FI
   if (!produce) return Fail(error, gamePath, "nothing to write");
   const std::string target = ThroughLink(native);
   if (IsFolder(target)) return Fail(error, gamePath, "is a folder, not a file");
+  RemoveStaleTemporaries(target);
   cPendingFile pending;
   if (!pending.Create(target, ModeFor(target))) {
     if (errno == ENOENT || errno == ENOTDIR) return Fail(error, gamePath, "the folder does not exist");

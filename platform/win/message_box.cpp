@@ -15,9 +15,17 @@ namespace {
 
 std::atomic<DWORD> g_boxThread{0};
 
-std::mutex g_answerMutex;
-bool g_automation = false;
-std::deque<std::string> g_answers;
+struct AutomationAnswers {
+  std::mutex mutex;
+  bool enabled = false;
+  std::deque<std::string> left;
+};
+
+// Never destroyed: a detached thread may still show a box while the exit runs.
+AutomationAnswers& TheAnswers() {
+  static AutomationAnswers& answers = *new AutomationAnswers;
+  return answers;
+}
 
 struct ButtonSet {
   UINT type;
@@ -143,20 +151,23 @@ int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
 void SetMessageBoxThread(DWORD threadId) { g_boxThread.store(threadId); }
 
 void SetAutomationAnswers(std::vector<std::string> answers) {
-  std::lock_guard lock(g_answerMutex);
-  g_automation = true;
-  g_answers.assign(answers.begin(), answers.end());
+  AutomationAnswers& a = TheAnswers();
+  std::lock_guard lock(a.mutex);
+  a.enabled = true;
+  a.left.assign(answers.begin(), answers.end());
 }
 
 bool IsAutomationMode() {
-  std::lock_guard lock(g_answerMutex);
-  return g_automation;
+  AutomationAnswers& a = TheAnswers();
+  std::lock_guard lock(a.mutex);
+  return a.enabled;
 }
 
 bool TakeAutomationAnswer(std::string& answer) {
-  std::lock_guard lock(g_answerMutex);
-  if (g_answers.empty()) return false;
-  answer = std::move(g_answers.front());
-  g_answers.pop_front();
+  AutomationAnswers& a = TheAnswers();
+  std::lock_guard lock(a.mutex);
+  if (a.left.empty()) return false;
+  answer = std::move(a.left.front());
+  a.left.pop_front();
   return true;
 }

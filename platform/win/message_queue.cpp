@@ -47,26 +47,36 @@ struct WindowRecord {
   DWORD owner = 0;
 };
 
-// Lock order: g_registryMutex, then a queue's mutex.
-std::mutex g_registryMutex;
-std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> g_queues;
-std::unordered_map<std::uintptr_t, WindowRecord> g_windows;
-std::uintptr_t g_nextWindow = 1;
+// Lock order: the registry's mutex, then a queue's mutex.
+struct Registry {
+  std::mutex mutex;
+  std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> queues;
+  std::unordered_map<std::uintptr_t, WindowRecord> windows;
+  std::uintptr_t nextWindow = 1;
+};
+
+// Never destroyed: a detached thread may end, post or send while the exit
+// runs, after every exit-time destructor.
+Registry& TheRegistry() {
+  static Registry& registry = *new Registry;
+  return registry;
+}
 
 std::uintptr_t KeyOf(HWND window) { return reinterpret_cast<std::uintptr_t>(window); }
 
 std::shared_ptr<ThreadQueue> QueueOfLocked(DWORD threadId, bool create) {
-  auto it = g_queues.find(threadId);
-  if (it != g_queues.end()) return it->second;
+  Registry& r = TheRegistry();
+  auto it = r.queues.find(threadId);
+  if (it != r.queues.end()) return it->second;
   if (!create) return nullptr;
   auto q = std::make_shared<ThreadQueue>();
   q->threadId = threadId;
-  g_queues.emplace(threadId, q);
+  r.queues.emplace(threadId, q);
   return q;
 }
 
 std::shared_ptr<ThreadQueue> OwnQueue() {
-  std::lock_guard lock(g_registryMutex);
+  std::lock_guard lock(TheRegistry().mutex);
   return QueueOfLocked(GetCurrentThreadId(), true);
 }
 
@@ -91,11 +101,12 @@ void Wake(ThreadQueue& q) {
 }
 
 LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Registry& r = TheRegistry();
   WNDPROC procedure = nullptr;
   {
-    std::lock_guard lock(g_registryMutex);
-    auto it = g_windows.find(KeyOf(window));
-    if (it == g_windows.end()) return 0;
+    std::lock_guard lock(r.mutex);
+    auto it = r.windows.find(KeyOf(window));
+    if (it == r.windows.end()) return 0;
     procedure = it->second.procedure;
   }
   return procedure ? procedure(window, message, wParam, lParam) : 0;
@@ -122,7 +133,7 @@ void ServeSent(ThreadQueue& q) {
   }
 }
 
-// Queues `call` on `target` (already holding g_registryMutex) and waits for the
+// Queues `call` on `target` (already holding the registry's mutex) and waits for the
 // answer, serving what others send to this thread meanwhile.
 LRESULT SendAndWait(std::unique_lock<std::mutex>& registryLock, ThreadQueue& target,
                     const std::shared_ptr<SentCall>& call, bool* served) {
@@ -177,14 +188,15 @@ void ForgetWindowLocked(ThreadQueue& q, HWND window, std::deque<std::shared_ptr<
 }  // namespace
 
 void ThreadQueueEnded(DWORD threadId) {
+  Registry& r = TheRegistry();
   std::shared_ptr<ThreadQueue> q;
   {
-    std::lock_guard lock(g_registryMutex);
-    auto it = g_queues.find(threadId);
-    if (it == g_queues.end()) return;
+    std::lock_guard lock(r.mutex);
+    auto it = r.queues.find(threadId);
+    if (it == r.queues.end()) return;
     q = it->second;
-    g_queues.erase(it);
-    std::erase_if(g_windows, [threadId](const auto& w) { return w.second.owner == threadId; });
+    r.queues.erase(it);
+    std::erase_if(r.windows, [threadId](const auto& w) { return w.second.owner == threadId; });
   }
   std::deque<std::shared_ptr<SentCall>> orphans;
   {
@@ -197,7 +209,7 @@ void ThreadQueueEnded(DWORD threadId) {
 BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<ThreadQueue> q;
   {
-    std::lock_guard lock(g_registryMutex);
+    std::lock_guard lock(TheRegistry().mutex);
     q = QueueOfLocked(threadId, false);
     if (!q) return FALSE;
     std::lock_guard qlock(q->mutex);
@@ -265,24 +277,26 @@ LRESULT DispatchMessageA(const MSG* msg) {
 }
 
 HWND CreateWindowHandle(WNDPROC procedure, void* userData) {
-  std::lock_guard lock(g_registryMutex);
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
   const DWORD owner = GetCurrentThreadId();
   QueueOfLocked(owner, true);
-  const std::uintptr_t key = g_nextWindow++;
-  g_windows.emplace(key, WindowRecord{procedure, userData, owner});
+  const std::uintptr_t key = r.nextWindow++;
+  r.windows.emplace(key, WindowRecord{procedure, userData, owner});
   return reinterpret_cast<HWND>(key);
 }
 
 BOOL DestroyWindow(HWND window) {
+  Registry& r = TheRegistry();
   if (!IsWindow(window)) return FALSE;
   CallProcedure(window, WM_DESTROY, 0, 0);
   std::deque<std::shared_ptr<SentCall>> orphans;
   {
-    std::lock_guard lock(g_registryMutex);
-    auto it = g_windows.find(KeyOf(window));
-    if (it == g_windows.end()) return FALSE;
+    std::lock_guard lock(r.mutex);
+    auto it = r.windows.find(KeyOf(window));
+    if (it == r.windows.end()) return FALSE;
     const DWORD owner = it->second.owner;
-    g_windows.erase(it);
+    r.windows.erase(it);
     if (auto q = QueueOfLocked(owner, false)) ForgetWindowLocked(*q, window, orphans);
   }
   for (auto& call : orphans) Complete(call, 0, false);
@@ -290,31 +304,35 @@ BOOL DestroyWindow(HWND window) {
 }
 
 BOOL IsWindow(HWND window) {
-  std::lock_guard lock(g_registryMutex);
-  return g_windows.count(KeyOf(window)) ? TRUE : FALSE;
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  return r.windows.count(KeyOf(window)) ? TRUE : FALSE;
 }
 
 void* GetWindowUserData(HWND window) {
-  std::lock_guard lock(g_registryMutex);
-  auto it = g_windows.find(KeyOf(window));
-  return it == g_windows.end() ? nullptr : it->second.userData;
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  auto it = r.windows.find(KeyOf(window));
+  return it == r.windows.end() ? nullptr : it->second.userData;
 }
 
 DWORD GetWindowThreadProcessId(HWND window, DWORD* processId) {
+  Registry& r = TheRegistry();
   if (processId) *processId = 0;
-  std::lock_guard lock(g_registryMutex);
-  auto it = g_windows.find(KeyOf(window));
-  return it == g_windows.end() ? 0 : it->second.owner;
+  std::lock_guard lock(r.mutex);
+  auto it = r.windows.find(KeyOf(window));
+  return it == r.windows.end() ? 0 : it->second.owner;
 }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Registry& r = TheRegistry();
   std::shared_ptr<ThreadQueue> q;
   {
-    std::lock_guard lock(g_registryMutex);
+    std::lock_guard lock(r.mutex);
     DWORD owner = GetCurrentThreadId();
     if (window) {
-      auto it = g_windows.find(KeyOf(window));
-      if (it == g_windows.end()) return FALSE;
+      auto it = r.windows.find(KeyOf(window));
+      if (it == r.windows.end()) return FALSE;
       owner = it->second.owner;
     }
     q = QueueOfLocked(owner, true);
@@ -326,9 +344,10 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  std::unique_lock lock(g_registryMutex);
-  auto it = g_windows.find(KeyOf(window));
-  if (it == g_windows.end()) return 0;
+  Registry& r = TheRegistry();
+  std::unique_lock lock(r.mutex);
+  auto it = r.windows.find(KeyOf(window));
+  if (it == r.windows.end()) return 0;
   const DWORD owner = it->second.owner;
   if (owner == GetCurrentThreadId()) {
     WNDPROC procedure = it->second.procedure;
@@ -350,7 +369,7 @@ LRESULT RunOnThread(DWORD threadId, const std::function<LRESULT()>& task, bool* 
     if (served) *served = true;
     return task();
   }
-  std::unique_lock lock(g_registryMutex);
+  std::unique_lock lock(TheRegistry().mutex);
   auto target = QueueOfLocked(threadId, false);
   if (!target) {
     if (served) *served = false;

@@ -141,7 +141,9 @@ TEST_P(SurfaceModeTest, FromFileKeyedPixelsAreTransparentOthersConverted) {
 }
 
 TEST_P(SurfaceModeTest, TwentyFourBitImagesAreKeyedByTheExactColour) {
-  if (GetParam().nBpp == 8) GTEST_SKIP() << "8-bit surfaces take indexed images";
+  // True-colour pictures drawn into an 8-bit surface become index 0 (no
+  // palette matching is built): there is nothing to key.
+  if (GetParam().nBpp == 8) GTEST_SKIP() << "true-colour images in 8-bit surfaces are not matched to the palette";
   LoadPaletteAndKey();
   WriteTestBitmap("bmp\\Rgb.bmp", MakeRgbImage(3, 1, {kMagenta, kOrange, 0x000000}));
   ASSERT_EQ(DDCreateSurfaceFromFile(surface, "bmp\\Rgb.bmp", 1, GetParam().nBpp, 0, 0, 0, 0, 0, 0, 0), 0);

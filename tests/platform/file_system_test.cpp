@@ -237,6 +237,64 @@ TEST_F(AtomicWrite, ALinkStaysALink) {
   EXPECT_EQ(ReadText("Save/slot1.dat"), "through");
 }
 
+// ---- temporaries left by killed writers ------------------------------------
+
+enum class Leftover { kFile, kFolder, kLink };
+
+void MakeLeftover(const std::string& path, Leftover kind) {
+  switch (kind) {
+    case Leftover::kFile: WriteText(path, "half a save"); break;
+    case Leftover::kFolder: MakeFolder(path + "/inside"); break;
+    case Leftover::kLink: fs::create_symlink("slot1.dat", path); break;
+  }
+}
+
+TEST_F(AtomicWrite, TheNextWriteRemovesOnlyTheTargetsOwnStaleTemporaries) {
+  MakeFolder("Other");
+  const struct {
+    std::string path;
+    Leftover kind;
+    bool removed;
+    const char* why;
+  } kCases[] = {
+      {"Save/.slot1.dat.tmp-aB3xZ9", Leftover::kFile, true, "left by a killed writer"},
+      {"Save/.slot1.dat.tmp-000000", Leftover::kFile, true, "digits are mkstemp characters too"},
+      {"Save/.slot2.dat.tmp-aB3xZ9", Leftover::kFile, false, "another file's"},
+      {"Save/.SLOT1.DAT.tmp-aB3xZ9", Leftover::kFile, false, "the name is matched exactly"},
+      {"Save/slot1.dat.tmp-aB3xZ9", Leftover::kFile, false, "not hidden"},
+      {"Save/.slot1.dat.bak-aB3xZ9", Leftover::kFile, false, "another suffix"},
+      {"Save/.slot1.dat.tmp-aB3xZ", Leftover::kFile, false, "five characters"},
+      {"Save/.slot1.dat.tmp-aB3xZ9a", Leftover::kFile, false, "seven characters"},
+      {"Save/.slot1.dat.tmp-aB3.Z9", Leftover::kFile, false, "not a mkstemp character"},
+      {"Save/.slot1.dat.tmp-" + U8(u8"é") + "xZ9a", Leftover::kFile, false, "six bytes, not six characters"},
+      {"Save/.slot1.dat.tmp-Folder", Leftover::kFolder, false, "a folder"},
+      {"Save/.slot1.dat.tmp-ToSave", Leftover::kLink, false, "a link"},
+      {"Other/.slot1.dat.tmp-aB3xZ9", Leftover::kFile, false, "another folder"},
+  };
+  for (const auto& c : kCases) MakeLeftover(c.path, c.kind);
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomic("save\\slot1.dat", "fresh", 5, &error)) << error;
+  EXPECT_EQ(ReadText("Save/slot1.dat"), "fresh");
+  for (const auto& c : kCases) EXPECT_EQ(fs::exists(fs::symlink_status(c.path)), !c.removed) << c.path << ": " << c.why;
+}
+
+// A write of the same file still under way owns its temporary: the write made
+// meanwhile must leave it, so both renames succeed and the later one wins.
+TEST_F(AtomicWrite, ATemporaryStillBeingWrittenIsLeftToItsWriter) {
+  std::string inner, outer;
+  const bool written = WriteFileAtomic(
+      "save\\slot1.dat",
+      [&](std::FILE* f) {
+        std::fputs("outer", f);
+        return WriteFileAtomic("save\\slot1.dat", "inner", 5, &inner);
+      },
+      &outer);
+  EXPECT_TRUE(inner.empty()) << inner;
+  EXPECT_TRUE(written) << outer;
+  EXPECT_EQ(ReadText("Save/slot1.dat"), "outer");
+  EXPECT_EQ(Listing("Save"), std::vector<std::string>{"slot1.dat"});
+}
+
 // ---- files and folders ------------------------------------------------------
 
 TEST_F(FileSystem, AttributesTellFoldersFilesAndReadOnlyFiles) {

@@ -1,7 +1,10 @@
 // Thread queues, windows and the blocking send between threads.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -131,6 +134,8 @@ TEST(MessageQueue, PeekHonoursFilterRemoveAndQuit) {
 
 TEST(MessageQueue, RunOnThreadRunsInsideTheTargetsPump) {
   const DWORD owner = GetCurrentThreadId();
+  MSG msg;
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists before the worker looks for it
   std::promise<DWORD> ranOn;
   std::thread worker([&] {
     bool served = false;
@@ -162,6 +167,48 @@ TEST(MessageQueue, WakeHookRunsWhenAMessageArrives) {
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
   }
+}
+
+// A thread still waiting in its queue while the process exits; set only in the
+// child of the exit test.
+std::atomic<HANDLE> g_waiterAtExit{nullptr};
+std::atomic<DWORD> g_waiterIdAtExit{0};
+constexpr int kServedAfterExit = 42;
+constexpr int kLostAfterExit = 43;
+
+// The loader runs this after every exit-time destructor: the queue table must
+// still be whole for a detached thread that posts, sends or ends then.
+__attribute__((destructor)) void PingTheWaiterAfterTheDestructors() {
+  const HANDLE waiter = g_waiterAtExit.load();
+  if (!waiter) return;
+  DWORD code = 0;
+  const bool served = PostThreadMessageA(g_waiterIdAtExit.load(), kPing, 0, 0) &&
+                      WaitForSingleObject(waiter, INFINITE) == WAIT_OBJECT_0 &&
+                      GetExitCodeThread(waiter, &code) && code == kPing;
+  CloseHandle(waiter);
+  _exit(served ? kServedAfterExit : kLostAfterExit);
+}
+
+TEST(MessageQueue, QueuesOutliveTheExitTimeDestructors) {
+  EXPECT_EXIT(
+      {
+        std::promise<void> ready;
+        DWORD id = 0;
+        const HANDLE waiter = BeginThreadEx(
+            [](void* p) -> unsigned {
+              MSG msg;
+              PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // creates the queue
+              static_cast<std::promise<void>*>(p)->set_value();
+              GetMessageA(&msg, nullptr, 0, 0);
+              return msg.message;
+            },
+            &ready, &id);
+        ready.get_future().wait();
+        g_waiterIdAtExit = id;
+        g_waiterAtExit = waiter;
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(kServedAfterExit), "");
 }
 
 }  // namespace
