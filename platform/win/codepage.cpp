@@ -9,14 +9,14 @@ namespace {
 
 // One iconv handle per direction and thread: a handle carries shift state and
 // must never be shared between threads.
-class cConverter {
+class Converter {
  public:
-  cConverter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-  ~cConverter() {
+  Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+  ~Converter() {
     if (Ready()) iconv_close(m_cd);
   }
-  cConverter(const cConverter&) = delete;
-  cConverter& operator=(const cConverter&) = delete;
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
 
   // False when the input holds a sequence the source set does not define, or
   // ends inside a character.
@@ -49,13 +49,13 @@ class cConverter {
 
 // "CP932" and never "SHIFT_JIS": only CP932 keeps 0x5C a backslash and 0x7E a
 // tilde and knows the NEC and IBM rows.
-cConverter& FromCp932() {
-  thread_local cConverter converter("UTF-8", "CP932");
+Converter& FromCp932() {
+  thread_local Converter converter("UTF-8", "CP932");
   return converter;
 }
 
-cConverter& ToCp932() {
-  thread_local cConverter converter("CP932", "UTF-8");
+Converter& ToCp932() {
+  thread_local Converter converter("CP932", "UTF-8");
   return converter;
 }
 

@@ -23,7 +23,7 @@ namespace {
 using Parts = std::vector<std::string>;
 
 // A game path taken apart: separators found outside double-byte characters.
-struct cGamePath {
+struct GamePath {
   bool absolute = false;
   bool trailingSeparator = false;
   Parts parts;  // no empty parts; "." and ".." still in place
@@ -53,9 +53,9 @@ std::size_t CharLength(std::string_view s, std::size_t i) {
   return 1;
 }
 
-cGamePath SplitGamePath(std::string_view path) {
+GamePath SplitGamePath(std::string_view path) {
   path = WithoutDrive(UntilNul(path));
-  cGamePath result;
+  GamePath result;
   result.absolute = !path.empty() && IsSeparator(path[0]);
   std::string current;
   for (std::size_t i = 0; i < path.size();) {
@@ -205,7 +205,7 @@ bool CurrentGameParts(Parts& parts) {
 
 // The folded absolute form of a game path, relative ones joined onto the
 // current folder.
-bool FullParts(const cGamePath& path, Parts& parts) {
+bool FullParts(const GamePath& path, Parts& parts) {
   Parts joined;
   if (!path.absolute && !CurrentGameParts(joined)) return false;
   joined.insert(joined.end(), path.parts.begin(), path.parts.end());
@@ -280,9 +280,9 @@ void RemoveStaleTemporaries(const std::string& target) {
 // The temporary copy of a file being written; removed unless it was renamed
 // into place, even when the producer throws. Its lock is held on a descriptor
 // of its own, so it outlasts the stream's close until the rename is done.
-class cPendingFile {
+class PendingFile {
  public:
-  ~cPendingFile() {
+  ~PendingFile() {
     if (m_file) std::fclose(m_file);
     if (!m_path.empty()) unlink(m_path.c_str());
     if (m_lock >= 0) close(m_lock);
@@ -390,7 +390,7 @@ bool CopyAcrossDevices(const std::string& from, const std::string& to) {
 
 std::string ToNativePath(std::string_view gamePath) {
   if (UntilNul(gamePath).empty()) return "";
-  const cGamePath path = SplitGamePath(gamePath);
+  const GamePath path = SplitGamePath(gamePath);
   Parts resolved;
   bool found = true;  // once a component is missing, the ones below it are too
   for (const std::string& part : Fold(path.absolute, path.parts)) {
@@ -443,7 +443,7 @@ bool WriteFileAtomic(std::string_view gamePath, const std::function<bool(std::FI
   const std::string target = ThroughLink(native);
   if (IsFolder(target)) return Fail(error, gamePath, "is a folder, not a file");
   RemoveStaleTemporaries(target);
-  cPendingFile pending;
+  PendingFile pending;
   if (!pending.Create(target, ModeFor(target))) {
     if (errno == ENOENT || errno == ENOTDIR) return Fail(error, gamePath, "the folder does not exist");
     return Fail(error, gamePath, "cannot create a temporary file (" + ErrorText(errno) + ")");
@@ -533,7 +533,7 @@ bool SetCurrentDirectoryA(std::string_view gamePath) {
 
 bool GetFullPathNameA(std::string_view gamePath, std::string& out) {
   if (UntilNul(gamePath).empty()) return false;
-  const cGamePath path = SplitGamePath(gamePath);
+  const GamePath path = SplitGamePath(gamePath);
   Parts parts;
   if (!FullParts(path, parts)) return false;
   out = JoinGame(parts, path.trailingSeparator);

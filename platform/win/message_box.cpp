@@ -13,7 +13,7 @@
 
 namespace {
 
-std::atomic<DWORD> g_boxThread{0};
+std::atomic<DWORD> shownOnThread{0};
 
 struct AutomationAnswers {
   std::mutex mutex;
@@ -135,7 +135,7 @@ int ShowHere(const char* text, const char* caption, UINT type) {
 }  // namespace
 
 int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
-  const DWORD boxThread = g_boxThread.load();
+  const DWORD boxThread = shownOnThread.load();
   if (boxThread != 0 && boxThread != GetCurrentThreadId()) {
     const std::string t = text ? text : "";
     const std::string c = caption ? caption : "";
@@ -148,7 +148,7 @@ int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
   return ShowHere(text, caption, type);
 }
 
-void SetMessageBoxThread(DWORD threadId) { g_boxThread.store(threadId); }
+void SetMessageBoxThread(DWORD threadId) { shownOnThread.store(threadId); }
 
 void SetAutomationAnswers(std::vector<std::string> answers) {
   AutomationAnswers& a = TheAnswers();

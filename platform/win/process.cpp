@@ -26,7 +26,7 @@ struct InstanceLock {
   bool owned = false;
 };
 
-std::atomic<HWND> g_terminationTarget{nullptr};
+std::atomic<HWND> terminationTarget{nullptr};
 
 bool TryOwn(InstanceLock& lock) {
   if (flock(lock.fd, LOCK_EX | LOCK_NB) != 0) return false;
@@ -110,14 +110,14 @@ void RouteTerminationToWindow() {
     for (;;) {
       int signal = 0;
       if (sigwait(&set, &signal) != 0) continue;
-      const HWND target = g_terminationTarget.load();
+      const HWND target = terminationTarget.load();
       // Before the window exists (or after it is gone) the default is kept.
       if (!target || !PostMessageA(target, WM_CLOSE, 0, 0)) std::_Exit(128 + signal);
     }
   }).detach();
 }
 
-void SetTerminationTarget(HWND window) { g_terminationTarget.store(window); }
+void SetTerminationTarget(HWND window) { terminationTarget.store(window); }
 
 bool SendCopyDataToWindowClass(const char* windowClass, HWND from, DWORD dwData, const void* data,
                                DWORD size) {

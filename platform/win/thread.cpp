@@ -11,7 +11,7 @@
 
 namespace {
 
-std::atomic<DWORD> g_nextThreadId{1};
+std::atomic<DWORD> nextThreadId{1};
 
 struct ThreadRecord {
   DWORD id = 0;
@@ -40,13 +40,13 @@ ThreadRecord* RecordOf(HANDLE handle) {
 }  // namespace
 
 DWORD GetCurrentThreadId() {
-  if (t_threadId == 0) t_threadId = g_nextThreadId.fetch_add(1);
+  if (t_threadId == 0) t_threadId = nextThreadId.fetch_add(1);
   return t_threadId;
 }
 
 HANDLE BeginThreadEx(THREAD_START_ROUTINE body, void* argument, DWORD* threadId) {
   auto record = std::make_shared<ThreadRecord>();
-  record->id = g_nextThreadId.fetch_add(1);
+  record->id = nextThreadId.fetch_add(1);
   try {
     record->thread = std::thread([record, body, argument] {
       t_self = record;

@@ -5,7 +5,7 @@
 
 namespace {
 
-std::atomic<DWORD (*)()> g_testClock{nullptr};
+std::atomic<DWORD (*)()> testClock{nullptr};
 
 DWORD RealMilliseconds() {
   using namespace std::chrono;
@@ -16,7 +16,7 @@ DWORD RealMilliseconds() {
 }  // namespace
 
 DWORD timeGetTime() {
-  if (auto clock = g_testClock.load()) return clock();
+  if (auto clock = testClock.load()) return clock();
   return RealMilliseconds();
 }
 
@@ -39,4 +39,4 @@ BOOL QueryPerformanceFrequency(std::int64_t* frequency) {
   return TRUE;
 }
 
-void SetMillisecondClockForTesting(DWORD (*clock)()) { g_testClock.store(clock); }
+void SetMillisecondClockForTesting(DWORD (*clock)()) { testClock.store(clock); }
