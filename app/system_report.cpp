@@ -1,8 +1,11 @@
 #include "app/system_report.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/format.h"
 #include "core/log.h"
@@ -14,7 +17,11 @@
 namespace {
 
 constexpr double kBytesPerMB = 1048576.0;
-constexpr DWORD kClockWaitMs = 1000;
+// A few short counts, of which the middle one is taken: one disturbed
+// reading (the thread preempted between two counter reads) cannot move the
+// estimate, and the start waits tens of milliseconds, not a second.
+constexpr DWORD kClockSampleMs = 10;
+constexpr int kClockSamples = 3;
 
 constexpr DWORD kExtendedBase = 0x80000000u;
 constexpr DWORD kExtendedFlags = 0x80000001u;
@@ -91,19 +98,38 @@ double CpuClockFromReadings(const ClockReadings& r) {
   return static_cast<double>(r.t1 - r.t0) / seconds;
 }
 
-double MeasureCpuClock() {
-  if (!HasTimeStampCounter()) return ClockFromCpuInfo();
+double CpuClockFromSamples(std::span<const ClockReadings> samples) {
+  if (samples.empty()) return 0.0;
+  std::vector<double> hz;
+  hz.reserve(samples.size());
+  for (const ClockReadings& r : samples) hz.push_back(CpuClockFromReadings(r));
+  const auto middle = hz.begin() + static_cast<std::ptrdiff_t>(hz.size() / 2);
+  std::nth_element(hz.begin(), middle, hz.end());
+  return *middle;
+}
+
+ClockReadings ReadClockOver(DWORD waitMs) {
   ClockReadings r{};
+  QueryPerformanceFrequency(&r.frequency);
+  const std::int64_t waitTicks = r.frequency / 1000 * static_cast<std::int64_t>(waitMs);
   QueryPerformanceCounter(&r.q1);
   QueryPerformanceCounter(&r.q2);
   r.t0 = ReadTimeStampCounter();
-  const DWORD start = GetTickCount();
-  // Short sleeps instead of spinning: both counters run on meanwhile.
-  while (GetTickCount() - start < kClockWaitMs) Sleep(1);
-  QueryPerformanceCounter(&r.q3);
+  // Short sleeps instead of spinning: both counters run on meanwhile. The
+  // last counter read is the one right before the closing time stamp.
+  do {
+    Sleep(1);
+    QueryPerformanceCounter(&r.q3);
+  } while (r.q3 - r.q2 < waitTicks);
   r.t1 = ReadTimeStampCounter();
-  QueryPerformanceFrequency(&r.frequency);
-  return CpuClockFromReadings(r);
+  return r;
+}
+
+double MeasureCpuClock() {
+  if (!HasTimeStampCounter()) return ClockFromCpuInfo();
+  std::array<ClockReadings, kClockSamples> samples;
+  for (ClockReadings& r : samples) r = ReadClockOver(kClockSampleMs);
+  return CpuClockFromSamples(samples);
 }
 
 void GetCpuInfo(CpuInfo* info) {
@@ -174,7 +200,7 @@ int WriteSystemReport() {
   GetCpuInfo(&cpu);
   MEMORYSTATUS memory;
   GetMemoryStatus(&memory);
-  // Appended only now: other threads may have logged while the clock was
-  // measured.
+  // Appended only now, in one piece: other threads may have logged while the
+  // clock was measured.
   return ReportAppendBlock(FormatSystemReport(osText, cpu, memory, GetDiskFreeBytes("")));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,7 @@ struct CpuInfo {
 };
 
 // Appends the machine block to the report file; 0 when it cannot be opened.
-// Takes about a second: the processor clock is measured.
+// Takes a few tens of milliseconds: the processor clock is measured.
 int WriteSystemReport();
 
 // The version text "<name> <detail> PID <platform> Build <build>" and the
@@ -33,9 +34,9 @@ bool IsWindowsVersionAtLeast(int major, int minor);
 
 // Vendor, brand and feature flags, then the measured clock.
 void GetCpuInfo(CpuInfo* info);
-// The processor clock in Hz, counted with the time-stamp counter over at least
-// a second; from /proc/cpuinfo where there is no time-stamp counter (0 when
-// that says nothing).
+// The processor clock in Hz: the middle of three counts of the time-stamp
+// counter, each over at least 10 ms; from /proc/cpuinfo where there is no
+// time-stamp counter (0 when that says nothing).
 double MeasureCpuClock();
 void GetMemoryStatus(MEMORYSTATUS* status);
 // Bytes free to the caller on the drive of `folder` (a game path; empty = the
@@ -58,6 +59,12 @@ struct ClockReadings {
 // Time-stamp ticks per second, with the cost of one counter read removed from
 // the elapsed time; 0 when no time elapsed.
 double CpuClockFromReadings(const ClockReadings& r);
+// The middle of the counts' clocks (of an even number the upper middle one);
+// 0 for none.
+double CpuClockFromSamples(std::span<const ClockReadings> samples);
+// One count: the readings around a wait of at least `waitMs` milliseconds of
+// performance-counter time.
+ClockReadings ReadClockOver(DWORD waitMs);
 // The lines of the machine block, each ending in a line feed.
 std::string FormatSystemReport(std::string_view osText, const CpuInfo& cpu,
                                const MEMORYSTATUS& memory, std::uint64_t diskFree);

@@ -197,9 +197,13 @@ void HandleEvent(const SDL_Event& event) {
 // ---- drawing ----
 
 // Prefers an accelerated renderer, then SDL's software one; none at all
-// leaves the window surface path.
+// leaves the window surface path. Without a display only the software one is
+// asked for: nobody sees the picture, and GL would load a rasteriser of its
+// own (a tenth of a second and most of the program's memory).
 void CreateRenderer() {
-  SDL_Renderer* renderer = SDL_CreateRenderer(mainVideo.window, -1, SDL_RENDERER_ACCELERATED);
+  SDL_Renderer* renderer = nullptr;
+  if (!IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()))
+    renderer = SDL_CreateRenderer(mainVideo.window, -1, SDL_RENDERER_ACCELERATED);
   if (!renderer) renderer = SDL_CreateRenderer(mainVideo.window, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer) return;
   SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888,
@@ -294,6 +298,11 @@ void ResetWindowState() {
 
 }  // namespace
 
+bool IsHeadlessVideoDriver(const char* driver) {
+  if (!driver) return false;
+  return SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+}
+
 bool VideoInit(std::string& error) {
   if (videoStarted) return true;
   // The close button asks the game (WM_CLOSE); SDL must not add a quit of its
@@ -308,6 +317,10 @@ bool VideoInit(std::string& error) {
     error = std::string("cannot start SDL video: ") + SDL_GetError();
     return false;
   }
+  // The window surface of a display-less driver is plain memory; SDL would
+  // otherwise back it with an accelerated renderer's texture.
+  if (IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()))
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // SDL keeps registered numbers for the process; one is enough.
   static const Uint32 wakeType = SDL_RegisterEvents(1);
   if (wakeType == static_cast<Uint32>(-1)) {
@@ -336,6 +349,7 @@ void VideoQuit() {
     wakeEventType = 0;
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, nullptr);
   videoStarted = false;
 }
 

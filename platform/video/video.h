@@ -22,6 +22,9 @@ constexpr WPARAM VK_SPACE = 0x20;
 
 // Starts SDL's video and event parts; false with SDL's reason.
 bool VideoInit(std::string& error);
+// True for SDL's video drivers without a display ("offscreen", "dummy"):
+// there the picture is drawn by SDL's software renderer alone, no GL.
+bool IsHeadlessVideoDriver(const char* driver);
 void VideoQuit();
 
 // The one main window: hidden until shown. `target` receives the window

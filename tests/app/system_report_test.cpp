@@ -32,7 +32,7 @@ class SystemReportTest : public ::testing::Test {
   ScopedGameFolder folder;
 };
 
-// The one test that measures the clock (about a second).
+// Measures the clock once (a few tens of milliseconds).
 TEST_F(SystemReportTest, MachineBlockIsAppendedLineByLineInItsFormats) {
   // A '%' in the report's name must not be taken for a format.
   const std::string name = "Report_100%d%s%n.txt";
@@ -132,6 +132,64 @@ TEST(SystemReportClock, ClockIsTimeStampTicksOverTheElapsedCounterTime) {
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(CpuClockFromReadings(c.r), c.hz) << "q3 " << c.r.q3 << " f " << c.r.frequency;
   }
+}
+
+// Readings of `seconds` at 1 GHz counter ticks (one read costs 20 ticks) over
+// which the time-stamp counter ran `ticks`.
+ClockReadings Count(double seconds, std::uint64_t ticks) {
+  const auto elapsed = static_cast<std::int64_t>(seconds * 1e9);
+  return {1000, 1020, 1040 + elapsed, 1000000000, 5000, 5000 + ticks};
+}
+
+TEST(SystemReportClock, TheMiddleCountIsTakenSoThatOneDisturbedCountCannotMoveIt) {
+  struct Case {
+    const char* name;
+    std::vector<ClockReadings> samples;
+    double hz;
+  };
+  const Case cases[] = {
+      {"none", {}, 0.0},
+      {"one", {Count(0.01, 24454280)}, 2445428000.0},
+      {"a count stretched by a preemption before its last time stamp",
+       {Count(0.01, 24454280), Count(0.01, 30000000), Count(0.01, 24454290)},
+       2445429000.0},
+      {"a count cut short before its last time stamp",
+       {Count(0.01, 10000000), Count(0.01, 24454280), Count(0.01, 24454270)},
+       2445427000.0},
+      {"a count in which no time elapsed",
+       {Count(0.0, 0), Count(0.01, 24454280), Count(0.01, 24454290)},
+       2445428000.0},
+      {"of an even number the upper middle one",
+       {Count(0.01, 40000000), Count(0.01, 10000000), Count(0.01, 30000000),
+        Count(0.01, 20000000)},
+       3e9},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(CpuClockFromSamples(c.samples), c.hz) << c.name;
+  }
+}
+
+TEST(SystemReportClock, ACountLastsAtLeastItsWaitAndClosesWithATimeStamp) {
+  if (!HasTimeStampCounter()) GTEST_SKIP() << "no time-stamp counter";
+  for (const DWORD waitMs : {1u, 10u}) {
+    const ClockReadings r = ReadClockOver(waitMs);
+    EXPECT_EQ(r.frequency, 1000000000) << waitMs;
+    EXPECT_LE(r.q1, r.q2) << waitMs;
+    EXPECT_GE(r.q3 - r.q2, std::int64_t{waitMs} * 1000000) << waitMs;
+    EXPECT_GT(r.t1, r.t0) << waitMs;
+    EXPECT_GT(CpuClockFromReadings(r), 0.0) << waitMs;
+  }
+}
+
+TEST(SystemReportClock, TheShortMeasurementAgreesWithALongCount) {
+  if (!HasTimeStampCounter()) GTEST_SKIP() << "no time-stamp counter";
+  // The clock the report used to take, from counts ten times as long. A
+  // wrong unit or a lost counter read cost is off by far more than 0.2 %.
+  std::vector<ClockReadings> longCounts;
+  for (int i = 0; i < 3; ++i) longCounts.push_back(ReadClockOver(100));
+  const double reference = CpuClockFromSamples(longCounts);
+  ASSERT_GT(reference, 0.0);
+  EXPECT_NEAR(MeasureCpuClock(), reference, reference * 0.002);
 }
 
 TEST(SystemReportVersion, TheLayerAnswersAsVersionSixOne) {

@@ -6,7 +6,10 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -323,6 +326,148 @@ TEST_F(VideoPictureTest, ExposedWindowGetsTheLastFrameAgain) {
   Drain();
   EXPECT_FALSE(VideoPresentPending()) << "no new frame, only a redraw";
   EXPECT_EQ(At(picture, 320, 240), 0x00123456u);
+}
+
+// ---- the renderer a driver gets ----
+
+TEST(VideoDriverKind, OnlyDriversWithoutADisplayAreHeadless) {
+  struct Case {
+    const char* driver;
+    bool headless;
+  };
+  const Case cases[] = {
+      {"offscreen", true}, {"dummy", true},    {"x11", false},      {"wayland", false},
+      {"kmsdrm", false},   {"Offscreen", false}, {"offscreenx", false}, {"", false},
+      {nullptr, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsHeadlessVideoDriver(c.driver), c.headless) << (c.driver ? c.driver : "null");
+}
+
+bool HeadlessRun() { return IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()); }
+
+TEST_F(VideoWindowTest, AHeadlessDriverDrawsWithTheSoftwareRenderer) {
+  if (!HeadlessRun()) GTEST_SKIP() << "a driver with a display keeps an accelerated renderer";
+  SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(ShowWindow()));
+  ASSERT_NE(renderer, nullptr);
+  SDL_RendererInfo info{};
+  ASSERT_EQ(SDL_GetRendererInfo(renderer, &info), 0);
+  EXPECT_STREQ(info.name, "software");
+  EXPECT_NE(info.flags & SDL_RENDERER_SOFTWARE, 0u);
+}
+
+// The lines of this process's memory map naming a GL, EGL or GL driver
+// library (SDL's own small libwayland-egl link is no GL).
+std::string GlLibrariesMapped() {
+  const char* const kGlNames[] = {"/libGL", "/libEGL", "_dri.so", "/libLLVM", "/libgallium"};
+  std::string found;
+  std::istringstream maps(ReadText("/proc/self/maps"));
+  for (std::string line; std::getline(maps, line);)
+    for (const char* name : kGlNames)
+      if (line.find(name) != std::string::npos) found += line + "\n";
+  return found;
+}
+
+// A whole showing of a frame, in a fresh process: nothing another test
+// loaded can be mistaken for this one's.
+[[noreturn]] void ShowAFrameAndExitWithoutGl() {
+  std::string error;
+  if (!VideoInit(error)) std::exit(2);
+  const HWND target = CreateWindowHandle(RecordMessage, nullptr);
+  if (!VideoCreateWindow(target, "no GL", kScreenWidth, kScreenHeight, error)) std::exit(3);
+  VideoShowWindow();
+  VideoPumpEvents();
+  const auto frame = Pattern();
+  VideoSubmitFrame(frame.data());
+  if (!VideoPresentPending()) std::exit(4);
+  VideoSetClientSize(1280, 720);
+  VideoPumpEvents();
+  VideoPresentPending();
+  const std::string mapped = GlLibrariesMapped();
+  std::fputs(mapped.c_str(), stderr);
+  VideoQuit();
+  std::exit(mapped.empty() ? 0 : 1);
+}
+
+TEST(VideoHeadless, ShowingFramesLoadsNoGlLibrary) {
+  if (!IsHeadlessVideoDriver(std::getenv("SDL_VIDEODRIVER")))
+    GTEST_SKIP() << "only a display-less driver goes without GL";
+  EXPECT_EXIT(ShowAFrameAndExitWithoutGl(), ::testing::ExitedWithCode(0), "");
+}
+
+// What a window of the given client size shows of `frame`, read back from
+// its renderer; `renderDriver` null leaves the choice to the video layer.
+// Empty when no window or no renderer of that kind could be had.
+std::vector<std::uint32_t> ShownPicture(const char* renderDriver, int width, int height,
+                                        const std::vector<std::uint32_t>& frame) {
+  std::vector<std::uint32_t> picture;
+  std::string error;
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, renderDriver);
+  const HWND target = CreateWindowHandle(RecordMessage, nullptr);
+  if (VideoInit(error) && VideoCreateWindow(target, "picture", width, height, error)) {
+    VideoShowWindow();
+    SDL_PumpEvents();
+    SDL_Event shown{};
+    SDL_PeepEvents(&shown, 1, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    VideoPumpEvents();
+    VideoPresentPending();  // a frame left by an earlier test
+    SubmitFromWorker({frame});
+    SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(shown.window.windowID));
+    SDL_RendererInfo info{};
+    if (VideoPresentPending() && renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
+        (!renderDriver || SDL_strcmp(info.name, renderDriver) == 0)) {
+      // The whole output, bars included, not only the scaled frame.
+      SDL_RenderSetLogicalSize(renderer, 0, 0);
+      picture.resize(static_cast<std::size_t>(width) * height);
+      if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_XRGB8888, picture.data(),
+                               width * 4) != 0)
+        picture.clear();
+      for (std::uint32_t& p : picture) p &= 0x00FFFFFF;
+    }
+  }
+  VideoQuit();
+  DestroyWindow(target);
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
+  received.clear();
+  return picture;
+}
+
+// The accelerated renderer a display-less driver used to get is the
+// reference for the software one it gets now: the same picture at the
+// window's own size and at whole multiples, bars included. Between whole
+// multiples the two round a nearest pick differently at some rows and
+// columns; VideoPictureTest pins those scales at points well inside a pixel.
+TEST(VideoHeadless, TheSoftwarePictureEqualsTheAcceleratedOne) {
+  if (!IsHeadlessVideoDriver(std::getenv("SDL_VIDEODRIVER")))
+    GTEST_SKIP() << "a driver with a display keeps an accelerated renderer";
+  const char* accelerated = nullptr;
+  for (int i = 0; i < SDL_GetNumRenderDrivers() && !accelerated; ++i) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRenderDriverInfo(i, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED))
+      accelerated = info.name;
+  }
+  if (!accelerated) GTEST_SKIP() << "SDL has no accelerated renderer here";
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {{640, 480}, {1280, 960}, {1920, 1440}, {641, 480}, {640, 483},
+                        {1403, 960}, {1280, 1001}};
+  const auto frame = Pattern();
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+    const auto reference = ShownPicture(accelerated, size.width, size.height, frame);
+    if (reference.empty()) GTEST_SKIP() << accelerated << " does not draw on this machine";
+    const std::size_t centre =
+        static_cast<std::size_t>(size.height / 2) * size.width + size.width / 2;
+    ASSERT_NE(reference[centre], 0u) << "the frame was drawn";
+    const auto shown = ShownPicture(nullptr, size.width, size.height, frame);
+    ASSERT_EQ(shown.size(), reference.size());
+    std::size_t differing = 0, first = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      if (shown[i] != reference[i] && differing++ == 0) first = i;
+    EXPECT_EQ(differing, 0u) << "first at " << first % size.width << "," << first / size.width
+                             << ": " << std::hex << shown[first] << " against " << reference[first];
+  }
 }
 
 // ---- waking the main thread ----
