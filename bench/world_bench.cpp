@@ -2,7 +2,10 @@
 // ledges and 400 characters that walk, jump and fire all the time (awake
 // wherever they are), so that hundreds of shots are in the air. Reports
 // world frames per second at one and at four sub-steps per frame, with the
-// characters and shots the frames carried on average.
+// characters and shots the frames carried on average. The baseline beside
+// it hashes the same crowd's whole state: a walk over every object and
+// cell that no change to the passes makes faster or slower, so that the
+// frame rates on a shared machine are read as ratios to it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -76,25 +79,41 @@ struct StressStage : StageRecords {
   }
 };
 
-void BM_WorldStepCrowd(benchmark::State& state) {
-  StressStage bench(static_cast<int>(state.range(0)));
+// The stress stage built into a world stepped by the scripted engine.
+struct CrowdWorld {
+  StressStage bench;
   World world{bench.Sources()};
-  ScriptedFlowEngine flow(world);
-  flow.nCharaFireChance = 6;
-  WorldScope scope(world);
-  bench.Install(world.m_Sources);
-  world.m_Services.pFlow = &flow;
+  ScriptedFlowEngine flow{world};
+  WorldScope scope{world};
+
+  explicit CrowdWorld(int level) : bench(level) {
+    flow.nCharaFireChance = 6;
+    bench.Install(world.m_Sources);
+    world.m_Services.pFlow = &flow;
+  }
+  void Start() {
+    world.m_nSeed = 2024;
+    world.SetStage(0, 1);
+  }
+  // The hero walks one way and the other a second at a time, firing.
+  void Frame(int f) {
+    PlayerInput keys;
+    keys.nDirBits = (f / 60) % 2 ? PlayerInput::kLeft : PlayerInput::kRight;
+    keys.nButtonBits = 2;
+    StepFrame(world, keys);
+  }
+};
+
+void BM_WorldStepCrowd(benchmark::State& state) {
+  CrowdWorld crowd(static_cast<int>(state.range(0)));
+  World& world = crowd.world;
   double charas = 0, shots = 0, frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    world.m_nSeed = 2024;
-    world.SetStage(0, 1);
+    crowd.Start();
     state.ResumeTiming();
     for (int f = 0; f < kFramesPerRound; ++f) {
-      PlayerInput keys;
-      keys.nDirBits = (f / 60) % 2 ? PlayerInput::kLeft : PlayerInput::kRight;
-      keys.nButtonBits = 2;
-      StepFrame(world, keys);
+      crowd.Frame(f);
       charas += static_cast<double>(world.m_CharaList.size());
       shots += static_cast<double>(world.m_Shots.size());
     }
@@ -108,5 +127,20 @@ void BM_WorldStepCrowd(benchmark::State& state) {
   state.counters["shots"] = frames > 0 ? shots / frames : 0;
 }
 BENCHMARK(BM_WorldStepCrowd)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The crowd after a round of four sub-step frames, hashed again and again.
+void BM_WorldHashCrowd(benchmark::State& state) {
+  CrowdWorld crowd(4);
+  crowd.Start();
+  for (int f = 0; f < kFramesPerRound; ++f) crowd.Frame(f);
+  double hashes = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(StateHash(crowd.world));
+    ++hashes;
+  }
+  state.counters["hashes_per_s"] = benchmark::Counter(hashes, benchmark::Counter::kIsRate);
+  state.counters["shots"] = static_cast<double>(crowd.world.m_Shots.size());
+}
+BENCHMARK(BM_WorldHashCrowd)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Block characters against one moving character. Candidates are collected
-// over the whole character list first and applied afterwards in a fixed
-// order, so the list order only decides ties and the "first" searches;
-// replays depend on both.
+// over the list's block characters first (by its block index, in list
+// order) and applied afterwards in a fixed order, so the list order only
+// decides ties and the "first" searches; replays depend on both.
 #include "world/block_chara.h"
 
 #include <cstdint>
@@ -17,13 +17,6 @@ namespace {
 // hides a character (triggers only start flows, the settles move the mover
 // alone), and the list is long while block characters are few.
 using cBlockSet = std::vector<cChara*>;
-
-cBlockSet BlockCharasFor(World& world, const cCharaBase& c) {
-  cBlockSet set;
-  for (cChara& b : world.m_CharaList)
-    if (TakesPart(b, c)) set.push_back(&b);
-  return set;
-}
 
 cDblRect RectOf(const cGameObj& o) { return {o.dX, o.dY, o.dX2, o.dY2}; }
 
@@ -502,6 +495,20 @@ int Squeezed(const cBlockSet& set, const cCharaBase& c, const cDblRect& start) {
 
 bool TakesPart(const cChara& b, const cCharaBase& c) {
   return b.m_Def.bBlockChara && b.bPresent && !b.m_bDead && b.nKey != c.nKey;
+}
+
+std::vector<cChara*> BlockCharasFor(World& world, const cCharaBase& c) {
+  cBlockSet set;
+  for (auto b : world.m_CharaList.BlockCharas())
+    if (TakesPart(*b, c)) set.push_back(&*b);
+  return set;
+}
+
+std::vector<cChara*> BlockCharasByWalk(World& world, const cCharaBase& c) {
+  cBlockSet set;
+  for (cChara& b : world.m_CharaList)
+    if (TakesPart(b, c)) set.push_back(&b);
+  return set;
 }
 
 OverlapSize OverlapMeasure(const cDblRect& a, const cDblRect& r) {

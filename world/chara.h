@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <list>
 
 #include "world/chara_base.h"
 #include "world/item.h"
@@ -15,6 +16,25 @@ class cStage;
 constexpr int kWakeGroups = 60;
 using tWakeGroupFlags = std::array<std::uint8_t, kWakeGroups>;
 
+class cChara;
+
+// Where a character stands in the world's character list, kept by
+// cCharaList. A copy of a character stands nowhere; an assignment keeps the
+// place of the character assigned to.
+class cCharaListPlace {
+ public:
+  cCharaListPlace() = default;
+  cCharaListPlace(const cCharaListPlace&) {}
+  cCharaListPlace& operator=(const cCharaListPlace&) { return *this; }
+
+ private:
+  friend class cCharaList;
+  bool bListed = false;
+  bool bBlock = false;       // filed in the block index
+  std::uint64_t nOrder = 0;  // grows along the list
+  std::list<cChara>::iterator self;
+};
+
 class cChara : public cCharaBase {
  public:
   std::int32_t m_bInWakeRange = 0;
@@ -23,6 +43,7 @@ class cChara : public cCharaBase {
   std::int32_t m_nItemIconCount = 0;  // 0..95
   std::int32_t m_bWakeIgnoreX = 0, m_bWakeIgnoreY = 0;
   std::int32_t m_bWoken = 0;
+  cCharaListPlace m_ListPlace;
 
   cChara() = default;
   cChara(const cChara&) = default;

@@ -5,8 +5,12 @@
 #include "world/contacts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <optional>
+#include <vector>
 
 #include "core/checked_access.h"
 #include "data/common_palette.h"
@@ -68,17 +72,65 @@ bool Takes(const ContactRules& rules, const cGameObj& obj) { return !rules.bOnSc
 bool Alive(const cCharaBase& c) { return c.bPresent && !c.m_bDead; }
 bool EndsPass(int r) { return r == 1 || r == 2; }
 
-void DestroyShot(World& world, const cShot* shot) {
-  auto it = std::find_if(world.m_Shots.begin(), world.m_Shots.end(), [shot](const cShot& s) { return &s == shot; });
-  if (it != world.m_Shots.end()) EraseShot(world, it);
-}
-
 // A computer character's death sound, then the kill; the result ends the
 // pass when it is 1 or 2.
 int KillHit(World& world, cCharaBase& chara) {
   if (chara.nCtrl != 0) world.Sound().PlaySystemSound(kSoundCharaDies);
   return KillIfNotHero(world, chara);
 }
+
+// ---------------------------------------------------------------------------
+// Copied boxes
+
+using tGroup = std::list<cCharaBase*>;
+
+// The boxes of a character group that a pass tests, copied in list order
+// with each one's node, of the characters that may meet at all: a shot or
+// a body then tests one small array instead of following the list into
+// every character. A meeting runs flows, damage and deaths, which may move,
+// add or remove characters, so it makes every copy stale; until then the
+// copies skip exactly the characters the live tests would turn away.
+class ContactBoxes {
+ public:
+  struct Entry {
+    cDblRect rect;
+    tGroup::iterator node;
+  };
+  using tMayMeet = bool (*)(const ContactRules&, const cCharaBase&);
+
+  ContactBoxes(World& world, const ContactRules& rules, cHitBox cCharaBase::*box, tMayMeet mayMeet)
+      : m_World(world), m_Rules(rules), m_pBox(box), m_pMayMeet(mayMeet), m_Groups(world.m_CharaGroups.size()) {}
+
+  // Null for the full walk.
+  static ContactBoxes* For(std::optional<ContactBoxes>& boxes) { return boxes ? &*boxes : nullptr; }
+
+  const std::vector<Entry>& Of(std::size_t group) {
+    Copy& copy = m_Groups[group];
+    if (!copy.bFresh) Refresh(copy, m_World.m_CharaGroups[group]);
+    return copy.entries;
+  }
+  void MakeStale() {
+    for (Copy& copy : m_Groups) copy.bFresh = false;
+  }
+
+ private:
+  struct Copy {
+    bool bFresh = false;
+    std::vector<Entry> entries;
+  };
+  World& m_World;
+  const ContactRules& m_Rules;
+  cHitBox cCharaBase::*m_pBox;
+  tMayMeet m_pMayMeet;
+  std::vector<Copy> m_Groups;
+
+  void Refresh(Copy& copy, tGroup& group) {
+    copy.entries.clear();
+    for (auto it = group.begin(); it != group.end(); ++it)
+      if (m_pMayMeet(m_Rules, **it)) copy.entries.push_back({RectOf((*it)->*m_pBox), it});
+    copy.bFresh = true;
+  }
+};
 
 // ---------------------------------------------------------------------------
 // Shots against characters
@@ -95,9 +147,12 @@ bool InHitList(const cShot& s, const cCharaBase& c) {
   return std::find(s.hitList.begin(), s.hitList.end(), &c) != s.hitList.end();
 }
 
+bool ShotTarget(const ContactRules& rules, const cCharaBase& c) {
+  return Alive(c) && c.m_Def.nInvincible != 2 && Takes(rules, c);
+}
+
 bool ShotMayMeet(const ContactRules& rules, const cShot& s, const cCharaBase& c) {
-  return Alive(c) && c.m_Def.nInvincible != 2 && Takes(rules, c) && Overlaps(RectOf(c.m_AttackBox), s.HitBox()) &&
-         !InHitList(s, c);
+  return ShotTarget(rules, c) && Overlaps(RectOf(c.m_AttackBox), s.HitBox()) && !InHitList(s, c);
 }
 
 // The item a shot drops, set up as a carried item and applied to the hero.
@@ -131,10 +186,11 @@ int ShotMeetsChara(World& world, cShot& s, cCharaBase& c, bool& consume) {
   return 0;
 }
 
-// One shot against every character of one group; the shot is consumed only
-// after all of them, so it may hit several at once.
-int ShotMeetsGroup(World& world, const ContactRules& rules, cShot& s, std::list<cCharaBase*>& group, bool& consume) {
-  for (auto it = group.begin(); it != group.end(); ++it) {
+// One shot against the characters of one group from `from` on; the shot is
+// consumed only after all of them, so it may hit several at once.
+int ShotMeetsGroupFrom(World& world, const ContactRules& rules, cShot& s, tGroup& group, tGroup::iterator from,
+                       bool& consume) {
+  for (auto it = from; it != group.end(); ++it) {
     cCharaBase& c = **it;
     if (!ShotMayMeet(rules, s, c)) continue;
     if (const int r = ShotMeetsChara(world, s, c, consume); r != 0) return r;
@@ -142,8 +198,26 @@ int ShotMeetsGroup(World& world, const ContactRules& rules, cShot& s, std::list<
   return 0;
 }
 
-int ShotGroupMeetsCharaGroup(World& world, const ContactRules& rules, std::list<cShot*>& shots,
-                             std::list<cCharaBase*>& group) {
+// The same by the copied boxes up to the first meeting, then by the list.
+int ShotMeetsGroup(World& world, const ContactRules& rules, cShot& s, std::size_t h, ContactBoxes* boxes,
+                   bool& consume) {
+  tGroup& group = world.m_CharaGroups[h];
+  if (!boxes) return ShotMeetsGroupFrom(world, rules, s, group, group.begin(), consume);
+  const cDblRect hit = s.HitBox();
+  for (const ContactBoxes::Entry& e : boxes->Of(h)) {
+    if (!Overlaps(e.rect, hit) || !ShotMayMeet(rules, s, **e.node)) continue;
+    const tGroup::iterator node = e.node;
+    boxes->MakeStale();
+    if (const int r = ShotMeetsChara(world, s, **node, consume); r != 0) return r;
+    return ShotMeetsGroupFrom(world, rules, s, group, std::next(node), consume);
+  }
+  return 0;
+}
+
+int ShotGroupMeetsCharaGroup(World& world, const ContactRules& rules, std::list<cShot*>& shots, std::size_t h,
+                             ContactBoxes* boxes) {
+  // With no character to meet, the walk would change nothing.
+  if (boxes && boxes->Of(h).empty()) return 0;
   for (auto it = shots.begin(); it != shots.end();) {
     cShot& s = **it;
     if (s.bErased || !Takes(rules, s)) {
@@ -151,20 +225,22 @@ int ShotGroupMeetsCharaGroup(World& world, const ContactRules& rules, std::list<
       continue;
     }
     bool consume = false;
-    if (const int r = ShotMeetsGroup(world, rules, s, group, consume); r != 0) return r;
+    if (const int r = ShotMeetsGroup(world, rules, s, h, boxes, consume); r != 0) return r;
     ++it;
     if (consume && !s.bErased) DestroyShot(world, &s);
   }
   return 0;
 }
 
-int ShotsAgainstCharas(World& world, const ContactRules& rules) {
+int ShotsAgainstCharas(World& world, const ContactRules& rules, ContactWalk walk) {
+  std::optional<ContactBoxes> boxes;
+  if (walk == ContactWalk::kFiltered) boxes.emplace(world, rules, &cCharaBase::m_AttackBox, ShotTarget);
   const std::size_t groups = std::min(world.m_ShotGroups.size(), world.m_CharaGroups.size());
   for (std::size_t g = 0; g < groups; ++g) {
     if (world.m_ShotGroups[g].empty()) continue;
     for (std::size_t h = 0; h < groups; ++h) {
       if (h == g) continue;
-      if (const int r = ShotGroupMeetsCharaGroup(world, rules, world.m_ShotGroups[g], world.m_CharaGroups[h]); r)
+      if (const int r = ShotGroupMeetsCharaGroup(world, rules, world.m_ShotGroups[g], h, ContactBoxes::For(boxes)); r)
         return r;
     }
   }
@@ -225,25 +301,48 @@ int CharaMeetsChara(World& world, cCharaBase& n, cCharaBase& p) {
   return 0;
 }
 
-int CharaGroupsMeet(World& world, const ContactRules& rules, std::list<cCharaBase*>& first,
-                    std::list<cCharaBase*>& second) {
-  for (auto a = first.begin(); a != first.end(); ++a) {
-    for (auto b = second.begin(); b != second.end(); ++b) {
-      cCharaBase& n = **a;
-      cCharaBase& p = **b;
-      if (!BodyMayMeet(rules, n) || !BodyMayMeet(rules, p)) continue;
-      if (!Overlaps(RectOf(n.m_BodyBox), RectOf(p.m_BodyBox))) continue;
-      if (const int r = CharaMeetsChara(world, n, p); r) return r;
-    }
+bool BodiesMeet(const ContactRules& rules, const cCharaBase& n, const cCharaBase& p) {
+  return BodyMayMeet(rules, n) && BodyMayMeet(rules, p) && Overlaps(RectOf(n.m_BodyBox), RectOf(p.m_BodyBox));
+}
+
+// n against the characters of the second group from `from` on.
+int CharaMeetsGroupFrom(World& world, const ContactRules& rules, cCharaBase& n, tGroup& second,
+                        tGroup::iterator from) {
+  for (auto b = from; b != second.end(); ++b) {
+    cCharaBase& p = **b;
+    if (!BodiesMeet(rules, n, p)) continue;
+    if (const int r = CharaMeetsChara(world, n, p); r) return r;
   }
   return 0;
 }
 
-int CharasAgainstCharas(World& world, const ContactRules& rules) {
+// The same by the copied boxes up to the first meeting, then by the list.
+// A character that may not meet turns every pair away.
+int CharaMeetsGroup(World& world, const ContactRules& rules, cCharaBase& n, std::size_t j, ContactBoxes* boxes) {
+  tGroup& second = world.m_CharaGroups[j];
+  if (!boxes) return CharaMeetsGroupFrom(world, rules, n, second, second.begin());
+  if (!BodyMayMeet(rules, n)) return 0;
+  const cDblRect body = RectOf(n.m_BodyBox);
+  for (const ContactBoxes::Entry& e : boxes->Of(j)) {
+    if (!Overlaps(body, e.rect) || !BodiesMeet(rules, n, **e.node)) continue;
+    const tGroup::iterator node = e.node;
+    boxes->MakeStale();
+    if (const int r = CharaMeetsChara(world, n, **node); r) return r;
+    return CharaMeetsGroupFrom(world, rules, n, second, std::next(node));
+  }
+  return 0;
+}
+
+int CharasAgainstCharas(World& world, const ContactRules& rules, ContactWalk walk) {
+  std::optional<ContactBoxes> boxes;
+  if (walk == ContactWalk::kFiltered) boxes.emplace(world, rules, &cCharaBase::m_BodyBox, BodyMayMeet);
   const std::size_t groups = world.m_CharaGroups.size();
   for (std::size_t i = 0; i < groups; ++i)
-    for (std::size_t j = i + 1; j < groups; ++j)
-      if (const int r = CharaGroupsMeet(world, rules, world.m_CharaGroups[i], world.m_CharaGroups[j]); r) return r;
+    for (std::size_t j = i + 1; j < groups; ++j) {
+      tGroup& first = world.m_CharaGroups[i];
+      for (auto a = first.begin(); a != first.end(); ++a)
+        if (const int r = CharaMeetsGroup(world, rules, **a, j, ContactBoxes::For(boxes)); r) return r;
+    }
   return 0;
 }
 
@@ -265,32 +364,58 @@ ShotDown ShotDownOutcome(const cShot& a, const cShot& b) {
 
 // A against every shot of one group: a B that loses goes at once; A is
 // only marked, and goes after the whole group.
-bool ShotMeetsShots(World& world, const cShot& a, std::list<cShot*>& group) {
+bool ShotMeetsShots(World& world, const cShot& a, std::list<cShot*>& group, std::vector<ShotMeeting>* met) {
   bool marked = false;
   for (auto it = group.begin(); it != group.end();) {
     cShot& b = **it;
     ++it;
     const ShotDown outcome = ShotDownOutcome(a, b);
     if (outcome == kNeither || !Overlaps(RectOf(a), RectOf(b))) continue;
+    if (met) met->push_back({a.nKey, b.nKey});
     if (outcome == kLoseA || outcome == kLoseBoth) marked = true;
     if (outcome == kLoseB || outcome == kLoseBoth) DestroyShot(world, &b);
   }
   return marked;
 }
 
-void ShotsAgainstShots(World& world) {
-  const std::size_t groups = world.m_ShotGroups.size();
-  for (std::size_t j = 0; j < groups; ++j) {
-    for (std::size_t k = j + 1; k < groups; ++k) {
-      std::list<cShot*>& first = world.m_ShotGroups[j];
-      for (auto it = first.begin(); it != first.end();) {
-        cShot& a = **it;
-        const bool marked = ShotMeetsShots(world, a, world.m_ShotGroups[k]);
-        ++it;
-        if (marked) DestroyShot(world, &a);
-      }
-    }
+bool CanBeShotDown(const cShot& s) { return s.shot.bHitShots != 0; }
+
+// What a group's shots can meet: the bounding boxes of all of them and of
+// those that can be shot down. Taken before the walk, which only removes
+// shots, so the boxes stay wide enough for the whole walk.
+struct GroupReach {
+  bool bAny = false, bDown = false;
+  cDblRect any, down;
+};
+
+// A rectangle with a NaN edge overlaps nothing, so it widens nothing.
+void Widen(bool& has, cDblRect& box, const cDblRect& r) {
+  if (std::isnan(r.x1) || std::isnan(r.y1) || std::isnan(r.x2) || std::isnan(r.y2)) return;
+  if (!has) {
+    box = r;
+    has = true;
+    return;
   }
+  box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
+}
+
+GroupReach ReachOf(const std::list<cShot*>& group) {
+  GroupReach reach;
+  for (const cShot* s : group) {
+    const cDblRect r = RectOf(*s);
+    Widen(reach.bAny, reach.any, r);
+    if (CanBeShotDown(*s)) Widen(reach.bDown, reach.down, r);
+  }
+  return reach;
+}
+
+// A pair needs one shot that can be shot down.
+bool GroupsMayMeet(const GroupReach& a, const GroupReach& b) { return (a.bDown && b.bAny) || (b.bDown && a.bAny); }
+
+// A shot that can be shot down meets any shot, another only those that can.
+bool ShotMayReach(const cShot& a, const GroupReach& group) {
+  if (CanBeShotDown(a)) return group.bAny && Overlaps(RectOf(a), group.any);
+  return group.bDown && Overlaps(RectOf(a), group.down);
 }
 
 // ---------------------------------------------------------------------------
@@ -300,15 +425,39 @@ bool Takeable(const cItem& item) { return item.bPresent && !item.bHeld && item.m
 
 }  // namespace
 
-int ProcessCharacterContacts(World& world) {
+int ProcessCharacterContacts(World& world, ContactWalk walk) {
   ContactPassFlag inPass(world);
   const ContactRules rules = RulesOf(world);
   if (rules.bShotsMeetCharas)
-    if (const int r = ShotsAgainstCharas(world, rules); r) return r;
+    if (const int r = ShotsAgainstCharas(world, rules, walk); r) return r;
   RemoveErasedShots(world);
-  if (const int r = CharasAgainstCharas(world, rules); r) return r;
-  ShotsAgainstShots(world);
+  if (const int r = CharasAgainstCharas(world, rules, walk); r) return r;
+  ShotsAgainstShots(world, walk);
   return 0;
+}
+
+// Overlaps(A, B) puts each edge of B on the far side of an edge of A, so
+// B's group box overlaps A too: the filter skips only shots that meet
+// nothing, and the pairs that meet come in the full walk's order.
+void ShotsAgainstShots(World& world, ContactWalk walk, std::vector<ShotMeeting>* met) {
+  const std::size_t groups = world.m_ShotGroups.size();
+  const bool filtered = walk == ContactWalk::kFiltered;
+  std::vector<GroupReach> reach;
+  if (filtered)
+    for (const std::list<cShot*>& group : world.m_ShotGroups) reach.push_back(ReachOf(group));
+  for (std::size_t j = 0; j < groups; ++j) {
+    for (std::size_t k = j + 1; k < groups; ++k) {
+      if (filtered && !GroupsMayMeet(reach[j], reach[k])) continue;
+      std::list<cShot*>& first = world.m_ShotGroups[j];
+      for (auto it = first.begin(); it != first.end();) {
+        cShot& a = **it;
+        const bool marked =
+            (!filtered || ShotMayReach(a, reach[k])) && ShotMeetsShots(world, a, world.m_ShotGroups[k], met);
+        ++it;
+        if (marked) DestroyShot(world, &a);
+      }
+    }
+  }
 }
 
 int PickUpItems(World& world, cPlayer& hero) {

@@ -221,6 +221,17 @@ bool EraseFromGroup(std::list<cShot*>& group, const cShot* shot) {
   return group.size() != before;
 }
 
+// A shot filed by hand is looked for under its group, then (its group
+// changed) under every group, so that no list keeps a pointer to it.
+void EraseFromGroups(World& world, const cShot* shot) {
+  if (world.m_ShotGroups.empty()) return;
+  const int group = shot->nGroup;
+  const bool inRange = group >= 0 && static_cast<std::size_t>(group) < world.m_ShotGroups.size();
+  const std::size_t list = inRange ? static_cast<std::size_t>(group) : 0;
+  if (!EraseFromGroup(world.m_ShotGroups[list], shot))
+    for (std::list<cShot*>& g : world.m_ShotGroups) EraseFromGroup(g, shot);
+}
+
 }  // namespace
 
 int SwordFrameCount(int type) {
@@ -545,6 +556,8 @@ void cShot::UpdateHitBoxY() {
 cShot& AddShot(World& world, const cShot& shot) {
   world.m_Shots.push_back(shot);
   cShot& added = world.m_Shots.back();
+  added.m_ListPlace.bListed = true;
+  added.m_ListPlace.self = std::prev(world.m_Shots.end());
   if (world.m_ShotGroups.empty()) return added;
   const int group = added.nGroup;
   std::size_t list = 0;
@@ -552,18 +565,27 @@ cShot& AddShot(World& world, const cShot& shot) {
     list = static_cast<std::size_t>(group);
   else
     ReportBadIndex(false, group, static_cast<int>(world.m_ShotGroups.size()), kStoredListSize);
-  world.m_ShotGroups[list].push_back(&added);
+  std::list<cShot*>& filed = world.m_ShotGroups[list];
+  filed.push_back(&added);
+  added.m_ListPlace.nGroupList = static_cast<std::int32_t>(list);
+  added.m_ListPlace.groupNode = std::prev(filed.end());
   return added;
 }
 
 std::list<cShot>::iterator EraseShot(World& world, std::list<cShot>::iterator it) {
-  const cShot* shot = &*it;
-  const int group = shot->nGroup;
-  const bool inRange = group >= 0 && static_cast<std::size_t>(group) < world.m_ShotGroups.size();
-  const std::size_t list = inRange ? static_cast<std::size_t>(group) : 0;
-  // A shot filed under another list (its group changed) is still found, so
-  // no list keeps a pointer to the destroyed shot.
-  if (!world.m_ShotGroups.empty() && !EraseFromGroup(world.m_ShotGroups[list], shot))
-    for (std::list<cShot*>& g : world.m_ShotGroups) EraseFromGroup(g, shot);
+  const cShotListPlace& place = it->m_ListPlace;
+  if (place.nGroupList >= 0 && static_cast<std::size_t>(place.nGroupList) < world.m_ShotGroups.size())
+    world.m_ShotGroups[static_cast<std::size_t>(place.nGroupList)].erase(place.groupNode);
+  else
+    EraseFromGroups(world, &*it);
   return world.m_Shots.erase(it);
+}
+
+void DestroyShot(World& world, const cShot* shot) {
+  if (shot->m_ListPlace.bListed) {
+    EraseShot(world, shot->m_ListPlace.self);
+    return;
+  }
+  auto it = std::find_if(world.m_Shots.begin(), world.m_Shots.end(), [shot](const cShot& s) { return &s == shot; });
+  if (it != world.m_Shots.end()) EraseShot(world, it);
 }

@@ -35,6 +35,23 @@ struct cShotSpawn {
 constexpr int kShotKindShot = 11;
 constexpr int kShotKindSword = 12;
 
+class cShot;
+
+// Where a shot stands in the world's lists, kept by AddShot and EraseShot:
+// its node in the shot list and in the group list it is filed under, so
+// that it leaves both without a search. A copy stands nowhere; an
+// assignment keeps the place of the shot assigned to.
+struct cShotListPlace {
+  cShotListPlace() = default;
+  cShotListPlace(const cShotListPlace&) {}
+  cShotListPlace& operator=(const cShotListPlace&) { return *this; }
+
+  bool bListed = false;  // self is its node in the world's shots
+  std::list<cShot>::iterator self;
+  std::int32_t nGroupList = -1;  // the group list holding groupNode; -1 none
+  std::list<cShot*>::iterator groupNode;
+};
+
 class cShot : public cGameObj {
  public:
   std::int32_t nOwnerKey = 0;
@@ -62,6 +79,7 @@ class cShot : public cGameObj {
   std::int32_t bErased = 0;
   std::int32_t nNotifyOwner = 0;
   std::int8_t byNotifyValue = 0;
+  cShotListPlace m_ListPlace;
 
   cShot() = default;
   cShot(const cShot&) = default;
@@ -113,5 +131,9 @@ int SwordFrameCount(int type);
 // Appends a copy to the world's shots and files it in its group (a group
 // outside the eight is reported and list 0 used); the appended shot.
 cShot& AddShot(World& world, const cShot& shot);
-// Out of its group list, destroyed; the next node.
+// Out of its group list, destroyed; the next node. A shot that AddShot did
+// not file is looked for in the group lists.
 std::list<cShot>::iterator EraseShot(World& world, std::list<cShot>::iterator it);
+// EraseShot of a shot of the world's list given by its address; nothing
+// for one that is not there.
+void DestroyShot(World& world, const cShot* shot);

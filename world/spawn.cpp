@@ -50,6 +50,7 @@ void World::SpawnPlacedCharacter(int tx, int ty, const cCharaData& placement, co
   for (int i = 0; i <= def.nCopies; ++i) {
     cChara& c = m_CharaList.emplace_back();
     c.Setup(m_nNextCharaKey, def, held, centreX, centreY, i, nullptr, *m_Sources.pStage);
+    m_CharaList.UpdateBlockStatus(c);
     c.PlaceAtTile(tx, ty);
     ApplyCopyOffset(c, def, i, def.nFacing, m_Compat);
     if (!SettleInStage(c)) {
@@ -85,6 +86,7 @@ void World::SpawnCharacter(double x, double y, int group, int facing, int /*fire
     if (block.bCharaOption) d.nScore = 0;
     cChara& c = m_CharaList.emplace_back();
     c.Setup(m_nNextCharaKey, d, nullptr, x + 16, y + 16, i, nullptr, *m_Sources.pStage);
+    m_CharaList.UpdateBlockStatus(c);
     c.dX = x + c.geom.nOffX;
     c.dY = y + c.geom.nOffY;
     c.dX2 = c.dX + c.nHitW - 1;

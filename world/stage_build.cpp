@@ -80,7 +80,7 @@ void ResetRunTotals(cSaveData& save) {
   save.nHpLeftTotal = 0;
 }
 
-std::list<cChara>::iterator World::RemoveChara(std::list<cChara>::iterator it) {
+cCharaList::iterator World::RemoveChara(cCharaList::iterator it) {
   it->UnlinkTargets();
   if (static_cast<std::uint32_t>(it->nGroup) < m_CharaGroups.size()) {
     std::list<cCharaBase*>& group = m_CharaGroups[static_cast<std::size_t>(it->nGroup)];
@@ -123,7 +123,7 @@ class StageBuilder {
   void FileGroups();
   void ResetPlayState();
   void RunStartFlows();
-  void CheckAfterStartFlow(std::list<cChara>::iterator& it);
+  void CheckAfterStartFlow(cCharaList::iterator& it);
 };
 
 void StageBuilder::Run() {
@@ -320,7 +320,7 @@ void StageBuilder::ResetPlayState() {
   Save().nStageScore = 0;
 }
 
-void StageBuilder::CheckAfterStartFlow(std::list<cChara>::iterator& it) {
+void StageBuilder::CheckAfterStartFlow(cCharaList::iterator& it) {
   if (it->m_bVanish) {
     it = w.RemoveChara(it);
   } else if (it->m_nHp <= 0) {

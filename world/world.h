@@ -16,6 +16,7 @@
 #include "data/block_data.h"
 #include "world/chara.h"
 #include "world/chara_base.h"
+#include "world/chara_list.h"
 #include "world/game_object.h"
 #include "world/item.h"
 #include "world/player.h"
@@ -131,10 +132,12 @@ class World {
   // Objects. Node-based lists: passes keep pointers to elements and append
   // while they walk.
   std::vector<cPlayer> m_Players;  // element 0 is the hero; never grows during a stage
-  std::list<cChara> m_CharaList;
+  cCharaList m_CharaList;  // a block status change is filed with UpdateBlockStatus
   std::list<cItem> m_ItemList;
   std::list<cShot> m_Shots;
   std::vector<std::list<cCharaBase*>> m_CharaGroups;
+  // Each filed shot keeps its node here (cShotListPlace): the groups are
+  // emptied only with the shots or before them.
   std::vector<std::list<cShot*>> m_ShotGroups;
   std::int32_t m_nPlayers = 1;
 
@@ -212,7 +215,7 @@ class World {
   // Stage building (stage_build.cpp).
   void SetStage(int bLoadStage, int bEnter);
   // Unlinks, files out of its group and erases; the next node.
-  std::list<cChara>::iterator RemoveChara(std::list<cChara>::iterator it);
+  cCharaList::iterator RemoveChara(cCharaList::iterator it);
   cPlayer& Hero() { return m_Players.front(); }
 
   // Spawning and block changes (spawn.cpp). Keys come from the world's

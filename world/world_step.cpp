@@ -18,7 +18,7 @@
 
 namespace {
 
-using tCharaIt = std::list<cChara>::iterator;
+using tCharaIt = cCharaList::iterator;
 
 constexpr std::int32_t kPlayTimeCap = 599999;
 constexpr std::int32_t kTimeLeftCap = 999;
@@ -175,9 +175,12 @@ int ApplyMark(World& w, tCharaIt& it, int mark) {
 
 // Block characters (ordinary false) or the other stage characters, in list
 // order. Characters appended on the way are met in the same pass but act
-// from the next sub-step on: appearance has not looked at them yet.
+// from the next sub-step on: appearance has not looked at them yet. The
+// block characters' pass steps from one to the next by the block index.
 int CharaPass(World& w, const AwakeKeys& awake, bool ordinary) {
-  for (auto it = w.m_CharaList.begin(); it != w.m_CharaList.end();) {
+  for (auto it = w.m_CharaList.begin();;) {
+    if (!ordinary) it = w.m_CharaList.NextBlockFrom(it);
+    if (it == w.m_CharaList.end()) break;
     cChara& c = *it;
     const bool block = c.m_Def.bBlockChara != 0;
     if (block == ordinary || c.m_bDead || !c.bPresent || !awake.Has(c.nKey)) {

@@ -49,6 +49,7 @@ class BlockChara : public ::testing::Test {
     b.nKey = key;
     b.nCtrl = 1;
     b.m_Def.bBlockChara = 1;
+    f.world.m_CharaList.UpdateBlockStatus(b);
     b.bPresent = 1;
     b.m_bFalling = 0;
     Place(b, x, y, w, h);

@@ -51,6 +51,7 @@ TEST_F(BlockChara, OnlyPresentLivingBlockCharactersOfAnotherKeyTakePart) {
     f.world.m_CharaList.clear();
     cChara& b = AddBlock(c.key, 410, 510, 32, 32);
     b.m_Def.bBlockChara = static_cast<std::int8_t>(c.block);
+    f.world.m_CharaList.UpdateBlockStatus(b);
     b.bPresent = c.present;
     b.m_bDead = c.dead;
     EXPECT_EQ(TakesPart(b, walker), c.takes) << c.name;

@@ -267,6 +267,7 @@ TEST_F(Contacts, PierceFlagsAndSwordsDecideBetweenListedAndConsumed) {
     s.shot.bPierceBlockChara = static_cast<std::int8_t>(c.pierceBlock);
     cChara& target = AddChara(1, 1);
     target.m_Def.bBlockChara = static_cast<std::int8_t>(c.blockChara);
+    world.m_CharaList.UpdateBlockStatus(target);
     ProcessCharacterContacts(world);
     target.m_nNoDamage = 0;
     ProcessCharacterContacts(world);  // a listed shot does not hit twice
@@ -535,6 +536,7 @@ TEST_F(Contacts, CharactersOfOneGroupNeverTouchAndOtherPairsMeetOnceInGroupOrder
   AddChara(4, 1);
   cChara& block = AddChara(5, 3);
   block.m_Def.bBlockChara = 1;
+  world.m_CharaList.UpdateBlockStatus(block);
   AddChara(6, 4, kAway);
   EXPECT_EQ(ProcessCharacterContacts(world), 0);
   EXPECT_EQ(log, (tEvents{Trig(2, kTrigHitChara, 4), Trig(4, kTrigHitChara, 2),    // groups 0 and 1

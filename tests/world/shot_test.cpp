@@ -808,4 +808,78 @@ TEST_F(Shots, EraseShotLeavesNoListOrCharacterPointingAtIt) {
   EXPECT_TRUE(owner.m_ShotRefs.empty());
 }
 
+// A shot leaves its group list by the node it keeps: from the front, the
+// middle and the end, by its node or by its address, the others keep their
+// order in the group list and in the world's list.
+TEST_F(Shots, AShotLeavesItsGroupListFromAnyPlace) {
+  const struct {
+    const char* name;
+    int index;
+    bool byAddress;
+  } cases[] = {
+      {"front", 0, false}, {"middle", 2, false}, {"end", 4, false},
+      {"front, by address", 0, true}, {"middle, by address", 2, true}, {"end, by address", 4, true},
+  };
+  for (const auto& c : cases) {
+    world.m_Shots.clear();
+    world.m_ShotGroups.assign(World::kGroups, {});
+    std::vector<cShot*> filed, others;
+    for (int i = 0; i < 7; ++i) {
+      cShot made;
+      SetupShot(made, Block(0, 20), Spawn(2, 0));
+      made.nKey = i;
+      made.nGroup = i % 3 == 1 ? 1 : 3;  // two of another group in between
+      made.pOwner = nullptr;
+      cShot& s = AddShot(world, made);
+      (made.nGroup == 3 ? filed : others).push_back(&s);
+    }
+    ASSERT_EQ(filed.size(), 5u);
+    cShot* gone = filed[static_cast<std::size_t>(c.index)];
+    std::vector<int> expectedKeys;
+    for (const cShot& s : world.m_Shots)
+      if (&s != gone) expectedKeys.push_back(s.nKey);
+    if (c.byAddress) {
+      DestroyShot(world, gone);
+    } else {
+      auto it = std::find_if(world.m_Shots.begin(), world.m_Shots.end(), [&](const cShot& s) { return &s == gone; });
+      EraseShot(world, it);
+    }
+    filed.erase(filed.begin() + c.index);
+    EXPECT_EQ(world.m_ShotGroups[3], (std::list<cShot*>(filed.begin(), filed.end()))) << c.name;
+    EXPECT_EQ(world.m_ShotGroups[1], (std::list<cShot*>(others.begin(), others.end()))) << c.name;
+    std::vector<int> keys;
+    for (const cShot& s : world.m_Shots) keys.push_back(s.nKey);
+    EXPECT_EQ(keys, expectedKeys) << c.name;
+  }
+}
+
+// A copy of a filed shot is filed nowhere (destroying it by its address
+// changes nothing) and an assignment keeps the shot's own place; a shot put
+// into the lists by hand is still found by a search.
+TEST_F(Shots, ACopyIsFiledNowhereAndAShotFiledByHandIsFound) {
+  cShot made;
+  SetupShot(made, Block(0, 20), Spawn(2, 0));
+  made.nGroup = 2;
+  made.pOwner = nullptr;
+  cShot& filed = AddShot(world, made);
+  cShot copy(filed);
+  EXPECT_FALSE(copy.m_ListPlace.bListed);
+  EXPECT_EQ(copy.m_ListPlace.nGroupList, -1);
+  DestroyShot(world, &copy);
+  EXPECT_EQ(world.m_Shots.size(), 1u);
+  EXPECT_EQ(world.m_ShotGroups[2].size(), 1u);
+  filed = copy;
+  EXPECT_TRUE(filed.m_ListPlace.bListed);
+  EXPECT_EQ(filed.m_ListPlace.nGroupList, 2);
+
+  cShot& byHand = world.m_Shots.emplace_back();
+  byHand.nGroup = 4;
+  world.m_ShotGroups[6].push_back(&byHand);  // under another group than its own
+  DestroyShot(world, &byHand);
+  EXPECT_TRUE(world.m_ShotGroups[6].empty());
+  DestroyShot(world, &filed);
+  EXPECT_TRUE(world.m_Shots.empty());
+  for (const auto& g : world.m_ShotGroups) EXPECT_TRUE(g.empty());
+}
+
 }  // namespace
