@@ -13,7 +13,7 @@ constexpr std::int32_t kFlyingAnimesVersion = 128;
 }  // namespace
 
 cAnimeFrame::cAnimeFrame() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   nDuration = 1;
 }
@@ -28,7 +28,7 @@ void cAnimeFrame::RegisterFields(std::int32_t) {
 cAnime::cAnime() { SetDefaults(); }
 
 void cAnime::SetDefaults() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   byExtraFlag = 1;
   vecFrames.assign(1, cAnimeFrame());
@@ -58,7 +58,7 @@ void cAnime::Write(DataFile& file) {
 cAnimeSet::cAnimeSet() { SetDefaults(); }
 
 void cAnimeSet::SetDefaults() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   nPicOffsetA = 4;
   nPicOffsetB = 8;

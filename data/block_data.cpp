@@ -31,7 +31,7 @@ DefContext DefContextFor(const PaletteSources* stage) {
 }
 
 cBlockData::cBlockData() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   SetDefaults();
 }
 

@@ -143,7 +143,7 @@ void SetCharaBitmapCount(std::int32_t count) {
 }
 
 cCharaData::cCharaData() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   SetDefaults();
 }
 

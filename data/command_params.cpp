@@ -55,7 +55,7 @@ void SetEffectRecordCount(std::int32_t count) {
 }
 
 cEdMove::cEdMove() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   bMirrorAngle = 1;
   bUseX = 1;
@@ -113,7 +113,7 @@ void cEdMove::Read(DataFile& file) {
 }
 
 cEdShot::cEdShot() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   bOwnerSide = 1;
   bMirrorAngle = 1;

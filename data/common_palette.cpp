@@ -40,7 +40,7 @@ const PaletteSources& FreshStagePalette() {
 }
 
 cCommonPalette::cCommonPalette() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   vecBlocks.resize(1);
   vecCharas.resize(1);

@@ -49,7 +49,7 @@ bool LoadFresh(std::vector<T>& list, DataFile& file) {
 }  // namespace
 
 cCond::cCond() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
 }
 
@@ -106,7 +106,7 @@ bool CompareValues(std::int32_t variable, std::int32_t value, int comparison) {
 bool cCond::CompareValue(std::int32_t variable) const { return CompareValues(variable, nValue, nCompare); }
 
 cKeyCondition::cKeyCondition() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   vecKeyStates.assign(kKeyCount, 0);
 }
@@ -133,7 +133,7 @@ void cKeyCondition::Write(DataFile& file) {
 }
 
 cCondList::cCondList() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
 }
 

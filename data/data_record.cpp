@@ -1,7 +1,13 @@
 #include "data/data_record.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <typeinfo>
+#include <utility>
 
 #include "core/checked_access.h"
 #include "core/log.h"
@@ -13,9 +19,282 @@ std::int32_t g_bNewerFile = 0;
 std::int32_t g_bStripCR = 1;
 std::int32_t g_nDiscard = 0;
 
+// One registered field: at `offset` from the record, or at `address`, the
+// same place for every record of the type (a sink such as g_nDiscard).
+struct cLayoutField {
+  std::ptrdiff_t offset = 0;
+  void* address = nullptr;
+  std::int32_t count = 0;
+  std::int8_t size = 0;
+  std::size_t Bytes() const { return static_cast<std::size_t>(count) * static_cast<std::size_t>(size); }
+};
+
+struct cLayoutString {
+  std::ptrdiff_t offset = 0;
+  std::string* address = nullptr;
+};
+
+// Fields that follow each other in the record as well as in the file.
+struct cLayoutRun {
+  std::ptrdiff_t offset = 0;
+  std::size_t bytes = 0;
+};
+
+// One store of a run: `bytes` at `at` in the record, from `from` in the
+// record's field bytes as the file holds them.
+struct cLayoutMove {
+  std::ptrdiff_t at = 0;
+  std::size_t from = 0;
+  std::size_t bytes = 0;
+};
+
+struct cLayoutSlots {
+  std::vector<cLayoutField> fields;
+  std::vector<cLayoutString> strings;
+  // Shared slots whose fields all lie in the record: the fields as runs, and
+  // their bytes in all. Empty otherwise; the fields are then taken one by one.
+  std::vector<cLayoutRun> runs;
+  std::size_t fieldBytes = 0;
+  // The runs as stores of 1, 2, 4 and 8 bytes (two overlapping ones for a
+  // run between those sizes) and of longer runs, grouped by size, so that
+  // reading and clearing make no choice per field. Only where no two runs
+  // overlap: a member registered twice takes its bytes in file order.
+  std::array<std::vector<cLayoutMove>, 5> moves;
+  bool bMoves = false;
+};
+
+// One type's layout for one version. Until a second record confirms it, the
+// slots are the first registration seen (addresses, and offsets from that
+// record); once shared they never change again.
+struct cRecordLayout {
+  enum class State { kCandidate, kShared, kOwn };
+  cRecordLayout(const std::type_info* t, std::int32_t v) : type(t), version(v) {}
+  const std::type_info* const type;
+  const std::int32_t version;
+  std::atomic<State> state{State::kCandidate};
+  cLayoutSlots slots;
+  std::uintptr_t candidateBase = 0;
+};
+
 namespace {
 
-void RemoveCR(std::string& s) { std::erase(s, '\r'); }
+using LayoutState = cRecordLayout::State;
+
+void RemoveCR(std::string& s) {
+  // Most strings hold none: looked for before anything moves.
+  if (s.find('\r') != std::string::npos) std::erase(s, '\r');
+}
+
+std::uintptr_t AddressOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+std::ptrdiff_t OffsetOf(const void* p, std::uintptr_t base) { return static_cast<std::ptrdiff_t>(AddressOf(p) - base); }
+
+void* FieldAt(const cLayoutField& f, std::uintptr_t base) {
+  return f.address ? f.address : reinterpret_cast<void*>(base + static_cast<std::uintptr_t>(f.offset));
+}
+
+std::string* StringAt(const cLayoutString& s, std::uintptr_t base) {
+  return s.address ? s.address : reinterpret_cast<std::string*>(base + static_cast<std::uintptr_t>(s.offset));
+}
+
+// A record's own registration as slots at fixed addresses, each also given
+// as its offset from `base`.
+void OwnSlots(const std::vector<cFieldDesc>& fields, const std::vector<cStringDesc>& strings, std::uintptr_t base,
+              cLayoutSlots& out) {
+  out.fields.clear();
+  out.strings.clear();
+  for (const cFieldDesc& d : fields)
+    out.fields.push_back(cLayoutField{OffsetOf(d.pointer, base), d.pointer, d.count, d.size});
+  for (const cStringDesc& d : strings) out.strings.push_back(cLayoutString{OffsetOf(d.pointer, base), d.pointer});
+}
+
+void* RunAt(const cLayoutRun& r, std::uintptr_t base) {
+  return reinterpret_cast<void*>(base + static_cast<std::uintptr_t>(r.offset));
+}
+
+// The runs of slots about to be shared; none when a field lies outside the
+// record (such a layout is used field by field).
+void MergeRuns(cLayoutSlots& slots) {
+  slots.runs.clear();
+  slots.fieldBytes = 0;
+  for (const cLayoutField& f : slots.fields)
+    if (f.address) return;
+  for (const cLayoutField& f : slots.fields) {
+    const std::size_t bytes = f.Bytes();
+    if (!bytes) continue;
+    cLayoutRun* last = slots.runs.empty() ? nullptr : &slots.runs.back();
+    if (last && last->offset + static_cast<std::ptrdiff_t>(last->bytes) == f.offset)
+      last->bytes += bytes;
+    else
+      slots.runs.push_back(cLayoutRun{f.offset, bytes});
+    slots.fieldBytes += bytes;
+  }
+}
+
+bool RunsOverlap(std::vector<cLayoutRun> runs) {
+  std::sort(runs.begin(), runs.end(), [](const cLayoutRun& a, const cLayoutRun& b) { return a.offset < b.offset; });
+  for (std::size_t i = 1; i < runs.size(); ++i)
+    if (runs[i - 1].offset + static_cast<std::ptrdiff_t>(runs[i - 1].bytes) > runs[i].offset) return true;
+  return false;
+}
+
+constexpr std::size_t kLongMoves = 4;
+
+void AddMoves(std::array<std::vector<cLayoutMove>, 5>& moves, const cLayoutRun& r, std::size_t from) {
+  if (r.bytes > 16) {
+    moves[kLongMoves].push_back(cLayoutMove{r.offset, from, r.bytes});
+    return;
+  }
+  const std::size_t group = r.bytes >= 8 ? 3 : r.bytes >= 4 ? 2 : r.bytes >= 2 ? 1 : 0;
+  const std::size_t width = std::size_t{1} << group;
+  moves[group].push_back(cLayoutMove{r.offset, from, width});
+  if (r.bytes != width)
+    moves[group].push_back(cLayoutMove{r.offset + static_cast<std::ptrdiff_t>(r.bytes - width), from + r.bytes - width, width});
+}
+
+void PlanMoves(cLayoutSlots& slots) {
+  for (std::vector<cLayoutMove>& group : slots.moves) group.clear();
+  slots.bMoves = !slots.runs.empty() && !RunsOverlap(slots.runs);
+  if (!slots.bMoves) return;
+  std::size_t from = 0;
+  for (const cLayoutRun& r : slots.runs) {
+    AddMoves(slots.moves, r, from);
+    from += r.bytes;
+  }
+}
+
+template <std::size_t N>
+void MoveAll(const std::vector<cLayoutMove>& moves, std::uintptr_t base, const char* from) {
+  for (const cLayoutMove& m : moves)
+    std::memcpy(reinterpret_cast<void*>(base + static_cast<std::uintptr_t>(m.at)), from + m.from, N);
+}
+
+template <std::size_t N>
+void ZeroAll(const std::vector<cLayoutMove>& moves, std::uintptr_t base) {
+  for (const cLayoutMove& m : moves) std::memset(reinterpret_cast<void*>(base + static_cast<std::uintptr_t>(m.at)), 0, N);
+}
+
+// The field bytes of a whole record, read into it by its planned moves.
+void ReadMoves(const cLayoutSlots& slots, std::uintptr_t base, const char* bytes) {
+  MoveAll<1>(slots.moves[0], base, bytes);
+  MoveAll<2>(slots.moves[1], base, bytes);
+  MoveAll<4>(slots.moves[2], base, bytes);
+  MoveAll<8>(slots.moves[3], base, bytes);
+  for (const cLayoutMove& m : slots.moves[kLongMoves])
+    std::memcpy(reinterpret_cast<void*>(base + static_cast<std::uintptr_t>(m.at)), bytes + m.from, m.bytes);
+}
+
+void ZeroMoves(const cLayoutSlots& slots, std::uintptr_t base) {
+  ZeroAll<1>(slots.moves[0], base);
+  ZeroAll<2>(slots.moves[1], base);
+  ZeroAll<4>(slots.moves[2], base);
+  ZeroAll<8>(slots.moves[3], base);
+  for (const cLayoutMove& m : slots.moves[kLongMoves])
+    std::memset(reinterpret_cast<void*>(base + static_cast<std::uintptr_t>(m.at)), 0, m.bytes);
+}
+
+// Checks a candidate against a second record's registration: a field at the
+// same offset from both records belongs to the record, one at the same
+// address to neither; anything else differs from record to record.
+bool ConfirmSlots(cLayoutSlots& slots, const std::vector<cFieldDesc>& fields, const std::vector<cStringDesc>& strings,
+                  std::uintptr_t base) {
+  if (fields.size() != slots.fields.size() || strings.size() != slots.strings.size()) return false;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const cFieldDesc& d = fields[i];
+    cLayoutField& f = slots.fields[i];
+    if (d.count != f.count || d.size != f.size) return false;
+    if (OffsetOf(d.pointer, base) == f.offset)
+      f.address = nullptr;
+    else if (d.pointer != f.address)
+      return false;
+  }
+  for (std::size_t i = 0; i < strings.size(); ++i) {
+    cLayoutString& s = slots.strings[i];
+    if (OffsetOf(strings[i].pointer, base) == s.offset)
+      s.address = nullptr;
+    else if (strings[i].pointer != s.address)
+      return false;
+  }
+  return true;
+}
+
+// Every layout ever made, for the writers; made once per type and version
+// and never freed, so a record may keep a pointer to one.
+struct LayoutStore {
+  std::mutex mutex;
+  std::map<std::pair<std::uintptr_t, std::int32_t>, std::unique_ptr<cRecordLayout>> layouts;
+};
+
+LayoutStore& Store() {
+  static LayoutStore* const store = new LayoutStore;  // outlives every static record
+  return *store;
+}
+
+// The readers' index of the store, looked up without a lock. A layout that
+// finds no room here is looked up in the store, under its lock.
+constexpr std::size_t kIndexSize = 4096;
+constexpr std::size_t kIndexProbes = 8;
+constinit std::array<std::atomic<const cRecordLayout*>, kIndexSize> s_layoutIndex{};
+
+std::size_t IndexSlot(const std::type_info* type, std::int32_t version) {
+  const std::uint64_t h = (AddressOf(type) ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(version)) << 32)) *
+                          0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(h >> 40);
+}
+
+const cRecordLayout* FindInIndex(const std::type_info* type, std::int32_t version) {
+  const std::size_t slot = IndexSlot(type, version);
+  for (std::size_t i = 0; i < kIndexProbes; ++i) {
+    const cRecordLayout* layout = s_layoutIndex[(slot + i) % kIndexSize].load(std::memory_order_acquire);
+    if (!layout) return nullptr;
+    if (layout->type == type && layout->version == version) return layout;
+  }
+  return nullptr;
+}
+
+void AddToIndex(const cRecordLayout* layout) {
+  const std::size_t slot = IndexSlot(layout->type, layout->version);
+  for (std::size_t i = 0; i < kIndexProbes; ++i) {
+    std::atomic<const cRecordLayout*>& entry = s_layoutIndex[(slot + i) % kIndexSize];
+    if (entry.load(std::memory_order_relaxed)) continue;
+    entry.store(layout, std::memory_order_release);
+    return;
+  }
+}
+
+// A layout the index has no room for (or has not been given yet).
+const cRecordLayout* FindInStore(const std::type_info* type, std::int32_t version) {
+  LayoutStore& store = Store();
+  std::lock_guard lock(store.mutex);
+  const auto found = store.layouts.find({AddressOf(type), version});
+  return found == store.layouts.end() ? nullptr : found->second.get();
+}
+
+// A record's registration for `version`, registered by itself: the first of
+// its type becomes the candidate, a later one at another address settles it.
+// `own`: RegisterFields asked the type to keep its own layout.
+void OfferRegistration(const std::type_info* type, std::int32_t version, const std::vector<cFieldDesc>& fields,
+                       const std::vector<cStringDesc>& strings, std::uintptr_t base, bool own) {
+  LayoutStore& store = Store();
+  std::lock_guard lock(store.mutex);
+  std::unique_ptr<cRecordLayout>& entry = store.layouts[{AddressOf(type), version}];
+  if (!entry) {
+    entry = std::make_unique<cRecordLayout>(type, version);
+    OwnSlots(fields, strings, base, entry->slots);
+    entry->candidateBase = base;
+    if (own) entry->state.store(LayoutState::kOwn, std::memory_order_relaxed);
+    AddToIndex(entry.get());
+    return;
+  }
+  cRecordLayout& layout = *entry;
+  if (layout.state.load(std::memory_order_relaxed) != LayoutState::kCandidate || base == layout.candidateBase) return;
+  const bool shared = !own && ConfirmSlots(layout.slots, fields, strings, base);
+  if (shared) {
+    MergeRuns(layout.slots);
+    PlanMoves(layout.slots);
+  }
+  layout.state.store(shared ? LayoutState::kShared : LayoutState::kOwn, std::memory_order_release);
+}
 
 }  // namespace
 
@@ -41,18 +320,6 @@ DataFile DataFile::ForWriting(std::string path) {
   return f;
 }
 
-bool DataFile::ReadBytes(void* out, std::size_t n) {
-  if (m_bBroken || Remaining() < n) {
-    m_bBroken = true;
-    return false;
-  }
-  if (n) std::memcpy(out, m_bytes.data() + m_position, n);
-  m_position += n;
-  return true;
-}
-
-bool DataFile::ReadInt32(std::int32_t& out) { return ReadBytes(&out, 4); }
-
 bool DataFile::CanHold(std::int32_t count, std::size_t minSize) const {
   return count >= 0 && static_cast<std::uint64_t>(count) * minSize <= Remaining();
 }
@@ -66,97 +333,211 @@ void DataFile::WriteInt32(std::int32_t value) { WriteBytes(&value, 4); }
 cDataRecord& cDataRecord::operator=(const cDataRecord& source) {
   // The descriptors describe this record's members; the derived class then
   // assigns the members themselves.
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   source.OnCopySource(g_nDataVersion);
   return *this;
 }
 
+cDataRecord::Lists& cDataRecord::OwnLists() {
+  if (!m_pLists) m_pLists = std::make_unique<Lists>();
+  return *m_pLists;
+}
+
 void cDataRecord::ClearLayout() {
-  m_Fields.clear();
-  m_Strings.clear();
+  m_pLayout = nullptr;
+  if (!m_pLists) return;
+  m_pLists->fields.clear();
+  m_pLists->strings.clear();
 }
 
 void cDataRecord::AddField(void* p, int count, int size) {
-  m_Fields.push_back(cFieldDesc{this, p, count, static_cast<std::int8_t>(size)});
+  OwnLists().fields.push_back(cFieldDesc{this, p, count, static_cast<std::int8_t>(size)});
 }
 
-void cDataRecord::AddStringField(std::string& s) { m_Strings.push_back(cStringDesc{this, &s}); }
+void cDataRecord::AddStringField(std::string& s) { OwnLists().strings.push_back(cStringDesc{this, &s}); }
+
+void cDataRecord::RegisterOwn(std::int32_t version) {
+  ClearLayout();
+  RegisterFields(version);
+}
+
+const cRecordLayout* cDataRecord::FindShared(std::int32_t version) {
+  const std::type_info* type = &typeid(*this);
+  if (m_pLayout && m_pLayout->version == version && m_pLayout->type == type) return m_pLayout;
+  return FindSharedOf(type, version);
+}
+
+const cRecordLayout* cDataRecord::FindSharedOf(const std::type_info* type, std::int32_t version) {
+  if (m_bOwnLayout) {
+    RegisterOwn(version);
+    return nullptr;
+  }
+  const cRecordLayout* layout = FindInIndex(type, version);
+  if (!layout) layout = FindInStore(type, version);
+  const LayoutState state = layout ? layout->state.load(std::memory_order_acquire) : LayoutState::kCandidate;
+  if (state == LayoutState::kShared) return layout;
+  RegisterOwn(version);
+  if (state == LayoutState::kCandidate) {
+    // Set during this registration only when RegisterFields asked for it.
+    const bool own = m_bOwnLayout;
+    const Lists& lists = OwnLists();
+    OfferRegistration(type, version, lists.fields, lists.strings, AddressOf(this), own);
+  }
+  return nullptr;
+}
+
+void cDataRecord::UseLayout(std::int32_t version) {
+  if (const cRecordLayout* shared = FindShared(version)) m_pLayout = shared;
+}
+
+const cLayoutSlots& cDataRecord::SlotsFor(std::int32_t version, std::unique_ptr<cLayoutSlots>& own) {
+  if (const cRecordLayout* shared = FindShared(version)) {
+    m_pLayout = shared;
+    return shared->slots;
+  }
+  return CurrentSlots(own);
+}
+
+const cLayoutSlots& cDataRecord::CurrentSlots(std::unique_ptr<cLayoutSlots>& own) const {
+  if (m_pLayout) return m_pLayout->slots;
+  own = std::make_unique<cLayoutSlots>();
+  if (m_pLists) OwnSlots(m_pLists->fields, m_pLists->strings, AddressOf(this), *own);
+  return *own;
+}
+
+const std::vector<cFieldDesc>& cDataRecord::FieldDescs() const {
+  static const std::vector<cFieldDesc> none;
+  if (m_pLayout) const_cast<cDataRecord*>(this)->RegisterOwn(m_pLayout->version);
+  return m_pLists ? m_pLists->fields : none;
+}
+
+const std::vector<cStringDesc>& cDataRecord::StringDescs() const {
+  static const std::vector<cStringDesc> none;
+  if (m_pLayout) const_cast<cDataRecord*>(this)->RegisterOwn(m_pLayout->version);
+  return m_pLists ? m_pLists->strings : none;
+}
+
+bool cDataRecord::SharedDescs(std::int32_t version, std::vector<cFieldDesc>& fields,
+                              std::vector<cStringDesc>& strings) {
+  fields.clear();
+  strings.clear();
+  const cRecordLayout* shared = FindShared(version);
+  if (!shared) return false;
+  const std::uintptr_t base = AddressOf(this);
+  for (const cLayoutField& f : shared->slots.fields) fields.push_back(cFieldDesc{this, FieldAt(f, base), f.count, f.size});
+  for (const cLayoutString& s : shared->slots.strings) strings.push_back(cStringDesc{this, StringAt(s, base)});
+  return true;
+}
 
 void cDataRecord::Read(DataFile& file) {
-  RegisterFields(file.Version());
+  std::unique_ptr<cLayoutSlots> own;
+  const cLayoutSlots& slots = SlotsFor(file.Version(), own);
+  const std::uintptr_t base = AddressOf(this);
   std::int32_t count = 0;
   if (file.ReadInt32(count)) {
-    const int registered = static_cast<int>(m_Fields.size());
+    const int registered = static_cast<int>(slots.fields.size());
     if (count < 0) file.MarkBroken();
     if (count > registered) {
       // More fields than this version has: the file is not of this record.
       ReportBadIndex(false, registered, registered, cFieldDesc::kStoredSize, false);
       file.MarkBroken();
     }
-    for (int i = 0; i < std::min(count, registered) && !file.IsBroken(); ++i) {
-      const cFieldDesc& d = FieldDescAt(m_Fields, i);
-      file.ReadBytes(d.pointer, static_cast<std::size_t>(d.count) * static_cast<std::size_t>(d.size));
+    if (count == registered && slots.bMoves && !file.IsBroken() && file.Remaining() >= slots.fieldBytes) {
+      ReadMoves(slots, base, file.Take(slots.fieldBytes));
+    } else {
+      for (int i = 0; i < std::min(count, registered) && !file.IsBroken(); ++i) {
+        const cLayoutField& f = slots.fields[static_cast<std::size_t>(i)];
+        file.ReadBytes(FieldAt(f, base), f.Bytes());
+      }
     }
-    if (!file.IsBroken()) ReadStrings(file);
+    if (!file.IsBroken()) ReadStrings(file, slots);
   }
-  if (g_nDataVersion != file.Version()) RegisterFields(g_nDataVersion);
+  if (g_nDataVersion != file.Version()) UseLayout(g_nDataVersion);
 }
 
 void cDataRecord::ReadStrings(DataFile& file) {
+  std::unique_ptr<cLayoutSlots> own;
+  ReadStrings(file, CurrentSlots(own));
+}
+
+void cDataRecord::ReadStrings(DataFile& file, const cLayoutSlots& slots) {
   std::int32_t count = 0;
   if (!file.ReadInt32(count)) return;
   if (count < 0) {
     file.MarkBroken();
     return;
   }
-  const int registered = static_cast<int>(m_Strings.size());
+  const int registered = static_cast<int>(slots.strings.size());
   if (count > registered) {
     ReportBadIndex(false, registered, registered, cStringDesc::kStoredSize, false);
     file.MarkBroken();
     return;
   }
+  const std::uintptr_t base = AddressOf(this);
   for (int i = 0; i < count; ++i) {
-    if (!ReadString(*StringDescAt(m_Strings, i).pointer, file)) return;
+    if (!ReadString(*StringAt(slots.strings[static_cast<std::size_t>(i)], base), file)) return;
   }
-  if (g_bStripCR) StripCR();
+  if (g_bStripCR) StripCR(slots);
 }
 
 void cDataRecord::Write(DataFile& file) {
-  RegisterFields(g_nDataVersion);
-  file.WriteInt32(static_cast<std::int32_t>(m_Fields.size()));
-  for (const cFieldDesc& d : m_Fields)
-    file.WriteBytes(d.pointer, static_cast<std::size_t>(d.count) * static_cast<std::size_t>(d.size));
-  WriteStrings(file);
+  std::unique_ptr<cLayoutSlots> own;
+  const cLayoutSlots& slots = SlotsFor(g_nDataVersion, own);
+  const std::uintptr_t base = AddressOf(this);
+  file.WriteInt32(static_cast<std::int32_t>(slots.fields.size()));
+  if (!slots.runs.empty())
+    for (const cLayoutRun& r : slots.runs) file.WriteBytes(RunAt(r, base), r.bytes);
+  else
+    for (const cLayoutField& f : slots.fields) file.WriteBytes(FieldAt(f, base), f.Bytes());
+  WriteStrings(file, slots);
 }
 
 void cDataRecord::WriteStrings(DataFile& file) {
-  file.WriteInt32(static_cast<std::int32_t>(m_Strings.size()));
-  for (const cStringDesc& d : m_Strings) WriteString(*d.pointer, file);
+  std::unique_ptr<cLayoutSlots> own;
+  WriteStrings(file, CurrentSlots(own));
+}
+
+void cDataRecord::WriteStrings(DataFile& file, const cLayoutSlots& slots) {
+  const std::uintptr_t base = AddressOf(this);
+  file.WriteInt32(static_cast<std::int32_t>(slots.strings.size()));
+  for (const cLayoutString& s : slots.strings) WriteString(*StringAt(s, base), file);
 }
 
 void cDataRecord::Clear() {
-  RegisterFields(g_nDataVersion);
-  for (const cFieldDesc& d : m_Fields)
-    std::memset(d.pointer, 0, static_cast<std::size_t>(d.count) * static_cast<std::size_t>(d.size));
-  for (const cStringDesc& d : m_Strings) d.pointer->clear();
+  std::unique_ptr<cLayoutSlots> own;
+  const cLayoutSlots& slots = SlotsFor(g_nDataVersion, own);
+  const std::uintptr_t base = AddressOf(this);
+  if (slots.bMoves)
+    ZeroMoves(slots, base);
+  else
+    for (const cLayoutField& f : slots.fields) std::memset(FieldAt(f, base), 0, f.Bytes());
+  for (const cLayoutString& s : slots.strings) StringAt(s, base)->clear();
 }
 
 void cDataRecord::CopyFrom(const cDataRecord& source) {
-  RegisterFields(g_nDataVersion);
-  const_cast<cDataRecord&>(source).RegisterFields(g_nDataVersion);
-  const std::size_t fields = std::min(m_Fields.size(), source.m_Fields.size());
+  std::unique_ptr<cLayoutSlots> ownTo, ownFrom;
+  const cLayoutSlots& to = SlotsFor(g_nDataVersion, ownTo);
+  const cLayoutSlots& from = const_cast<cDataRecord&>(source).SlotsFor(g_nDataVersion, ownFrom);
+  const std::uintptr_t toBase = AddressOf(this), fromBase = AddressOf(&source);
+  const std::size_t fields = std::min(to.fields.size(), from.fields.size());
   for (std::size_t i = 0; i < fields; ++i) {
-    const cFieldDesc& to = m_Fields[i];
-    const cFieldDesc& from = source.m_Fields[i];
-    std::memmove(to.pointer, from.pointer,
-                 static_cast<std::size_t>(std::min(to.count * to.size, from.count * from.size)));
+    const cLayoutField& t = to.fields[i];
+    const cLayoutField& f = from.fields[i];
+    std::memmove(FieldAt(t, toBase), FieldAt(f, fromBase),
+                 static_cast<std::size_t>(std::min(t.count * t.size, f.count * f.size)));
   }
-  const std::size_t strings = std::min(m_Strings.size(), source.m_Strings.size());
-  for (std::size_t i = 0; i < strings; ++i) *m_Strings[i].pointer = *source.m_Strings[i].pointer;
+  const std::size_t strings = std::min(to.strings.size(), from.strings.size());
+  for (std::size_t i = 0; i < strings; ++i) *StringAt(to.strings[i], toBase) = *StringAt(from.strings[i], fromBase);
 }
 
 void cDataRecord::StripCR() {
-  for (const cStringDesc& d : m_Strings) RemoveCR(*d.pointer);
+  std::unique_ptr<cLayoutSlots> own;
+  StripCR(CurrentSlots(own));
+}
+
+void cDataRecord::StripCR(const cLayoutSlots& slots) {
+  const std::uintptr_t base = AddressOf(this);
+  for (const cLayoutString& s : slots.strings) RemoveCR(*StringAt(s, base));
 }
 
 bool cDataRecord::LoadFromFile(std::string_view path) {
@@ -217,27 +598,16 @@ bool CloseDataFile(DataFile* file) {
   return ok;
 }
 
-bool ReadString(std::string& s, DataFile& file) {
-  std::int32_t length = 0;
-  if (!file.ReadInt32(length)) return false;
-  if (length == 1) {
-    s.clear();
-    return true;
-  }
-  if (length < 1 || static_cast<std::size_t>(length) > file.Remaining()) {
-    file.MarkBroken();
-    return false;
-  }
-  std::string bytes(static_cast<std::size_t>(length), '\0');
-  file.ReadBytes(bytes.data(), bytes.size());
-  s.assign(bytes.c_str());  // up to the first zero byte
-  return true;
-}
-
 void WriteString(const std::string& s, DataFile& file) {
   const std::size_t n = std::strlen(s.c_str());  // cut at the first zero byte
   file.WriteInt32(static_cast<std::int32_t>(n + 1));
   if (n) file.WriteBytes(s.c_str(), n + 1);
+}
+
+std::size_t EntriesAtRate(std::int32_t count, std::size_t parsed, std::size_t consumed, std::size_t remaining) {
+  if (!consumed || count < 0) return parsed;
+  const std::uint64_t more = static_cast<std::uint64_t>(remaining) * parsed / consumed;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count), parsed + more));
 }
 
 bool ReadListCount(DataFile& file, std::size_t minSize, std::int32_t& count) {

@@ -4,6 +4,14 @@
 // copying work from those lists, so one class reads every older layout of
 // its own file.
 //
+// A stage holds hundreds of thousands of records, so a type's registration
+// for a version is kept once, as offsets from the record, and shared by all
+// its records: the first record of a type registers itself, a second one at
+// another address confirms that every field sits at the same offset (or, like
+// g_nDiscard, at the same address), and from then on no record of that type
+// registers for that version. A registration that differs between records
+// keeps the old way: each record registers itself before every use.
+//
 // A data file is an int32 data version and then records and lists. A record
 // is an int32 field count, the fields' raw little-endian bytes, an int32
 // string count and the strings (int32 length + 1, then the text and a zero;
@@ -11,9 +19,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 constexpr std::int32_t kCurrentDataVersion = 815;
@@ -51,8 +62,20 @@ class DataFile {
   static DataFile ForReading(std::string bytes, std::int32_t version = kCurrentDataVersion);
   static DataFile ForWriting(std::string path);
 
-  bool ReadBytes(void* out, std::size_t n);
-  bool ReadInt32(std::int32_t& out);
+  bool ReadBytes(void* out, std::size_t n) {
+    const char* bytes = Take(n);
+    if (bytes) CopyBytes(out, bytes, n);
+    return bytes != nullptr;
+  }
+  // `n` bytes holding a C string: `out` gets the text up to the first zero.
+  bool ReadText(std::string& out, std::size_t n) {
+    const char* text = Take(n);
+    if (!text) return false;
+    const void* zero = n ? std::memchr(text, 0, n) : nullptr;
+    out.assign(text, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : n);
+    return true;
+  }
+  bool ReadInt32(std::int32_t& out) { return ReadBytes(&out, 4); }
   std::size_t Remaining() const { return m_bytes.size() - m_position; }
   // True when `count` items of at least `minSize` bytes each can still follow.
   bool CanHold(std::int32_t count, std::size_t minSize) const;
@@ -69,7 +92,46 @@ class DataFile {
   const std::string& Bytes() const { return m_bytes; }
   const std::string& Path() const { return m_path; }
 
+  // The next `n` bytes, or null (and the file broken) when they are not there.
+  const char* Take(std::size_t n) {
+    if (m_bBroken || Remaining() < n) {
+      m_bBroken = true;
+      return nullptr;
+    }
+    const char* bytes = m_bytes.data() + m_position;
+    m_position += n;
+    return bytes;
+  }
+
  private:
+  // Records are mostly fields of one to a few bytes: those copies are two
+  // overlapping moves at most, inlined.
+  static void CopyBytes(void* to, const void* from, std::size_t n) {
+    auto* t = static_cast<char*>(to);
+    const auto* f = static_cast<const char*>(from);
+    if (n >= 8 && n <= 16) {
+      Move<8>(t, f);
+      Move<8>(t + n - 8, f + n - 8);
+    } else if (n >= 4 && n < 8) {
+      Move<4>(t, f);
+      Move<4>(t + n - 4, f + n - 4);
+    } else if (n >= 2 && n < 4) {
+      Move<2>(t, f);
+      Move<2>(t + n - 2, f + n - 2);
+    } else if (n == 1) {
+      *t = *f;
+    } else if (n) {
+      std::memcpy(t, f, n);
+    }
+  }
+
+  template <std::size_t N>
+  static void Move(char* to, const char* from) {
+    char bytes[N];
+    std::memcpy(bytes, from, N);
+    std::memcpy(to, bytes, N);
+  }
+
   std::string m_bytes;
   std::string m_path;
   std::size_t m_position = 0;
@@ -78,12 +140,18 @@ class DataFile {
   bool m_bBroken = false;
 };
 
+// A record type's shared layout in one data version, and the slots it holds
+// (data_record.cpp).
+struct cRecordLayout;
+struct cLayoutSlots;
+
 class cDataRecord {
  public:
   cDataRecord() = default;
   // The lists describe a record's own members, so a copy starts without
-  // them; every operation registers before it uses them.
-  cDataRecord(const cDataRecord&) {}
+  // them; every operation registers before it uses them. A list of records
+  // moves its entries when it grows, so this must not throw.
+  cDataRecord(const cDataRecord&) noexcept {}
   cDataRecord& operator=(const cDataRecord& source);
   virtual ~cDataRecord() = default;
 
@@ -103,8 +171,10 @@ class cDataRecord {
   // Written atomically; false (and the old file untouched) on failure.
   bool SaveToFile(std::string_view path);
 
-  const std::vector<cFieldDesc>& FieldDescs() const { return m_Fields; }
-  const std::vector<cStringDesc>& StringDescs() const { return m_Strings; }
+  // The lists as the last registration left them. Where that was the type's
+  // shared layout, the record registers itself here first.
+  const std::vector<cFieldDesc>& FieldDescs() const;
+  const std::vector<cStringDesc>& StringDescs() const;
 
   // Registration, from RegisterFields bodies and constructors only.
   void ClearLayout();
@@ -125,15 +195,53 @@ class cDataRecord {
   }
   void AddDouble(double* p, int count = 1) { AddField(p, count, 8); }
   void AddStringField(std::string& s);
+  // What a constructor calls in place of RegisterFields: the lists then
+  // describe `version`'s layout, the shared one where the type has it.
+  void UseLayout(std::int32_t version);
+  // This record registers itself before every use instead of sharing its
+  // type's layout. A RegisterFields whose registration depends on more than
+  // the version, or names members of another object, calls it (the type
+  // then never shares); tests call it for the reference path.
+  void KeepOwnLayout() { m_bOwnLayout = true; }
 
   // The record's own fields read back (tests, diagnostics).
   void RegisterCurrent() { RegisterFields(g_nDataVersion); }
+  // The type's shared layout for `version`, resolved against this record
+  // (tests). False while the type has none; the record has then registered
+  // itself for `version`, as any operation would.
+  bool SharedDescs(std::int32_t version, std::vector<cFieldDesc>& fields, std::vector<cStringDesc>& strings);
 
  private:
-  void AddField(void* p, int count, int size);
+  struct Lists {
+    std::vector<cFieldDesc> fields;
+    std::vector<cStringDesc> strings;
+  };
 
-  std::vector<cFieldDesc> m_Fields;
-  std::vector<cStringDesc> m_Strings;
+  void AddField(void* p, int count, int size);
+  Lists& OwnLists();
+  // Registers this record itself, as every record once did before each use.
+  void RegisterOwn(std::int32_t version);
+  // The shared layout for `version`; null after registering this record
+  // itself when its type has none.
+  const cRecordLayout* FindShared(std::int32_t version);
+  const cRecordLayout* FindSharedOf(const std::type_info* type, std::int32_t version);
+  // The slots an operation works on: the shared ones, or this record's own
+  // registration for `version` copied into `own`.
+  const cLayoutSlots& SlotsFor(std::int32_t version, std::unique_ptr<cLayoutSlots>& own);
+  // The slots of the lists as they stand, without registering.
+  const cLayoutSlots& CurrentSlots(std::unique_ptr<cLayoutSlots>& own) const;
+  void ReadStrings(DataFile& file, const cLayoutSlots& slots);
+  void WriteStrings(DataFile& file, const cLayoutSlots& slots);
+  void StripCR(const cLayoutSlots& slots);
+
+  // The lists are a view of the registration, made when they are looked at
+  // (through a const record too), so they are not part of its value.
+  // Registered by this record; empty until it first registers itself.
+  mutable std::unique_ptr<Lists> m_pLists;
+  // Non-null: the lists stand for this shared layout (registered only when
+  // they are looked at).
+  mutable const cRecordLayout* m_pLayout = nullptr;
+  mutable bool m_bOwnLayout = false;
 };
 
 // The file functions. A null result means no file.
@@ -143,7 +251,19 @@ DataFile* OpenDataFileWrite(std::string_view path);
 // False when that failed.
 bool CloseDataFile(DataFile* file);
 
-bool ReadString(std::string& s, DataFile& file);
+inline bool ReadString(std::string& s, DataFile& file) {
+  std::int32_t length = 0;
+  if (!file.ReadInt32(length)) return false;
+  if (length == 1) {
+    s.clear();
+    return true;
+  }
+  if (length < 1 || static_cast<std::size_t>(length) > file.Remaining()) {
+    file.MarkBroken();
+    return false;
+  }
+  return file.ReadText(s, static_cast<std::size_t>(length));
+}
 void WriteString(const std::string& s, DataFile& file);
 bool ReadByteList(std::vector<std::uint8_t>& list, DataFile& file);
 // An int32 count and that many int32 values; the list is replaced.
@@ -156,16 +276,27 @@ void WriteByteList(const std::vector<std::uint8_t>& list, DataFile& file);
 // they cannot.
 bool ReadListCount(DataFile& file, std::size_t minSize, std::int32_t& count);
 
+// How many entries of a list `count` long the rest of a file holds if they
+// take the bytes the first `parsed` took (`consumed` in all): the room a long
+// list makes for itself once they have parsed, so it is moved only rarely.
+std::size_t EntriesAtRate(std::int32_t count, std::size_t parsed, std::size_t consumed, std::size_t remaining);
+
 // Replaces the list by `count` entries read one by one: each is appended
-// fresh (from its type's defaults) and then read by `readOne`. The list only
-// grows as entries actually parse, so a count that the rest of the file
-// cannot back costs no more than the entries read before the file fails.
+// fresh (from its type's defaults) and then read by `readOne`. The list grows
+// as entries actually parse; after the first few, it makes room for as many
+// more as the rest of the file holds at the size those took. So a count that
+// the rest of the file cannot back costs no more than the entries read before
+// the file fails, or than a file of that size holding such entries.
 // False, with the file broken, at the first broken entry.
 template <class T, class ReadOne>
 bool ReadEntries(std::vector<T>& list, std::int32_t count, DataFile& file, ReadOne readOne) {
+  constexpr std::int32_t kParsedBeforeRoom = 64;
   // The old entries go with their room: a record read holds only what it read.
   std::vector<T>().swap(list);
+  const std::size_t start = file.Remaining();
   for (std::int32_t i = 0; i < count; ++i) {
+    if (i == kParsedBeforeRoom)
+      list.reserve(EntriesAtRate(count, list.size(), start - file.Remaining(), file.Remaining()));
     readOne(list.emplace_back());
     if (file.IsBroken()) return false;
   }

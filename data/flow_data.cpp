@@ -340,7 +340,7 @@ bool LoadCommands(std::vector<cFlowCommand>& list, DataFile& file, int depth) {
 // ---- cFlowCommand ----
 
 cFlowCommand::cFlowCommand() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   nSoundMode = 1;
 }
@@ -456,7 +456,7 @@ void cFlowCommand::ValidateRefs(const DefContext& ctx) {
 // ---- cFlow ----
 
 cFlow::cFlow() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   nKeySlack = 3;
 }

@@ -21,7 +21,7 @@ constexpr std::array<tGroupCopy<cItemDef>, cItemDef::kGroupCount> kItemGroups = 
 }  // namespace
 
 cItemDef::cItemDef() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   SetDefaults();
 }
 

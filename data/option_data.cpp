@@ -5,7 +5,7 @@
 cOptionData g_OptionData;
 
 cOptionData::cOptionData() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   bMusic = 1;
   nVolume = 7;

@@ -47,7 +47,7 @@ void PadTables(std::vector<cRankTable>& tables) {
 }  // namespace
 
 cRankEntry::cRankEntry() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
 }
 
@@ -59,7 +59,7 @@ void cRankEntry::RegisterFields(std::int32_t) {
 }
 
 cRankTable::cRankTable() : vEntry(kRankPlaces) {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
 }
 

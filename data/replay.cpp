@@ -112,7 +112,7 @@ void TakeLog(cReplay& target, const cReplay& log) {
 }  // namespace
 
 cReplay::cReplay() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
 }
 

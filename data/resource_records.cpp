@@ -70,7 +70,7 @@ bool ResourceGamePath(std::string_view stored, std::string& out) {
 }
 
 cBmpCharaExcDef::cBmpCharaExcDef() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   nCellBlocks = 2;
 }
@@ -106,7 +106,7 @@ void cBmpCharaExcDef::CellPosition(std::int32_t cell, std::int32_t& x, std::int3
 }
 
 cSwordFrame::cSwordFrame() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   bMirrorX = 1;
 }
@@ -128,7 +128,7 @@ void cSwordFrame::RegisterFields(std::int32_t version) {
 }
 
 cSwordTypeDef::cSwordTypeDef() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   vecFrames.assign(1, cSwordFrame());
   vecFrames[0].nDuration = 1;
@@ -155,7 +155,7 @@ void cSwordTypeDef::Write(DataFile& file) {
 }
 
 cEffectFrame::cEffectFrame() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   nDuration = 1;
 }
@@ -167,7 +167,7 @@ void cEffectFrame::RegisterFields(std::int32_t) {
 }
 
 cEffectDef::cEffectDef() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   nWidth = 32;
   nHeight = 32;
@@ -197,7 +197,7 @@ void cEffectDef::Write(DataFile& file) {
 }
 
 EffectKindDef::EffectKindDef() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   nKind = 1;
 }
@@ -226,7 +226,7 @@ void cScrEffectDef::Read(DataFile& file) {
 }
 
 cPictureDef::cPictureDef() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
 }
 
@@ -243,7 +243,7 @@ void cPictureDef::Read(DataFile& file) {
 }
 
 cSoundDef::cSoundDef() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
 }
 
@@ -260,7 +260,7 @@ void cSoundDef::Read(DataFile& file) {
 }
 
 cBgmDef::cBgmDef() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   nVolume = 100;
 }

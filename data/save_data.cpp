@@ -156,7 +156,7 @@ void SetLocalTimeForTesting(SaveTime (*clock)()) { g_pLocalClock = clock; }
 // --- cSavedChara ---
 
 cSavedChara::cSavedChara() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
 }
 
@@ -182,7 +182,7 @@ void cSavedChara::Write(DataFile& file) {
 // --- cStageClearRecord ---
 
 cStageClearRecord::cStageClearRecord() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
 }
 
@@ -206,7 +206,7 @@ void cStageClearRecord::Read(DataFile& file) {
 // --- cStageProgress ---
 
 cStageProgress::cStageProgress() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
 }
 
@@ -219,7 +219,7 @@ void cStageProgress::RegisterFields(std::int32_t) {
 // --- cSaveSlotInfo ---
 
 cSaveSlotInfo::cSaveSlotInfo() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
 }
 
@@ -242,7 +242,7 @@ void cSaveSlotInfo::FormatSlotDate(std::string& out) const {
 // --- cSaveData: the record ---
 
 cSaveData::cSaveData() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   ResetForNewGame();
 }
 

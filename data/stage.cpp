@@ -206,7 +206,7 @@ void ValidateList(std::vector<T>& list, const DefContext& ctx) {
 // --- the small records ---
 
 cScreenOutRule::cScreenOutRule() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
 }
 
@@ -229,7 +229,7 @@ void cScreenOutRule::Set(std::int32_t edges, std::int32_t margin) {
   nMarginLeft = nMarginRight = nMarginTop = nMarginBottom = margin;
 }
 
-cBgLayer::cBgLayer() { RegisterFields(g_nDataVersion); }
+cBgLayer::cBgLayer() { UseLayout(g_nDataVersion); }
 
 void cBgLayer::RegisterFields(std::int32_t version) {
   ClearLayout();
@@ -256,7 +256,7 @@ void cBgLayer::RegisterFields(std::int32_t version) {
   }
 }
 
-cTextRecord::cTextRecord() { RegisterFields(g_nDataVersion); }
+cTextRecord::cTextRecord() { UseLayout(g_nDataVersion); }
 
 void cTextRecord::RegisterFields(std::int32_t) {
   ClearLayout();
@@ -266,7 +266,7 @@ void cTextRecord::RegisterFields(std::int32_t) {
 // --- the stage ---
 
 cStage::cStage() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   SetDefaults();
 }
 

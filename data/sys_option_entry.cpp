@@ -28,7 +28,7 @@ const DefaultKey kDefaultKeys[] = {
 }  // namespace
 
 cSysOptionEntry::cSysOptionEntry() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
 }
 

@@ -10,7 +10,7 @@ cSystemData g_SystemData;
 // ---- list elements --------------------------------------------------------
 
 cCmdEntry::cCmdEntry() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   bEnabled = 1;
 }
@@ -27,7 +27,7 @@ void cCmdEntry::RegisterFields(std::int32_t) {
 }
 
 cSysMenuItem::cSysMenuItem() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
 }
 
@@ -51,7 +51,7 @@ void cSysMenuItem::Read(DataFile& file) {
 }
 
 cSysModeEntry::cSysModeEntry() : vecRankingKinds(kRankingKinds, 0) {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
 }
 
@@ -256,7 +256,7 @@ constexpr std::int32_t kMaxChallengeStages = 9999;
 // ---- the record -----------------------------------------------------------
 
 cSystemData::cSystemData() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   SetDefaults();
 }

@@ -56,7 +56,7 @@ std::string StageKey(std::string file) {
 }  // namespace
 
 cTerrainKind::cTerrainKind() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
 }
 
@@ -70,7 +70,7 @@ void cTerrainKind::RegisterFields(std::int32_t) {
 }
 
 cStageLink::cStageLink() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   nStageValue1 = 1;
 }
@@ -103,7 +103,7 @@ void cStageLink::Read(DataFile& file) {
 }
 
 cMapPoint::cMapPoint() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   Clear();
   vecLinks.resize(1);
 }
@@ -126,7 +126,7 @@ void cMapPoint::Write(DataFile& file) {
 }
 
 cWorldMap::cWorldMap() {
-  RegisterFields(g_nDataVersion);
+  UseLayout(g_nDataVersion);
   SetDefaults();
 }
 

@@ -110,6 +110,8 @@ TEST_F(DataRecordTest, AnOlderFileFillsOnlyItsOwnMembers) {
   EXPECT_EQ(s.strName, "old");
   EXPECT_EQ(s.strNote, "kept");
   EXPECT_EQ(s.FieldDescs().size(), 5u) << "afterwards the lists describe the current layout";
+  EXPECT_EQ(s.FieldDescs()[1].pointer, &s.nLevel);
+  EXPECT_EQ(s.StringDescs().size(), 2u);
   ASSERT_TRUE(s.SaveToFile("new.dat"));
   EXPECT_EQ(ReadText(folder.File("new.dat")).substr(0, 8), Le32(815) + Le32(5));
 }
@@ -232,6 +234,71 @@ TEST_F(DataRecordTest, ListsAndShiftUp) {
   std::vector<int> shifted{1, 2, 3, 4};
   ShiftListUp(shifted, 1);
   EXPECT_EQ(shifted, (std::vector<int>{1, 2, 2, 3}));
+}
+
+// A short and then, again, its second byte: the byte is the last word.
+struct Overlapping : cDataRecord {
+  std::uint8_t abPair[2] = {};
+  void RegisterFields(std::int32_t) override {
+    ClearLayout();
+    AddShort(reinterpret_cast<std::int16_t*>(abPair));
+    AddByte(&abPair[1]);
+  }
+};
+
+TEST_F(DataRecordTest, AMemberRegisteredTwiceTakesItsBytesInFileOrder) {
+  std::vector<Overlapping> records(3);  // the type's layout is shared from the third on
+  for (Overlapping& r : records) {
+    DataFile file = DataFile::ForReading(Le32(2) + "\x11\x22\x33" + Le32(0));
+    r.Read(file);
+    EXPECT_FALSE(file.IsBroken());
+    EXPECT_EQ(r.abPair[0], 0x11);
+    EXPECT_EQ(r.abPair[1], 0x33);
+  }
+}
+
+TEST_F(DataRecordTest, AFileEndingInsideTheFieldsFillsTheFieldsBeforeTheEnd) {
+  std::vector<Sample> records(3);
+  // Five fields as registered, the file ending in the middle of the kinds.
+  const std::string bytes = Le32(5) + Le32(9) + Le32(8) + std::string("\x07\x00", 2) + "\x01\x02";
+  for (Sample& s : records) {
+    s.dSpeed = 2.5;
+    DataFile file = DataFile::ForReading(bytes);
+    s.Read(file);
+    EXPECT_TRUE(file.IsBroken());
+    EXPECT_EQ(s.nId, 9);
+    EXPECT_EQ(s.nLevel, 8);
+    EXPECT_EQ(s.wFlags, 7);
+    EXPECT_EQ(s.byKind[0], 0) << "a field the file holds only part of is left alone";
+    EXPECT_EQ(s.dSpeed, 2.5);
+  }
+}
+
+TEST_F(DataRecordTest, ALongListMakesRoomForWhatTheRestOfTheFileHoldsAtTheRateSoFar) {
+  const struct {
+    std::int32_t count;
+    std::size_t parsed, consumed, remaining;
+    std::size_t room;
+  } cases[] = {
+      {1000, 64, 640, 9360, 1000},   // the rest holds exactly the entries left
+      {1000, 64, 640, 100000, 1000},  // never more than the count
+      {1000, 64, 640, 640, 128},     // a file shorter than its count
+      {1000, 64, 0, 640, 64},        // entries that took no bytes promise nothing
+      {70, 64, 6400, 0, 64},         // nothing left
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(EntriesAtRate(c.count, c.parsed, c.consumed, c.remaining), c.room) << c.count << " " << c.remaining;
+
+  // A list read through that room holds every entry, in order.
+  std::vector<Sample> list(300);
+  for (std::size_t i = 0; i < list.size(); ++i) list[i].nId = static_cast<std::int32_t>(i);
+  DataFile out = DataFile::ForWriting("x");
+  WriteRecordList(list, out);
+  DataFile in = DataFile::ForReading(out.Bytes());
+  std::vector<Sample> read;
+  ASSERT_TRUE(ReadRecordList(read, in));
+  ASSERT_EQ(read.size(), list.size());
+  for (std::size_t i = 0; i < read.size(); ++i) ASSERT_EQ(read[i].nId, static_cast<std::int32_t>(i));
 }
 
 TEST_F(DataRecordTest, LoadErrorsSaySoInTheReport) {

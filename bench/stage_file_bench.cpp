@@ -1,0 +1,139 @@
+// Loading a large stage file: 200 000 named blocks (about 15 MiB) written
+// once into a temporary folder, then read back through cStage::Load the way
+// the loader thread reads g_Stage. The baseline beside it reads the same
+// file's bytes into memory, so the load is judged as a multiple of that.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "data/stage.h"
+#include "platform/win/file_system.h"
+
+namespace {
+
+constexpr int kWidth = 1000;
+constexpr int kHeight = 200;
+
+// The stage file, written on first use and removed at exit.
+class StageFile {
+ public:
+  StageFile() {
+    m_folder = std::filesystem::temp_directory_path() / ("lumenfold_stage_file_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(m_folder);
+    m_path = (m_folder / "stage.lvl").string();
+    cStage stage;
+    Fill(stage);
+    m_bWritten = stage.SaveToFile(m_path);
+    m_nBlocks = stage.vecBlocks.size();
+  }
+  ~StageFile() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+  }
+  StageFile(const StageFile&) = delete;
+  StageFile& operator=(const StageFile&) = delete;
+
+  const std::string& Path() const { return m_path; }
+  bool Written() const { return m_bWritten; }
+  std::size_t Blocks() const { return m_nBlocks; }
+  std::size_t Bytes() const { return static_cast<std::size_t>(std::filesystem::file_size(m_path)); }
+
+ private:
+  // Every cell holds one of a few blocks, each with its name and the fields
+  // an editor sets, and one hero stands on the map.
+  static void Fill(cStage& stage) {
+    stage.nWidth = kWidth;
+    stage.nHeight = kHeight;
+    stage.dGravity = 1.0;
+    cCharaData hero;
+    hero.nGraphic = 1;
+    hero.nOperator = 0;
+    hero.nGroup = 0;
+    stage.vecCharas.push_back(hero);
+    stage.vecBlocks.reserve(static_cast<std::size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        cBlockData b;
+        const int kind = (x + y) % 4;
+        b.nGraphic = static_cast<std::int16_t>(1 + kind);
+        b.nHit = static_cast<std::int8_t>(kind == 3 ? 2 : 1);
+        b.nStandEffect = static_cast<std::int8_t>(kind == 2 ? 3 : 0);
+        b.nStandValue = kind == 2 ? 50 : 0;
+        b.bFrontLayer = static_cast<std::int8_t>(kind == 1);
+        b.strName = "block of kind " + std::to_string(kind);
+        b.nColumn = static_cast<std::int16_t>(x);
+        b.nRow = static_cast<std::int16_t>(y);
+        stage.vecBlocks.push_back(b);
+      }
+  }
+
+  std::filesystem::path m_folder;
+  std::string m_path;
+  bool m_bWritten = false;
+  std::size_t m_nBlocks = 0;
+};
+
+const StageFile& TheStageFile() {
+  static const StageFile file;
+  return file;
+}
+
+void SetCounters(benchmark::State& state, const StageFile& file) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.Bytes()));
+  state.counters["MiB"] = static_cast<double>(file.Bytes()) / (1 << 20);
+  state.counters["blocks"] = static_cast<double>(file.Blocks());
+}
+
+// The baseline: the file's bytes into memory, as the loader reads them first.
+void BM_StageFileReadBytes(benchmark::State& state) {
+  const StageFile& file = TheStageFile();
+  if (!file.Written()) state.SkipWithError("the stage file could not be written");
+  for (auto _ : state) {
+    std::string bytes;
+    if (!ReadWholeFile(file.Path(), bytes)) state.SkipWithError("the stage file could not be read");
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  SetCounters(state, file);
+}
+BENCHMARK(BM_StageFileReadBytes)->Unit(benchmark::kMillisecond);
+
+// The load into a stage that holds nothing yet, as the first stage of a
+// game is loaded. Freeing what was loaded is left out of the time.
+void BM_StageFileLoad(benchmark::State& state) {
+  const StageFile& file = TheStageFile();
+  if (!file.Written()) state.SkipWithError("the stage file could not be written");
+  std::size_t blocks = 0;
+  for (auto _ : state) {
+    auto stage = std::make_unique<cStage>();
+    if (!stage->Load(file.Path())) state.SkipWithError("the stage file could not be loaded");
+    benchmark::DoNotOptimize(stage->vecBlocks.data());
+    state.PauseTiming();
+    blocks = stage->vecBlocks.size();
+    stage.reset();
+    state.ResumeTiming();
+  }
+  if (blocks != file.Blocks()) state.SkipWithError("the stage did not load every block");
+  SetCounters(state, file);
+}
+BENCHMARK(BM_StageFileLoad)->Unit(benchmark::kMillisecond);
+
+// The load replacing the stage loaded before, as g_Stage is replaced: the
+// old stage is freed within the time.
+void BM_StageFileReload(benchmark::State& state) {
+  const StageFile& file = TheStageFile();
+  if (!file.Written()) state.SkipWithError("the stage file could not be written");
+  cStage stage;
+  for (auto _ : state) {
+    if (!stage.Load(file.Path())) state.SkipWithError("the stage file could not be loaded");
+    benchmark::DoNotOptimize(stage.vecBlocks.data());
+  }
+  if (stage.vecBlocks.size() != file.Blocks()) state.SkipWithError("the stage did not load every block");
+  SetCounters(state, file);
+}
+BENCHMARK(BM_StageFileReload)->Unit(benchmark::kMillisecond);
+
+}  // namespace
