@@ -13,7 +13,7 @@ struct cWindowPlacement : cDataRecord {
   std::int32_t height = 0;
   std::int32_t maximised = 0;
 
-  cWindowPlacement() { RegisterFields(g_nDataVersion); }
+  cWindowPlacement() { UseLayout(g_nDataVersion); }
   cWindowPlacement(int nx, int ny, int w, int h, int max) : cWindowPlacement() { Set(nx, ny, w, h, max); }
   void RegisterFields(std::int32_t version) override;
   void Set(int x, int y, int width, int height, int maximised);

@@ -464,6 +464,14 @@ bool ReadWholeFile(std::string_view gamePath, std::string& bytes) {
   std::unique_ptr<std::FILE, decltype(&std::fclose)> f(OpenGameFile(gamePath, "rb"), &std::fclose);
   if (!f) return false;
   std::string data;
+  // Read in one piece at the size the file has: a large stage grown chunk by
+  // chunk would be copied over and over. The rest to the end follows as it
+  // comes (a file still growing, or one with no size).
+  struct stat st;
+  if (fstat(fileno(f.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    data.resize(static_cast<std::size_t>(st.st_size));
+    data.resize(std::fread(data.data(), 1, data.size(), f.get()));
+  }
   char buffer[16384];
   std::size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) data.append(buffer, got);

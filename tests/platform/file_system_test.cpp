@@ -317,6 +317,18 @@ TEST_F(FileSystem, AttributesTellFoldersFilesAndReadOnlyFiles) {
   }
 }
 
+TEST_F(FileSystem, AWholeFileIsReadByteForByteAtEverySize) {
+  MakeFolder("data");
+  for (const std::size_t size : {0u, 1u, 16383u, 16384u, 16385u, 100003u}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 + i / 251);
+    WriteText("data/whole.dat", bytes);
+    std::string read = "untouched";
+    ASSERT_TRUE(ReadWholeFile("data\\whole.dat", read)) << size;
+    EXPECT_EQ(read, bytes) << size;
+  }
+}
+
 TEST_F(FileSystem, OpenAndReadFindFilesCaseBlindButNeverOpenAFolder) {
   MakeFolder("Data");
   const std::string bytes = "a\0b\r\n\xFF"s;
