@@ -1,7 +1,12 @@
 // A typical full frame through the graphics back end: a background copy,
 // rows of keyed sprites, fills, a translucent full-screen pass and the end of
-// the frame, in both back ends and their depths.
+// the frame, in both back ends and their depths. BM_FrameMemcpy copies one
+// 32-bit frame's bytes: the baseline the frame figures are read against.
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "gfx/blit.h"
 #include "gfx/device.h"
@@ -22,6 +27,7 @@ const Mode kModes[] = {{true, 32, 1}, {true, 16, 0}, {false, 8, 0}, {false, 16, 
 struct FrameSurfaces {
   DDSURFACEDATA background;
   DDSURFACEDATA sprites;
+  DDSURFACEDATA shade;  // DirectDraw: the translucent pass's stand-in
 };
 
 bool Start(const Mode& mode, FrameSurfaces& s) {
@@ -34,14 +40,34 @@ bool Start(const Mode& mode, FrameSurfaces& s) {
   if (!DDCreateSurface(s.sprites, 256, 256, 1, 0, DTMEMORYTYPE_VIDEO_RT, 0, 0)) return false;
   for (int i = 0; i < 64; ++i) DDFillRect(s.background, (i % 8) * 80, (i / 8) * 60, 80, 60, 16 + i);
   for (int i = 0; i < 16; ++i) DDFillRect(s.sprites, (i % 8) * 32 + 4, (i / 8) * 32 + 4, 24, 24, 40 + i);
+  if (mode.direct3D) return true;
+  // A keyed checkerboard: every pixel is read, half of them written.
+  if (!DDCreateSurface(s.shade, 640, 480, 1, 0, DTMEMORYTYPE_VIDEO_RT, 0, 0)) return false;
+  for (int y = 0; y < 480; y += 16)
+    for (int x = (y / 16 % 2) * 16; x < 640; x += 32) DDFillRect(s.shade, x, y, 16, 16, 7);
   return true;
 }
 
 void Stop(FrameSurfaces& s) {
   DDReleaseSurface(&s.background);
   DDReleaseSurface(&s.sprites);
+  DDReleaseSurface(&s.shade);
   DDReleaseAll();
   ResetSurfaceTables();
+}
+
+// DirectDraw has no end of frame in the back end: the scene manager shows the
+// back buffer itself, a window's primary taking a copy, a full screen flipping.
+void PresentDirectDraw() {
+  IDirectDrawSurface7* primary = PrimarySD.lpDDS ? PrimarySD.lpDDS->lpDDS : nullptr;
+  IDirectDrawSurface7* back = BackBuffer.lpDDS ? BackBuffer.lpDDS->lpDDS : nullptr;
+  if (!primary || !back) return;
+  if (g_DDInitParams.nWindowMode) {
+    RECT client{0, 0, 640, 480};
+    primary->Blt(&client, back, nullptr, DDBLT_WAIT, nullptr);
+  } else {
+    primary->Flip(nullptr, DDFLIP_WAIT);
+  }
 }
 
 void DrawFrame(FrameSurfaces& s) {
@@ -53,8 +79,16 @@ void DrawFrame(FrameSurfaces& s) {
   DDBeginFillBatch();
   for (int i = 0; i < 32; ++i) DDFillRect(BackBuffer, i * 20, 440, 18, 30, 100 + i);
   DDEndFillBatch();
-  if (lpDTCon) DDFillRectARGB(BackBuffer, 0, 0, 640, 480, 0x80000000u);
-  DDEndFrame(0, 0, nullptr);  // rate 0: not paced
+  if (lpDTCon) {
+    DDFillRectARGB(BackBuffer, 0, 0, 640, 480, 0x80000000u);
+    DDEndFrame(0, 0, nullptr);  // rate 0: not paced
+    return;
+  }
+  // The DirectDraw modes will get their translucency from a software blend
+  // table; until then a keyed full-screen blit of the mode's depth, reading
+  // and writing the whole back buffer, stands in for that pass.
+  DDBlt(BackBuffer, 0, 0, 640, 480, s.shade, 0, 0, 1);
+  PresentDirectDraw();  // not paced: the vertical blank wait is off
 }
 
 void BM_Frame(benchmark::State& state) {
@@ -70,5 +104,23 @@ void BM_Frame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Frame)->DenseRange(0, static_cast<int>(std::size(kModes)) - 1)->Unit(benchmark::kMillisecond);
+
+// Both ends 64-byte aligned: the library's copy slows down many times for
+// some relative alignments.
+void BM_FrameMemcpy(benchmark::State& state) {
+  constexpr std::size_t kBytes = std::size_t{640} * 480 * 4;
+  std::vector<std::uint8_t> from(kBytes + 64, 0x5A), to(kBytes + 64);
+  const auto aligned = [](std::vector<std::uint8_t>& v) {
+    return v.data() + (64 - reinterpret_cast<std::uintptr_t>(v.data()) % 64) % 64;
+  };
+  const std::uint8_t* source = aligned(from);
+  std::uint8_t* target = aligned(to);
+  for (auto _ : state) {
+    std::memcpy(target, source, kBytes);
+    benchmark::DoNotOptimize(target);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FrameMemcpy)->Unit(benchmark::kMillisecond);
 
 }  // namespace

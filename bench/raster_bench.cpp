@@ -1,10 +1,13 @@
 // The rasterizer's full-screen passes on a 640 x 480 A8R8G8B8 target: the
 // opaque copy, keyed 32 x 32 sprites over the whole screen, a translucent
-// pass, and a fill. Figures are pixels per second.
+// pass, and a fill, beside memcpy of the same bytes; the sprites and the
+// translucent pass also on R5G6B5. Figures are pixels per second.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "platform/raster/raster.h"
 
@@ -57,6 +60,19 @@ void Count(benchmark::State& state, std::int64_t pixelsPerPass) {
   state.SetItemsProcessed(state.iterations() * pixelsPerPass);
 }
 
+// The baseline the quad passes are weighed against: the same 640 x 480 x 4
+// bytes moved by memcpy.
+void BM_MemcpyBaseline(benchmark::State& state) {
+  const std::vector<std::uint8_t> source(std::size_t{kWidth} * kHeight * 4, 0x5A);
+  std::vector<std::uint8_t> target(source.size());
+  for (auto _ : state) {
+    std::memcpy(target.data(), source.data(), source.size());
+    benchmark::ClobberMemory();
+  }
+  Count(state, kWidth * kHeight);
+}
+BENCHMARK(BM_MemcpyBaseline);
+
 // The end-of-frame copy: alpha op DISABLE with opaque white.
 void BM_OpaqueCopyQuad(benchmark::State& state) {
   RasterSurface target(kWidth, kHeight, RasterFormat::A8R8G8B8);
@@ -79,10 +95,18 @@ void BM_RowCopyQuad(benchmark::State& state) {
 }
 BENCHMARK(BM_RowCopyQuad);
 
+// The same picture in another format, through ARGB.
+RasterSurface Converted(const RasterSurface& s, RasterFormat f) {
+  RasterSurface out(s.width, s.height, f);
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) out.Set(x, y, RasterFromArgb(f, RasterToArgb(s.format, s.Get(x, y))));
+  return out;
+}
+
 // 20 x 15 keyed sprites: alpha 0 skips, alpha 255 copies.
-void BM_KeyedSpriteQuads(benchmark::State& state) {
-  RasterSurface target = Picture(kWidth, kHeight);
-  const RasterSurface sprite = Sprite();
+void KeyedSprites(benchmark::State& state, RasterFormat targetFormat, RasterFormat spriteFormat) {
+  RasterSurface target = Converted(Picture(kWidth, kHeight), targetFormat);
+  const RasterSurface sprite = Converted(Sprite(), spriteFormat);
   const RasterStage stage = BlitStage(kTexOpSelectArg1, true);
   for (auto _ : state)
     for (int y = 0; y < kHeight; y += kSprite)
@@ -92,18 +116,29 @@ void BM_KeyedSpriteQuads(benchmark::State& state) {
       }
   Count(state, kWidth * kHeight);
 }
+void BM_KeyedSpriteQuads(benchmark::State& state) {
+  KeyedSprites(state, RasterFormat::A8R8G8B8, RasterFormat::A8R8G8B8);
+}
 BENCHMARK(BM_KeyedSpriteQuads);
+// The 16-bit back end's pair: 1-bit-alpha sprites onto R5G6B5.
+void BM_KeyedSpriteQuads16(benchmark::State& state) {
+  KeyedSprites(state, RasterFormat::R5G6B5, RasterFormat::A1R5G5B5);
+}
+BENCHMARK(BM_KeyedSpriteQuads16);
 
 // A half-translucent black pass (the fade quad): every pixel blends.
-void BM_TranslucentQuad(benchmark::State& state) {
-  RasterSurface target = Picture(kWidth, kHeight);
+void Translucent(benchmark::State& state, RasterFormat format) {
+  RasterSurface target = Converted(Picture(kWidth, kHeight), format);
   const Quad q = BlitQuad(0, 0, kWidth, kHeight, kWidth, kHeight, 0x80000000u);
   RasterStage stage = BlitStage(kTexOpSelectArg2, true);
   stage.colorOp = kTexOpSelectArg2;
   for (auto _ : state) RasterDrawQuad(target, nullptr, q.data(), stage);
   Count(state, kWidth * kHeight);
 }
+void BM_TranslucentQuad(benchmark::State& state) { Translucent(state, RasterFormat::A8R8G8B8); }
 BENCHMARK(BM_TranslucentQuad);
+void BM_TranslucentQuad16(benchmark::State& state) { Translucent(state, RasterFormat::R5G6B5); }
+BENCHMARK(BM_TranslucentQuad16);
 
 // A half-translucent picture (modulated alpha): combiner and blend per pixel.
 void BM_TranslucentTextureQuad(benchmark::State& state) {

@@ -28,6 +28,7 @@ long long FloorDiv(long long a, long long b) {
 }
 long long CeilDiv(long long a, long long b) { return -FloorDiv(-a, b); }
 int Wrap(long long v, int size) {
+  if (v >= 0 && v < size) return static_cast<int>(v);
   const long long m = v % size;
   return static_cast<int>(m < 0 ? m + size : m);
 }
@@ -38,8 +39,12 @@ struct Snapped {
 
 bool SnapValue(float value, double scale, double limit, long long& out) {
   const double v = static_cast<double>(value) * scale * 256.0;
-  if (!std::isfinite(v) || std::fabs(v) > limit) return false;
-  out = std::llround(v);
+  if (!(std::fabs(v) <= limit)) return false;  // NaN and infinities too
+  // std::llround (halves away from zero), inline: the limit keeps v far
+  // inside long long, and v minus its truncation is exact.
+  const auto whole = static_cast<long long>(v);
+  const double frac = v - static_cast<double>(whole);
+  out = whole + (frac >= 0.5) - (frac <= -0.5);
   return true;
 }
 
@@ -59,10 +64,18 @@ struct Dda {
   void Start(__int128 n, long long step, long long den, int wrapSize) {
     d = den;
     size = wrapSize;
-    __int128 fq = n / den;
-    if (n % den != 0 && n < 0) --fq;
-    r = static_cast<long long>(n - fq * den);
-    q = Wrap(static_cast<long long>(fq % wrapSize), wrapSize);
+    constexpr __int128 kNarrow = __int128{1} << 62;  // n - fq * den cannot overflow
+    if (n > -kNarrow && n < kNarrow) {
+      // The usual case, without 128-bit division.
+      const long long fq = FloorDiv(static_cast<long long>(n), den);
+      r = static_cast<long long>(n) - fq * den;
+      q = Wrap(fq, wrapSize);
+    } else {
+      __int128 fq = n / den;
+      if (n % den != 0 && n < 0) --fq;
+      r = static_cast<long long>(n - fq * den);
+      q = Wrap(static_cast<long long>(fq % wrapSize), wrapSize);
+    }
     const long long sq = FloorDiv(step, den);
     dr = step - sq * den;
     dq = Wrap(sq, wrapSize);
@@ -153,6 +166,7 @@ struct QuadJob {
   bool needTexel = false;
   bool copyRows = false;  // same-format opaque rows: memcpy
   bool nothing = false;   // the draw cannot change a pixel
+  bool reference = false;  // the checking path: no shortcuts in fetching either
   SpanFn span = nullptr;
   RowFn fused = nullptr;  // contiguous rows of the texture (or the target itself)
   Shade shade;
@@ -174,6 +188,7 @@ QuadJob MakeJob(RasterSurface& target, const RasterSurface* texture, std::uint32
   QuadJob job;
   job.target = &target;
   job.texture = texture;
+  job.reference = reference;
   job.bytes = target.BytesPerPixel();
   Combiner& c = job.shade.comb;
   c = {NormaliseOp(stage.colorOp), NormaliseOp(stage.alphaOp), stage.colorArg1, stage.colorArg2,
@@ -181,7 +196,9 @@ QuadJob MakeJob(RasterSurface& target, const RasterSurface* texture, std::uint32
   const Source colour = SourceOf(c.colorOp, c.colorArg1, c.colorArg2, 0x00FFFFFFu, c);
   const Source alpha = SourceOf(c.alphaOp, c.alphaArg1, c.alphaArg2, 0xFF000000u, c);
   job.needTexel = colour != Source::Const || alpha != Source::Const;
-  const std::uint32_t constant = Combine(c, 0);
+  // The constant (the draw's colour and alpha without a texel) serves
+  // only draws whose alpha is constant.
+  const std::uint32_t constant = alpha == Source::Const ? Combine(c, 0) : 0;
   job.nothing = stage.alphaBlend && alpha == Source::Const && (constant >> 24) == 0;
 
   Kernel kernel = Kernel::Tables;
@@ -251,6 +268,55 @@ Axis MakeAxis(long long p0, long long c0, long long p1, long long c1) {
   return {p0, p1, c0, c1};
 }
 
+// Rows whose texels lie side by side in the texture (or the target itself),
+// copied, or shaded by the fused rows: texture rows that follow one another
+// (up to where the texture wraps) go in one call.
+void DrawRunRows(const QuadJob& job, int x0, int y0, int y1, int n, int firstCol, Dda rowWalk) {
+  RasterSurface& target = *job.target;
+  const RasterSurface* tex = job.needTexel ? job.texture : nullptr;
+  const std::size_t dstPitch = static_cast<std::size_t>(target.pitch) * job.bytes;
+  std::uint8_t* dst = target.Row(y0) + static_cast<std::size_t>(x0) * job.bytes;
+  if (!tex) {
+    job.fused(dst, dstPitch, dst, dstPitch, n, y1 - y0, job.shade);
+    return;
+  }
+  const std::uint8_t* texBase = tex->Row(0) + static_cast<std::size_t>(firstCol) * tex->BytesPerPixel();
+  const std::size_t texPitch = static_cast<std::size_t>(tex->pitch) * tex->BytesPerPixel();
+  const bool byOne = rowWalk.dq == 1 && rowWalk.dr == 0;
+  for (int py = y0; py < y1;) {
+    const int rows = byOne ? std::min(y1 - py, rowWalk.size - rowWalk.q) : 1;
+    const std::uint8_t* src = texBase + static_cast<std::size_t>(rowWalk.q) * texPitch;
+    if (job.copyRows) {
+      for (int k = 0; k < rows; ++k)
+        std::memcpy(dst + k * dstPitch, src + k * texPitch, static_cast<std::size_t>(n) * job.bytes);
+    } else {
+      job.fused(dst, dstPitch, src, texPitch, n, rows, job.shade);
+    }
+    py += rows;
+    dst += rows * dstPitch;
+    if (!byOne)
+      rowWalk.Step();
+    else if ((rowWalk.q += rows) == rowWalk.size)
+      rowWalk.q = 0;
+  }
+}
+
+// Rows through the span kernels, the texels fetched a chunk at a time: a
+// run from firstCol on, or (cols non-null) the columns of the table.
+void DrawShadedRows(const QuadJob& job, int x0, int y0, int y1, int n, int firstCol, const int* cols, Dda rowWalk) {
+  const RasterSurface* tex = job.needTexel ? job.texture : nullptr;
+  const int texBytes = tex ? tex->BytesPerPixel() : 0;
+  for (int py = y0; py < y1; ++py, rowWalk.Step()) {
+    const std::uint8_t* texRow = tex ? tex->Row(rowWalk.q) : nullptr;
+    ShadeRow(job, py, x0, n, [&](int offset, int m, std::uint32_t* buf) {
+      if (cols)
+        job.fetch.cols(texRow, cols + offset, m, buf);
+      else
+        job.fetch.run(texRow + (firstCol + offset) * texBytes, m, buf);
+    });
+  }
+}
+
 void DrawAxisAligned(const QuadJob& job, const Axis& ax, const Axis& ay) {
   RasterSurface& target = *job.target;
   const int x0 = ax.First(target.width), x1 = ax.End(target.width);
@@ -258,35 +324,24 @@ void DrawAxisAligned(const QuadJob& job, const Axis& ax, const Axis& ay) {
   if (x0 >= x1 || y0 >= y1) return;
   const int n = x1 - x0;
   const RasterSurface* tex = job.needTexel ? job.texture : nullptr;
-  std::vector<int> cols;
-  bool contiguous = true;
-  Dda rowWalk;
+  Dda colWalk, rowWalk;
   if (tex) {
-    cols.resize(static_cast<std::size_t>(n));
-    Dda colWalk = ax.Walk(x0, tex->width);
-    for (int k = 0; k < n; ++k, colWalk.Step()) cols[k] = colWalk.q;
-    for (int k = 1; k < n && contiguous; ++k) contiguous = cols[k] == cols[k - 1] + 1;
+    colWalk = ax.Walk(x0, tex->width);
     rowWalk = ay.Walk(y0, tex->height);
   }
-  const int texBytes = tex ? tex->BytesPerPixel() : 0;
-  for (int py = y0; py < y1; ++py, rowWalk.Step()) {
-    std::uint8_t* dst = target.Row(py) + static_cast<std::size_t>(x0) * job.bytes;
-    const std::uint8_t* texRow = tex ? tex->Row(rowWalk.q) : nullptr;
-    if (tex && job.copyRows && contiguous) {
-      std::memcpy(dst, texRow + cols[0] * texBytes, static_cast<std::size_t>(n) * job.bytes);
-      continue;
-    }
-    if (job.fused && contiguous) {
-      job.fused(dst, tex ? texRow + cols[0] * texBytes : dst, n, job.shade);
-      continue;
-    }
-    ShadeRow(job, py, x0, n, [&](int offset, int m, std::uint32_t* buf) {
-      if (contiguous)
-        job.fetch.run(texRow + (cols[0] + offset) * texBytes, m, buf);
-      else
-        job.fetch.cols(texRow, cols.data() + offset, m, buf);
-    });
+  // Texel columns side by side (the usual same-size blit) need no table.
+  const int firstCol = colWalk.q;
+  const bool run = tex && !job.reference && colWalk.dq == 1 && colWalk.dr == 0 && firstCol + n <= tex->width;
+  if (!tex || run) {
+    if ((tex && job.copyRows) || job.fused)
+      DrawRunRows(job, x0, y0, y1, n, firstCol, rowWalk);
+    else
+      DrawShadedRows(job, x0, y0, y1, n, firstCol, nullptr, rowWalk);
+    return;
   }
+  std::vector<int> cols(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k, colWalk.Step()) cols[k] = colWalk.q;
+  DrawShadedRows(job, x0, y0, y1, n, firstCol, cols.data(), rowWalk);
 }
 
 // --- any other quad: two triangles ---------------------------------------

@@ -1,14 +1,16 @@
 // The stage-0 combiner, the source-alpha blend and the span kernels of the
-// quad rasterizer. Every kernel ends in Put, so the fast kernels and the
-// general one store identical results; they differ only in how much of the
-// combiner they can skip.
+// quad rasterizer. Every kernel stores what Put stores, so the fast kernels
+// and the general one give identical results; they differ in how much of the
+// combiner they can skip and in how many pixels they take at once (the
+// vector kernels, on raster_simd.h).
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "platform/raster/raster_pixel.h"
+#include "platform/raster/raster_simd.h"
 
 namespace raster_detail {
 
@@ -143,41 +145,271 @@ inline std::uint32_t Source(std::uint32_t t, const Shade& shade) {
 
 using SpanFn = void (*)(std::uint8_t* dst, const std::uint32_t* tex, int n, const Shade& shade);
 
-template <RasterFormat D, bool Blend, Kernel K>
-void SpanTexels(std::uint8_t* dst, const std::uint32_t* tex, int n, const Shade& shade) {
-  for (int i = 0; i < n; ++i) Put<D, Blend>(dst + i * Px<D>::kBytes, Source<K>(tex ? tex[i] : 0u, shade));
+// --- vector kernels ----------------------------------------------------------
+// Each stores exactly what Put stores, pixel for pixel; the last pixels of
+// a row that fill no whole vector go through Put (or the scalar blend).
+
+using L = raster_simd::Lanes;
+using V = L::V;
+
+// Sources staged for the vector kernels, a piece at a time.
+constexpr int kStage = 256;
+
+// A 32-bit texel's source pixel as (raw & keep) | add: TexelConstAlpha swaps
+// the alpha for the constant, Texel adds what the format's ToArgb adds.
+struct TexelBits {
+  std::uint32_t keep, add;
+};
+
+template <Kernel K>
+TexelBits BitsFor(std::uint32_t formatAlpha, const Shade& shade) {
+  if constexpr (K == Kernel::TexelConstAlpha) return {0x00FFFFFFu, shade.constant};
+  return {~0u, formatAlpha};
 }
 
-// A constant blended over 16-bit pixels: every channel of the result depends
-// on the same channel of the pixel only, so each 16-bit pixel value maps
-// through one table built for this span (the same arithmetic as below).
+// The pixels after the last whole vector, apart so that the vector loop
+// keeps its registers.
+template <RasterFormat D, bool Blend>
+[[gnu::noinline]] void Row32Tail(std::uint8_t* dst, const std::uint8_t* src, int n, TexelBits bits) {
+  for (int i = 0; i < n; ++i) Put<D, Blend>(dst + 4 * i, (Load<4>(src + 4 * i) & bits.keep) | bits.add);
+}
+
+// Put<D, true> of four source pixels of any alpha: clear ones leave the
+// pixel, the rest blend (a blend at alpha 255 gives the source itself, so
+// a group with no partial alpha only selects).
 template <RasterFormat D>
-void BlendConst16(std::uint8_t* dst, int n, std::uint64_t src, std::uint32_t ia) {
-  using T = Px<D>;
-  // Each channel's field is taken alone: pixels with only that field set.
-  constexpr std::uint32_t kFields[3] = {D == RasterFormat::R5G6B5 ? 0xF800u : 0x7C00u,
-                                        D == RasterFormat::R5G6B5 ? 0x07E0u : 0x03E0u, 0x001Fu};
-  std::uint16_t out[3][64];
-  int shifts[3];
-  for (int c = 0; c < 3; ++c) {
-    shifts[c] = __builtin_ctz(kFields[c]);
-    const std::uint32_t count = (kFields[c] >> shifts[c]) + 1;
-    for (std::uint32_t v = 0; v < count; ++v) {
-      const std::uint32_t d = T::ToArgb(v << shifts[c]);
-      out[c][v] = static_cast<std::uint16_t>(T::FromArgb(Pack(LanesDiv255(src + Spread(d) * ia))) & kFields[c]);
+[[gnu::always_inline]] inline void BlendGroup(std::uint8_t* p, V s) {
+  const V dstOr = L::Splat32(Px<D>::FromArgb(0));
+  const V alpha = L::Shr32(s, 24);
+  const V clear = L::Eq32(alpha, L::Splat32(0));
+  const V d = L::Load(p);
+  V out = s;
+  if (L::Mask32(L::Or(clear, L::Eq32(alpha, L::Splat32(255)))) != 15)
+    out = raster_simd::BlendArgb<L>(s, L::Or(d, dstOr));
+  L::Store(p, L::Select(clear, d, L::Or(out, dstOr)));
+}
+
+// Put<D, Blend> of n 32-bit texels onto a 32-bit target, as (raw & keep) |
+// add unless Plain. Blocks of four vectors are loaded before any of them is
+// stored: a load right behind a store to the same place in another page
+// waits for it, and texture and target rows often lie so. `src` may be
+// `dst` itself: every block reads its texels before it stores.
+template <RasterFormat D, bool Blend, bool Plain>
+[[gnu::always_inline]] inline void Row32(std::uint8_t* dst, const std::uint8_t* src, int n, TexelBits bits) {
+  const V keep = L::Splat32(bits.keep), add = L::Splat32(bits.add), dstOr = L::Splat32(Px<D>::FromArgb(0));
+  auto texels = [&](int i) {
+    const V raw = L::Load(src + 4 * i);
+    return Plain ? raw : L::Or(L::And(raw, keep), add);
+  };
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    std::uint8_t* p = dst + 4 * i;
+    V s[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) s[k] = texels(i + 4 * k);
+    if constexpr (Blend) {
+      // Keyed texels have alpha 0 or 255 only: the top bit chooses, and
+      // s ^ Spread32(s) has a zero alpha byte exactly for them. An opaque
+      // texel's alpha byte already holds what the target adds.
+      V opaque[4], partial = L::Splat32(0);
+#pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) {
+        opaque[k] = L::Spread32(s[k]);
+        partial = L::Or(partial, L::Xor(s[k], opaque[k]));
+      }
+      if (L::Mask32(L::Eq32(L::Shr32(partial, 24), L::Splat32(0))) == 15) {
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) L::Store(p + 16 * k, L::Select(opaque[k], s[k], L::Load(p + 16 * k)));
+      } else {
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) BlendGroup<D>(p + 16 * k, s[k]);
+      }
+    } else {
+#pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) L::Store(p + 16 * k, L::Or(s[k], dstOr));
     }
   }
-  // The alpha bit of the result depends on the pixel's own alpha bit alone.
-  std::uint32_t alphaOut[2] = {0, 0};
-  if constexpr (D == RasterFormat::A1R5G5B5)
-    for (std::uint32_t bit = 0; bit < 2; ++bit)
-      alphaOut[bit] = T::FromArgb(Pack(LanesDiv255(src + Spread(T::ToArgb(bit << 15)) * ia))) & 0x8000u;
-  for (int i = 0; i < n; ++i) {
-    std::uint8_t* p = dst + i * 2;
-    const std::uint32_t v = Load<2>(p);
-    Store<2>(p, out[0][(v & kFields[0]) >> shifts[0]] | out[1][(v & kFields[1]) >> shifts[1]] |
-                    out[2][(v & kFields[2]) >> shifts[2]] | alphaOut[(v >> 15) & 1]);
+  for (; i + 4 <= n; i += 4) {
+    if constexpr (Blend)
+      BlendGroup<D>(dst + 4 * i, texels(i));
+    else
+      L::Store(dst + 4 * i, L::Or(texels(i), dstOr));
   }
+  if (i < n) Row32Tail<D, Blend>(dst + 4 * i, src + 4 * i, n - i, bits);
+}
+
+// Sources that take a table or the combiner per texel: shaded into a buffer
+// first, then stored through Row32.
+template <RasterFormat D, bool Blend, Kernel K, typename TexelAt>
+void StagedRow32(std::uint8_t* dst, int n, const Shade& shade, TexelAt texelAt) {
+  std::uint32_t buf[kStage];
+  for (int done = 0; done < n; done += kStage) {
+    const int m = std::min(kStage, n - done);
+    for (int k = 0; k < m; ++k) buf[k] = Source<K>(texelAt(done + k), shade);
+    Row32<D, Blend, true>(dst + 4 * done, reinterpret_cast<const std::uint8_t*>(buf), m, {~0u, 0u});
+  }
+}
+
+// A1R5G5B5 texels in a 16-bit target's bits, alpha aside: red and blue keep
+// their five bits, green widens to six as the conversion through 8 bits
+// rounds it.
+constexpr std::uint32_t WidenGreen(std::uint32_t g) { return (g << 1) | (g >> 4); }
+constexpr bool WidensLikeTheConversion() {
+  for (std::uint32_t c = 0; c < 32; ++c)
+    if (WidenGreen(c) != Reduce<63>(Expand<31>(c)) || Reduce<31>(Expand<31>(c)) != c) return false;
+  return true;
+}
+static_assert(WidensLikeTheConversion());
+
+template <RasterFormat D>
+V FromA1R5G5B5(V raw) {
+  if constexpr (D == RasterFormat::A1R5G5B5) {
+    return raw;
+  } else {
+    const V g = L::And(L::Shr16(raw, 5), L::Splat16(31));
+    const V rb = L::Or(L::Shl16(L::And(raw, L::Splat16(0x7C00)), 1), L::And(raw, L::Splat16(31)));
+    return L::Or(rb, L::Shl16(L::Or(L::Shl16(g, 1), L::Shr16(g, 4)), 5));
+  }
+}
+
+// Keyed 1-bit-alpha texels onto a 16-bit target: alpha 0 skips (or stores
+// when not blending), alpha 1 stores. Blocks of four vectors as in Row32.
+template <RasterFormat D, bool Blend>
+[[gnu::always_inline]] inline void KeyedRow16(std::uint8_t* dst, const std::uint8_t* src, int n) {
+  auto put = [dst](int i, V raw) {
+    std::uint8_t* p = dst + 2 * i;
+    if constexpr (Blend)
+      L::Store(p, L::Select(L::Spread16(raw), FromA1R5G5B5<D>(raw), L::Load(p)));
+    else
+      L::Store(p, FromA1R5G5B5<D>(raw));
+  };
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    V raw[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) raw[k] = L::Load(src + 2 * i + 16 * k);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) put(i + 8 * k, raw[k]);
+  }
+  for (; i + 8 <= n; i += 8) put(i, L::Load(src + 2 * i));
+  for (; i < n; ++i) Put<D, Blend>(dst + 2 * i, Px<RasterFormat::A1R5G5B5>::ToArgb(Load<2>(src + 2 * i)));
+}
+
+template <RasterFormat D, bool Blend, Kernel K>
+void SpanTexels(std::uint8_t* dst, const std::uint32_t* tex, int n, const Shade& shade) {
+  constexpr bool kWide = Px<D>::kBytes == 4 && K != Kernel::Reference;
+  if constexpr (kWide && (K == Kernel::Texel || K == Kernel::TexelConstAlpha)) {
+    Row32<D, Blend, K == Kernel::Texel>(dst, reinterpret_cast<const std::uint8_t*>(tex), n, BitsFor<K>(0, shade));
+  } else if constexpr (kWide) {
+    StagedRow32<D, Blend, K>(dst, n, shade, [tex](int i) { return tex[i]; });
+  } else {
+    for (int i = 0; i < n; ++i) Put<D, Blend>(dst + i * Px<D>::kBytes, Source<K>(tex ? tex[i] : 0u, shade));
+  }
+}
+
+// The raw value stored n times.
+template <int Bytes>
+void FillRaw(std::uint8_t* dst, int n, std::uint32_t raw) {
+  constexpr std::uint32_t kRepeat = Bytes == 4 ? 1u : Bytes == 2 ? 0x10001u : 0x01010101u;
+  constexpr int kPerVector = 16 / Bytes;
+  const V v = L::Splat32(raw * kRepeat);
+  int i = 0;
+  for (; i + kPerVector <= n; i += kPerVector) L::Store(dst + i * Bytes, v);
+  for (; i < n; ++i) Store<Bytes>(dst + i * Bytes, raw);
+}
+
+// One pixel of a constant blend; src is Spread(constant) * alpha.
+template <RasterFormat D>
+std::uint32_t BlendConstPixel(std::uint32_t raw, std::uint64_t src, std::uint32_t ia) {
+  return Px<D>::FromArgb(Pack(LanesDiv255(src + Spread(Px<D>::ToArgb(raw)) * ia)));
+}
+
+// A constant blended over n pixels, one at a time, with the source side
+// worked out once.
+template <RasterFormat D>
+void BlendConstScalar(std::uint8_t* dst, int n, std::uint32_t constant) {
+  constexpr int kBytes = Px<D>::kBytes;
+  const std::uint32_t a = constant >> 24;
+  const std::uint64_t src = Spread(constant) * a;
+  for (std::uint8_t* p = dst; p < dst + n * kBytes; p += kBytes)
+    Store<kBytes>(p, BlendConstPixel<D>(Load<kBytes>(p), src, 255u - a));
+}
+
+template <RasterFormat D>
+void BlendConst32(std::uint8_t* dst, int n, std::uint32_t constant) {
+  const std::uint32_t a = constant >> 24;
+  std::uint64_t term = 0;  // each channel times alpha plus 127, in memory order B G R A
+  for (int c = 0; c < 4; ++c)
+    term |= static_cast<std::uint64_t>(((constant >> (8 * c)) & 255u) * a + 127u) << (16 * c);
+  const V srcTerm = L::Splat64(term), ia = L::Splat16(255u - a), dstOr = L::Splat32(Px<D>::FromArgb(0));
+  int i = 0;
+  // A pixel's byte 3 only reaches the result's, which X8R8G8B8 overwrites:
+  // it blends as it is.
+  for (; i + 4 <= n; i += 4) {
+    std::uint8_t* p = dst + 4 * i;
+    L::Store(p, L::Or(raster_simd::BlendOver<L>(L::Load(p), srcTerm, ia), dstOr));
+  }
+  BlendConstScalar<D>(dst + 4 * i, n - i, constant);
+}
+
+// Expand<Mask>(c) == (c * kMul + kAdd) >> 6 for every c, so 16-bit lanes
+// widen channels without dividing.
+template <std::uint32_t Mask>
+struct LaneExpand;
+template <>
+struct LaneExpand<31> {
+  static constexpr std::uint32_t kMul = 527, kAdd = 23;
+};
+template <>
+struct LaneExpand<63> {
+  static constexpr std::uint32_t kMul = 259, kAdd = 33;
+};
+template <std::uint32_t Mask>
+constexpr bool ExpandsExactly() {
+  for (std::uint32_t c = 0; c <= Mask; ++c)
+    if (((c * LaneExpand<Mask>::kMul + LaneExpand<Mask>::kAdd) >> 6) != Expand<Mask>(c)) return false;
+  return true;
+}
+static_assert(ExpandsExactly<31>() && ExpandsExactly<63>());
+
+// One channel field of eight 16-bit pixels with the constant blended in,
+// back in its place: widened, blended (srcTerm: the constant's channel times
+// alpha plus 127), rounded back (Reduce is (c * Mask + 127) / 255).
+template <std::uint32_t Mask, int Shift>
+V BlendField16(V pixels, V srcTerm, V ia) {
+  constexpr bool kTop = (Mask << Shift) + (1u << Shift) == 0x10000u;  // nothing above to mask off
+  V c = Shift ? L::Shr16(pixels, Shift) : pixels;
+  if constexpr (!kTop) c = L::And(c, L::Splat16(Mask));
+  const V wide = L::Add16(L::Mul16(c, L::Splat16(LaneExpand<Mask>::kMul)), L::Splat16(LaneExpand<Mask>::kAdd));
+  const V c8 = L::Shr16(wide, 6);
+  const V blended = raster_simd::Div255Floor<L>(L::Add16(L::Mul16(c8, ia), srcTerm));
+  const V reduced = raster_simd::Div255Floor<L>(L::Add16(L::Mul16(blended, L::Splat16(Mask)), L::Splat16(127)));
+  return Shift ? L::Shl16(reduced, Shift) : reduced;
+}
+
+// A constant blended over 16-bit pixels, eight at a time, each channel field
+// on its own; the alpha bit of the result depends on the pixel's own alpha
+// bit alone.
+template <RasterFormat D>
+void BlendConst16(std::uint8_t* dst, int n, std::uint32_t constant) {
+  constexpr bool k565 = D == RasterFormat::R5G6B5;
+  const std::uint32_t a = constant >> 24;
+  const V ia = L::Splat16(255u - a);
+  auto term = [&](int shift) { return L::Splat16(((constant >> shift) & 255u) * a + 127u); };
+  const V red = term(16), green = term(8), blue = term(0);
+  const std::uint64_t src = Spread(constant) * a;
+  const V alpha0 = L::Splat16(BlendConstPixel<D>(0x0000u, src, 255u - a) & 0x8000u);
+  const V alpha1 = L::Splat16(BlendConstPixel<D>(0x8000u, src, 255u - a) & 0x8000u);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint8_t* p = dst + 2 * i;
+    const V v = L::Load(p);
+    V out = L::Or(BlendField16<31, k565 ? 11 : 10>(v, red, ia), BlendField16<k565 ? 63 : 31, 5>(v, green, ia));
+    out = L::Or(out, BlendField16<31, 0>(v, blue, ia));
+    if constexpr (!k565) out = L::Or(out, L::Select(L::Spread16(v), alpha1, alpha0));
+    L::Store(p, out);
+  }
+  BlendConstScalar<D>(dst + 2 * i, n - i, constant);
 }
 
 // A constant source: a fill, or one blend with the source side worked out
@@ -185,24 +417,14 @@ void BlendConst16(std::uint8_t* dst, int n, std::uint64_t src, std::uint32_t ia)
 template <RasterFormat D, bool Blend>
 void SpanConst(std::uint8_t* dst, const std::uint32_t*, int n, const Shade& shade) {
   using T = Px<D>;
-  const std::uint32_t a = shade.constant >> 24;
-  if (!Blend || a == 255) {
-    const std::uint32_t raw = T::FromArgb(shade.constant);
-    for (int i = 0; i < n; ++i) Store<T::kBytes>(dst + i * T::kBytes, raw);
-    return;
-  }
-  const std::uint64_t src = Spread(shade.constant) * a;
-  const std::uint32_t ia = 255u - a;
-  if constexpr (T::kBytes == 2) {
-    if (n >= 32) {
-      BlendConst16<D>(dst, n, src, ia);
-      return;
-    }
-  }
-  for (int i = 0; i < n; ++i) {
-    std::uint8_t* p = dst + i * T::kBytes;
-    const std::uint32_t d = T::ToArgb(Load<T::kBytes>(p));
-    Store<T::kBytes>(p, T::FromArgb(Pack(LanesDiv255(src + Spread(d) * ia))));
+  if (!Blend || (shade.constant >> 24) == 255) {
+    FillRaw<T::kBytes>(dst, n, T::FromArgb(shade.constant));
+  } else if constexpr (T::kBytes == 4) {
+    BlendConst32<D>(dst, n, shade.constant);
+  } else if constexpr (T::kBytes == 2) {
+    BlendConst16<D>(dst, n, shade.constant);
+  } else {
+    BlendConstScalar<D>(dst, n, shade.constant);
   }
 }
 
@@ -220,46 +442,42 @@ inline SpanFn SpanFor(RasterFormat format, bool blend, Kernel kernel) {
 }
 
 // Rows whose texels lie side by side, fetched and shaded in one loop, for
-// the format pairs the back ends draw with. `src` may be `dst` itself.
-using RowFn = void (*)(std::uint8_t* dst, const std::uint8_t* src, int n, const Shade& shade);
+// the format pairs the back ends draw with: `rows` rows, each a pitch (in
+// bytes) after the last in both surfaces, so a same-size blit is one call.
+// `src` may be `dst` itself, with the same pitch.
+using RowFn = void (*)(std::uint8_t* dst, std::size_t dstPitch, const std::uint8_t* src, std::size_t srcPitch, int n,
+                       int rows, const Shade& shade);
 
-// 1-bit-alpha texels drawn as they are: alpha 0 skips (or stores when not
-// blending), alpha 1 stores the texel converted, taken from a table built
-// from the same conversions.
-template <RasterFormat D>
-const std::uint16_t* OpaqueTexelTable() {
-  static const std::vector<std::uint16_t> table = [] {
-    std::vector<std::uint16_t> t(0x10000);
-    for (std::uint32_t raw = 0; raw < 0x10000; ++raw)
-      t[raw] = static_cast<std::uint16_t>(Px<D>::FromArgb(Px<RasterFormat::A1R5G5B5>::ToArgb(raw) | 0xFF000000u));
-    return t;
-  }();
-  return table.data();
+template <RasterFormat D, RasterFormat S, bool Blend, Kernel K>
+[[gnu::always_inline]] inline void FusedRow(std::uint8_t* dst, const std::uint8_t* src, int n, const Shade& shade) {
+  constexpr bool kWide = Px<D>::kBytes == 4 && Px<S>::kBytes == 4;
+  if constexpr (kWide && (K == Kernel::Texel || K == Kernel::TexelConstAlpha)) {
+    constexpr bool kPlain = K == Kernel::Texel && Px<S>::ToArgb(0) == 0;
+    Row32<D, Blend, kPlain>(dst, src, n, BitsFor<K>(Px<S>::ToArgb(0), shade));
+  } else if constexpr (kWide) {
+    StagedRow32<D, Blend, K>(dst, n, shade, [src](int i) { return Px<S>::ToArgb(Load<4>(src + 4 * i)); });
+  } else if constexpr (K == Kernel::Texel && S == RasterFormat::A1R5G5B5 && Px<D>::kBytes == 2) {
+    KeyedRow16<D, Blend>(dst, src, n);
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t t = Px<S>::ToArgb(Load<Px<S>::kBytes>(src + i * Px<S>::kBytes));
+      Put<D, Blend>(dst + i * Px<D>::kBytes, Source<K>(t, shade));
+    }
+  }
 }
 
 template <RasterFormat D, RasterFormat S, bool Blend, Kernel K>
-void FusedRow(std::uint8_t* dst, const std::uint8_t* src, int n, const Shade& shade) {
-  if constexpr (K == Kernel::Texel && S == RasterFormat::A1R5G5B5 && Px<D>::kBytes == 2) {
-    const std::uint16_t* table = OpaqueTexelTable<D>();
-    for (int i = 0; i < n; ++i) {
-      const std::uint32_t raw = Load<2>(src + i * 2);
-      if (raw & 0x8000u) Store<2>(dst + i * 2, table[raw]);
-      else if constexpr (!Blend) Store<2>(dst + i * 2, Px<D>::FromArgb(Px<S>::ToArgb(raw)));
-    }
-    return;
-  }
-  for (int i = 0; i < n; ++i) {
-    const std::uint32_t t = Px<S>::ToArgb(Load<Px<S>::kBytes>(src + i * Px<S>::kBytes));
-    Put<D, Blend>(dst + i * Px<D>::kBytes, Source<K>(t, shade));
-  }
+void FusedRows(std::uint8_t* dst, std::size_t dstPitch, const std::uint8_t* src, std::size_t srcPitch, int n, int rows,
+               const Shade& shade) {
+  for (int r = 0; r < rows; ++r, dst += dstPitch, src += srcPitch) FusedRow<D, S, Blend, K>(dst, src, n, shade);
 }
 
 template <RasterFormat D, RasterFormat S>
 constexpr RowFn kFusedRows[2][4] = {
-    {FusedRow<D, S, false, Kernel::Texel>, FusedRow<D, S, false, Kernel::TexelConstAlpha>,
-     FusedRow<D, S, false, Kernel::TexelAlphaTable>, FusedRow<D, S, false, Kernel::Tables>},
-    {FusedRow<D, S, true, Kernel::Texel>, FusedRow<D, S, true, Kernel::TexelConstAlpha>,
-     FusedRow<D, S, true, Kernel::TexelAlphaTable>, FusedRow<D, S, true, Kernel::Tables>},
+    {FusedRows<D, S, false, Kernel::Texel>, FusedRows<D, S, false, Kernel::TexelConstAlpha>,
+     FusedRows<D, S, false, Kernel::TexelAlphaTable>, FusedRows<D, S, false, Kernel::Tables>},
+    {FusedRows<D, S, true, Kernel::Texel>, FusedRows<D, S, true, Kernel::TexelConstAlpha>,
+     FusedRows<D, S, true, Kernel::TexelAlphaTable>, FusedRows<D, S, true, Kernel::Tables>},
 };
 
 struct FusedPair {

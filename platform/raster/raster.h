@@ -20,7 +20,10 @@ struct RasterSurface {
 
   RasterSurface() = default;
   RasterSurface(int w, int h, RasterFormat f);
-  int BytesPerPixel() const { return RasterBytesPerPixel(format); }
+  // The sizes RasterBytesPerPixel gives, inline: every row address needs one.
+  int BytesPerPixel() const {
+    return format == RasterFormat::I8 ? 1 : format == RasterFormat::R5G6B5 || format == RasterFormat::A1R5G5B5 ? 2 : 4;
+  }
   std::uint8_t* Row(int y) { return bytes.data() + static_cast<std::size_t>(y) * pitch * BytesPerPixel(); }
   const std::uint8_t* Row(int y) const {
     return bytes.data() + static_cast<std::size_t>(y) * pitch * BytesPerPixel();
@@ -125,3 +128,13 @@ void RasterDrawQuadReference(RasterSurface& target, const RasterSurface* texture
 // the 256 palette entries {red, green, blue, flag} (grey levels without one).
 void RasterToXrgb(const RasterSurface& source, const std::uint8_t* palette,
                   std::vector<std::uint32_t>& out);
+
+// The per-pixel paths the fast fills, copies, stretches and picture
+// conversion must match pixel for pixel; for tests and checks.
+void RasterFillReference(RasterSurface& target, RasterRect rect, std::uint32_t value);
+void RasterCopyReference(RasterSurface& target, int x, int y, const RasterSurface& source, RasterRect src,
+                         bool keyed, std::uint32_t key);
+void RasterStretchReference(RasterSurface& target, RasterRect dst, const RasterSurface& source, RasterRect src,
+                            bool keyed, std::uint32_t key);
+void RasterToXrgbReference(const RasterSurface& source, const std::uint8_t* palette,
+                           std::vector<std::uint32_t>& out);

@@ -44,27 +44,27 @@ template <>
 struct Px<RasterFormat::A8R8G8B8> {
   static constexpr int kBytes = 4;
   static constexpr bool kRawIsArgb = true;  // From(To(p)) == p for every p
-  static std::uint32_t ToArgb(std::uint32_t p) { return p; }
-  static std::uint32_t FromArgb(std::uint32_t c) { return c; }
+  static constexpr std::uint32_t ToArgb(std::uint32_t p) { return p; }
+  static constexpr std::uint32_t FromArgb(std::uint32_t c) { return c; }
 };
 
 template <>
 struct Px<RasterFormat::X8R8G8B8> {
   static constexpr int kBytes = 4;
   static constexpr bool kRawIsArgb = false;  // byte 3 may hold anything
-  static std::uint32_t ToArgb(std::uint32_t p) { return p | 0xFF000000u; }
-  static std::uint32_t FromArgb(std::uint32_t c) { return c | 0xFF000000u; }
+  static constexpr std::uint32_t ToArgb(std::uint32_t p) { return p | 0xFF000000u; }
+  static constexpr std::uint32_t FromArgb(std::uint32_t c) { return c | 0xFF000000u; }
 };
 
 template <>
 struct Px<RasterFormat::R5G6B5> {
   static constexpr int kBytes = 2;
   static constexpr bool kRawIsArgb = true;
-  static std::uint32_t ToArgb(std::uint32_t p) {
+  static constexpr std::uint32_t ToArgb(std::uint32_t p) {
     return 0xFF000000u | std::uint32_t{kLut5.expand[(p >> 11) & 31]} << 16 |
            std::uint32_t{kLut6.expand[(p >> 5) & 63]} << 8 | kLut5.expand[p & 31];
   }
-  static std::uint32_t FromArgb(std::uint32_t c) {
+  static constexpr std::uint32_t FromArgb(std::uint32_t c) {
     return std::uint32_t{kLut5.reduce[(c >> 16) & 255]} << 11 | std::uint32_t{kLut6.reduce[(c >> 8) & 255]} << 5 |
            kLut5.reduce[c & 255];
   }
@@ -74,11 +74,11 @@ template <>
 struct Px<RasterFormat::A1R5G5B5> {
   static constexpr int kBytes = 2;
   static constexpr bool kRawIsArgb = true;
-  static std::uint32_t ToArgb(std::uint32_t p) {
+  static constexpr std::uint32_t ToArgb(std::uint32_t p) {
     return ((p & 0x8000u) ? 0xFF000000u : 0u) | std::uint32_t{kLut5.expand[(p >> 10) & 31]} << 16 |
            std::uint32_t{kLut5.expand[(p >> 5) & 31]} << 8 | kLut5.expand[p & 31];
   }
-  static std::uint32_t FromArgb(std::uint32_t c) {
+  static constexpr std::uint32_t FromArgb(std::uint32_t c) {
     return Reduce<1>(c >> 24) << 15 | std::uint32_t{kLut5.reduce[(c >> 16) & 255]} << 10 |
            std::uint32_t{kLut5.reduce[(c >> 8) & 255]} << 5 | kLut5.reduce[c & 255];
   }
@@ -90,8 +90,8 @@ template <>
 struct Px<RasterFormat::I8> {
   static constexpr int kBytes = 1;
   static constexpr bool kRawIsArgb = true;
-  static std::uint32_t ToArgb(std::uint32_t p) { return 0xFF000000u | (p & 255u) * 0x010101u; }
-  static std::uint32_t FromArgb(std::uint32_t c) { return c & 255u; }
+  static constexpr std::uint32_t ToArgb(std::uint32_t p) { return 0xFF000000u | (p & 255u) * 0x010101u; }
+  static constexpr std::uint32_t FromArgb(std::uint32_t c) { return c & 255u; }
 };
 
 template <int Bytes>

@@ -382,6 +382,25 @@ TEST(RasterSampling, SameSizeScaledMirroredAndWrapped) {
   for (const Case& c : cases) EXPECT_EQ(SampledColumns(c.x, c.w, c.sx, c.sw, 4, 8), c.expected) << c.name;
 }
 
+TEST(RasterSampling, SnappingRoundsHalvesAwayFromZero) {
+  // A left edge at 1 + 0.5/256 snaps to 257/256: pixel 1's centre is out.
+  RasterSurface covered(4, 1, RasterFormat::A8R8G8B8);
+  const std::uint32_t d = 0xFF123456u;
+  const Quad edge = {Vert(1.001953125f, -1, d, 0, 0), Vert(1.001953125f, 2, d, 0, 0), Vert(3, -1, d, 0, 0),
+                     Vert(3, 2, d, 0, 0)};
+  RasterDrawQuad(covered, nullptr, edge.data(), SolidStage(false));
+  EXPECT_EQ(Dump(covered), "0 0 ff123456 0 \n");
+
+  // Texel coordinates -128.5/256 .. 127.5/256 of a 4-texel row snap to -129
+  // and 128: pixel 0 samples just before texel 0, the last one wrapped.
+  const RasterSurface texture = Numbered(4, 1, RasterFormat::A8R8G8B8, 0xFF000000u);
+  RasterSurface sampled(1, 1, RasterFormat::A8R8G8B8);
+  const Quad q = {Vert(-0.5f, -0.5f, d, -0.12548828125f, 0), Vert(-0.5f, 0.5f, d, -0.12548828125f, 1),
+                  Vert(0.5f, -0.5f, d, 0.12451171875f, 0), Vert(0.5f, 0.5f, d, 0.12451171875f, 1)};
+  RasterDrawQuad(sampled, &texture, q.data(), CopyStage(false));
+  EXPECT_EQ(sampled.Get(0, 0), 0xFF000003u);
+}
+
 TEST(RasterSampling, RowsFollowTheSameRule) {
   const RasterSurface texture = Numbered(1, 4, RasterFormat::A8R8G8B8, 0xFF000000u);
   RasterSurface target(1, 6, RasterFormat::A8R8G8B8);
@@ -509,8 +528,62 @@ TEST(RasterSelfSampling, NullTextureReadsThePixelBeingDrawn) {
 
 // --- fast paths against the reference path -------------------------------
 
+constexpr std::uint32_t kEdgeAlphas[] = {0, 1, 127, 128, 254, 255};
+
+// Random pixels in runs of one alpha class (0, 255, an edge alpha, any), so
+// the vector kernels meet groups all clear, all opaque, keyed and mixed.
+RasterSurface RandomSurface(Lcg& rng, int w, int h, RasterFormat f) {
+  RasterSurface s(w, h, f);
+  int run = 0;
+  std::uint32_t kind = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (run-- <= 0) {
+        run = static_cast<int>(rng.Next() % 12);
+        kind = rng.Next() % 4;
+      }
+      std::uint32_t p = rng.Next();
+      const std::uint32_t alpha = kind == 0 ? 0u : kind == 1 ? 255u : kind == 2 ? kEdgeAlphas[rng.Next() % 6] : p >> 24;
+      p = (p & 0x00FFFFFFu) | alpha << 24;
+      // X8R8G8B8 keeps whatever byte 3 holds; drawing must not care.
+      s.Set(x, y, f == RasterFormat::X8R8G8B8 ? p : RasterFromArgb(f, p));
+    }
+  return s;
+}
+
+// Where the texels come from: a texture of a format, the pixel being drawn
+// (no texture), or the target itself passed as the texture.
+struct TexelSource {
+  const char* name;
+  RasterFormat format;
+  enum { kTexture, kNone, kTarget } kind;
+};
+constexpr TexelSource kSources[] = {
+    {"A8R8G8B8", RasterFormat::A8R8G8B8, TexelSource::kTexture},
+    {"X8R8G8B8", RasterFormat::X8R8G8B8, TexelSource::kTexture},
+    {"A1R5G5B5", RasterFormat::A1R5G5B5, TexelSource::kTexture},
+    {"R5G6B5", RasterFormat::R5G6B5, TexelSource::kTexture},
+    {"I8", RasterFormat::I8, TexelSource::kTexture},
+    {"none", RasterFormat::I8, TexelSource::kNone},
+    {"target", RasterFormat::I8, TexelSource::kTarget},
+};
+
+// Both paths from the same picture; empty when they agree, else both pictures.
+std::string Mismatch(const RasterSurface& start, const TexelSource& source, const RasterSurface& texture, const Quad& q,
+                     const RasterStage& stage) {
+  RasterSurface fast = start, reference = start;
+  auto textureOf = [&](RasterSurface& target) -> const RasterSurface* {
+    if (source.kind == TexelSource::kNone) return nullptr;
+    return source.kind == TexelSource::kTarget ? &target : &texture;
+  };
+  RasterDrawQuad(fast, textureOf(fast), q.data(), stage);
+  RasterDrawQuadReference(reference, textureOf(reference), q.data(), stage);
+  if (fast.bytes == reference.bytes) return {};
+  return "fast:\n" + Dump(fast) + "reference:\n" + Dump(reference);
+}
+
 TEST(RasterFastPaths, MatchTheReferencePath) {
-  constexpr std::uint32_t kDiffuse[] = {0xFFFFFFFFu, 0x80FFFFFFu, 0xFF808080u, 0x00FFFFFFu, 0xC0406080u, 0xFF000000u};
+  constexpr std::uint32_t kColours[] = {0xFFFFFFu, 0x808080u, 0x406080u, 0x000000u};
   constexpr std::uint32_t kTFactor[] = {0xFFFFFFFFu, 0x50FFFFFFu, 0x30204080u};
   struct Ops {
     std::uint32_t colorOp, c1, c2, alphaOp, a1, a2;
@@ -529,57 +602,139 @@ TEST(RasterFastPaths, MatchTheReferencePath) {
       {kTexOpBlendFactorAlpha, kTexArgTexture, kTexArgTFactor, kTexOpSelectArg1, kTexArgTexture, kTexArgDiffuse},
       {kTexOpModulate, kTexArgTexture, kTexArgTFactor, kTexOpModulate, kTexArgTFactor, kTexArgTexture},
   };
-  constexpr RasterFormat kTargets[] = {RasterFormat::A8R8G8B8, RasterFormat::X8R8G8B8, RasterFormat::R5G6B5,
-                                       RasterFormat::A1R5G5B5};
-  constexpr RasterFormat kTextures[] = {RasterFormat::A8R8G8B8, RasterFormat::A1R5G5B5, RasterFormat::R5G6B5,
-                                        RasterFormat::X8R8G8B8};
-  Lcg rng{12345};
-  auto randomSurface = [&](int w, int h, RasterFormat f) {
-    RasterSurface s(w, h, f);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        std::uint32_t p = rng.Next();
-        const std::uint32_t alphas[] = {0u, 0xFF000000u, p & 0xFF000000u};
-        p = (p & 0x00FFFFFFu) | alphas[rng.Next() % 3];  // plenty of skips and copies
-        // X8R8G8B8 keeps whatever byte 3 holds; drawing must not care.
-        s.Set(x, y, f == RasterFormat::X8R8G8B8 ? p : RasterFromArgb(f, p));
-      }
-    return s;
-  };
   const std::vector<Quad (*)(std::uint32_t)> shapes = {
-      [](std::uint32_t d) { return BlitQuad(1, 2, 8, 5, 0, 0, 8, 5, 8, 8, d); },    // same size
-      [](std::uint32_t d) { return BlitQuad(0, 0, 11, 9, 0, 0, 8, 8, 8, 8, d); },   // grow
-      [](std::uint32_t d) { return BlitQuad(2, 1, 4, 3, 1, 1, 7, 6, 8, 8, d); },    // shrink
-      [](std::uint32_t d) { return BlitQuad(-3, 1, 9, 5, 8, 7, -8, -5, 8, 8, d); },  // mirrored, clipped
-      [](std::uint32_t d) { return BlitQuad(3, -2, 12, 12, 5, 3, 12, 12, 8, 8, d); },  // wrapped, clipped
+      [](std::uint32_t d) { return BlitQuad(1, 2, 8, 5, 0, 0, 8, 5, 48, 8, d); },     // same size
+      [](std::uint32_t d) { return BlitQuad(3, 1, 13, 3, 5, 2, 13, 3, 48, 8, d); },   // odd width, unaligned
+      [](std::uint32_t d) { return BlitQuad(-5, 3, 46, 4, 1, 0, 46, 4, 48, 8, d); },  // clipped on both sides
+      [](std::uint32_t d) { return BlitQuad(0, 0, 11, 9, 0, 0, 8, 8, 48, 8, d); },    // grow
+      [](std::uint32_t d) { return BlitQuad(2, 1, 4, 3, 1, 1, 7, 6, 48, 8, d); },     // shrink
+      [](std::uint32_t d) { return BlitQuad(-3, 1, 9, 5, 8, 7, -8, -5, 48, 8, d); },  // mirrored, clipped
+      [](std::uint32_t d) { return BlitQuad(3, -2, 40, 12, 44, 3, 40, 12, 48, 8, d); },  // wrapped, clipped
       [](std::uint32_t d) {  // rotated
         return Quad{Vert(6.3f, 0.2f, d, 0, 0), Vert(0.1f, 5.7f, d, 0, 1), Vert(11.8f, 6.1f, d, 1, 0),
                     Vert(5.6f, 11.6f, d, 1, 1)};
       },
-      // Rows long enough for the table kernels of long spans.
-      [](std::uint32_t d) { return BlitQuad(0, 1, 40, 4, 0, 0, 40, 4, 40, 8, d); },
+      [](std::uint32_t d) { return BlitQuad(0, 1, 40, 4, 0, 0, 40, 4, 48, 8, d); },  // long rows
   };
+  Lcg rng{12345};
   for (const Ops& o : ops)
-    for (RasterFormat tf : kTextures)
-      for (RasterFormat gf : kTargets) {
-        const std::uint32_t diffuse = kDiffuse[rng.Next() % std::size(kDiffuse)];
+    for (const TexelSource& source : kSources)
+      for (RasterFormat gf : kAllFormats) {
+        const RasterSurface texture = RandomSurface(rng, 48, 8, source.format);
+        const RasterSurface start = RandomSurface(rng, 40, 10, gf);
         const std::uint32_t factor = kTFactor[rng.Next() % std::size(kTFactor)];
-        const RasterSurface texture = randomSurface(40, 8, tf);
-        const RasterSurface start = randomSurface(40, 10, gf);
-        for (bool blend : {true, false})
-          for (std::size_t shape = 0; shape < shapes.size(); ++shape)
-            for (bool self : {false, true}) {
+        for (std::uint32_t alpha : kEdgeAlphas)
+          for (bool blend : {true, false})
+            for (std::size_t shape = 0; shape < shapes.size(); ++shape) {
+              const std::uint32_t diffuse = alpha << 24 | kColours[rng.Next() % std::size(kColours)];
               const RasterStage stage = Stage(o.colorOp, o.c1, o.c2, o.alphaOp, o.a1, o.a2, blend, factor);
-              const Quad q = shapes[shape](diffuse);
-              RasterSurface fast = start, reference = start;
-              RasterDrawQuad(fast, self ? nullptr : &texture, q.data(), stage);
-              RasterDrawQuadReference(reference, self ? nullptr : &texture, q.data(), stage);
-              ASSERT_EQ(Dump(fast), Dump(reference))
-                  << "op " << o.colorOp << "/" << o.alphaOp << " texture " << static_cast<int>(tf) << " target "
-                  << static_cast<int>(gf) << " blend " << blend << " shape " << shape << " self " << self
-                  << std::hex << " diffuse " << diffuse << " factor " << factor;
+              const std::string mismatch = Mismatch(start, source, texture, shapes[shape](diffuse), stage);
+              ASSERT_EQ(mismatch, "") << "op " << o.colorOp << "/" << o.alphaOp << " texels " << source.name
+                                      << " target " << static_cast<int>(gf) << " blend " << blend << " shape "
+                                      << shape << std::hex << " diffuse " << diffuse << " factor " << factor;
             }
       }
+}
+
+// One row pair at every width the vector kernels split differently (whole
+// vectors, a tail, both; the staging piece and past it) and every start
+// within a vector, for the stage of each kernel.
+TEST(RasterFastPaths, RowsOfEveryWidthAndStart) {
+  struct Case {
+    const char* name;
+    RasterStage stage;
+    std::uint32_t diffuse;
+  };
+  const RasterStage modulate =
+      Stage(kTexOpModulate, kTexArgTexture, kTexArgDiffuse, kTexOpModulate, kTexArgTexture, kTexArgDiffuse, true);
+  const RasterStage constAlpha =
+      Stage(kTexOpModulate, kTexArgTexture, kTexArgDiffuse, kTexOpDisable, kTexArgTexture, kTexArgDiffuse, true);
+  const RasterStage fill =
+      Stage(kTexOpSelectArg2, kTexArgTexture, kTexArgDiffuse, kTexOpDisable, kTexArgTexture, kTexArgDiffuse, true);
+  const Case cases[] = {
+      {"keyed copy", CopyStage(true), 0xFFFFFFFFu},   {"opaque copy", constAlpha, 0xFFFFFFFFu},
+      {"translucent copy", constAlpha, 0x80FFFFFFu},  {"faded texels", modulate, 0x7FFFFFFFu},
+      {"tinted texels", modulate, 0xFE406080u},       {"fill", fill, 0xFF123456u},
+      {"fade", fill, 0x80000000u},                    {"faint fade", fill, 0x01FFFFFFu},
+      {"heavy fade", fill, 0xFE80C040u},
+  };
+  constexpr int kWidths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 31, 32, 33, 63, 257, 300};
+  Lcg rng{777};
+  for (const Case& c : cases)
+    for (const TexelSource& source : kSources)
+      for (RasterFormat gf : kAllFormats) {
+        const RasterSurface texture = RandomSurface(rng, 320, 2, source.format);
+        const RasterSurface start = RandomSurface(rng, 310, 2, gf);
+        for (bool blend : {true, false}) {
+          RasterStage stage = c.stage;
+          stage.alphaBlend = blend;
+          for (int w : kWidths)
+            for (int x = 0; x < 4; ++x) {
+              const Quad q = BlitQuad(x, 0, w, 2, x + 3, 0, w, 2, 320, 2, c.diffuse);
+              ASSERT_EQ(Mismatch(start, source, texture, q, stage), "")
+                  << c.name << " texels " << source.name << " target " << static_cast<int>(gf) << " blend " << blend
+                  << " width " << w << " at " << x;
+            }
+        }
+      }
+}
+
+// Every raw value of the 16-bit targets, and every channel value of the
+// 32-bit ones, under constant blends and keyed 1-bit-alpha texels.
+TEST(RasterFastPaths, EveryPixelValueMatchesTheReferencePath) {
+  auto everyValue = [](RasterFormat f) {
+    RasterSurface s(256, 256, f);
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) {
+        const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
+        s.Set(x, y, RasterBytesPerPixel(f) == 2 ? uy << 8 | ux : ux | (255 - ux) << 8 | uy << 16 | (ux ^ uy) << 24);
+      }
+    return s;
+  };
+  const RasterStage fill =
+      Stage(kTexOpSelectArg2, kTexArgTexture, kTexArgDiffuse, kTexOpDisable, kTexArgTexture, kTexArgDiffuse, true);
+  constexpr std::uint32_t kFades[] = {0x01FFFFFFu, 0x7F123456u, 0x80000000u, 0x80FFFFFFu, 0xFEABCDEFu, 0x40FF00FFu};
+  const Quad whole = BlitQuad(0, 0, 256, 256, 0, 0, 256, 256, 256, 256);
+  const TexelSource none = kSources[5], texture = kSources[2];
+  constexpr RasterFormat kTargets[] = {RasterFormat::R5G6B5, RasterFormat::A1R5G5B5, RasterFormat::X8R8G8B8,
+                                       RasterFormat::A8R8G8B8};
+  Lcg rng{99};
+  for (RasterFormat f : kTargets) {
+    const RasterSurface start = everyValue(f);
+    for (std::uint32_t fade : kFades) {
+      const Quad q = BlitQuad(0, 0, 256, 256, 0, 0, 256, 256, 256, 256, fade);
+      ASSERT_EQ(Mismatch(start, none, start, q, fill), "") << static_cast<int>(f) << std::hex << " fade " << fade;
+    }
+  }
+  const RasterSurface texels = everyValue(RasterFormat::A1R5G5B5);
+  for (RasterFormat f : {RasterFormat::R5G6B5, RasterFormat::A1R5G5B5})
+    for (bool blend : {true, false})
+      ASSERT_EQ(Mismatch(RandomSurface(rng, 256, 256, f), texture, texels, whole, CopyStage(blend)), "")
+          << static_cast<int>(f) << " blend " << blend;
+}
+
+// A constant of every alpha blended over a row in which every channel takes
+// every value (16-bit pixels k | k << 8 do), in every target format.
+TEST(RasterFastPaths, ConstantBlendsOfEveryAlphaMatchTheReferencePath) {
+  constexpr std::uint32_t kColours[] = {0x000000u, 0xFFFFFFu, 0x123456u, 0x80FF7Fu,
+                                        0xA5C3E1u, 0x0F1E2Du, 0x7F8081u, 0xFE01C0u};
+  const RasterStage fill =
+      Stage(kTexOpSelectArg2, kTexArgTexture, kTexArgDiffuse, kTexOpDisable, kTexArgTexture, kTexArgDiffuse, true);
+  const TexelSource none = kSources[5];
+  for (RasterFormat f : kAllFormats) {
+    RasterSurface start(256, 1, f);
+    const int bytes = RasterBytesPerPixel(f);
+    for (std::uint32_t k = 0; k < 256; ++k) {
+      const std::uint32_t wide = k | (255 - k) << 8 | k << 16 | k * 7 << 24;
+      start.Set(static_cast<int>(k), 0, bytes == 1 ? k : bytes == 2 ? k * 0x0101u : wide);
+    }
+    for (std::uint32_t alpha = 0; alpha < 256; ++alpha)
+      for (std::uint32_t colour : kColours) {
+        const Quad q = BlitQuad(0, 0, 256, 1, 0, 0, 256, 1, 256, 1, alpha << 24 | colour);
+        ASSERT_EQ(Mismatch(start, none, start, q, fill), "")
+            << static_cast<int>(f) << std::hex << " constant " << (alpha << 24 | colour);
+      }
+  }
 }
 
 TEST(RasterFastPaths, BadQuadsDrawNothing) {

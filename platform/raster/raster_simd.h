@@ -1,0 +1,208 @@
+// 128-bit lanes for the quad kernels: four 32-bit pixels, or eight 16-bit
+// pixels or channels. SSE2 where the compiler targets it (every x86-64);
+// elsewhere the same operations lane by lane, which also say what each one
+// means. Lanes are unsigned and wrap.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace raster_simd {
+
+struct ScalarLanes {
+  struct V {
+    std::uint32_t w[4];
+  };
+  using H = std::uint16_t[8];
+
+  static V Load(const std::uint8_t* p) {
+    V v;
+    std::memcpy(v.w, p, 16);
+    return v;
+  }
+  static void Store(std::uint8_t* p, V v) { std::memcpy(p, v.w, 16); }
+  static V Splat32(std::uint32_t x) { return {{x, x, x, x}}; }
+  static V Splat16(std::uint32_t x) { return Splat32((x & 0xFFFFu) * 0x10001u); }
+  static V Splat64(std::uint64_t x) {
+    const auto lo = static_cast<std::uint32_t>(x), hi = static_cast<std::uint32_t>(x >> 32);
+    return {{lo, hi, lo, hi}};
+  }
+  static V And(V a, V b) { return Zip32(a, b, std::bit_and<>{}); }
+  static V Or(V a, V b) { return Zip32(a, b, std::bit_or<>{}); }
+  // The bits of a where m is set, of b elsewhere.
+  static V Select(V m, V a, V b) { return Or(And(m, a), And(Xor(m, Splat32(~0u)), b)); }
+  static V Eq32(V a, V b) {
+    return Zip32(a, b, [](std::uint32_t x, std::uint32_t y) { return x == y ? ~0u : 0u; });
+  }
+  static V Xor(V a, V b) { return Zip32(a, b, std::bit_xor<>{}); }
+  static V Shr32(V a, int n) {
+    return Zip32(a, a, [n](std::uint32_t x, std::uint32_t) { return x >> n; });
+  }
+  // Every bit of a 32-bit lane set to its top bit.
+  static V Spread32(V a) {
+    return Zip32(a, a, [](std::uint32_t x, std::uint32_t) { return x >> 31 ? ~0u : 0u; });
+  }
+  // Bit i: the top bit of 32-bit lane i (MaskBytes: of byte i).
+  static int Mask32(V a) {
+    int m = 0;
+    for (int i = 0; i < 4; ++i) m |= static_cast<int>(a.w[i] >> 31) << i;
+    return m;
+  }
+  static int MaskBytes(V a) {
+    std::uint8_t b[16];
+    std::memcpy(b, a.w, 16);
+    int m = 0;
+    for (int i = 0; i < 16; ++i) m |= (b[i] >> 7) << i;
+    return m;
+  }
+
+  static V Add16(V a, V b) { return Zip16(a, b, std::plus<>{}); }
+  static V Sub16(V a, V b) { return Zip16(a, b, std::minus<>{}); }
+  static V Mul16(V a, V b) { return Zip16(a, b, std::multiplies<>{}); }
+  // The high half of the unsigned 32-bit product.
+  static V MulHi16(V a, V b) {
+    return Zip16(a, b, [](std::uint32_t x, std::uint32_t y) { return (x * y) >> 16; });
+  }
+  static V Shr16(V a, int n) {
+    return Zip16(a, a, [n](std::uint32_t x, std::uint32_t) { return x >> n; });
+  }
+  static V Shl16(V a, int n) {
+    return Zip16(a, a, [n](std::uint32_t x, std::uint32_t) { return x << n; });
+  }
+  // Every bit of a 16-bit lane set to its top bit.
+  static V Spread16(V a) {
+    return Zip16(a, a, [](std::uint32_t x, std::uint32_t) { return x & 0x8000u ? 0xFFFFu : 0u; });
+  }
+
+  // Bytes 0..7 (8..15) widened to eight 16-bit lanes, and back.
+  static V WidenLo(V a) { return Widen(a, 0); }
+  static V WidenHi(V a) { return Widen(a, 8); }
+  static V Narrow(V lo, V hi) {
+    H l, h;
+    std::memcpy(l, lo.w, 16);
+    std::memcpy(h, hi.w, 16);
+    std::uint8_t b[16];
+    for (int i = 0; i < 8; ++i) {
+      b[i] = static_cast<std::uint8_t>(l[i]);
+      b[8 + i] = static_cast<std::uint8_t>(h[i]);
+    }
+    V v;
+    std::memcpy(v.w, b, 16);
+    return v;
+  }
+  // Lanes 0..3 all take lane 3, lanes 4..7 lane 7: a widened pixel's alpha
+  // on each of its channels.
+  static V Alphas16(V a) {
+    H x;
+    std::memcpy(x, a.w, 16);
+    for (int i = 0; i < 8; ++i) x[i] = x[(i & 4) + 3];
+    V v;
+    std::memcpy(v.w, x, 16);
+    return v;
+  }
+
+ private:
+  template <typename Fn>
+  static V Zip32(V a, V b, Fn fn) {
+    V v;
+    for (int i = 0; i < 4; ++i) v.w[i] = fn(a.w[i], b.w[i]);
+    return v;
+  }
+  template <typename Fn>
+  static V Zip16(V a, V b, Fn fn) {
+    H x, y;
+    std::memcpy(x, a.w, 16);
+    std::memcpy(y, b.w, 16);
+    for (int i = 0; i < 8; ++i) x[i] = static_cast<std::uint16_t>(fn(std::uint32_t{x[i]}, std::uint32_t{y[i]}));
+    V v;
+    std::memcpy(v.w, x, 16);
+    return v;
+  }
+  static V Widen(V a, int from) {
+    std::uint8_t b[16];
+    std::memcpy(b, a.w, 16);
+    H x;
+    for (int i = 0; i < 8; ++i) x[i] = b[from + i];
+    V v;
+    std::memcpy(v.w, x, 16);
+    return v;
+  }
+};
+
+#if defined(__SSE2__)
+struct Sse2Lanes {
+  using V = __m128i;
+
+  static V Load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static void Store(std::uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  static V Splat32(std::uint32_t x) { return _mm_set1_epi32(static_cast<int>(x)); }
+  static V Splat16(std::uint32_t x) { return _mm_set1_epi16(static_cast<short>(x)); }
+  static V Splat64(std::uint64_t x) { return _mm_set1_epi64x(static_cast<long long>(x)); }
+  static V And(V a, V b) { return _mm_and_si128(a, b); }
+  static V Or(V a, V b) { return _mm_or_si128(a, b); }
+  static V Select(V m, V a, V b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
+  static V Eq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+  static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
+  static V Shr32(V a, int n) { return _mm_srli_epi32(a, n); }
+  static V Spread32(V a) { return _mm_srai_epi32(a, 31); }
+  static int Mask32(V a) { return _mm_movemask_ps(_mm_castsi128_ps(a)); }
+  static int MaskBytes(V a) { return _mm_movemask_epi8(a); }
+  static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+  static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+  static V Mul16(V a, V b) { return _mm_mullo_epi16(a, b); }
+  static V MulHi16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+  static V Shr16(V a, int n) { return _mm_srli_epi16(a, n); }
+  static V Shl16(V a, int n) { return _mm_slli_epi16(a, n); }
+  static V Spread16(V a) { return _mm_srai_epi16(a, 15); }
+  static V WidenLo(V a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }
+  static V WidenHi(V a) { return _mm_unpackhi_epi8(a, _mm_setzero_si128()); }
+  static V Narrow(V lo, V hi) { return _mm_packus_epi16(lo, hi); }  // lanes hold 0..255
+  static V Alphas16(V a) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  }
+};
+using Lanes = Sse2Lanes;
+#else
+using Lanes = ScalarLanes;
+#endif
+
+// y / 255 in every 16-bit lane, exact for every 16-bit y: (y * 0x8081) >> 23.
+template <class L>
+[[gnu::always_inline]] inline typename L::V Div255Floor(typename L::V y) {
+  return L::Shr16(L::MulHi16(y, L::Splat16(0x8081)), 7);
+}
+
+// (x + 127) / 255 in every 16-bit lane, exact for x <= 255 * 255: the lane
+// form of RoundDiv255.
+template <class L>
+[[gnu::always_inline]] inline typename L::V Div255(typename L::V x) {
+  return Div255Floor<L>(L::Add16(x, L::Splat16(127)));
+}
+
+// SRCALPHA / INVSRCALPHA of four ARGB pixels over four ARGB pixels, every
+// channel (alpha too) rounded as the scalar blend rounds it.
+template <class L>
+[[gnu::always_inline]] inline typename L::V BlendArgb(typename L::V src, typename L::V dst) {
+  auto half = [](typename L::V s, typename L::V d) {
+    const typename L::V a = L::Alphas16(s);
+    const typename L::V ia = L::Sub16(L::Splat16(255), a);
+    return Div255<L>(L::Add16(L::Mul16(s, a), L::Mul16(d, ia)));
+  };
+  return L::Narrow(half(L::WidenLo(src), L::WidenLo(dst)), half(L::WidenHi(src), L::WidenHi(dst)));
+}
+
+// A constant blended over four ARGB pixels: srcTerm holds the source's
+// channel times its alpha, plus 127 for the rounding, and ia 255 - alpha, in
+// 16-bit lanes (B G R A twice).
+template <class L>
+[[gnu::always_inline]] inline typename L::V BlendOver(typename L::V dst, typename L::V srcTerm, typename L::V ia) {
+  auto half = [&](typename L::V d) { return Div255Floor<L>(L::Add16(srcTerm, L::Mul16(d, ia))); };
+  return L::Narrow(half(L::WidenLo(dst)), half(L::WidenHi(dst)));
+}
+
+}  // namespace raster_simd
