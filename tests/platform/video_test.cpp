@@ -392,6 +392,10 @@ std::string GlLibrariesMapped() {
 TEST(VideoHeadless, ShowingFramesLoadsNoGlLibrary) {
   if (!IsHeadlessVideoDriver(std::getenv("SDL_VIDEODRIVER")))
     GTEST_SKIP() << "only a display-less driver goes without GL";
+  // The leak-checking run loads the GL driver first for the one test that
+  // draws with it, so it is mapped whatever the video layer does.
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (preload && *preload) GTEST_SKIP() << "libraries are preloaded into this run: " << preload;
   EXPECT_EXIT(ShowAFrameAndExitWithoutGl(), ::testing::ExitedWithCode(0), "");
 }
 
