@@ -30,10 +30,9 @@ DefContext DefContextFor(const PaletteSources* stage) {
   return DefContext{g_CommonPalette.Lists(), stage ? *stage : PaletteSources{}};
 }
 
-cBlockData::cBlockData() {
-  UseLayout(g_nDataVersion);
-  SetDefaults();
-}
+// The member initialisers are SetDefaults' values (a test holds them to it),
+// so a new block skips clearing what it has just initialised.
+cBlockData::cBlockData() : vecInheritFlags(kGroupCount, 0) { UseLayout(g_nDataVersion); }
 
 void cBlockData::SetDefaults() {
   Clear();

@@ -185,9 +185,6 @@ void ValidateAll(std::vector<T>& list, const DefContext& ctx) {
 }
 
 // The references each kind checks beyond its own validation.
-void ValidateRefs(std::vector<cBlockData>& list, const DefContext& ctx) {
-  for (cBlockData& d : list) d.ValidateItemRef(ctx);
-}
 void ValidateRefs(std::vector<cCharaData>& list, const DefContext& ctx) {
   for (cCharaData& d : list) d.ValidateRefs(ctx);
 }
@@ -199,6 +196,15 @@ template <class T>
 void ValidateList(std::vector<T>& list, const DefContext& ctx) {
   ValidateAll(list, ctx);
   ValidateRefs(list, ctx);
+}
+
+// A block's two checks change only that block and read only the palettes'
+// lengths, so one pass does both: a large stage is walked once, not twice.
+void ValidateList(std::vector<cBlockData>& list, const DefContext& ctx) {
+  for (cBlockData& d : list) {
+    d.Validate(ctx);
+    d.ValidateItemRef(ctx);
+  }
 }
 
 }  // namespace

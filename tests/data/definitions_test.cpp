@@ -2,6 +2,7 @@
 // inheritance from templates and the repairs made after reading.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -697,6 +698,53 @@ TEST_F(DefinitionTest, BlockAndItemRepairs) {
   ASSERT_TRUE(ReadDefinition(i, DefBytes<cItemDef>(item), kCurrentDataVersion, Ctx()));
   EXPECT_EQ(i.nGiantScale, 1);
   EXPECT_EQ(i.nSound, 0);
+}
+
+// Every registered field's bytes and every registered string of a record.
+std::string RegisteredImage(cDataRecord& record) {
+  std::string image;
+  for (const cFieldDesc& d : record.FieldDescs())
+    image.append(static_cast<const char*>(d.pointer), static_cast<std::size_t>(d.count) * static_cast<std::size_t>(d.size));
+  for (const cStringDesc& d : record.StringDescs()) image += "|" + *d.pointer;
+  return image;
+}
+
+// A new block is built from its member initialisers instead of being cleared
+// through its layout: it must hold exactly what SetDefaults leaves, and an
+// old file holding fewer fields must leave the missing ones at those values.
+TEST_F(DefinitionTest, ANewBlockHoldsWhatSetDefaultsLeaves) {
+  cBlockData reset;
+  for (const cFieldDesc& d : reset.FieldDescs())
+    std::memset(d.pointer, 0x5A, static_cast<std::size_t>(d.count) * static_cast<std::size_t>(d.size));
+  reset.strName = "dirty";
+  reset.vecInheritFlags = {1, 2, 3};
+  reset.SetDefaults();
+  cBlockData fresh;
+  EXPECT_EQ(RegisteredImage(fresh), RegisteredImage(reset));
+  EXPECT_EQ(fresh.vecInheritFlags, reset.vecInheritFlags);
+  EXPECT_EQ(fresh.vecInheritFlags, std::vector<std::uint8_t>(cBlockData::kGroupCount, 0));
+  EXPECT_EQ(fresh.nHit, 1);
+  EXPECT_EQ(fresh.nPassThrough, -1);
+  EXPECT_TRUE(fresh.vecConds.empty());
+  EXPECT_EQ(fresh.nColumn, 0);
+  EXPECT_EQ(fresh.nRow, 0);
+
+  // Fields 0..k-1 stored as 0x11 bytes, then no strings, position, flags or
+  // conditions: read into a new block and into one cleared by SetDefaults.
+  for (std::size_t k = 0; k <= kBlockLayout.size(); ++k) {
+    FieldBytes bytes;
+    bytes.I32(static_cast<std::int32_t>(k));
+    for (std::size_t i = 0; i < k; ++i) bytes.Int(0x1111111111111111ll, kBlockLayout[i].nWidth);
+    bytes.I32(0).I16(0).I16(0).I32(0).I32(0);
+    cBlockData read, reference;
+    reference.SetDefaults();
+    DataFile file = DataFile::ForReading(bytes.s), referenceFile = DataFile::ForReading(bytes.s);
+    read.Read(file, Ctx());
+    reference.Read(referenceFile, Ctx());
+    ASSERT_FALSE(file.IsBroken()) << k;
+    EXPECT_EQ(RegisteredImage(read), RegisteredImage(reference)) << k;
+    EXPECT_EQ(read.nPassThrough, k > 12 ? 0x11 : -1) << k;
+  }
 }
 
 TEST_F(DefinitionTest, ItemCommandsTakeTheItemFamilysParameterCount) {
