@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/large_stage.h"
 #include "data/replay.h"
 #include "data/save_data.h"
 #include "data/stage.h"
@@ -22,34 +23,16 @@ constexpr int kHeight = 200;
 struct BenchStage : StageRecords {
   BenchStage() {
     stage.SetDefaults();
-    stage.nWidth = kWidth;
-    stage.nHeight = kHeight;
-    stage.dGravity = 1.0;
-    cCharaData hero;
-    hero.nGraphic = 1;
-    hero.nOperator = 0;
-    hero.nGroup = 0;
-    stage.vecCharas.push_back(hero);
-    // Every tile but the hero's holds one of four blocks, named like a
-    // palette's, the way an editor fills a stage.
-    stage.vecBlocks.reserve(static_cast<std::size_t>(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        if (x == 0 && y == 0) continue;
-        cBlockData b;
-        const int kind = (x + y) % 4;
-        b.nGraphic = static_cast<std::int16_t>(1 + kind);
-        b.nHit = static_cast<std::int8_t>(kind == 3 ? 2 : 1);
-        b.strName = "block of kind " + std::to_string(kind);
-        b.nColumn = static_cast<std::int16_t>(x);
-        b.nRow = static_cast<std::int16_t>(y);
-        stage.vecBlocks.push_back(b);
-      }
+    FillLargeStage(stage, kWidth, kHeight);
     stage.SetGameSpeed(1);
   }
 };
 
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
+// Large blocks are mapped apart from the heap's arena: both count.
+std::size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
 
 void BM_SetStageLarge(benchmark::State& state) {
   BenchStage bench;

@@ -1,4 +1,4 @@
-// Loading a large stage file: 200 000 named blocks (about 15 MiB) written
+// Loading a large stage file: 200 000 named blocks less the hero's tile (about 15 MiB) written
 // once into a temporary folder, then read back through cStage::Load the way
 // the loader thread reads g_Stage. The baseline beside it reads the same
 // file's bytes into memory, so the load is judged as a multiple of that.
@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/large_stage.h"
 #include "data/stage.h"
 #include "platform/win/file_system.h"
 
@@ -26,7 +27,7 @@ class StageFile {
     std::filesystem::create_directories(m_folder);
     m_path = (m_folder / "stage.lvl").string();
     cStage stage;
-    Fill(stage);
+    FillLargeStage(stage, kWidth, kHeight);
     m_bWritten = stage.SaveToFile(m_path);
     m_nBlocks = stage.vecBlocks.size();
   }
@@ -43,34 +44,6 @@ class StageFile {
   std::size_t Bytes() const { return static_cast<std::size_t>(std::filesystem::file_size(m_path)); }
 
  private:
-  // Every cell holds one of a few blocks, each with its name and the fields
-  // an editor sets, and one hero stands on the map.
-  static void Fill(cStage& stage) {
-    stage.nWidth = kWidth;
-    stage.nHeight = kHeight;
-    stage.dGravity = 1.0;
-    cCharaData hero;
-    hero.nGraphic = 1;
-    hero.nOperator = 0;
-    hero.nGroup = 0;
-    stage.vecCharas.push_back(hero);
-    stage.vecBlocks.reserve(static_cast<std::size_t>(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        cBlockData b;
-        const int kind = (x + y) % 4;
-        b.nGraphic = static_cast<std::int16_t>(1 + kind);
-        b.nHit = static_cast<std::int8_t>(kind == 3 ? 2 : 1);
-        b.nStandEffect = static_cast<std::int8_t>(kind == 2 ? 3 : 0);
-        b.nStandValue = kind == 2 ? 50 : 0;
-        b.bFrontLayer = static_cast<std::int8_t>(kind == 1);
-        b.strName = "block of kind " + std::to_string(kind);
-        b.nColumn = static_cast<std::int16_t>(x);
-        b.nRow = static_cast<std::int16_t>(y);
-        stage.vecBlocks.push_back(b);
-      }
-  }
-
   std::filesystem::path m_folder;
   std::string m_path;
   bool m_bWritten = false;
