@@ -16,6 +16,7 @@
 #include "platform/win/message_queue.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/record_bytes.h"
+#include "tests/support/stage_file_fixture.h"
 #include "tests/support/stage_settings.h"
 #include "tests/support/temp_folder.h"
 
@@ -36,28 +37,13 @@ std::string StageFileWith(const std::vector<tStageSetting>& settings) {
   return Le32(kCurrentDataVersion) + StageBytesWith(HeroStage(), settings);
 }
 
-class StageBounds : public ::testing::Test {
+class StageBounds : public StageFileFixture {
  protected:
-  void SetUp() override {
-    g_nDataVersion = kCurrentDataVersion;
-    SetAutomationAnswers({});
-    ASSERT_TRUE(ReportOpen("Report_Game.txt"));
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // this thread's queue
-  }
   void TearDown() override {
-    TakePosted();
+    StageFileFixture::TearDown();
     g_Stage = cStage();
     g_StageSnapshot = cStage();
   }
-  std::string Report() { return ReadText(folder.File("Report_Game.txt")); }
-  std::vector<UINT> TakePosted() {
-    std::vector<UINT> out;
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) out.push_back(msg.message);
-    return out;
-  }
-  ScopedGameFolder folder;
 };
 
 constexpr std::int32_t kMaxBox = 1 << 16;

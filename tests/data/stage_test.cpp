@@ -19,6 +19,7 @@
 #include "platform/win/thread.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/record_bytes.h"
+#include "tests/support/stage_file_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -161,30 +162,7 @@ std::string OldStageFile(std::int32_t version, std::int32_t trailer = kStageTrai
   return f;
 }
 
-class StageFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_nDataVersion = kCurrentDataVersion;
-    SetAutomationAnswers({});
-    ASSERT_TRUE(ReportOpen("Report_Game.txt"));
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // this thread's queue
-  }
-  void TearDown() override {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
-  }
-  std::string Report() { return ReadText(folder.File("Report_Game.txt")); }
-  // The messages posted to this thread, removed without dispatching.
-  std::vector<UINT> TakePosted() {
-    std::vector<UINT> out;
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) out.push_back(msg.message);
-    return out;
-  }
-  ScopedGameFolder folder;
-};
+using StageFileTest = StageFileFixture;
 
 // --- the current layout ---
 
