@@ -40,14 +40,6 @@ struct cLayoutRun {
   std::size_t bytes = 0;
 };
 
-// One store of a run: `bytes` at `at` in the record, from `from` in the
-// record's field bytes as the file holds them.
-struct cLayoutMove {
-  std::ptrdiff_t at = 0;
-  std::size_t from = 0;
-  std::size_t bytes = 0;
-};
-
 struct cLayoutSlots {
   std::vector<cLayoutField> fields;
   std::vector<cLayoutString> strings;
@@ -55,12 +47,6 @@ struct cLayoutSlots {
   // their bytes in all. Empty otherwise; the fields are then taken one by one.
   std::vector<cLayoutRun> runs;
   std::size_t fieldBytes = 0;
-  // The runs as stores of 1, 2, 4 and 8 bytes (two overlapping ones for a
-  // run between those sizes) and of longer runs, grouped by size, so that
-  // reading and clearing make no choice per field. Only where no two runs
-  // overlap: a member registered twice takes its bytes in file order.
-  std::array<std::vector<cLayoutMove>, 5> moves;
-  bool bMoves = false;
 };
 
 // One type's layout for one version. Until a second record confirms it, the
@@ -81,7 +67,7 @@ namespace {
 using LayoutState = cRecordLayout::State;
 
 void RemoveCR(std::string& s) {
-  // Most strings hold none: looked for before anything moves.
+  // Most strings hold none, and a scan alone settles those.
   if (s.find('\r') != std::string::npos) std::erase(s, '\r');
 }
 
@@ -131,66 +117,15 @@ void MergeRuns(cLayoutSlots& slots) {
   }
 }
 
-bool RunsOverlap(std::vector<cLayoutRun> runs) {
-  std::sort(runs.begin(), runs.end(), [](const cLayoutRun& a, const cLayoutRun& b) { return a.offset < b.offset; });
-  for (std::size_t i = 1; i < runs.size(); ++i)
-    if (runs[i - 1].offset + static_cast<std::ptrdiff_t>(runs[i - 1].bytes) > runs[i].offset) return true;
-  return false;
-}
-
-constexpr std::size_t kLongMoves = 4;
-
-void AddMoves(std::array<std::vector<cLayoutMove>, 5>& moves, const cLayoutRun& r, std::size_t from) {
-  if (r.bytes > 16) {
-    moves[kLongMoves].push_back(cLayoutMove{r.offset, from, r.bytes});
-    return;
+// The record's field bytes piece by piece in file order: its runs where the
+// slots have them, else its fields one by one.
+template <class Use>
+void ForEachPiece(const cLayoutSlots& slots, std::uintptr_t base, Use use) {
+  if (!slots.runs.empty()) {
+    for (const cLayoutRun& r : slots.runs) use(RunAt(r, base), r.bytes);
+  } else {
+    for (const cLayoutField& f : slots.fields) use(FieldAt(f, base), f.Bytes());
   }
-  const std::size_t group = r.bytes >= 8 ? 3 : r.bytes >= 4 ? 2 : r.bytes >= 2 ? 1 : 0;
-  const std::size_t width = std::size_t{1} << group;
-  moves[group].push_back(cLayoutMove{r.offset, from, width});
-  if (r.bytes != width)
-    moves[group].push_back(cLayoutMove{r.offset + static_cast<std::ptrdiff_t>(r.bytes - width), from + r.bytes - width, width});
-}
-
-void PlanMoves(cLayoutSlots& slots) {
-  for (std::vector<cLayoutMove>& group : slots.moves) group.clear();
-  slots.bMoves = !slots.runs.empty() && !RunsOverlap(slots.runs);
-  if (!slots.bMoves) return;
-  std::size_t from = 0;
-  for (const cLayoutRun& r : slots.runs) {
-    AddMoves(slots.moves, r, from);
-    from += r.bytes;
-  }
-}
-
-template <std::size_t N>
-void MoveAll(const std::vector<cLayoutMove>& moves, std::uintptr_t base, const char* from) {
-  for (const cLayoutMove& m : moves)
-    std::memcpy(reinterpret_cast<void*>(base + static_cast<std::uintptr_t>(m.at)), from + m.from, N);
-}
-
-template <std::size_t N>
-void ZeroAll(const std::vector<cLayoutMove>& moves, std::uintptr_t base) {
-  for (const cLayoutMove& m : moves) std::memset(reinterpret_cast<void*>(base + static_cast<std::uintptr_t>(m.at)), 0, N);
-}
-
-// The field bytes of a whole record, read into it by its planned moves.
-void ReadMoves(const cLayoutSlots& slots, std::uintptr_t base, const char* bytes) {
-  MoveAll<1>(slots.moves[0], base, bytes);
-  MoveAll<2>(slots.moves[1], base, bytes);
-  MoveAll<4>(slots.moves[2], base, bytes);
-  MoveAll<8>(slots.moves[3], base, bytes);
-  for (const cLayoutMove& m : slots.moves[kLongMoves])
-    std::memcpy(reinterpret_cast<void*>(base + static_cast<std::uintptr_t>(m.at)), bytes + m.from, m.bytes);
-}
-
-void ZeroMoves(const cLayoutSlots& slots, std::uintptr_t base) {
-  ZeroAll<1>(slots.moves[0], base);
-  ZeroAll<2>(slots.moves[1], base);
-  ZeroAll<4>(slots.moves[2], base);
-  ZeroAll<8>(slots.moves[3], base);
-  for (const cLayoutMove& m : slots.moves[kLongMoves])
-    std::memset(reinterpret_cast<void*>(base + static_cast<std::uintptr_t>(m.at)), 0, m.bytes);
 }
 
 // Checks a candidate against a second record's registration: a field at the
@@ -289,10 +224,7 @@ void OfferRegistration(const std::type_info* type, std::int32_t version, const s
   cRecordLayout& layout = *entry;
   if (layout.state.load(std::memory_order_relaxed) != LayoutState::kCandidate || base == layout.candidateBase) return;
   const bool shared = !own && ConfirmSlots(layout.slots, fields, strings, base);
-  if (shared) {
-    MergeRuns(layout.slots);
-    PlanMoves(layout.slots);
-  }
+  if (shared) MergeRuns(layout.slots);
   layout.state.store(shared ? LayoutState::kShared : LayoutState::kOwn, std::memory_order_release);
 }
 
@@ -364,10 +296,6 @@ void cDataRecord::RegisterOwn(std::int32_t version) {
 const cRecordLayout* cDataRecord::FindShared(std::int32_t version) {
   const std::type_info* type = &typeid(*this);
   if (m_pLayout && m_pLayout->version == version && m_pLayout->type == type) return m_pLayout;
-  return FindSharedOf(type, version);
-}
-
-const cRecordLayout* cDataRecord::FindSharedOf(const std::type_info* type, std::int32_t version) {
   if (m_bOwnLayout) {
     RegisterOwn(version);
     return nullptr;
@@ -375,7 +303,7 @@ const cRecordLayout* cDataRecord::FindSharedOf(const std::type_info* type, std::
   const cRecordLayout* layout = FindInIndex(type, version);
   if (!layout) layout = FindInStore(type, version);
   const LayoutState state = layout ? layout->state.load(std::memory_order_acquire) : LayoutState::kCandidate;
-  if (state == LayoutState::kShared) return layout;
+  if (state == LayoutState::kShared) return m_pLayout = layout;
   RegisterOwn(version);
   if (state == LayoutState::kCandidate) {
     // Set during this registration only when RegisterFields asked for it.
@@ -386,15 +314,10 @@ const cRecordLayout* cDataRecord::FindSharedOf(const std::type_info* type, std::
   return nullptr;
 }
 
-void cDataRecord::UseLayout(std::int32_t version) {
-  if (const cRecordLayout* shared = FindShared(version)) m_pLayout = shared;
-}
+void cDataRecord::UseLayout(std::int32_t version) { FindShared(version); }
 
 const cLayoutSlots& cDataRecord::SlotsFor(std::int32_t version, std::unique_ptr<cLayoutSlots>& own) {
-  if (const cRecordLayout* shared = FindShared(version)) {
-    m_pLayout = shared;
-    return shared->slots;
-  }
+  if (const cRecordLayout* shared = FindShared(version)) return shared->slots;
   return CurrentSlots(own);
 }
 
@@ -442,8 +365,10 @@ void cDataRecord::Read(DataFile& file) {
       ReportBadIndex(false, registered, registered, cFieldDesc::kStoredSize, false);
       file.MarkBroken();
     }
-    if (count == registered && slots.bMoves && !file.IsBroken() && file.Remaining() >= slots.fieldBytes) {
-      ReadMoves(slots, base, file.Take(slots.fieldBytes));
+    // Whole runs only where the file holds them all: a file ending inside the
+    // fields still fills the fields before its end.
+    if (count == registered && file.Remaining() >= slots.fieldBytes) {
+      ForEachPiece(slots, base, [&file](void* p, std::size_t n) { file.ReadBytes(p, n); });
     } else {
       for (int i = 0; i < std::min(count, registered) && !file.IsBroken(); ++i) {
         const cLayoutField& f = slots.fields[static_cast<std::size_t>(i)];
@@ -485,10 +410,7 @@ void cDataRecord::Write(DataFile& file) {
   const cLayoutSlots& slots = SlotsFor(g_nDataVersion, own);
   const std::uintptr_t base = AddressOf(this);
   file.WriteInt32(static_cast<std::int32_t>(slots.fields.size()));
-  if (!slots.runs.empty())
-    for (const cLayoutRun& r : slots.runs) file.WriteBytes(RunAt(r, base), r.bytes);
-  else
-    for (const cLayoutField& f : slots.fields) file.WriteBytes(FieldAt(f, base), f.Bytes());
+  ForEachPiece(slots, base, [&file](const void* p, std::size_t n) { file.WriteBytes(p, n); });
   WriteStrings(file, slots);
 }
 
@@ -507,10 +429,7 @@ void cDataRecord::Clear() {
   std::unique_ptr<cLayoutSlots> own;
   const cLayoutSlots& slots = SlotsFor(g_nDataVersion, own);
   const std::uintptr_t base = AddressOf(this);
-  if (slots.bMoves)
-    ZeroMoves(slots, base);
-  else
-    for (const cLayoutField& f : slots.fields) std::memset(FieldAt(f, base), 0, f.Bytes());
+  ForEachPiece(slots, base, [](void* p, std::size_t n) { std::memset(p, 0, n); });
   for (const cLayoutString& s : slots.strings) StringAt(s, base)->clear();
 }
 
@@ -523,8 +442,7 @@ void cDataRecord::CopyFrom(const cDataRecord& source) {
   for (std::size_t i = 0; i < fields; ++i) {
     const cLayoutField& t = to.fields[i];
     const cLayoutField& f = from.fields[i];
-    std::memmove(FieldAt(t, toBase), FieldAt(f, fromBase),
-                 static_cast<std::size_t>(std::min(t.count * t.size, f.count * f.size)));
+    std::memmove(FieldAt(t, toBase), FieldAt(f, fromBase), std::min(t.Bytes(), f.Bytes()));
   }
   const std::size_t strings = std::min(to.strings.size(), from.strings.size());
   for (std::size_t i = 0; i < strings; ++i) *StringAt(to.strings[i], toBase) = *StringAt(from.strings[i], fromBase);

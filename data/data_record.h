@@ -24,7 +24,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <typeinfo>
 #include <vector>
 
 constexpr std::int32_t kCurrentDataVersion = 815;
@@ -92,6 +91,7 @@ class DataFile {
   const std::string& Bytes() const { return m_bytes; }
   const std::string& Path() const { return m_path; }
 
+ private:
   // The next `n` bytes, or null (and the file broken) when they are not there.
   const char* Take(std::size_t n) {
     if (m_bBroken || Remaining() < n) {
@@ -103,7 +103,6 @@ class DataFile {
     return bytes;
   }
 
- private:
   // Records are mostly fields of one to a few bytes: those copies are two
   // overlapping moves at most, inlined.
   static void CopyBytes(void* to, const void* from, std::size_t n) {
@@ -221,10 +220,9 @@ class cDataRecord {
   Lists& OwnLists();
   // Registers this record itself, as every record once did before each use.
   void RegisterOwn(std::int32_t version);
-  // The shared layout for `version`; null after registering this record
-  // itself when its type has none.
+  // The shared layout for `version`, kept as this record's; null after
+  // registering this record itself when its type has none.
   const cRecordLayout* FindShared(std::int32_t version);
-  const cRecordLayout* FindSharedOf(const std::type_info* type, std::int32_t version);
   // The slots an operation works on: the shared ones, or this record's own
   // registration for `version` copied into `own`.
   const cLayoutSlots& SlotsFor(std::int32_t version, std::unique_ptr<cLayoutSlots>& own);
@@ -234,14 +232,12 @@ class cDataRecord {
   void WriteStrings(DataFile& file, const cLayoutSlots& slots);
   void StripCR(const cLayoutSlots& slots);
 
-  // The lists are a view of the registration, made when they are looked at
-  // (through a const record too), so they are not part of its value.
   // Registered by this record; empty until it first registers itself.
-  mutable std::unique_ptr<Lists> m_pLists;
-  // Non-null: the lists stand for this shared layout (registered only when
-  // they are looked at).
-  mutable const cRecordLayout* m_pLayout = nullptr;
-  mutable bool m_bOwnLayout = false;
+  std::unique_ptr<Lists> m_pLists;
+  // Non-null: the lists stand for this shared layout (they are remade from
+  // the record's own registration when they are looked at).
+  const cRecordLayout* m_pLayout = nullptr;
+  bool m_bOwnLayout = false;
 };
 
 // The file functions. A null result means no file.
