@@ -504,13 +504,6 @@ std::vector<cChara*> BlockCharasFor(World& world, const cCharaBase& c) {
   return set;
 }
 
-std::vector<cChara*> BlockCharasByWalk(World& world, const cCharaBase& c) {
-  cBlockSet set;
-  for (cChara& b : world.m_CharaList)
-    if (TakesPart(b, c)) set.push_back(&b);
-  return set;
-}
-
 OverlapSize OverlapMeasure(const cDblRect& a, const cDblRect& r) {
   if (!cDblRect::Overlaps(a, r)) return {};
   OverlapSize o;

@@ -11,11 +11,9 @@
 // A block character takes part against c when it is a block character,
 // present, not dead and not c itself (another key).
 bool TakesPart(const cChara& b, const cCharaBase& c);
-// The block characters taking part against c, in list order: by the
-// list's block index, and by the walk over every character that the index
-// stands in for.
+// The block characters taking part against c, in list order, found through
+// the list's block index.
 std::vector<cChara*> BlockCharasFor(World& world, const cCharaBase& c);
-std::vector<cChara*> BlockCharasByWalk(World& world, const cCharaBase& c);
 
 // How far rectangle a reaches into r (0 x 0 when apart, edges included):
 // from r's near edge when that edge lies inside a, else from a's near edge

@@ -101,9 +101,6 @@ class ContactBoxes {
   ContactBoxes(World& world, const ContactRules& rules, cHitBox cCharaBase::*box, tMayMeet mayMeet)
       : m_World(world), m_Rules(rules), m_pBox(box), m_pMayMeet(mayMeet), m_Groups(world.m_CharaGroups.size()) {}
 
-  // Null for the full walk.
-  static ContactBoxes* For(std::optional<ContactBoxes>& boxes) { return boxes ? &*boxes : nullptr; }
-
   const std::vector<Entry>& Of(std::size_t group) {
     Copy& copy = m_Groups[group];
     if (!copy.bFresh) Refresh(copy, m_World.m_CharaGroups[group]);
@@ -233,14 +230,15 @@ int ShotGroupMeetsCharaGroup(World& world, const ContactRules& rules, std::list<
 }
 
 int ShotsAgainstCharas(World& world, const ContactRules& rules, ContactWalk walk) {
-  std::optional<ContactBoxes> boxes;
-  if (walk == ContactWalk::kFiltered) boxes.emplace(world, rules, &cCharaBase::m_AttackBox, ShotTarget);
+  std::optional<ContactBoxes> storage;
+  ContactBoxes* boxes =
+      walk == ContactWalk::kFiltered ? &storage.emplace(world, rules, &cCharaBase::m_AttackBox, ShotTarget) : nullptr;
   const std::size_t groups = std::min(world.m_ShotGroups.size(), world.m_CharaGroups.size());
   for (std::size_t g = 0; g < groups; ++g) {
     if (world.m_ShotGroups[g].empty()) continue;
     for (std::size_t h = 0; h < groups; ++h) {
       if (h == g) continue;
-      if (const int r = ShotGroupMeetsCharaGroup(world, rules, world.m_ShotGroups[g], h, ContactBoxes::For(boxes)); r)
+      if (const int r = ShotGroupMeetsCharaGroup(world, rules, world.m_ShotGroups[g], h, boxes); r)
         return r;
     }
   }
@@ -334,14 +332,15 @@ int CharaMeetsGroup(World& world, const ContactRules& rules, cCharaBase& n, std:
 }
 
 int CharasAgainstCharas(World& world, const ContactRules& rules, ContactWalk walk) {
-  std::optional<ContactBoxes> boxes;
-  if (walk == ContactWalk::kFiltered) boxes.emplace(world, rules, &cCharaBase::m_BodyBox, BodyMayMeet);
+  std::optional<ContactBoxes> storage;
+  ContactBoxes* boxes =
+      walk == ContactWalk::kFiltered ? &storage.emplace(world, rules, &cCharaBase::m_BodyBox, BodyMayMeet) : nullptr;
   const std::size_t groups = world.m_CharaGroups.size();
   for (std::size_t i = 0; i < groups; ++i)
     for (std::size_t j = i + 1; j < groups; ++j) {
       tGroup& first = world.m_CharaGroups[i];
       for (auto a = first.begin(); a != first.end(); ++a)
-        if (const int r = CharaMeetsGroup(world, rules, **a, j, ContactBoxes::For(boxes)); r) return r;
+        if (const int r = CharaMeetsGroup(world, rules, **a, j, boxes); r) return r;
     }
   return 0;
 }

@@ -112,6 +112,14 @@ TEST_F(CharaListIndex, FollowsEveryChangeOfTheList) {
   }
 }
 
+// The keys the walk over every character finds, which the index stands in for.
+std::vector<int> WalkedKeys(World& world, const cCharaBase& c) {
+  std::vector<int> keys;
+  for (cChara& b : world.m_CharaList)
+    if (TakesPart(b, c)) keys.push_back(b.nKey);
+  return keys;
+}
+
 TEST_F(CharaListIndex, BlockProbesMeetWhatTheWalkMeets) {
   for (const Op& op : std::vector<Op>{{'b'}, {'o'}, {'b'}, {'b'}, {'o'}, {'b'}}) Apply(op);
   At(2).bPresent = 0;
@@ -119,12 +127,12 @@ TEST_F(CharaListIndex, BlockProbesMeetWhatTheWalkMeets) {
   cChara mover;
   mover.nKey = 6;  // the last block character's key: it is the mover itself
   EXPECT_EQ(BlockKeys(BlockCharasFor(f.world, mover)), (std::vector<int>{1}));
-  EXPECT_EQ(BlockKeys(BlockCharasFor(f.world, mover)), BlockKeys(BlockCharasByWalk(f.world, mover)));
+  EXPECT_EQ(BlockKeys(BlockCharasFor(f.world, mover)), WalkedKeys(f.world, mover));
   SetBlock(At(1), 1);
   SetBlock(At(0), 0);
   mover.nKey = 99;
   EXPECT_EQ(BlockKeys(BlockCharasFor(f.world, mover)), (std::vector<int>{2, 6}));
-  EXPECT_EQ(BlockKeys(BlockCharasFor(f.world, mover)), BlockKeys(BlockCharasByWalk(f.world, mover)));
+  EXPECT_EQ(BlockKeys(BlockCharasFor(f.world, mover)), WalkedKeys(f.world, mover));
 }
 
 // Copies are made before anything links to a character, and stand in no list.

@@ -72,7 +72,7 @@ struct CrowdRun : StageRecords {
   World world{Sources()};
   CrowdFlow flow{world};
   WorldScope scope{world};
-  std::size_t nMostShots = 0, nMostBlocks = 0, nFewestCharas = 1000, nMostCharas = 0;
+  std::size_t nMostShots = 0, nMostBlocks = 0, nMostCharas = 0;
 
   explicit CrowdRun(int level) {
     GridOptions o;
@@ -106,7 +106,6 @@ struct CrowdRun : StageRecords {
       for (const cChara& c : world.m_CharaList) blocks += c.m_Def.bBlockChara != 0;
       nMostBlocks = std::max(nMostBlocks, blocks);
       nMostShots = std::max(nMostShots, world.m_Shots.size());
-      nFewestCharas = std::min(nFewestCharas, world.m_CharaList.size());
       nMostCharas = std::max(nMostCharas, world.m_CharaList.size());
       hashes.push_back(StateHash(world));
     }
