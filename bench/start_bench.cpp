@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/program_env.h"
 
 namespace {
 
@@ -32,33 +32,9 @@ struct ChildRun {
   int exitCode = -1;  // -1 when it did not exit normally or did not start
 };
 
-// The environment the tests give the program: no display, no sound device,
-// a runtime folder of its own for the single-instance lock.
-std::vector<std::string> ChildEnvironment(const std::string& folder) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.starts_with("SDL_VIDEODRIVER=") || entry.starts_with("SDL_AUDIODRIVER=") ||
-        entry.starts_with("XDG_RUNTIME_DIR=") || entry.starts_with("LUMENFOLD_ERROR_LOG="))
-      continue;
-    env.push_back(entry);
-  }
-  env.push_back("SDL_VIDEODRIVER=offscreen");
-  env.push_back("SDL_AUDIODRIVER=dummy");
-  env.push_back("XDG_RUNTIME_DIR=" + folder + "/.run");
-  return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (std::string& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
-
 // Runs `args` in `folder` with its output discarded and waits for it.
 ChildRun Spawn(std::vector<std::string> args, const std::string& folder) {
-  std::vector<std::string> env = ChildEnvironment(folder);
+  std::vector<std::string> env = ProgramEnvironment(folder + "/.run");
   std::vector<char*> argv = Pointers(args);
   std::vector<char*> envp = Pointers(env);
   posix_spawn_file_actions_t actions;

@@ -11,43 +11,16 @@
 
 #include <atomic>
 #include <cerrno>
-#include <map>
 #include <sstream>
 #include <thread>
 
+#include "tests/support/program_env.h"
 #include "tests/support/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPollInterval = std::chrono::milliseconds(1);
-
-// The test's environment with the settings every run gets, then the caller's.
-std::vector<std::string> ProgramEnvironment(const std::string& runtime, const ProgramOptions& options) {
-  std::map<std::string, std::string> vars;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::size_t eq = entry.find('=');
-    if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
-  vars["SDL_VIDEODRIVER"] = "offscreen";
-  vars["SDL_AUDIODRIVER"] = "dummy";
-  vars["XDG_RUNTIME_DIR"] = runtime;
-  vars.erase("LUMENFOLD_ERROR_LOG");
-  for (const auto& [name, value] : options.env) vars[name] = value;
-  std::vector<std::string> out;
-  for (const auto& [name, value] : vars) out.push_back(name + "=" + value);
-  return out;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (std::string& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
 
 std::string Seconds(std::chrono::milliseconds d) {
   std::ostringstream s;
@@ -87,7 +60,7 @@ StartedProgram::StartedProgram(const std::string& binary, const std::string& fol
   // Everything the child needs is made before the fork.
   std::vector<std::string> args{binary};
   args.insert(args.end(), options.args.begin(), options.args.end());
-  std::vector<std::string> env = ProgramEnvironment(runtime, options);
+  std::vector<std::string> env = ProgramEnvironment(runtime, options.env);
   std::vector<char*> argv = Pointers(args);
   std::vector<char*> envp = Pointers(env);
   const pid_t parent = getpid();
