@@ -1,11 +1,11 @@
 // A typical full frame through the graphics back end: a background copy,
 // rows of keyed sprites, fills, a translucent full-screen pass and the end of
-// the frame, in both back ends and their depths. BM_FrameMemcpy copies one
-// 32-bit frame's bytes: the baseline the frame figures are read against.
+// the frame, in both back ends and their depths. BM_SurfaceCopyMemcpy/2
+// (raster_copy_bench.cpp) copies one 32-bit frame's bytes: the baseline the
+// frame figures are read against.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "gfx/blit.h"
@@ -104,23 +104,5 @@ void BM_Frame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Frame)->DenseRange(0, static_cast<int>(std::size(kModes)) - 1)->Unit(benchmark::kMillisecond);
-
-// Both ends 64-byte aligned: the library's copy slows down many times for
-// some relative alignments.
-void BM_FrameMemcpy(benchmark::State& state) {
-  constexpr std::size_t kBytes = std::size_t{640} * 480 * 4;
-  std::vector<std::uint8_t> from(kBytes + 64, 0x5A), to(kBytes + 64);
-  const auto aligned = [](std::vector<std::uint8_t>& v) {
-    return v.data() + (64 - reinterpret_cast<std::uintptr_t>(v.data()) % 64) % 64;
-  };
-  const std::uint8_t* source = aligned(from);
-  std::uint8_t* target = aligned(to);
-  for (auto _ : state) {
-    std::memcpy(target, source, kBytes);
-    benchmark::DoNotOptimize(target);
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_FrameMemcpy)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,12 +3,12 @@
 // choice of span kernel (see quad_shade.h).
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "platform/raster/quad_shade.h"
 #include "platform/raster/raster.h"
+#include "platform/raster/raster_rows.h"
 
 using namespace raster_detail;
 
@@ -19,7 +19,6 @@ namespace {
 // nothing, which keeps every product below in 64 bits.
 constexpr double kPosLimit = 1 << 23;  // +-32768 pixels
 constexpr double kTexLimit = 1 << 24;  // +-65536 texels
-constexpr int kChunk = 256;
 
 long long FloorDiv(long long a, long long b) {
   long long q = a / b;
@@ -164,7 +163,7 @@ struct QuadJob {
   RasterSurface* target = nullptr;
   const RasterSurface* texture = nullptr;  // null: the target's own pixel
   bool needTexel = false;
-  bool copyRows = false;  // same-format opaque rows: memcpy
+  bool copyRows = false;  // same-format opaque rows: CopyRow
   bool nothing = false;   // the draw cannot change a pixel
   bool reference = false;  // the checking path: no shortcuts in fetching either
   SpanFn span = nullptr;
@@ -228,9 +227,9 @@ QuadJob MakeJob(RasterSurface& target, const RasterSurface* texture, std::uint32
 template <typename Fill>
 void ShadeRow(const QuadJob& job, int py, int x, int n, Fill&& fill) {
   std::uint8_t* dst = job.target->Row(py) + static_cast<std::size_t>(x) * job.bytes;
-  std::uint32_t buf[kChunk];
-  for (int done = 0; done < n; done += kChunk) {
-    const int m = std::min(kChunk, n - done);
+  std::uint32_t buf[kStage];
+  for (int done = 0; done < n; done += kStage) {
+    const int m = std::min(kStage, n - done);
     std::uint8_t* d = dst + static_cast<std::size_t>(done) * job.bytes;
     const std::uint32_t* tex = nullptr;
     if (job.needTexel) {
@@ -288,7 +287,7 @@ void DrawRunRows(const QuadJob& job, int x0, int y0, int y1, int n, int firstCol
     const std::uint8_t* src = texBase + static_cast<std::size_t>(rowWalk.q) * texPitch;
     if (job.copyRows) {
       for (int k = 0; k < rows; ++k)
-        std::memcpy(dst + k * dstPitch, src + k * texPitch, static_cast<std::size_t>(n) * job.bytes);
+        raster_rows::CopyRow(dst + k * dstPitch, src + k * texPitch, static_cast<std::size_t>(n) * job.bytes);
     } else {
       job.fused(dst, dstPitch, src, texPitch, n, rows, job.shade);
     }

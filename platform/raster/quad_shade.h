@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/raster/raster_pixel.h"
+#include "platform/raster/raster_rows.h"
 #include "platform/raster/raster_simd.h"
 
 namespace raster_detail {
@@ -152,7 +153,8 @@ using SpanFn = void (*)(std::uint8_t* dst, const std::uint32_t* tex, int n, cons
 using L = raster_simd::Lanes;
 using V = L::V;
 
-// Sources staged for the vector kernels, a piece at a time.
+// Sources staged for the vector kernels (and texels fetched for the span
+// kernels), a piece at a time.
 constexpr int kStage = 256;
 
 // A 32-bit texel's source pixel as (raw & keep) | add: TexelConstAlpha swaps
@@ -307,17 +309,6 @@ void SpanTexels(std::uint8_t* dst, const std::uint32_t* tex, int n, const Shade&
   }
 }
 
-// The raw value stored n times.
-template <int Bytes>
-void FillRaw(std::uint8_t* dst, int n, std::uint32_t raw) {
-  constexpr std::uint32_t kRepeat = Bytes == 4 ? 1u : Bytes == 2 ? 0x10001u : 0x01010101u;
-  constexpr int kPerVector = 16 / Bytes;
-  const V v = L::Splat32(raw * kRepeat);
-  int i = 0;
-  for (; i + kPerVector <= n; i += kPerVector) L::Store(dst + i * Bytes, v);
-  for (; i < n; ++i) Store<Bytes>(dst + i * Bytes, raw);
-}
-
 // One pixel of a constant blend; src is Spread(constant) * alpha.
 template <RasterFormat D>
 std::uint32_t BlendConstPixel(std::uint32_t raw, std::uint64_t src, std::uint32_t ia) {
@@ -383,7 +374,7 @@ V BlendField16(V pixels, V srcTerm, V ia) {
   const V wide = L::Add16(L::Mul16(c, L::Splat16(LaneExpand<Mask>::kMul)), L::Splat16(LaneExpand<Mask>::kAdd));
   const V c8 = L::Shr16(wide, 6);
   const V blended = raster_simd::Div255Floor<L>(L::Add16(L::Mul16(c8, ia), srcTerm));
-  const V reduced = raster_simd::Div255Floor<L>(L::Add16(L::Mul16(blended, L::Splat16(Mask)), L::Splat16(127)));
+  const V reduced = raster_simd::Div255<L>(L::Mul16(blended, L::Splat16(Mask)));
   return Shift ? L::Shl16(reduced, Shift) : reduced;
 }
 
@@ -418,7 +409,7 @@ template <RasterFormat D, bool Blend>
 void SpanConst(std::uint8_t* dst, const std::uint32_t*, int n, const Shade& shade) {
   using T = Px<D>;
   if (!Blend || (shade.constant >> 24) == 255) {
-    FillRaw<T::kBytes>(dst, n, T::FromArgb(shade.constant));
+    raster_rows::FillRow<T::kBytes>(dst, n, T::FromArgb(shade.constant));
   } else if constexpr (T::kBytes == 4) {
     BlendConst32<D>(dst, n, shade.constant);
   } else if constexpr (T::kBytes == 2) {

@@ -204,11 +204,6 @@ void StretchRows(RasterSurface& target, const RasterSurface& source, const std::
   }
 }
 
-template <RasterFormat F>
-void RowToXrgb(const std::uint8_t* row, int count, std::uint32_t* out) {
-  for (int i = 0; i < count; ++i) out[i] = Px<F>::ToArgb(Load<Px<F>::kBytes>(row + i * Px<F>::kBytes)) & 0xFFFFFFu;
-}
-
 void IndexRowToXrgb(const std::uint8_t* row, int count, const std::uint8_t* palette, std::uint32_t* out) {
   for (int i = 0; i < count; ++i) {
     const std::uint8_t* e = palette + row[i] * 4;
@@ -356,7 +351,7 @@ void RasterToXrgbReference(const RasterSurface& source, const std::uint8_t* pale
       IndexRowToXrgb(row, source.width, palette, o);
       continue;
     }
-    WithFormat(source.format, [&]<RasterFormat F>() { RowToXrgb<F>(row, source.width, o); });
+    WithFormat(source.format, [&]<RasterFormat F>() { raster_rows::RowToXrgb<F>(row, source.width, o); });
   }
 }
 

@@ -11,17 +11,17 @@
 #include <cstring>
 
 #include "platform/raster/raster_pixel.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/raster/raster_simd.h"
 
 namespace raster_rows {
 
-// 8-bit channels from 5 and 6 bits, rounded to nearest like Expand<31> and
-// Expand<63>, without the division.
-constexpr std::uint32_t Expand5(std::uint32_t c) { return (c * 527u + 23u) >> 6; }
-constexpr std::uint32_t Expand6(std::uint32_t c) { return (c * 259u + 33u) >> 6; }
+// The reference conversion of a row to 0x00RRGGBB, pixel by pixel: the rest
+// of a row after the vector steps.
+template <RasterFormat F>
+inline void RowToXrgb(const std::uint8_t* row, int count, std::uint32_t* out) {
+  using P = raster_detail::Px<F>;
+  for (int i = 0; i < count; ++i) out[i] = P::ToArgb(raster_detail::Load<P::kBytes>(row + i * P::kBytes)) & 0xFFFFFFu;
+}
 
 // The scalar rest of a row (and the whole row without SSE2).
 template <int Bytes>
@@ -33,57 +33,47 @@ inline void KeyedTail(std::uint8_t* __restrict dst, const std::uint8_t* __restri
   }
 }
 
-inline std::uint32_t Rgb565ToXrgb(std::uint32_t p) {
-  return Expand5(p >> 11 & 31) << 16 | Expand6(p >> 5 & 63) << 8 | Expand5(p & 31);
-}
-inline std::uint32_t Rgb555ToXrgb(std::uint32_t p) {
-  return Expand5(p >> 10 & 31) << 16 | Expand5(p >> 5 & 31) << 8 | Expand5(p & 31);
-}
+using L = raster_simd::Lanes;
+using V = L::V;
 
-#if defined(__SSE2__)
-
+// The raw value in every pixel of a vector (bytes: its low byte).
 template <int Bytes>
-inline __m128i Splat(std::uint32_t key) {
+inline V Splat(std::uint32_t value) {
   if constexpr (Bytes == 1) {
-    return _mm_set1_epi8(static_cast<char>(key));
+    return L::Splat32((value & 255u) * 0x01010101u);
   } else if constexpr (Bytes == 2) {
-    return _mm_set1_epi16(static_cast<short>(key));
+    return L::Splat16(value);
   } else {
-    return _mm_set1_epi32(static_cast<int>(key));
+    return L::Splat32(value);
   }
 }
 
 template <int Bytes>
-inline __m128i Equal(__m128i a, __m128i b) {
+inline V Equal(V a, V b) {
   if constexpr (Bytes == 1) {
-    return _mm_cmpeq_epi8(a, b);
+    return L::Eq8(a, b);
   } else if constexpr (Bytes == 2) {
-    return _mm_cmpeq_epi16(a, b);
+    return L::Eq16(a, b);
   } else {
-    return _mm_cmpeq_epi32(a, b);
+    return L::Eq32(a, b);
   }
 }
 
-inline __m128i Load16(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void Store16(std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-inline void Store16(std::uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline void Store(std::uint32_t* p, V v) { L::Store(reinterpret_cast<std::uint8_t*>(p), v); }
 
 // A 5- or 6-bit channel to 8 bits in every 16-bit lane: the channel masked
 // in place, a bias below it, the high half of a product; (mask, bias,
 // multiplier) triples found by search and checked over every value by tests.
-inline __m128i ExpandLanes(__m128i v, short mask, short bias, short multiplier) {
-  const __m128i x = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi16(mask)), _mm_set1_epi16(bias));
-  return _mm_mulhi_epu16(x, _mm_set1_epi16(multiplier));
+inline V ExpandLanes(V v, std::uint32_t mask, std::uint32_t bias, std::uint32_t multiplier) {
+  return L::MulHi16(L::Or(L::And(v, L::Splat16(mask)), L::Splat16(bias)), L::Splat16(multiplier));
 }
 
 // Eight 8-bit channel triples in 16-bit lanes to eight 0x00RRGGBB words.
-inline void StoreXrgb(std::uint32_t* out, __m128i r, __m128i g, __m128i b) {
-  const __m128i low = _mm_or_si128(_mm_slli_epi16(g, 8), b);
-  Store16(out, _mm_unpacklo_epi16(low, r));
-  Store16(out + 4, _mm_unpackhi_epi16(low, r));
+inline void StoreXrgb(std::uint32_t* out, V r, V g, V b) {
+  const V low = L::Or(L::Shl16(g, 8), b);
+  Store(out, L::ZipLo16(low, r));
+  Store(out + 4, L::ZipHi16(low, r));
 }
-
-#endif
 
 // A plain copy of rows that do not overlap. Not memcpy: rows of a few
 // kilobytes reach the library's string-instruction copy, which on some
@@ -93,14 +83,14 @@ inline void CopyRow(std::uint8_t* __restrict dst, const std::uint8_t* __restrict
   std::size_t done = 0;
 #if defined(__SSE2__)
   for (; done + 64 <= bytes; done += 64) {
-    const __m128i a = Load16(src + done), b = Load16(src + done + 16);
-    const __m128i c = Load16(src + done + 32), d = Load16(src + done + 48);
-    Store16(dst + done, a);
-    Store16(dst + done + 16, b);
-    Store16(dst + done + 32, c);
-    Store16(dst + done + 48, d);
+    const V a = L::Load(src + done), b = L::Load(src + done + 16);
+    const V c = L::Load(src + done + 32), d = L::Load(src + done + 48);
+    L::Store(dst + done, a);
+    L::Store(dst + done + 16, b);
+    L::Store(dst + done + 32, c);
+    L::Store(dst + done + 48, d);
   }
-  for (; done + 16 <= bytes; done += 16) Store16(dst + done, Load16(src + done));
+  for (; done + 16 <= bytes; done += 16) L::Store(dst + done, L::Load(src + done));
 #endif
   std::memcpy(dst + done, src + done, bytes - done);
 }
@@ -118,8 +108,8 @@ inline void FillRow(std::uint8_t* __restrict dst, int count, std::uint32_t value
     const std::size_t bytes = static_cast<std::size_t>(count) * Bytes;
     std::size_t done = 0;
 #if defined(__SSE2__)
-    const __m128i v = Splat<Bytes>(value);
-    for (; done + 16 <= std::min(bytes, kSeed); done += 16) Store16(dst + done, v);
+    const V v = Splat<Bytes>(value);
+    for (; done + 16 <= std::min(bytes, kSeed); done += 16) L::Store(dst + done, v);
 #endif
     while (done >= kSeed && done + 16 <= bytes) {
       const std::size_t piece = std::min({done, kPiece, (bytes - done) / 16 * 16});
@@ -138,13 +128,12 @@ inline void KeyedRow(std::uint8_t* __restrict dst, const std::uint8_t* __restric
                      std::uint32_t key) {
   int done = 0;
 #if defined(__SSE2__)
-  const __m128i k = Splat<Bytes>(key);
+  const V k = Splat<Bytes>(key);
   constexpr int kStep = 16 / Bytes;
   for (; done + kStep <= count; done += kStep) {
-    const __m128i s = Load16(src + done * Bytes);
-    const __m128i d = Load16(dst + done * Bytes);
-    const __m128i keep = Equal<Bytes>(s, k);
-    Store16(dst + done * Bytes, _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, s)));
+    const V s = L::Load(src + done * Bytes);
+    const V d = L::Load(dst + done * Bytes);
+    L::Store(dst + done * Bytes, L::Select(Equal<Bytes>(s, k), d, s));
   }
 #endif
   KeyedTail<Bytes>(dst + done * Bytes, src + done * Bytes, count - done, key);
@@ -154,10 +143,10 @@ inline void KeyedRow(std::uint8_t* __restrict dst, const std::uint8_t* __restric
 inline void XrgbRow32(std::uint32_t* __restrict out, const std::uint8_t* __restrict row, int count) {
   int done = 0;
 #if defined(__SSE2__)
-  const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
-  for (; done + 4 <= count; done += 4) Store16(out + done, _mm_and_si128(Load16(row + done * 4), mask));
+  const V mask = L::Splat32(0x00FFFFFFu);
+  for (; done + 4 <= count; done += 4) Store(out + done, L::And(L::Load(row + done * 4), mask));
 #endif
-  for (; done < count; ++done) out[done] = raster_detail::Load<4>(row + done * 4) & 0xFFFFFFu;
+  RowToXrgb<RasterFormat::A8R8G8B8>(row + done * 4, count - done, out + done);
 }
 
 // R5G6B5 (SixBitGreen) or X1R5G5B5 pixels, the top bit ignored. Red is
@@ -166,36 +155,33 @@ template <bool SixBitGreen>
 inline void XrgbRow16(std::uint32_t* __restrict out, const std::uint8_t* __restrict row, int count) {
   int done = 0;
 #if defined(__SSE2__)
-  constexpr short kFiveAt10 = 0x7C00, kFiveAt10Bias = 45, kFiveAt10Mul = 527;
-  constexpr short kFiveAt5 = 0x03E0, kFiveAt5Bias = 2, kFiveAt5Mul = 16844;
-  constexpr short kSixAt5 = 0x07E0, kSixAt5Bias = 4, kSixAt5Mul = 8289;
+  constexpr std::uint32_t kFiveAt10 = 0x7C00, kFiveAt10Bias = 45, kFiveAt10Mul = 527;
+  constexpr std::uint32_t kFiveAt5 = 0x03E0, kFiveAt5Bias = 2, kFiveAt5Mul = 16844;
+  constexpr std::uint32_t kSixAt5 = 0x07E0, kSixAt5Bias = 4, kSixAt5Mul = 8289;
   for (; done + 8 <= count; done += 8) {
-    const __m128i p = Load16(row + done * 2);
-    const __m128i r = ExpandLanes(SixBitGreen ? _mm_srli_epi16(p, 1) : p, kFiveAt10, kFiveAt10Bias, kFiveAt10Mul);
-    const __m128i g = SixBitGreen ? ExpandLanes(p, kSixAt5, kSixAt5Bias, kSixAt5Mul)
-                                  : ExpandLanes(p, kFiveAt5, kFiveAt5Bias, kFiveAt5Mul);
-    const __m128i b = ExpandLanes(_mm_slli_epi16(p, 5), kFiveAt5, kFiveAt5Bias, kFiveAt5Mul);
+    const V p = L::Load(row + done * 2);
+    const V r = ExpandLanes(SixBitGreen ? L::Shr16(p, 1) : p, kFiveAt10, kFiveAt10Bias, kFiveAt10Mul);
+    const V g = SixBitGreen ? ExpandLanes(p, kSixAt5, kSixAt5Bias, kSixAt5Mul)
+                            : ExpandLanes(p, kFiveAt5, kFiveAt5Bias, kFiveAt5Mul);
+    const V b = ExpandLanes(L::Shl16(p, 5), kFiveAt5, kFiveAt5Bias, kFiveAt5Mul);
     StoreXrgb(out + done, r, g, b);
   }
 #endif
-  for (; done < count; ++done) {
-    const std::uint32_t p = raster_detail::Load<2>(row + done * 2);
-    out[done] = SixBitGreen ? Rgb565ToXrgb(p) : Rgb555ToXrgb(p);
-  }
+  constexpr RasterFormat kFormat = SixBitGreen ? RasterFormat::R5G6B5 : RasterFormat::A1R5G5B5;
+  RowToXrgb<kFormat>(row + done * 2, count - done, out + done);
 }
 
 // Indices as grey levels: 0x00iiiiii.
 inline void GreyRow(std::uint32_t* __restrict out, const std::uint8_t* __restrict row, int count) {
   int done = 0;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
   for (; done + 16 <= count; done += 16) {
-    const __m128i p = Load16(row + done);
-    const __m128i halves[2] = {_mm_unpacklo_epi8(p, zero), _mm_unpackhi_epi8(p, zero)};
+    const V p = L::Load(row + done);
+    const V halves[2] = {L::WidenLo(p), L::WidenHi(p)};
     for (int h = 0; h < 2; ++h) StoreXrgb(out + done + h * 8, halves[h], halves[h], halves[h]);
   }
 #endif
-  for (; done < count; ++done) out[done] = std::uint32_t{row[done]} * 0x010101u;
+  RowToXrgb<RasterFormat::I8>(row + done, count - done, out + done);
 }
 
 // Indices through a table of 256 0x00RRGGBB words; four looked up words go
@@ -206,8 +192,7 @@ inline void IndexRow(std::uint32_t* __restrict out, const std::uint8_t* __restri
 #if defined(__SSE2__)
   for (; done + 4 <= count; done += 4) {
     const std::uint32_t four = raster_detail::Load<4>(row + done);
-    Store16(out + done, _mm_setr_epi32(static_cast<int>(table[four & 255]), static_cast<int>(table[four >> 8 & 255]),
-                                       static_cast<int>(table[four >> 16 & 255]), static_cast<int>(table[four >> 24])));
+    Store(out + done, L::Set32(table[four & 255], table[four >> 8 & 255], table[four >> 16 & 255], table[four >> 24]));
   }
 #endif
   for (; done < count; ++done) out[done] = table[row[done]];

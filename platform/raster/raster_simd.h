@@ -28,6 +28,7 @@ struct ScalarLanes {
   static void Store(std::uint8_t* p, V v) { std::memcpy(p, v.w, 16); }
   static V Splat32(std::uint32_t x) { return {{x, x, x, x}}; }
   static V Splat16(std::uint32_t x) { return Splat32((x & 0xFFFFu) * 0x10001u); }
+  static V Set32(std::uint32_t w0, std::uint32_t w1, std::uint32_t w2, std::uint32_t w3) { return {{w0, w1, w2, w3}}; }
   static V Splat64(std::uint64_t x) {
     const auto lo = static_cast<std::uint32_t>(x), hi = static_cast<std::uint32_t>(x >> 32);
     return {{lo, hi, lo, hi}};
@@ -38,6 +39,18 @@ struct ScalarLanes {
   static V Select(V m, V a, V b) { return Or(And(m, a), And(Xor(m, Splat32(~0u)), b)); }
   static V Eq32(V a, V b) {
     return Zip32(a, b, [](std::uint32_t x, std::uint32_t y) { return x == y ? ~0u : 0u; });
+  }
+  static V Eq16(V a, V b) {
+    return Zip16(a, b, [](std::uint32_t x, std::uint32_t y) { return x == y ? 0xFFFFu : 0u; });
+  }
+  static V Eq8(V a, V b) {
+    std::uint8_t x[16], y[16];
+    std::memcpy(x, a.w, 16);
+    std::memcpy(y, b.w, 16);
+    for (int i = 0; i < 16; ++i) x[i] = x[i] == y[i] ? 0xFF : 0;
+    V v;
+    std::memcpy(v.w, x, 16);
+    return v;
   }
   static V Xor(V a, V b) { return Zip32(a, b, std::bit_xor<>{}); }
   static V Shr32(V a, int n) {
@@ -82,6 +95,9 @@ struct ScalarLanes {
   // Bytes 0..7 (8..15) widened to eight 16-bit lanes, and back.
   static V WidenLo(V a) { return Widen(a, 0); }
   static V WidenHi(V a) { return Widen(a, 8); }
+  // 16-bit lanes 0..3 (4..7) of a and b, alternating: a0 b0 a1 b1 ...
+  static V ZipLo16(V a, V b) { return Interleave16(a, b, 0); }
+  static V ZipHi16(V a, V b) { return Interleave16(a, b, 4); }
   static V Narrow(V lo, V hi) {
     H l, h;
     std::memcpy(l, lo.w, 16);
@@ -123,6 +139,18 @@ struct ScalarLanes {
     std::memcpy(v.w, x, 16);
     return v;
   }
+  static V Interleave16(V a, V b, int from) {
+    H x, y, z;
+    std::memcpy(x, a.w, 16);
+    std::memcpy(y, b.w, 16);
+    for (int i = 0; i < 4; ++i) {
+      z[2 * i] = x[from + i];
+      z[2 * i + 1] = y[from + i];
+    }
+    V v;
+    std::memcpy(v.w, z, 16);
+    return v;
+  }
   static V Widen(V a, int from) {
     std::uint8_t b[16];
     std::memcpy(b, a.w, 16);
@@ -142,11 +170,16 @@ struct Sse2Lanes {
   static void Store(std::uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
   static V Splat32(std::uint32_t x) { return _mm_set1_epi32(static_cast<int>(x)); }
   static V Splat16(std::uint32_t x) { return _mm_set1_epi16(static_cast<short>(x)); }
+  static V Set32(std::uint32_t w0, std::uint32_t w1, std::uint32_t w2, std::uint32_t w3) {
+    return _mm_setr_epi32(static_cast<int>(w0), static_cast<int>(w1), static_cast<int>(w2), static_cast<int>(w3));
+  }
   static V Splat64(std::uint64_t x) { return _mm_set1_epi64x(static_cast<long long>(x)); }
   static V And(V a, V b) { return _mm_and_si128(a, b); }
   static V Or(V a, V b) { return _mm_or_si128(a, b); }
   static V Select(V m, V a, V b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
   static V Eq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+  static V Eq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+  static V Eq8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
   static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
   static V Shr32(V a, int n) { return _mm_srli_epi32(a, n); }
   static V Spread32(V a) { return _mm_srai_epi32(a, 31); }
@@ -161,6 +194,8 @@ struct Sse2Lanes {
   static V Spread16(V a) { return _mm_srai_epi16(a, 15); }
   static V WidenLo(V a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }
   static V WidenHi(V a) { return _mm_unpackhi_epi8(a, _mm_setzero_si128()); }
+  static V ZipLo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+  static V ZipHi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
   static V Narrow(V lo, V hi) { return _mm_packus_epi16(lo, hi); }  // lanes hold 0..255
   static V Alphas16(V a) {
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/raster_test_util.h"
+
 namespace {
 
 using Bytes = std::array<std::uint8_t, 16>;
@@ -40,13 +42,7 @@ std::array<T, N> Lanes(const Bytes& b) {
   return lanes;
 }
 
-struct Lcg {
-  std::uint32_t state;
-  std::uint32_t Next() {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8 ^ state << 16;
-  }
-};
+using raster_test::Lcg;
 
 std::uint32_t RoundDiv255(std::uint32_t x) { return (x + 127u) / 255u; }
 std::uint32_t Channel(std::uint32_t p, int c) { return (p >> (8 * c)) & 255u; }
@@ -119,11 +115,14 @@ std::vector<Bytes> Apply(const Bytes& ab, const Bytes& bb) {
   return {Take<L>(L::Splat32(0x12345678u)),
           Take<L>(L::Splat16(0xBEEFu)),
           Take<L>(L::Splat64(0x0123456789ABCDEFull)),
+          Take<L>(L::Set32(0x01234567u, 0x89ABCDEFu, 0xDEADBEEFu, 0x5A5A5A5Au)),
           Take<L>(L::And(a, b)),
           Take<L>(L::Or(a, b)),
           Take<L>(L::Xor(a, b)),
           Take<L>(L::Select(b, a, L::Splat32(0x5A5A5A5Au))),
           Take<L>(L::Eq32(a, b)),
+          Take<L>(L::Eq16(a, b)),
+          Take<L>(L::Eq8(a, b)),
           mask(L::Mask32(a)),
           mask(L::MaskBytes(a)),
           Take<L>(L::Shr32(a, 24)),
@@ -139,15 +138,18 @@ std::vector<Bytes> Apply(const Bytes& ab, const Bytes& bb) {
           Take<L>(L::Spread16(a)),
           Take<L>(L::WidenLo(a)),
           Take<L>(L::WidenHi(a)),
+          Take<L>(L::ZipLo16(a, b)),
+          Take<L>(L::ZipHi16(a, b)),
           Take<L>(L::Narrow(low, L::And(b, L::Splat16(0xFF)))),
           Take<L>(L::Alphas16(a))};
 }
 
 TEST(RasterLaneFallback, MatchesSse2InEveryOperation) {
-  const char* const names[] = {"Splat32", "Splat16", "Splat64",   "And",      "Or",      "Xor",      "Select",
-                               "Eq32",    "Mask32",  "MaskBytes", "Shr32 24", "Shr32 5", "Spread32", "Add16",
-                               "Sub16",   "Mul16",   "MulHi16",   "Shr16 8",  "Shr16 3", "Shl16",    "Spread16",
-                               "WidenLo", "WidenHi", "Narrow",    "Alphas16"};
+  const char* const names[] = {"Splat32",  "Splat16",  "Splat64", "Set32",   "And",     "Or",        "Xor",
+                               "Select",   "Eq32",     "Eq16",    "Eq8",     "Mask32",  "MaskBytes", "Shr32 24",
+                               "Shr32 5",  "Spread32", "Add16",   "Sub16",   "Mul16",   "MulHi16",   "Shr16 8",
+                               "Shr16 3",  "Shl16",    "Spread16", "WidenLo", "WidenHi", "ZipLo16",   "ZipHi16",
+                               "Narrow",   "Alphas16"};
   Lcg rng{31337};
   for (int trial = 0; trial < 2000; ++trial) {
     Bytes a, b;
@@ -155,7 +157,7 @@ TEST(RasterLaneFallback, MatchesSse2InEveryOperation) {
       a[i] = static_cast<std::uint8_t>(rng.Next());
       b[i] = static_cast<std::uint8_t>(rng.Next());
     }
-    // Some lanes equal, so that Eq32 finds both answers.
+    // Some lanes equal, so that the Eq operations find both answers.
     std::copy(a.begin(), a.begin() + 4, b.begin());
     std::copy(a.begin() + 8, a.begin() + 12, b.begin() + 8);
     const std::vector<Bytes> scalar = Apply<raster_simd::ScalarLanes>(a, b), sse2 = Apply<raster_simd::Sse2Lanes>(a, b);

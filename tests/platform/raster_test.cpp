@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/raster_test_util.h"
+
 namespace {
 
 using Quad = std::array<RasterVertex, 4>;
-constexpr RasterFormat kAllFormats[] = {RasterFormat::I8, RasterFormat::R5G6B5, RasterFormat::A1R5G5B5,
-                                        RasterFormat::X8R8G8B8, RasterFormat::A8R8G8B8};
+using raster_test::kAllFormats;
 
 RasterVertex Vert(float x, float y, std::uint32_t diffuse, float u, float v) { return {x, y, 0.0f, 1.0f, diffuse, u, v}; }
 
@@ -75,14 +76,7 @@ std::string Dump(const RasterSurface& s) {
   return out;
 }
 
-// Tiny deterministic generator for the fast-path comparisons.
-struct Lcg {
-  std::uint32_t state;
-  std::uint32_t Next() {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8 ^ state << 16;
-  }
-};
+using raster_test::Lcg;
 
 // --- conversions ---------------------------------------------------------
 

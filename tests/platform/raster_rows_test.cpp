@@ -9,19 +9,12 @@
 #include <vector>
 
 #include "platform/raster/raster.h"
+#include "tests/platform/raster_test_util.h"
 
 namespace {
 
-constexpr RasterFormat kAllFormats[] = {RasterFormat::I8, RasterFormat::R5G6B5, RasterFormat::A1R5G5B5,
-                                        RasterFormat::X8R8G8B8, RasterFormat::A8R8G8B8};
-
-struct Lcg {
-  std::uint32_t state;
-  std::uint32_t Next() {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8 ^ state << 16;
-  }
-};
+using raster_test::kAllFormats;
+using raster_test::Lcg;
 
 // Rows padded past the width, so a kernel that runs by the pitch or past the
 // row's end shows up in the padding.
