@@ -1,11 +1,14 @@
 // The constant tables of the flow engine that the data layer reads: the
-// command kinds with their parameter counts, the effect parameter
-// descriptions and the font face names. Built at compile time, so they are
-// ready before anything reads a data file, and never changed.
+// command kinds with their parameter counts, the parameter ranges of the
+// effect, shot formation and shot movement kinds, and the font face names.
+// Built at compile time, so they are ready before anything reads a data
+// file, and never changed.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // One command kind: its name and the number of integer parameters a command
 // of that kind carries.
@@ -64,27 +67,66 @@ bool IsKnownCommand(std::int32_t family, std::int32_t kind);
 // The parameter count of a known kind; 0 for anything else.
 std::int32_t CommandParamCount(std::int32_t family, std::int32_t kind);
 
-// One parameter of a character or screen effect kind.
-struct EffectParamDesc {
-  const char* szLabel = "";
-  std::int32_t nMin = 0;
-  std::int32_t nMax = 0;
-  std::int32_t nDefault = 0;
+// One parameter slot of an effect, shot formation or shot movement kind. A
+// slot the kind does not have has an empty name and 0, 0, 0.
+struct cRangeLabel {
+  const char* szName;
+  std::int16_t nMin;
+  std::int16_t nMax;
+  std::int16_t nDefault;
+};
+
+// One status with its two value ranges. The tables of this type come with
+// the status vocabulary.
+struct cStatusLabel {
+  const char* szName;
+  std::int32_t nMin1;
+  std::int32_t nMax1;
+  std::int32_t nMin2;
+  std::int32_t nMax2;
+  std::int32_t nValue5;   // 0 in every row
+  std::int32_t nHasMax;   // 1 only for the statuses with a maximum status
+  std::int32_t nFlag7;
+};
+
+// A setting with a range and named values: value v is named by
+// vecLabels[v - nMin].
+class cStateLabel {
+ public:
+  // Copies the labels of a table up to its first empty label.
+  cStateLabel(const char* name, std::int32_t min, std::int32_t max, std::int32_t def,
+              const char* const* labels);
+
+  const char* szName;
+  std::int32_t nMin;
+  std::int32_t nMax;
+  std::int32_t nDefault;
+  std::vector<std::string> vecLabels;
+
+  // The label of value v; empty outside the labels.
+  const std::string& ValueLabel(std::int32_t v) const;
 };
 
 constexpr int kEffectParams = 5;
 constexpr int kCharaEffectKinds = 17;  // 0 (no effect) to 16
 constexpr int kScrEffectKinds = 14;    // 0 (no effect) to 13
+constexpr int kShotParams = 3;
+constexpr int kShotFormations = 6;
+constexpr int kShotMoves = 10;
 
 // Indexed by kind × 5 + parameter; parameter 0 of every kind is the effect's
 // time in tenths of a second.
-extern const std::array<EffectParamDesc, kCharaEffectKinds * kEffectParams> g_CharaEffectParams;
-extern const std::array<EffectParamDesc, kScrEffectKinds * kEffectParams> g_ScrEffectParams;
+extern const std::array<cRangeLabel, kCharaEffectKinds * kEffectParams> g_CharaEffectParams;
+extern const std::array<cRangeLabel, kScrEffectKinds * kEffectParams> g_ScrEffectParams;
+// Indexed by formation (movement) × 3 + parameter.
+extern const std::array<cRangeLabel, kShotFormations * kShotParams> g_ShotFormationParams;
+extern const std::array<cRangeLabel, kShotMoves * kShotParams> g_ShotMoveParams;
 
-// The description of one parameter; an all-zero one outside the table.
-const EffectParamDesc& CharaEffectParam(std::int32_t kind, std::int32_t param);
-const EffectParamDesc& ScrEffectParam(std::int32_t kind, std::int32_t param);
+// The row of one parameter; an empty one outside the table.
+const cRangeLabel& CharaEffectParam(std::int32_t kind, std::int32_t param);
+const cRangeLabel& ScrEffectParam(std::int32_t kind, std::int32_t param);
 
-// Font face names; the system data's font number indexes them.
-constexpr int kFontNameCount = 8;
-extern const std::array<const char*, kFontNameCount> g_FontNameList;
+// Font face names; the system data's font number indexes them. An empty
+// entry follows the last name.
+constexpr int kFontNameCount = 122;
+extern const std::array<const char*, kFontNameCount + 1> g_FontNameList;

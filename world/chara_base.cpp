@@ -299,6 +299,19 @@ void cCharaBase::LinkTargets(cCharaBase* second) {
   if (second) AppendUnique(second->m_BackRefs, CharaRefPair{this, kParentSlot});
 }
 
+void cCharaBase::SetTargetSlot(int slot, cCharaBase* target, int clear) {
+  if (!clear && !target) return;
+  cCharaBase*& place = CheckedAt(m_Targets, slot);
+  if (place) {
+    const CharaRefPair mine{this, slot};
+    std::erase(place->m_BackRefs, mine);
+    place = nullptr;
+  }
+  if (!target) return;
+  place = target;
+  AppendUnique(target->m_BackRefs, CharaRefPair{this, slot});
+}
+
 void cCharaBase::UnlinkTargets() {
   for (const CharaRefPair& ref : m_BackRefs) {
     if (!ref.pReferrer) continue;

@@ -95,6 +95,10 @@ struct NoHitKey {
 struct cAnimeRun {
   std::int32_t nFlowKey = 0;
   std::int32_t bPaused = 0;
+  // The two values of the frame event that started it (lead-in frames and
+  // the command's time in frames), for the drawing.
+  std::int16_t nValue1 = 0;
+  std::int16_t nValue2 = 0;
   cAnimePlayer player;
   bool operator==(const cAnimeRun&) const = default;
 };
@@ -213,6 +217,10 @@ class cCharaBase : public cGameObj {
   void StartSpGauge(int delta);
   void SetAnimeSet(int number, int force);
   void LinkTargets(cCharaBase* second);
+  // Puts target into target slot `slot`, keeping the back-references. With
+  // clear set the old target leaves the slot even when target is null;
+  // without it a null target leaves the slot as it is.
+  void SetTargetSlot(int slot, cCharaBase* target, int clear);
   void UnlinkTargets();
   // Forgets every target, the parent and all back and shot references
   // without touching the objects they name (the world's tear-down).

@@ -156,16 +156,29 @@ void RemoveFlowAt(cCharaBase& chara, std::size_t i) {
 
 }  // namespace
 
+namespace {
+
+void ReleaseFlowRun(cFlowRun& state, cCharaBase& chara) {
+  for (cFlowCmdRun& run : state.vecCmdRuns) run.nFramesLeft = 0;
+  if (state.pFlow && state.pFlow->nGroup != 0) {
+    CheckedAt(chara.m_FlowFlagClears, state.pFlow->nGroup) = 1;
+    chara.m_bFlagClearPending = 1;
+  }
+}
+
+}  // namespace
+
 int cFlowRun::Stop(cCharaBase& chara) {
   if (!bRunning) return 0;
   bRunning = 0;
   vecParamChanges.clear();
-  for (cFlowCmdRun& run : vecCmdRuns) run.nFramesLeft = 0;
-  if (pFlow && pFlow->nGroup != 0) {
-    CheckedAt(chara.m_FlowFlagClears, pFlow->nGroup) = 1;
-    chara.m_bFlagClearPending = 1;
-  }
+  ReleaseFlowRun(*this, chara);
   return 1;
+}
+
+void cFlowRun::StopForever(cCharaBase& chara) {
+  bStoppedForEver = 1;
+  if (bRunning) ReleaseFlowRun(*this, chara);
 }
 
 bool IsLoopCommand(const cFlowCommand& command) {
@@ -226,7 +239,7 @@ int InsertFlows(cCharaBase& chara, std::vector<cFlow>& source, int add, int inde
     std::vector<cFlowRun> added(count);
     for (std::size_t j = 0; j < count; ++j) {
       FillRunState(added[j], static_cast<int>(base + j), source[j], chara);
-      added[j].nLastKeyResult = source[j].bKeyLevel == 0 ? 1 : 0;
+      added[j].nEdgeResult = source[j].bKeyLevel == 0 ? 1 : 0;
     }
     flows.insert(flows.begin() + static_cast<std::ptrdiff_t>(flowAt), std::make_move_iterator(copies.begin()),
                  std::make_move_iterator(copies.end()));

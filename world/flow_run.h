@@ -27,13 +27,16 @@ struct FlowFrameEvent {
   bool operator==(const FlowFrameEvent&) const = default;
 };
 
-// A parameter change waiting for a command of the flow (made by アレンジ).
-// The flow engine gives it its meaning; stopping a flow drops them.
+// A parameter change waiting for a command of the flow (made by アレンジ):
+// the five integer parameters of that command. The flow engine gives it its
+// meaning; stopping a flow drops them.
 struct cParamChange {
-  std::int32_t nParam = 0;
+  std::int32_t nKind = 0;   // target command kind, character numbering
+  std::int32_t nParam = 0;  // index in that kind's schema
   std::int32_t nOp = 0;
-  std::int32_t nSource = 0;
-  std::int32_t nValue = 0;
+  std::int32_t nSource = 0;  // 0 common, 1 stage, 2 character variable
+  std::int32_t nValue = 0;   // the variable's number
+  bool operator==(const cParamChange&) const = default;
 };
 
 // The running instance of one command of a flow.
@@ -56,8 +59,15 @@ struct cFlowCmdRun {
   double dVX = 0.0;              // written by the movement steps
   double dVY = 0.0;
   std::int32_t nFacing = 0;      // 0 none, 1 left, 2 right
-  std::int32_t nElapsed = 0;     // sub-steps
+  std::int32_t nElapsed = 0;     // sub-steps (the executors' step counter)
   std::int32_t bJumped = 0;
+  // The flow engine's part: a command that has finished in this start of
+  // its flow, and the executors' first-step flag and accumulators that each
+  // start clears.
+  std::int32_t bDone = 0;
+  std::int32_t bFirstStep = 0;
+  double dAccum1 = 0.0;
+  double dAccum2 = 0.0;
 };
 
 // The run state of one flow.
@@ -70,7 +80,9 @@ struct cFlowRun {
   std::int32_t nKey = 0;    // unique per character; tags the flow's extra animations
   cFlow* pFlow = nullptr;
   std::vector<cKeyCondition*> vecKeyConds;
-  std::int32_t nLastKeyResult = 0;
+  std::int32_t bCondLatch = 0;   // the condition list held once
+  std::int32_t nHoldResult = 0;  // the last key-sequence results, level
+  std::int32_t nEdgeResult = 0;  // and edge mode
   std::vector<cFlowCmdRun> vecCmdRuns;
   std::vector<FlowFrameEvent> vecFrameEvents;
   std::int32_t bRunning = 0;
@@ -79,14 +91,24 @@ struct cFlowRun {
   std::int32_t bRemove = 0;
   std::int32_t nInputDir = 0;  // the pad's direction code when the trigger started it
   // The flow engine's stepping state.
-  std::int32_t nSubStep = 0;
-  std::int32_t nCmdIndex = 0;
+  std::int32_t nSubStep = 0;   // sub-steps taken since the start
+  std::int32_t nCmdIndex = 0;  // the first command not reached yet
+  std::int32_t bFired = 0;     // offered its trigger this frame
+  std::int32_t bStarted = 0;   // started this frame
+  std::int32_t bMessageHold = 0;  // a key-wait message of the flow is still shown
+  std::int32_t bAbort = 0;     // a flow operation acted on the flow being stepped
+  std::int32_t nLastEventStep = -1;  // the step whose frame events last started
   std::vector<cParamChange> vecParamChanges;
 
   // Ends a running flow: no pending changes, no frames left in any command,
   // and a clear request for its group on the character. 0 when it was not
   // running, else 1.
   int Stop(cCharaBase& chara);
+  void Pause() { bPaused = 1; }
+  void Resume() { bPaused = 0; }
+  // Never runs or starts again this stage: its commands lose their frames
+  // and its group is released, but it stays marked running.
+  void StopForever(cCharaBase& chara);
 };
 
 // Loop commands (character kind 39, item kind 24 ループ): parameter 0 the

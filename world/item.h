@@ -12,6 +12,7 @@ class cItem : public cGameObj {
  public:
   cItemDef m_Def;  // its own copy of the item definition
   std::int32_t bHeld = 0;
+  std::int32_t m_nAppear = 0;  // its appearance conditions have held once
 
   cItem() = default;
   cItem(const cItem&) = default;

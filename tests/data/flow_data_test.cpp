@@ -179,7 +179,7 @@ TEST_F(FlowDataTest, TheEffectTablesHoldTheDefaultsOldEffectsTake) {
   EXPECT_EQ(ScrEffectParam(6, 4).nDefault, 8);
   EXPECT_EQ(ScrEffectParam(7, 4).nDefault, 10);
   EXPECT_EQ(ScrEffectParam(10, 3).nDefault, 8);
-  EXPECT_EQ(CharaEffectParam(4, 3).nDefault, 0);
+  EXPECT_EQ(CharaEffectParam(4, 3).nDefault, 2);  // 波の数
   EXPECT_EQ(CharaEffectParam(17, 0).nDefault, 0) << "outside the table: an empty description";
   EXPECT_EQ(ScrEffectParam(13, 5).nDefault, 0);
   EXPECT_EQ(ScrEffectParam(-1, 0).nDefault, 0);

@@ -256,7 +256,7 @@ TEST_F(FlowStoreTest, SetUpInstallBuildsOneStatePerFlowWithFreshKeys) {
   for (int i = 0; i < 3; ++i) {
     const cFlowRun& state = chara.m_FlowRuns[static_cast<std::size_t>(i)];
     EXPECT_EQ(state.nKey, 5 + i);
-    EXPECT_EQ(state.nLastKeyResult, 0);  // set-up flows never count as pressed
+    EXPECT_EQ(state.nEdgeResult, 0);  // set-up flows never count as pressed
     EXPECT_EQ(state.bRunning + state.bPaused + state.bStoppedForEver + state.bRemove, 0);
   }
   EXPECT_EQ(chara.m_nNextFlowKey, 8);
@@ -306,8 +306,8 @@ TEST_F(FlowStoreTest, AddedFlowsStartWithTheirKeyEdgeAlreadySeen) {
   source[0].bKeyLevel = 0;
   source[1].bKeyLevel = 1;
   InsertFlows(chara, source, 1, -1);
-  EXPECT_EQ(chara.m_FlowRuns[0].nLastKeyResult, 1);
-  EXPECT_EQ(chara.m_FlowRuns[1].nLastKeyResult, 0);
+  EXPECT_EQ(chara.m_FlowRuns[0].nEdgeResult, 1);
+  EXPECT_EQ(chara.m_FlowRuns[1].nEdgeResult, 0);
 }
 
 TEST_F(FlowStoreTest, AnEmptySourceAddsNothing) {
