@@ -6,7 +6,6 @@
 
 #include <list>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -15,6 +14,11 @@
 // game's 32-bit layout, not sizeof on this machine.
 // Record types say it with `static constexpr int kStoredSize`.
 template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+
+template <class T>
 constexpr int StoredElementSize() {
   if constexpr (std::is_pointer_v<T> || std::is_same_v<T, long> || std::is_same_v<T, unsigned long>)
     return 4;
@@ -22,6 +26,8 @@ constexpr int StoredElementSize() {
     return static_cast<int>(sizeof(T));
   else if constexpr (std::is_same_v<T, std::string>)
     return 28;
+  else if constexpr (IsVector<T>::value)
+    return 16;
   else
     return T::kStoredSize;
 }
@@ -34,11 +40,15 @@ template <class T>
 T& CheckedAt(std::vector<T>& v, int index) {
   if (index >= 0 && static_cast<std::size_t>(index) < v.size()) return v[static_cast<std::size_t>(index)];
   ReportBadIndex(false, index, static_cast<int>(v.size()), StoredElementSize<T>());
-  if (v.empty()) throw std::out_of_range("invalid vector<T> subscript");
-  // A copy of element 0: a caller that writes through it must not change
-  // the "none" entry the rest of the program reads.
+  // A copy of element 0 (a value-initialised one when there is none, so
+  // that the close takes effect instead of a crash): a caller that writes
+  // through it must not change the "none" entry the rest of the program
+  // reads.
   thread_local std::optional<T> scratch;
-  scratch.emplace(v.front());
+  if (v.empty())
+    scratch.emplace();
+  else
+    scratch.emplace(v.front());
   return *scratch;
 }
 

@@ -159,6 +159,7 @@ void StageBuilder::Run() {
   if (src.bPlayback || src.bTestPlay) ResetRunTotals(Save());
   Save().SaveSnapshot();
   w.Screens().ResetStageInput();
+  for (cInputState& keys : w.m_InputStates) keys.NormalizeRunLists();
   // Every play starts the auto-scrolling layers from their origin.
   for (cBgLayer& layer : Stage().vecBgLayers) layer.dOffsetX = layer.dOffsetY = 0;
   w.Screens().ApplyStageDisplay(Stage());

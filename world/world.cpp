@@ -102,7 +102,8 @@ World::World(const StageSources& sources)
       m_ShotGroups(kGroups),
       m_StageVars(kStageVars, 0),
       m_Sources(sources),
-      m_Inputs(1) {}
+      m_Inputs(1),
+      m_InputStates(1) {}
 
 World::~World() {
   // Every link is forgotten before anything goes, without being followed:

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/input_state.h"
 #include "data/block_data.h"
 #include "world/chara.h"
 #include "world/chara_base.h"
@@ -185,6 +186,9 @@ class World {
   // The players' input records (the game's one input state); player j
   // reads element pad.
   std::vector<PlayerInput> m_Inputs;
+  // The same keys' run lists, which the flows' key sequences read (player
+  // 1's is element 0); the frame updates them, a stage start empties them.
+  std::vector<cInputState> m_InputStates;
   std::int32_t m_bInContactPass = 0;
   cWaitRequest m_WaitRequest;
 

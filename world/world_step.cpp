@@ -525,6 +525,11 @@ int StepFrame(World& world, const PlayerInput& input) {
   ++world.m_nFrame;
   if (world.m_Inputs.empty()) world.m_Inputs.resize(1);
   world.m_Inputs.front() = input;
+  if (world.m_InputStates.empty()) world.m_InputStates.resize(1);
+  cInputState& keys = world.m_InputStates.front();
+  keys.nDirBits = input.nDirBits;
+  keys.nButtonBits = input.nButtonBits;
+  keys.UpdateRunLists();
   CountPlayTime(world);
   if (CountDownTime(world, -1) == 1 && !HeroDead(world)) return HeroKilled(world);
   ResetFrameTriggers(world);

@@ -94,16 +94,16 @@ TEST_F(CheckedAccessTest, ElementSizesAreThoseOfTheStoredRecords) {
             "err V[5] ( 1 , 8 )\n");
 }
 
-TEST_F(CheckedAccessTest, AnEmptyVectorLogsClosesAndThrows) {
+TEST_F(CheckedAccessTest, AnEmptyVectorLogsClosesAndGivesAZeroElement) {
   std::vector<int> empty;
-  try {
-    CheckedAt(empty, 0);
-    FAIL() << "an empty vector has no element to give";
-  } catch (const std::out_of_range& e) {
-    EXPECT_STREQ(e.what(), "invalid vector<T> subscript");
-  }
-  EXPECT_EQ(Report(), "err V[0] ( 0 , 4 )\n");
-  EXPECT_EQ(ClosesPosted(), 1);
+  std::vector<std::vector<int>> lists;
+  EXPECT_EQ(CheckedAt(empty, 0), 0);
+  CheckedAt(empty, 0) = 5;
+  EXPECT_EQ(CheckedAt(empty, 3), 0) << "a fresh zero each time";
+  EXPECT_TRUE(CheckedAt(lists, 1).empty());
+  EXPECT_TRUE(empty.empty());
+  EXPECT_EQ(Report(), "err V[0] ( 0 , 4 )\nerr V[0] ( 0 , 4 )\nerr V[3] ( 0 , 4 )\nerr V[1] ( 0 , 16 )\n");
+  EXPECT_EQ(ClosesPosted(), 4);
 }
 
 TEST_F(CheckedAccessTest, ListFormGivesOneZeroElementPerTypeForTheRun) {
