@@ -36,6 +36,31 @@ TEST_F(TriggerTest, TheFilterPicksTheFlowIdAndTheTriggerMustMatch) {
   EXPECT_EQ(runs.at(2).bRunning, 0);
 }
 
+TEST_F(TriggerTest, EachTriggerStartsOnlyItsOwnFlows) {
+  std::vector<cFlow> flows;
+  for (int t = 0; t <= 22; ++t) flows.push_back(Flow(t, {Wait(1)}));
+  Build(flows);
+  cChara& actor = Actor();
+  for (int t = 1; t <= 22; ++t) {
+    SCOPED_TRACE(t);
+    for (cFlowRun& run : actor.m_FlowRuns) run.Stop(actor);
+    engine->ResetFlowTriggers(actor);
+    engine->FireFlowsByTrigger(actor, t, nullptr, 0);
+    // (A stage-start flow stops again at once: its start mark shows it.)
+    for (int i = 0; i <= 22; ++i) EXPECT_EQ(actor.m_FlowRuns.at(static_cast<std::size_t>(i)).bStarted, i == t) << i;
+  }
+}
+
+TEST_F(TriggerTest, ANestedStartGivesTheOuterCommandItsContextBack) {
+  Build({Flow(kOpTrigger, {VarOp(1, 1, 1, 0, true)})}, {Flow(22, {Wait(1)})});
+  cFlowRun& heroRun = Hero().m_FlowRuns.at(0);
+  const ExecContext outer{&Hero(), &heroRun, &heroRun.vecCmdRuns.at(0)};
+  engine->Context() = outer;
+  engine->FireFlowsByTrigger(Actor(), kOpTrigger, nullptr, 0);
+  EXPECT_EQ(Actor().m_FlowRuns.at(0).bRunning, 1);
+  EXPECT_EQ(engine->Context(), outer);
+}
+
 TEST_F(TriggerTest, OnlyOneAlwaysFlowOfAGroupRunsAtATime) {
   // Two 常時 flows of group 3 and one of no group: the second of the group
   // is held off while the first runs.
