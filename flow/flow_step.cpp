@@ -6,8 +6,12 @@
 #include "core/error_box.h"
 #include "data/command_labels.h"
 #include "data/database.h"
+#include "flow/move_commands.h"
 #include "flow/param_change.h"
+#include "flow/shot_commands.h"
 #include "flow/status_ops.h"
+#include "flow/summon_commands.h"
+#include "flow/warp_commands.h"
 #include "world/chara_base.h"
 #include "world/world.h"
 
@@ -79,10 +83,14 @@ void StartFrameEvent(cCharaBase& chara, const cFlowRun& run, const FlowFrameEven
 
 }  // namespace
 
-const std::array<CmdExec, 40> g_CmdExecTable = [] {
-  std::array<CmdExec, 40> t{};
+const CmdTable g_CmdExecTable = [] {
+  CmdTable t{};
   t[kCmdNone] = CmdNone;
   t[kCmdWait] = CmdNone;
+  AddMoveCommands(t);
+  AddShotCommands(t);
+  AddSummonCommands(t);
+  AddWarpCommands(t);
   t[kCmdStatus] = CmdStatusOp;
   t[kCmdLoop] = CmdNone;
   return t;

@@ -13,8 +13,10 @@ struct cFlowRun;
 struct cFlowCmdRun;
 
 // The character command table, by command kind; a null slot is a kind
-// without an executor (nothing runs).
-extern const std::array<CmdExec, 40> g_CmdExecTable;
+// without an executor (nothing runs). Each group of commands puts in its
+// own slots.
+using CmdTable = std::array<CmdExec, 40>;
+extern const CmdTable g_CmdExecTable;
 
 // The executor of the run's command kind on the character (unknown kinds
 // run nothing and are reported once).

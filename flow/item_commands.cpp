@@ -5,6 +5,7 @@
 
 #include "core/checked_access.h"
 #include "flow/status_ops.h"
+#include "flow/warp_commands.h"
 #include "world/flow_run.h"
 #include "world/player.h"
 #include "world/world.h"
@@ -33,10 +34,11 @@ std::int32_t Param(const cFlowCommand& command, int i) {
 
 }  // namespace
 
-const std::array<ItemCmdExec, kItemCmdKinds> g_ItemCmdTable = [] {
-  std::array<ItemCmdExec, kItemCmdKinds> t{};
+const ItemCmdTable g_ItemCmdTable = [] {
+  ItemCmdTable t{};
   t[0] = ItemCmdNone;
   t[kItemCmdChangeFlow] = ItemCmdChangeFlow;
+  AddWarpItemCommands(t);
   t[kItemStatusOp] = ItemCmdStatusOp;
   t[kItemLoop] = ItemCmdNone;
   return t;

@@ -16,7 +16,8 @@ class cPlayer;
 // (engine, player, command) -> 0 go on, else the list's result. A null slot
 // is a kind without an executor yet: it runs nothing and the list goes on.
 using ItemCmdExec = int (*)(FlowEngine& engine, cPlayer& player, const cFlowCommand& command);
-extern const std::array<ItemCmdExec, kItemCmdKinds> g_ItemCmdTable;
+using ItemCmdTable = std::array<ItemCmdExec, kItemCmdKinds>;
+extern const ItemCmdTable g_ItemCmdTable;
 
 int RunItemCommand(FlowEngine& engine, cPlayer& player, const cFlowCommand& command);
 

@@ -1,0 +1,3 @@
+#include "flow/move_commands.h"
+
+void AddMoveCommands(CmdTable&) {}

@@ -1,0 +1,3 @@
+#include "flow/shot_commands.h"
+
+void AddShotCommands(CmdTable&) {}

@@ -1,0 +1,3 @@
+#include "flow/summon_commands.h"
+
+void AddSummonCommands(CmdTable&) {}

@@ -1,0 +1,5 @@
+#include "flow/warp_commands.h"
+
+void AddWarpCommands(CmdTable&) {}
+
+void AddWarpItemCommands(ItemCmdTable&) {}
