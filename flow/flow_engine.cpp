@@ -7,6 +7,7 @@
 #include "flow/flow_step.h"
 #include "flow/flow_triggers.h"
 #include "flow/item_commands.h"
+#include "flow/move_commands.h"
 #include "flow/param_change.h"
 #include "world/chara.h"
 #include "world/item.h"
@@ -97,7 +98,7 @@ void FlowEngine::ResetFlowTriggers(cCharaBase& chara) {
   std::fill(chara.m_GroupBlocks.begin(), chara.m_GroupBlocks.end(), 0);
 }
 
-void FlowEngine::ClearFrameMoveFlags(cCharaBase&) {}
+void FlowEngine::ClearFrameMoveFlags(cCharaBase& chara) { ::ClearFrameMoveFlags(chara); }
 
 int FlowEngine::CheckCharaAppearance(cChara& chara) {
   cCharaData& def = chara.m_Def;

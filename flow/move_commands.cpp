@@ -1,3 +1,5 @@
 #include "flow/move_commands.h"
 
 void AddMoveCommands(CmdTable&) {}
+
+void ClearFrameMoveFlags(cCharaBase&) {}
