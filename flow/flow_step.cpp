@@ -6,6 +6,7 @@
 #include "core/error_box.h"
 #include "data/command_labels.h"
 #include "data/database.h"
+#include "flow/code_commands.h"
 #include "flow/move_commands.h"
 #include "flow/param_change.h"
 #include "flow/shot_commands.h"
@@ -91,6 +92,7 @@ const CmdTable g_CmdExecTable = [] {
   AddShotCommands(t);
   AddSummonCommands(t);
   AddWarpCommands(t);
+  AddCodeCommands(t);
   t[kCmdStatus] = CmdStatusOp;
   t[kCmdLoop] = CmdNone;
   return t;

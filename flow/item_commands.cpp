@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/checked_access.h"
+#include "flow/code_commands.h"
 #include "flow/status_ops.h"
 #include "flow/warp_commands.h"
 #include "world/flow_run.h"
@@ -39,6 +40,7 @@ const ItemCmdTable g_ItemCmdTable = [] {
   t[0] = ItemCmdNone;
   t[kItemCmdChangeFlow] = ItemCmdChangeFlow;
   AddWarpItemCommands(t);
+  AddCodeItemCommands(t);
   t[kItemStatusOp] = ItemCmdStatusOp;
   t[kItemLoop] = ItemCmdNone;
   return t;

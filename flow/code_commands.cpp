@@ -1,0 +1,5 @@
+#include "flow/code_commands.h"
+
+void AddCodeCommands(CmdTable&) {}
+
+void AddCodeItemCommands(ItemCmdTable&) {}
