@@ -87,15 +87,6 @@ void cBlockData::Write(DataFile& file, const DefContext& ctx) {
   WriteRecordList(vecConds, file);
 }
 
-void cBlockData::Validate(const DefContext& ctx) {
-  ValidateTemplateRef(*this, ctx);
-  if (nGraphic == 0) {
-    // An empty block neither collides nor is protected.
-    nHit = 0;
-    bProtected = 0;
-  }
-}
-
 void cBlockData::ValidateItemRef(const DefContext& ctx) {
   if (nItemSource != 1 && nItemSource != 2) return;
   if (IndexInList(ListOfSource<cItemDef>(ctx, nItemSource), nItemIndex)) return;

@@ -18,6 +18,11 @@
 #include "data/condition.h"
 #include "data/data_record.h"
 
+// A definition's inheritance flags, one per group: a list of its type's
+// length is held in the list itself.
+template <int Groups>
+using tInheritFlags = SmallByteList<(Groups + 7) / 8 * 8>;
+
 class cBlockData;
 class cCharaData;
 class cItemDef;
@@ -92,10 +97,9 @@ const T* TemplateEntry(const DefContext& ctx, int kind, std::int32_t index) {
 template <class T>
 using tGroupCopy = void (*)(T& dest, const T& source);
 
-// The inheritance step, the same for the three types.
+// The inheritance step of a definition that names a template.
 template <class T, std::size_t N>
-void ApplyInheritanceGroups(T& d, const DefContext& ctx, const std::array<tGroupCopy<T>, N>& groups) {
-  if (d.nTemplateIndex == 0 || d.nTemplateKind == 0) return;
+void InheritGroups(T& d, const DefContext& ctx, const std::array<tGroupCopy<T>, N>& groups) {
   const T* source = &d;  // an unknown kind takes the definition itself
   if (d.nTemplateKind == 1 || d.nTemplateKind == 2) {
     source = TemplateEntry<T>(ctx, d.nTemplateKind, d.nTemplateIndex);
@@ -109,6 +113,13 @@ void ApplyInheritanceGroups(T& d, const DefContext& ctx, const std::array<tGroup
   const std::size_t n = std::min(d.vecInheritFlags.size(), N);
   for (std::size_t i = 0; i < n; ++i)
     if (d.vecInheritFlags[i]) groups[i](d, *source);
+}
+
+// The inheritance step, the same for the three types. Most definitions name
+// no template: they are passed over inline.
+template <class T, std::size_t N>
+inline void ApplyInheritanceGroups(T& d, const DefContext& ctx, const std::array<tGroupCopy<T>, N>& groups) {
+  if (d.nTemplateIndex != 0 && d.nTemplateKind != 0) InheritGroups(d, ctx, groups);
 }
 
 // A template reference that names no entry of its palette is dropped.
@@ -185,13 +196,11 @@ class cBlockData : public cDataRecord {
   // flag vector 16, name 28, condition vector 16, the other fields 32.
   static constexpr int kStoredSize = 136;
 
-  std::int16_t nColumn = 0;  // placement in blocks; 0 in palettes
-  std::int16_t nRow = 0;
+  // The registered fields come first, in file order, so that they lie in a
+  // few runs a read copies whole, and the checks of a large stage's second
+  // pass find them in one or two cache lines.
   std::int8_t nTemplateKind = 0;  // 0 none, 1 common palette, 2 stage palette
   std::int16_t nTemplateIndex = 0;
-  std::vector<std::uint8_t> vecInheritFlags;  // one per group; non-zero: take it from the template
-  std::string strName;
-  std::vector<cCond> vecConds;  // appearance conditions
   std::int8_t nCondMode = 0;    // 0 all must hold, 1 one or more
   std::int8_t bAppearOnce = 0;
   std::int16_t nGraphic = 0;        // chip number; 0 = empty block
@@ -208,6 +217,11 @@ class cBlockData : public cDataRecord {
   std::int8_t nItemSource = 0;      // 0 none, 1 common palette, 2 stage palette
   std::int16_t nItemIndex = 0;
   std::int8_t bProtected = 0;       // block summoning leaves the cell alone
+  std::int16_t nColumn = 0;  // placement in blocks; 0 in palettes
+  std::int16_t nRow = 0;
+  tInheritFlags<kGroupCount> vecInheritFlags;  // one per group; non-zero: take it from the template
+  std::string strName;
+  std::vector<cCond> vecConds;  // appearance conditions
 
   cBlockData();
   // The empty definition: registered fields and name cleared, the type's
@@ -226,6 +240,16 @@ class cBlockData : public cDataRecord {
   // play scene's verdict on the appearance conditions at this moment.
   std::int8_t HitAttrFor(std::int8_t group, bool conditionsHold) const;
 };
+
+// Inline: a large stage checks every placed block twice.
+inline void cBlockData::Validate(const DefContext& ctx) {
+  ValidateTemplateRef(*this, ctx);
+  if (nGraphic == 0) {
+    // An empty block neither collides nor is protected.
+    nHit = 0;
+    bProtected = 0;
+  }
+}
 
 // LoadDefinitions for blocks.
 bool LoadBlocks(std::vector<cBlockData>& list, DataFile& file, const DefContext& ctx);

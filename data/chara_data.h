@@ -28,7 +28,7 @@ class cCharaData : public cDataRecord {
   std::int16_t nColumn = 0;  // placement in blocks; 0 in palettes
   std::int16_t nRow = 0;
   std::int32_t nPlacement = 0;  // placed characters: the carried placed item (-1 none)
-  std::vector<std::uint8_t> vecInheritFlags;
+  tInheritFlags<kGroupCount> vecInheritFlags;
   std::vector<cCond> vecConds;  // appearance conditions
   std::vector<cFlow> vecFlows;
 

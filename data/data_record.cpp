@@ -252,10 +252,6 @@ DataFile DataFile::ForWriting(std::string path) {
   return f;
 }
 
-bool DataFile::CanHold(std::int32_t count, std::size_t minSize) const {
-  return count >= 0 && static_cast<std::uint64_t>(count) * minSize <= Remaining();
-}
-
 void DataFile::WriteBytes(const void* data, std::size_t n) {
   m_bytes.append(static_cast<const char*>(data), n);
 }
@@ -293,17 +289,28 @@ void cDataRecord::RegisterOwn(std::int32_t version) {
   RegisterFields(version);
 }
 
-const cRecordLayout* cDataRecord::FindShared(std::int32_t version) {
+// Every operation asks first: the answer is nearly always the layout the
+// record holds already.
+inline const cRecordLayout* cDataRecord::FindShared(std::int32_t version) {
+  if (m_pLayout && m_pLayout->version == version && m_pLayout->type == &typeid(*this)) return m_pLayout;
+  return FindSharedAnew(version);
+}
+
+const cRecordLayout* cDataRecord::FindSharedAnew(std::int32_t version) {
   const std::type_info* type = &typeid(*this);
-  if (m_pLayout && m_pLayout->version == version && m_pLayout->type == type) return m_pLayout;
   if (m_bOwnLayout) {
     RegisterOwn(version);
     return nullptr;
   }
+  // A list of records asks for the same layout record after record: the
+  // last shared one this thread found answers without the index. A shared
+  // layout never changes again, so it stays valid.
+  thread_local const cRecordLayout* t_lastShared = nullptr;
+  if (t_lastShared && t_lastShared->type == type && t_lastShared->version == version) return m_pLayout = t_lastShared;
   const cRecordLayout* layout = FindInIndex(type, version);
   if (!layout) layout = FindInStore(type, version);
   const LayoutState state = layout ? layout->state.load(std::memory_order_acquire) : LayoutState::kCandidate;
-  if (state == LayoutState::kShared) return m_pLayout = layout;
+  if (state == LayoutState::kShared) return m_pLayout = t_lastShared = layout;
   RegisterOwn(version);
   if (state == LayoutState::kCandidate) {
     // Set during this registration only when RegisterFields asked for it.
@@ -367,8 +374,13 @@ void cDataRecord::Read(DataFile& file) {
     }
     // Whole runs only where the file holds them all: a file ending inside the
     // fields still fills the fields before its end.
-    if (count == registered && file.Remaining() >= slots.fieldBytes) {
-      ForEachPiece(slots, base, [&file](void* p, std::size_t n) { file.ReadBytes(p, n); });
+    if (count == registered && !slots.runs.empty() && file.Remaining() >= slots.fieldBytes) {
+      // Their bytes are taken at once and handed out run by run.
+      const char* from = file.Take(slots.fieldBytes);
+      for (const cLayoutRun& r : slots.runs) {
+        DataFile::CopyBytes(RunAt(r, base), from, r.bytes);
+        from += r.bytes;
+      }
     } else {
       for (int i = 0; i < std::min(count, registered) && !file.IsBroken(); ++i) {
         const cLayoutField& f = slots.fields[static_cast<std::size_t>(i)];
@@ -399,10 +411,14 @@ void cDataRecord::ReadStrings(DataFile& file, const cLayoutSlots& slots) {
     return;
   }
   const std::uintptr_t base = AddressOf(this);
+  bool hasCR = false;
   for (int i = 0; i < count; ++i) {
-    if (!ReadString(*StringAt(slots.strings[static_cast<std::size_t>(i)], base), file)) return;
+    if (!ReadString(*StringAt(slots.strings[static_cast<std::size_t>(i)], base), file, hasCR)) return;
   }
-  if (g_bStripCR) StripCR(slots);
+  // The strings read were scanned for carriage returns as they were read:
+  // without one among them only the strings the file left out are looked at.
+  const std::size_t first = hasCR ? 0 : static_cast<std::size_t>(count);
+  if (g_bStripCR && first < slots.strings.size()) StripCR(slots, first);
 }
 
 void cDataRecord::Write(DataFile& file) {
@@ -453,9 +469,9 @@ void cDataRecord::StripCR() {
   StripCR(CurrentSlots(own));
 }
 
-void cDataRecord::StripCR(const cLayoutSlots& slots) {
+void cDataRecord::StripCR(const cLayoutSlots& slots, std::size_t first) {
   const std::uintptr_t base = AddressOf(this);
-  for (const cLayoutString& s : slots.strings) RemoveCR(*StringAt(s, base));
+  for (std::size_t i = first; i < slots.strings.size(); ++i) RemoveCR(*StringAt(slots.strings[i], base));
 }
 
 bool cDataRecord::LoadFromFile(std::string_view path) {
@@ -528,19 +544,6 @@ std::size_t EntriesAtRate(std::int32_t count, std::size_t parsed, std::size_t co
   return static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count), parsed + more));
 }
 
-bool ReadListCount(DataFile& file, std::size_t minSize, std::int32_t& count) {
-  if (file.ReadInt32(count) && file.CanHold(count, minSize)) return true;
-  file.MarkBroken();
-  return false;
-}
-
-bool ReadByteList(std::vector<std::uint8_t>& list, DataFile& file) {
-  std::int32_t count = 0;
-  if (!ReadListCount(file, 1, count)) return false;
-  list.resize(static_cast<std::size_t>(count));
-  return file.ReadBytes(list.data(), list.size());
-}
-
 bool ReadIntList(std::vector<std::int32_t>& list, DataFile& file) {
   std::int32_t count = 0;
   if (!ReadListCount(file, 4, count)) return false;
@@ -553,11 +556,6 @@ bool ReadIntList(std::vector<std::int32_t>& list, DataFile& file) {
 void WriteIntList(const std::vector<std::int32_t>& list, DataFile& file) {
   file.WriteInt32(static_cast<std::int32_t>(list.size()));
   file.WriteBytes(list.data(), list.size() * 4);
-}
-
-void WriteByteList(const std::vector<std::uint8_t>& list, DataFile& file) {
-  file.WriteInt32(static_cast<std::int32_t>(list.size()));
-  file.WriteBytes(list.data(), list.size());
 }
 
 void ShowLoadError(std::string_view name) {

@@ -26,6 +26,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "data/small_byte_list.h"
+#include "data/text_scan.h"
+
 constexpr std::int32_t kCurrentDataVersion = 815;
 
 extern std::int32_t g_nDataVersion;  // the version every written file carries
@@ -66,18 +69,24 @@ class DataFile {
     if (bytes) CopyBytes(out, bytes, n);
     return bytes != nullptr;
   }
-  // `n` bytes holding a C string: `out` gets the text up to the first zero.
-  bool ReadText(std::string& out, std::size_t n) {
+  // `n` bytes holding a C string: `out` gets the text up to the first zero,
+  // and `hasCR` is set when that text holds a carriage return.
+  bool ReadText(std::string& out, std::size_t n, bool& hasCR) {
     const char* text = Take(n);
     if (!text) return false;
-    const void* zero = n ? std::memchr(text, 0, n) : nullptr;
-    out.assign(text, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : n);
+    out.assign(text, ScanText(text, n, hasCR));
     return true;
+  }
+  bool ReadText(std::string& out, std::size_t n) {
+    bool hasCR = false;
+    return ReadText(out, n, hasCR);
   }
   bool ReadInt32(std::int32_t& out) { return ReadBytes(&out, 4); }
   std::size_t Remaining() const { return m_bytes.size() - m_position; }
   // True when `count` items of at least `minSize` bytes each can still follow.
-  bool CanHold(std::int32_t count, std::size_t minSize) const;
+  bool CanHold(std::int32_t count, std::size_t minSize) const {
+    return count >= 0 && static_cast<std::uint64_t>(count) * minSize <= Remaining();
+  }
   // The data version of the file being read: every record in it registers
   // for this version.
   std::int32_t Version() const { return m_nVersion; }
@@ -91,7 +100,6 @@ class DataFile {
   const std::string& Bytes() const { return m_bytes; }
   const std::string& Path() const { return m_path; }
 
- private:
   // The next `n` bytes, or null (and the file broken) when they are not there.
   const char* Take(std::size_t n) {
     if (m_bBroken || Remaining() < n) {
@@ -124,6 +132,7 @@ class DataFile {
     }
   }
 
+ private:
   template <std::size_t N>
   static void Move(char* to, const char* from) {
     char bytes[N];
@@ -223,6 +232,8 @@ class cDataRecord {
   // The shared layout for `version`, kept as this record's; null after
   // registering this record itself when its type has none.
   const cRecordLayout* FindShared(std::int32_t version);
+  // FindShared when the layout held is not the one asked for.
+  const cRecordLayout* FindSharedAnew(std::int32_t version);
   // The slots an operation works on: the shared ones, or this record's own
   // registration for `version` copied into `own`.
   const cLayoutSlots& SlotsFor(std::int32_t version, std::unique_ptr<cLayoutSlots>& own);
@@ -230,7 +241,8 @@ class cDataRecord {
   const cLayoutSlots& CurrentSlots(std::unique_ptr<cLayoutSlots>& own) const;
   void ReadStrings(DataFile& file, const cLayoutSlots& slots);
   void WriteStrings(DataFile& file, const cLayoutSlots& slots);
-  void StripCR(const cLayoutSlots& slots);
+  // Strips the strings from `first` on.
+  void StripCR(const cLayoutSlots& slots, std::size_t first = 0);
 
   // Registered by this record; empty until it first registers itself.
   std::unique_ptr<Lists> m_pLists;
@@ -247,7 +259,8 @@ DataFile* OpenDataFileWrite(std::string_view path);
 // False when that failed.
 bool CloseDataFile(DataFile* file);
 
-inline bool ReadString(std::string& s, DataFile& file) {
+// `hasCR` is set when the string read holds a carriage return.
+inline bool ReadString(std::string& s, DataFile& file, bool& hasCR) {
   std::int32_t length = 0;
   if (!file.ReadInt32(length)) return false;
   if (length == 1) {
@@ -258,19 +271,41 @@ inline bool ReadString(std::string& s, DataFile& file) {
     file.MarkBroken();
     return false;
   }
-  return file.ReadText(s, static_cast<std::size_t>(length));
+  return file.ReadText(s, static_cast<std::size_t>(length), hasCR);
+}
+inline bool ReadString(std::string& s, DataFile& file) {
+  bool hasCR = false;
+  return ReadString(s, file, hasCR);
 }
 void WriteString(const std::string& s, DataFile& file);
-bool ReadByteList(std::vector<std::uint8_t>& list, DataFile& file);
 // An int32 count and that many int32 values; the list is replaced.
 bool ReadIntList(std::vector<std::int32_t>& list, DataFile& file);
 void WriteIntList(const std::vector<std::int32_t>& list, DataFile& file);
-void WriteByteList(const std::vector<std::uint8_t>& list, DataFile& file);
 
 // Reads a list's int32 count and checks that `count` entries of at least
 // `minSize` bytes each can still follow; false, with the file broken, when
 // they cannot.
-bool ReadListCount(DataFile& file, std::size_t minSize, std::int32_t& count);
+inline bool ReadListCount(DataFile& file, std::size_t minSize, std::int32_t& count) {
+  if (file.ReadInt32(count) && file.CanHold(count, minSize)) return true;
+  file.MarkBroken();
+  return false;
+}
+
+// An int32 count and that many bytes; the list (a std::vector or a
+// SmallByteList of bytes) is replaced.
+template <class ByteList>
+bool ReadByteList(ByteList& list, DataFile& file) {
+  std::int32_t count = 0;
+  if (!ReadListCount(file, 1, count)) return false;
+  list.resize(static_cast<std::size_t>(count));
+  return file.ReadBytes(list.data(), list.size());
+}
+
+template <class ByteList>
+void WriteByteList(const ByteList& list, DataFile& file) {
+  file.WriteInt32(static_cast<std::int32_t>(list.size()));
+  file.WriteBytes(list.data(), list.size());
+}
 
 // How many entries of a list `count` long the rest of a file holds if they
 // take the bytes the first `parsed` took (`consumed` in all): the room a long
@@ -306,6 +341,8 @@ bool ReadRecordList(std::vector<T>& list, DataFile& file) {
   std::int32_t count = 0;
   // A record is at least its two counts: 8 bytes.
   if (!ReadListCount(file, 8, count)) return false;
+  // Most condition lists of a large stage are empty, replacing an empty one.
+  if (count == 0 && list.capacity() == 0) return true;
   return ReadEntries(list, count, file, [&file](T& record) { record.Read(file); });
 }
 
@@ -317,8 +354,8 @@ void WriteRecordList(std::vector<T>& list, DataFile& file) {
 
 // Moves elements k.. up by one place (the last one is lost, the size kept),
 // so that an upgrade can insert a new entry at k.
-template <class T>
-void ShiftListUp(std::vector<T>& list, std::size_t k) {
+template <class List>
+void ShiftListUp(List& list, std::size_t k) {
   for (std::size_t i = list.size(); i-- > k + 1;) list[i] = list[i - 1];
 }
 

@@ -26,7 +26,7 @@ class cItemDef : public cDataRecord {
 
   std::int16_t nColumn = 0;
   std::int16_t nRow = 0;
-  std::vector<std::uint8_t> vecInheritFlags;
+  tInheritFlags<kGroupCount> vecInheritFlags;
   std::vector<cCond> vecConds;  // appearance conditions
   std::vector<cFlowCommand> vecCommands;  // run on the player who takes the item
 

@@ -446,6 +446,63 @@ TEST_F(OwnLayoutTest, ThreadsReadingAtOnceEachGetTheirOwnValues) {
     }
 }
 
+// Two types whose layouts differ in every version, read in turn: each
+// record finds its own type's layout for its version, never the one the
+// record read before it left.
+struct TurnRecord : cDataRecord {
+  std::int32_t nValue = 0;
+  std::int16_t wSmall = 0;
+  std::string strText;
+  void RegisterFields(std::int32_t v) override {
+    ClearLayout();
+    AddInt(&nValue);
+    if (v >= 500) AddShort(&wSmall);
+    AddStringField(strText);
+  }
+};
+struct OtherTurnRecord : cDataRecord {
+  std::int16_t wSmall = 0;
+  std::string strText;
+  std::int32_t nValue = 0;
+  void RegisterFields(std::int32_t v) override {
+    ClearLayout();
+    AddStringField(strText);
+    if (v >= 500) AddShort(&wSmall);
+    AddInt(&nValue);
+  }
+};
+
+TEST_F(OwnLayoutTest, RecordsOfTwoTypesReadInTurnEachUseTheirOwnLayout) {
+  constexpr int kRecords = 40;
+  std::vector<TurnRecord> turns(kRecords);
+  std::vector<OtherTurnRecord> others(kRecords);
+  for (int i = 0; i < kRecords; ++i) {
+    // Versions change every second record of each type.
+    const std::int32_t version = (i / 2) % 2 ? 400 : kCurrentDataVersion;
+    DataFile turn = DataFile::ForReading(RacedBytes(i, version), version);
+    turns[static_cast<std::size_t>(i)].Read(turn);
+    EXPECT_FALSE(turn.IsBroken()) << i;
+    Bytes b;
+    b.I32(version >= 500 ? 2 : 1);
+    if (version >= 500) b.I16(i + 1);
+    b.I32(1000 + i).I32(1).Str("other " + std::to_string(i));
+    DataFile other = DataFile::ForReading(b.s, version);
+    others[static_cast<std::size_t>(i)].Read(other);
+    EXPECT_FALSE(other.IsBroken()) << i;
+  }
+  for (int i = 0; i < kRecords; ++i) {
+    const std::int32_t version = (i / 2) % 2 ? 400 : kCurrentDataVersion;
+    const TurnRecord& t = turns[static_cast<std::size_t>(i)];
+    EXPECT_EQ(t.nValue, i);
+    EXPECT_EQ(t.wSmall, version >= 500 ? i % 1000 : 0) << i;
+    EXPECT_EQ(t.strText, "text " + std::to_string(i));
+    const OtherTurnRecord& o = others[static_cast<std::size_t>(i)];
+    EXPECT_EQ(o.wSmall, version >= 500 ? i + 1 : 0) << i;
+    EXPECT_EQ(o.nValue, 1000 + i);
+    EXPECT_EQ(o.strText, "other " + std::to_string(i));
+  }
+}
+
 // Two stages, read on two threads at once, as on one.
 TEST_F(OwnLayoutTest, TwoStagesReadOnTwoThreadsAtOnceAreThoseReadOnOne) {
   std::string bytes[2];
