@@ -7,6 +7,7 @@
 #include "core/format.h"
 #include "core/log.h"
 #include "core/process.h"
+#include "platform/win/codepage.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 
@@ -24,6 +25,23 @@ class WindowedBoxes final : public IFullScreenBoxes {
 
 // Boxes come from any thread, also while the start installs the graphics.
 std::atomic<IFullScreenBoxes*> fullScreenBoxes{&NullFullScreenBoxes()};
+
+// A formatted box text is at most 1023 bytes, as the box's buffer holds; a
+// cut through a double-byte character drops its lead byte.
+constexpr std::size_t kBoxTextMax = 1023;
+
+std::string BoxText(const char* format, va_list args) {
+  std::string text = StrFormatV(format, args);
+  if (text.size() <= kBoxTextMax) return text;
+  std::size_t end = 0;
+  while (end < kBoxTextMax) {
+    const std::size_t step = IsDBCSLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1;
+    if (end + step > kBoxTextMax) break;
+    end += step;
+  }
+  text.resize(end);
+  return text;
+}
 
 }  // namespace
 
@@ -47,7 +65,7 @@ int ErrorBox(const char* text) { return MessageBoxSafe(text, kErrorCaption, MB_O
 int ErrorBoxF(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const std::string text = StrFormatV(format, args);
+  const std::string text = BoxText(format, args);
   va_end(args);
   return ErrorBox(text.c_str());
 }
@@ -56,7 +74,7 @@ int DebugErrorBoxF(const char* format, ...) {
   if (!ErrorLogEnabled()) return 0;
   va_list args;
   va_start(args, format);
-  const std::string text = StrFormatV(format, args);
+  const std::string text = BoxText(format, args);
   va_end(args);
   return ErrorBox(text.c_str());
 }

@@ -700,3 +700,14 @@ int cCharaBase::KeyConditionHeld(const tNewestKeyRuns& runs, const cKeyCondition
 void cCharaBase::EndFlowAnimes(std::int32_t key) {
   m_AnimeRuns.remove_if([key](const cAnimeRun& run) { return run.nFlowKey == key; });
 }
+
+void cCharaBase::PauseFlowAnimes(std::int32_t key) {
+  m_AnimeRuns.remove_if([key](const cAnimeRun& run) { return run.nFlowKey == key && run.nValue1 + run.nValue2 <= 0; });
+  for (cAnimeRun& run : m_AnimeRuns)
+    if (run.nFlowKey == key) run.bPaused = 1;
+}
+
+void cCharaBase::ResumeFlowAnimes(std::int32_t key) {
+  for (cAnimeRun& run : m_AnimeRuns)
+    if (run.nFlowKey == key) run.bPaused = 0;
+}

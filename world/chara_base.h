@@ -227,6 +227,10 @@ class cCharaBase : public cGameObj {
   void ResetLinks();
   // Removes every extra running animation that the flow run of that key started.
   void EndFlowAnimes(std::int32_t key);
+  // Pauses them; one that has already run out (its two counters add up to
+  // 0 or less) is removed instead. Resuming clears the pause.
+  void PauseFlowAnimes(std::int32_t key);
+  void ResumeFlowAnimes(std::int32_t key);
   // The end of a flow walk: the group flags that stopped flows asked to
   // clear are cleared.
   void ApplyFlagClears();

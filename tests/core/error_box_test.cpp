@@ -50,3 +50,32 @@ TEST_F(ErrorBoxTest, InAWindowOrWithoutGraphicsTheWindowBoxShowsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ErrorBoxTest, AFormattedTextIsCutAt1023BytesNeverInsideACharacter) {
+  InstallFullScreenBoxes(&boxes);
+  const std::string kanji = "字";  // two bytes in CP932
+  const struct {
+    std::string text;
+    std::size_t want;
+  } cases[] = {
+      {std::string(1023, 'a'), 1023},
+      {std::string(1030, 'a'), 1023},
+      {std::string(1022, 'a') + kanji + "b", 1022},  // the pair would end past the cut
+      {std::string(1021, 'a') + kanji + "b", 1023},
+      {[&] { std::string s; for (int i = 0; i < 600; ++i) s += kanji; return s; }(), 1022},  // pairs all along
+  };
+  for (const auto& c : cases) {
+    boxes.shown.clear();
+    ErrorBoxF("%s", c.text.c_str());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    const std::string prefix = std::string(kErrorCaption) + "|";
+    const std::string& shown = boxes.shown.front();
+    const std::string text = shown.substr(prefix.size(), shown.rfind('|') - prefix.size());
+    EXPECT_EQ(text.size(), c.want);
+    EXPECT_EQ(text, c.text.substr(0, c.want));
+  }
+}
+
+}  // namespace
