@@ -362,7 +362,9 @@ void InitCircleMoveRun(cFlowCmdRun& run, cCharaBase& chara) {
 
 void InitJumpRun(cFlowCmdRun& run, cCharaBase& chara) {
   cFlowCommand& command = *run.pCmd;
-  const std::int32_t height = ParamAt(command, 2);
+  // The height is a signed byte of half blocks; below 0 it counts as 0 (the
+  // root of a negative height is no speed).
+  const std::int32_t height = std::max<std::int32_t>(static_cast<std::int8_t>(ParamAt(command, 2)), 0);
   run.dSpeed = chara.JumpSpeedForHbl(height);
   const std::int32_t time = chara.JumpTimeForHbl(height);
   command.nDuration = static_cast<std::int16_t>(time);

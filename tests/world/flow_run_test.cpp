@@ -485,6 +485,25 @@ TEST_F(FlowStoreTest, JumpsTakeTheirSpeedAndTimeFromTheHeight) {
   EXPECT_EQ(run.nBudget, 12);
 }
 
+TEST_F(FlowStoreTest, AJumpHeightIsASignedByteAndBelowZeroCountsAsZero) {
+  world.m_nSubSteps = 1;
+  world.m_dGravity = 1.0;
+  chara.nCtrl = 1;
+  const double zero = [&] {
+    cFlowCommand jump = Timed(50, kJump);
+    jump.vecParams = {0, 0, 0, 0, 0};
+    return InstallOne({jump}).vecCmdRuns[0].dSpeed;
+  }();
+  for (const int stored : {256, -3, 200}) {  // bytes 0, -3 and -56
+    cFlowCommand jump = Timed(50, kJump);
+    jump.vecParams = {0, 0, stored, 0, 0};
+    EXPECT_EQ(InstallOne({jump}).vecCmdRuns[0].dSpeed, zero) << stored;
+  }
+  cFlowCommand jump = Timed(50, kJump);
+  jump.vecParams = {0, 0, 259, 0, 0};  // byte 3
+  EXPECT_EQ(InstallOne({jump}).vecCmdRuns[0].dSpeed, chara.JumpSpeedForHbl(3));
+}
+
 // A flow-change command's own sub-flow takes the jump's time; the flow
 // installed is the copy taken before that, so only a later installation
 // carries the written time.
