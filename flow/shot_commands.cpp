@@ -74,7 +74,7 @@ void PlayCommandSound(FlowEngine& engine, const cCharaBase& chara, const cFlowCo
 }
 
 void ExecCmdJump(FlowEngine&, cCharaBase& chara, cFlowCmdRun& run) {
-  chara.m_bHoldDrawX = chara.m_bHoldDrawY = 0;
+  chara.m_MoveState = {};  // the draw-position holds
   chara.Jump(run);
   run.nElapsed = Next(run.nElapsed);
 }

@@ -232,10 +232,6 @@ void cCharaBase::CopyFrom(const cCharaBase& o) {
   m_AnimeRuns = o.m_AnimeRuns;
   m_Effect = o.m_Effect;
   m_bVanish = o.m_bVanish;
-  m_bHoldDrawX = o.m_bHoldDrawX;
-  m_bHoldDrawY = o.m_bHoldDrawY;
-  m_nHeldScrX = o.m_nHeldScrX;
-  m_nHeldScrY = o.m_nHeldScrY;
   m_nAppear = o.m_nAppear;
   m_nSight = o.m_nSight;
   m_BodyBox = o.m_BodyBox;

@@ -179,6 +179,8 @@ class cCharaBase : public cGameObj {
   cMapCell* m_pLastBlock = nullptr;
   cMapCell* m_pLastBlockLatched = nullptr;
   std::int32_t m_nFlyChangeWait = 0;  // also keeps the play frame from taking it for squeezed
+  // The running movement and warp commands' state: the two draw-position
+  // holds and the held screen position.
   std::array<std::int32_t, 4> m_MoveState{};
   std::int32_t m_bDead = 0;
   std::int32_t m_nDyingCount = 0;
@@ -198,11 +200,6 @@ class cCharaBase : public cGameObj {
   std::list<cAnimeRun> m_AnimeRuns;
   cCharaEffectStep m_Effect;
   std::int32_t m_bVanish = 0;
-  // The draw-position holds: while set, the character is drawn at the held
-  // screen position (a warp sets them, the movement commands clear them, the
-  // play frame releases them).
-  std::int32_t m_bHoldDrawX = 0, m_bHoldDrawY = 0;
-  std::int32_t m_nHeldScrX = 0, m_nHeldScrY = 0;
   std::int32_t m_nAppear = 0;
   std::int32_t m_nSight = 0;  // dots
   cHitBox m_BodyBox;
