@@ -72,6 +72,15 @@ class FlowEngine final : public IFlowEngine {
   // one is written to the error log.
   void ReportUnknownCommand(int kind);
 
+  // Item gets that run item lists inside item lists: how deep the chain
+  // is, and whether it has run into its limit (then nothing more of the
+  // chain runs until its outermost get returns).
+  struct ItemGetChain {
+    int nDepth = 0;
+    bool bTripped = false;
+  };
+  ItemGetChain& ItemGets() { return m_ItemGets; }
+
   // IFlowEngine.
   void FireFlowsByTrigger(cCharaBase& chara, int trigger, cGameObj* other, int value) override;
   int StepFlow(cCharaBase& chara, cFlowRun& run) override;
@@ -95,6 +104,7 @@ class FlowEngine final : public IFlowEngine {
   ExecContext m_Context;
   std::int32_t m_bCheckDead = 0;
   bool m_bUnknownReported = false;
+  ItemGetChain m_ItemGets;
   std::vector<cCond> m_BlockConds;
 };
 

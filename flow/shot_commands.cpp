@@ -7,6 +7,7 @@
 #include "data/command_labels.h"
 #include "data/database.h"
 #include "data/flow_data.h"
+#include "flow/move_commands.h"
 #include "data/resource_records.h"
 #include "world/chara_base.h"
 #include "world/fire.h"
@@ -74,7 +75,7 @@ void PlayCommandSound(FlowEngine& engine, const cCharaBase& chara, const cFlowCo
 }
 
 void ExecCmdJump(FlowEngine&, cCharaBase& chara, cFlowCmdRun& run) {
-  chara.m_MoveState = {};  // the draw-position holds
+  ClearDrawHolds(chara);
   chara.Jump(run);
   run.nElapsed = Next(run.nElapsed);
 }

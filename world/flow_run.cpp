@@ -312,10 +312,13 @@ void AppendFlowStates(cCharaBase& chara, const std::vector<cFlowRun>& others) {
 void ResolveMoveSpeedOrTime(cFlowCmdRun& run, const cFlowCommand& command, int cloneIndex) {
   if (!command.pMove) return;
   const cEdMove& move = *command.pMove;
-  std::int32_t distance = move.nDistanceAdd == 0 ? move.nDistance : move.nDistance + move.nDistanceAdd * cloneIndex;
+  // In 64 bits: a huge per-clone increase must not overflow.
+  std::int64_t distance = move.nDistance + std::int64_t{move.nDistanceAdd} * cloneIndex;
   if (move.nDistanceUnit != 1) distance *= 16;
   if (move.nTimeMode == 1) {
-    run.dSpeed = static_cast<double>(distance) / run.nBudget;
+    // A budget of 0 or less still runs the executor once; dividing by it
+    // would give an infinite speed that corrupts the position.
+    run.dSpeed = static_cast<double>(distance) / std::max(run.nBudget, 1);
   } else if (move.nTimeMode == 2) {
     run.nBudget = DoubleToInt32(distance / run.dSpeed);
     if (!GetWorld().m_Compat.bCompat695) run.nBudget = NegateIfNegative(run.nBudget);
@@ -330,7 +333,7 @@ void InitLinearMoveRun(cFlowCmdRun& run, cCharaBase& chara) {
 void InitHomingMoveRun(cFlowCmdRun& run, cCharaBase& chara) {
   if (!run.pCmd->pMove) return;
   const cEdMove& move = *run.pCmd->pMove;
-  run.dHoming = (move.nAmountAdd * CloneIndex(chara) + move.nAmount) * SubSteps();
+  run.dHoming = static_cast<double>((std::int64_t{move.nAmountAdd} * CloneIndex(chara) + move.nAmount) * SubSteps());
   InitLinearMoveRun(run, chara);
 }
 
@@ -339,22 +342,27 @@ void InitCircleMoveRun(cFlowCmdRun& run, cCharaBase& chara) {
   const cEdMove& move = *run.pCmd->pMove;
   const int clone = CloneIndex(chara);
   const int b = SubSteps();
+  // Mirroring swaps the senses 0 and 1 only; 2 and 3 follow the facing.
+  const auto swapSense = [&run] {
+    if (run.nMoveByte == 0 || run.nMoveByte == 1) run.nMoveByte = static_cast<std::int8_t>(1 - run.nMoveByte);
+  };
   int turn = 0;
   if (chara.m_Def.nFacing == 1) {
     if (move.bMirrorX) {
       turn = 180;
-      run.nMoveByte = run.nMoveByte == 0 ? 1 : 0;
+      swapSense();
     }
-    if (move.bMirrorY) run.nMoveByte = run.nMoveByte == 0 ? 1 : 0;
+    if (move.bMirrorY) swapSense();
   }
-  const int radius = std::clamp(move.nAmount + move.nAmountAdd * clone, 0, 20);
-  run.dRadius = radius * 16 * b;
-  run.dStartAngle = (move.nAngle + move.nAngleAdd * clone + turn) * b;
-  run.dEndAngle = (move.nDistance + move.nDistanceAdd * clone + turn) * b;
+  const std::int64_t radius = std::clamp<std::int64_t>(move.nAmount + std::int64_t{move.nAmountAdd} * clone, 0, 20);
+  run.dRadius = static_cast<double>(radius * 16 * b);
+  run.dStartAngle = static_cast<double>((move.nAngle + std::int64_t{move.nAngleAdd} * clone + turn) * b);
+  run.dEndAngle = static_cast<double>((move.nDistance + std::int64_t{move.nDistanceAdd} * clone + turn) * b);
+  // Which way round is decided by the stored angles, not by the computed ones.
   const double span =
-      run.dStartAngle < run.dEndAngle ? run.dEndAngle - run.dStartAngle : run.dStartAngle - run.dEndAngle;
+      move.nAngle < move.nDistance ? run.dEndAngle - run.dStartAngle : run.dStartAngle - run.dEndAngle;
   if (move.nTimeMode == 0) {
-    run.dSpeed = span / run.nBudget / b;
+    run.dSpeed = span / std::max(run.nBudget, 1) / b;
   } else if (move.nTimeMode == 1) {
     run.nBudget = NegateIfNegative(DoubleToInt32(span / run.dSpeed / b));
   }

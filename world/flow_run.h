@@ -66,6 +66,7 @@ struct cFlowCmdRun {
   // start clears.
   std::int32_t bDone = 0;
   std::int32_t bFirstStep = 0;
+  std::int32_t nLastFacing = 0;  // the facing a straight move saw last
   double dAccum1 = 0.0;
   double dAccum2 = 0.0;
 };

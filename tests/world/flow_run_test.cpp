@@ -436,6 +436,8 @@ TEST_F(FlowStoreTest, CircleMovementsMirrorScaleAndDerive) {
       {0, 1, 0, 0, 5, 0, 1, 5, 0, 160.0, 60.0, 180.0, 5 * 0.1 / 2, 240},     // budget = 120 / 0.25 / 2
       {0, 1, 0, 0, 5, 0, 1, -5, 0, 160.0, 60.0, 180.0, -5 * 0.1 / 2, 240},   // made non-negative
       {0, 1, 0, 0, 5, 0, 2, 10, 0, 160.0, 60.0, 180.0, 10 * 0.1 / 2, 120},     // other modes: nothing
+      {1, 1, 1, 2, 5, 0, 0, 10, 2, 160.0, 420.0, 540.0, 120.0 / 120 / 2, 120},  // senses 2 and 3 follow
+      {1, 1, 0, 3, 5, 0, 0, 10, 3, 160.0, 420.0, 540.0, 120.0 / 120 / 2, 120},  // the facing, never swapped
   };
   for (const auto& c : cases) {
     world.m_nSubSteps = 2;
@@ -468,6 +470,27 @@ TEST_F(FlowStoreTest, CircleSpanIsTheDistanceBetweenTheAngles) {
   move.pMove->nAngle = 200;
   move.pMove->nDistance = 20;
   EXPECT_EQ(InstallOne({move}).vecCmdRuns[0].dSpeed, 180.0 / 30 / 1);
+  // The way round comes from the stored angles: with the clone's increase
+  // the start passes the end, and the span turns negative.
+  chara.nClone = 1;
+  move.pMove->nAngle = 30;
+  move.pMove->nAngleAdd = 100;
+  move.pMove->nDistance = 90;
+  EXPECT_EQ(InstallOne({move}).vecCmdRuns[0].dSpeed, -40.0 / 30 / 1);
+}
+
+TEST_F(FlowStoreTest, ABudgetOfZeroDividesAsOneSubStep) {
+  world.m_nSubSteps = 1;
+  for (const int kind : {kLine, kCircle}) {
+    cFlowCommand move = Moving(kind, 0);
+    move.pMove->nTimeMode = kind == kCircle ? 0 : 1;
+    move.pMove->nDistanceUnit = 1;
+    move.pMove->nDistance = 90;
+    move.pMove->nAmount = 5;
+    const cFlowCmdRun& run = InstallOne({move}).vecCmdRuns[0];
+    EXPECT_EQ(run.nBudget, 0) << kind;
+    EXPECT_EQ(run.dSpeed, 90.0) << kind;  // not infinite
+  }
 }
 
 TEST_F(FlowStoreTest, JumpsTakeTheirSpeedAndTimeFromTheHeight) {
