@@ -113,6 +113,7 @@ void ResetCmdRun(FlowEngine& engine, cFlowCmdRun& run) {
   run.bDone = 0;
   run.nElapsed = 0;
   run.bFirstStep = 0;
+  run.bJumped = 0;  // the jump's first-step mark: a jump that starts again jumps again
   run.dAccum1 = run.dAccum2 = 0.0;
   if (!run.pCmd || run.pCmd->nKind == kCmdArrange) return;
   ExecContext& ctx = engine.Context();

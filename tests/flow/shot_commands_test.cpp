@@ -278,6 +278,23 @@ TEST_F(ShotCommands, SwordTypeFaultsAreReported) {
 // 1 per frame, g = 1 / F² per sub-step; the stage's speed cap is lifted.
 // The launch speed solves the stepped rise, so the apex is the height and a
 // fraction of a dot.
+// A flow that jumps again (its jump command started anew) jumps again:
+// the mark a jump leaves on its run goes with every start.
+TEST_F(ShotCommands, AJumpThatStartsAgainJumpsAgain) {
+  Build({Flow(0, {JumpCmd(2, 0), Wait(5)})});
+  world.m_dSpeedLimit = 1000;
+  const double ground = Actor().dY;
+  int takeOffs = 0;
+  bool airborne = false;
+  for (int frame = 0; frame < 120; ++frame) {
+    Step();
+    const bool up = Actor().dY < ground - 0.5;
+    if (up && !airborne) ++takeOffs;
+    airborne = up;
+  }
+  EXPECT_GE(takeOffs, 3) << "one jump per pass of the flow";
+}
+
 TEST_F(ShotCommands, JumpLastsItsRiseTimeAndReachesItsHeight) {
   const struct {
     bool hero;
