@@ -3,10 +3,15 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
+#include "core/input_state.h"
+#include "core/process.h"
+#include "platform/input/input_script.h"
 #include "platform/video/video.h"
 #include "platform/win/codepage.h"
 #include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
 #include "screens/scene_manager.h"
 
 AutomationOptions g_Automation;
@@ -82,10 +87,44 @@ namespace {
 // Every frame the back end shows passes here, whichever thread drew it.
 void ObserveShownFrame(const std::uint32_t* pixels) { AutomationFrameShown(g_nFrameCount, pixels); }
 
+InputScript inputScript;
+
+// The script's keys reach the window as the devices' keys do.
+void PostScriptKey(UINT message, int virtualKey) {
+  constexpr LPARAM kFirstPress = 1, kRelease = 1 | 1 << 30 | 1u << 31;
+  if (const HWND window = g_hWnd.load())
+    PostMessageA(window, message, static_cast<WPARAM>(virtualKey), message == WM_KEYDOWN ? kFirstPress : kRelease);
+}
+
+// What the frame's poll gave, each time it changes: the keys the script
+// names must reach the game thread on the frames it names.
+void ReportPolledInput(const cInputState& input) {
+  static std::uint16_t lastDirs = 0, lastButtons = 0;
+  if (input.nDirBits == lastDirs && input.nButtonBits == lastButtons) return;
+  lastDirs = input.nDirBits;
+  lastButtons = input.nButtonBits;
+  std::fprintf(stderr, "lumenfold: input frame %u: directions %u code %d buttons %u\n", g_nFrameCount,
+               unsigned{input.nDirBits}, input.nDirCode, unsigned{input.nButtonBits});
+}
+
+bool LoadInputScript(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return error = "cannot read the input script " + path, false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string reason;
+  if (!inputScript.Parse(text.str(), reason)) return error = "input script " + path + " " + reason, false;
+  inputScript.SetKeyMessageSink(PostScriptKey);
+  InstallInputSource(&inputScript);
+  SetInputPollObserver(ReportPolledInput);
+  return true;
+}
+
 }  // namespace
 
 bool ApplyAutomationOptions(const AutomationOptions& options, std::string& error) {
   g_Automation = options;
+  if (!options.strInputScript.empty() && !LoadInputScript(options.strInputScript, error)) return false;
   g_SceneManager.bUnpaced = options.bFast;
   g_SceneManager.nFrameLimit = options.nFrames;
   VideoSetFrameObserver(ObserveShownFrame);

@@ -10,7 +10,7 @@
 struct AutomationOptions {
   int nFrames = -1;  // show this many frames, then close through WM_CLOSE (-1: no end)
   bool bFast = false;  // no frame pacing
-  std::string strInputScript;
+  std::string strInputScript;  // the keys and joysticks per frame, in place of the devices
   std::vector<std::pair<int, std::string>> vecDumpFrames;  // frame number, PNG path
   std::string strHashFile;
   std::string strAnswersFile;
@@ -25,8 +25,9 @@ struct ProgramArguments {
 // False with a message for an unknown option or a missing or bad value.
 bool ParseProgramArguments(int argc, const char* const* argv, ProgramArguments& out,
                            std::string& error);
-// Installs what the options ask for before the program starts: the answers,
-// the pacing and the frame count (the scene manager stops drawing at it).
+// Installs what the options ask for before the program starts: the input
+// script (false naming its first malformed line), the answers, the pacing
+// and the frame count (the scene manager stops drawing at it).
 bool ApplyAutomationOptions(const AutomationOptions& options, std::string& error);
 
 // Called by the game thread with every finished frame (numbered from 1):

@@ -7,6 +7,8 @@
 #include "app/system_ini.h"
 #include "app/system_report.h"
 #include "core/error_box.h"
+#include "core/input_state.h"
+#include "core/key_config.h"
 #include "core/log.h"
 #include "core/process.h"
 #include "data/common_palette.h"
@@ -249,6 +251,13 @@ bool StartGraphics(int& showCommand) {
   return DDLoadSurfaces(g_SD.data(), {1}, 1);
 }
 
+// Input devices and the key configuration (read only; a missing or broken
+// file gives the default keys).
+void StartInput() {
+  for (cInputState& input : g_Input) input.SetButtonMasks();
+  if (!ReadKeyConfig(g_DataPaths[DP_KEY_CONFIG], g_KeyConfig)) SetDefaultKeyConfig(g_KeyConfig);
+}
+
 }  // namespace
 
 bool InitApplication(const std::string& commandLine, int showCommand) {
@@ -264,8 +273,10 @@ bool InitApplication(const std::string& commandLine, int showCommand) {
   ChooseDrawMode();
   TakeCommandLineStage(commandLine);
   g_SceneManager.nFrameRate = 60;
+  for (cInputState& input : g_Input) input.SetKeyRepeat(18, 6);
   if (!ApplyScreenModeRules()) return false;
   if (!StartGraphics(showCommand)) return false;
+  StartInput();
   g_OptionData.Load(g_DataPaths[DP_OPTION]);  // a missing or broken file keeps the defaults
   return LoadWorldAndPalette();
 }

@@ -107,6 +107,8 @@ int cSceneManager::RestoreLostSurfaces() {
   return 1;
 }
 
+void cSceneManager::PollInput(std::vector<cInputState>& inputs) { PollFrameInput(inputs); }
+
 void cSceneManager::Present() {
   if (lpDTCon) {
     if (!DDEndFrame(nFrameRate, 0, nullptr) && g_DDInitParams.nWindowMode)
@@ -151,6 +153,7 @@ int cSceneManager::Frame() {
   ++g_nFrameCount;
   StopwatchStart();
   if (lpDDCon && !RestoreLostSurfaces()) return 0;
+  PollInput(g_Input);
   try {
     SwitchScene(nScene);
   } catch (const char* text) {

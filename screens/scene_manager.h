@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "core/input_state.h"
 #include "platform/win/wintypes.h"
 
 // The base of the six scenes; the driver calls only Run and the destructor.
@@ -24,6 +26,7 @@ class cSceneManager {
   void WaitFrame();
   void Present();
   int RestoreLostSurfaces();
+  void PollInput(std::vector<cInputState>& inputs);
   void RequestBgm(int number, int loop, int situation);
   void Destroy();
   cScene* SceneOf(int type) const;

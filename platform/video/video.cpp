@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/input/input_devices.h"
 #include "platform/win/codepage.h"
 #include "platform/win/message_queue.h"
 
@@ -340,6 +341,7 @@ bool VideoInit(std::string& error) {
 void VideoQuit() {
   if (!videoStarted) return;
   VideoDestroyWindow();
+  InputDevicesQuit();
   if (messageWakeInstalled) {
     SetMessageWakeHook(nullptr);
     messageWakeInstalled = false;
@@ -501,6 +503,7 @@ void VideoPumpEvents() {
   }
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
+  InputPublishDevices();
 }
 
 void VideoWaitEvents() {
