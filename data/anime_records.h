@@ -20,7 +20,11 @@ struct AnimeStep {
 };
 using AnimeStepList = std::vector<AnimeStep>;
 
+// Control values of a frame: hold on the frame before, restart, jump to the
+// animation the frame's duration names, finished.
+constexpr std::int32_t kAnimeStepHold = -1;
 constexpr std::int32_t kAnimeStepLoop = -2;
+constexpr std::int32_t kAnimeStepJump = -3;
 constexpr std::int32_t kAnimeStepEnd = -4;
 // The player runs 60 frames a second; durations are stored in tenths.
 constexpr std::int32_t kFramesPerTenth = 6;

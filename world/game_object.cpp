@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <iterator>
 
+#include "core/checked_access.h"
+
 void cAnimePlayer::Build(const std::vector<AnimeStepList>& table) {
   vecAnimes = table;
   nAnime = 0;
@@ -29,6 +31,30 @@ int cAnimePlayer::ChangeAnime(int anime, int force) {
   if (anime == nAnime) return 1;
   return SetAnime(anime, force);
 }
+
+const AnimeStep& cAnimePlayer::CurrentStep() const {
+  const AnimeStepList& steps = CheckedAt(vecAnimes, nAnime);
+  return CheckedAt(steps, nFrame);
+}
+
+int cAnimePlayer::Step() {
+  if (vecAnimes.empty()) return 0;
+  ++nTick;
+  if (nTick >= CurrentStep().nDuration) {
+    nTick = 0;
+    ++nFrame;
+    const AnimeStep& reached = CurrentStep();
+    if (reached.nValue == kAnimeStepJump)
+      SetAnime(reached.nDuration, 1);
+    else if (reached.nValue == kAnimeStepLoop)
+      nFrame = 0;
+    else if (reached.nValue == kAnimeStepHold)
+      --nFrame;
+  }
+  return CurrentStep().nValue;
+}
+
+int cAnimePlayer::GetValue() const { return vecAnimes.empty() ? 0 : CurrentStep().nValue; }
 
 void cAnimePlayer::Clear() { *this = cAnimePlayer{}; }
 

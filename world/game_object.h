@@ -38,8 +38,18 @@ class cAnimePlayer {
   // 1 at once when the animation is already current, else as SetAnime.
   int ChangeAnime(int anime, int force);
   bool CurrentFrameHolds() const;
+  // One tick: a frame that has lasted its duration gives way to the next,
+  // whose control value may jump (-3, to the animation its duration names),
+  // restart (-2) or hold (-1, back to the frame before). The value of the
+  // frame then current; 0 without an animation; -4 when it has finished.
+  int Step();
+  // The current frame's value, without a tick.
+  int GetValue() const;
   void Clear();
   bool operator==(const cAnimePlayer&) const = default;
+
+ private:
+  const AnimeStep& CurrentStep() const;
 };
 
 // The drawing rectangle: on the screen (inclusive corners), the offsets of

@@ -93,6 +93,41 @@ TEST(AnimePlayer, HoldFrameRefusesUnforcedChangesOnly) {
   EXPECT_EQ(player.nTick, 0);
 }
 
+// The values a player shows step by step, from a fresh start of animation 0.
+std::vector<int> Values(const std::vector<AnimeStepList>& table, int steps) {
+  cAnimePlayer player;
+  player.Build(table);
+  std::vector<int> values;
+  for (int i = 0; i < steps; ++i) values.push_back(player.Step());
+  return values;
+}
+
+TEST(AnimePlayer, StepsThroughFramesAndTheirControlValues) {
+  const struct {
+    const char* name;
+    std::vector<AnimeStepList> table;
+    int steps;
+    std::vector<int> want;
+  } cases[] = {
+      {"restart", {{{0, 2, 0}, {1, 1, 0}, {kAnimeStepLoop, 0, 0}}}, 6, {0, 1, 0, 0, 1, 0}},
+      {"duration 0 lasts one step", {{{0, 0, 0}, {1, 0, 0}, {kAnimeStepLoop, 0, 0}}}, 4, {1, 0, 1, 0}},
+      {"hold repeats the last picture", {{{3, 1, 0}, {4, 2, 0}, {kAnimeStepHold, 0, 0}}}, 6, {4, 4, 4, 4, 4, 4}},
+      {"jump starts the other animation at once",
+       {{{0, 1, 0}, {kAnimeStepJump, 2, 0}}, {{9, 1, 0}, {kAnimeStepLoop, 0, 0}}, {{6, 2, 0}, {7, 1, 0}, {kAnimeStepLoop, 0, 0}}},
+       4,
+       {6, 6, 7, 6}},
+      {"finished", {{{0, 1, 0}, {kAnimeStepEnd, 0, 0}}}, 1, {kAnimeStepEnd}},
+      {"a first triplet that is negative is the only frame", {{{kAnimeStepEnd, 0, 0}}}, 0, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Values(c.table, c.steps), c.want) << c.name;
+  EXPECT_EQ(cAnimePlayer{}.GetValue(), 0);
+  EXPECT_EQ(cAnimePlayer{}.Step(), 0) << "a player without animations";
+  cAnimePlayer player;
+  player.Build(TwoAnimations());
+  EXPECT_EQ(player.GetValue(), 5);
+  EXPECT_EQ(player.nTick, 0) << "reading does not tick";
+}
+
 TEST(GameObjCopy, CopyAndAssignKeepAnimationFrameTickAndEveryMember) {
   const std::vector<AnimeStepList> table = TwoAnimations();
   cGameObj source;
