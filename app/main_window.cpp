@@ -5,15 +5,21 @@
 
 #include "app/dialogs.h"
 #include "app/shell.h"
+#include "app/startup.h"
 #include "app/system_ini.h"
+#include "core/checked_access.h"
 #include "core/log.h"
 #include "core/process.h"
 #include "core/thread.h"
 #include "data/data_paths.h"
 #include "data/window_placement.h"
+#include "gfx/device_restore.h"
+#include "gfx/surface.h"
 #include "platform/video/video.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_queue.h"
+#include "sound/bgm_manager.h"
+#include "sound/se.h"
 
 cMainWindow g_MainWindow;
 
@@ -51,6 +57,11 @@ LRESULT cMainWindow::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       OnClose();
       return 0;
     case WM_ACTIVATEAPP:
+      // A full-screen Direct3D device lost while away is rebuilt on return.
+      // Only a lost one: the rebuild releases every texture first, and a
+      // healthy device cannot be reset (the first activation comes after
+      // the start has drawn).
+      if (wParam && !g_bAppActive && !g_bWindowed && DDDeviceLost()) SendMessageA(window, WM_RESTOREDEVICE, 0, 0);
       g_bAppActive = wParam ? 1 : 0;
       return 0;
     case WM_KEYDOWN:
@@ -91,8 +102,15 @@ LRESULT cMainWindow::OnRequest(UINT message, WPARAM wParam, LPARAM lParam) {
       g_bFileDialogDone = 1;
       return 0;
     }
+    case WM_PLAYSE:
+      PlaySe(CheckedAt(g_SoundSlots, static_cast<int>(wParam)), 0);
+      return 0;
     case WM_PLAYBGM:
-      if (wParam == 4) g_nStageBgm = static_cast<int>(lParam);
+      ServeBgmRequest(static_cast<int>(wParam), static_cast<int>(lParam));
+      return 0;
+    case WM_RESTOREDEVICE:
+      // A recovery that fails is tried again at the next failed present.
+      DDRestoreSurface();
       return 0;
     default:
       return 0;
@@ -117,6 +135,7 @@ void cMainWindow::OnClose() {
     return;
   }
   ErrorLogWrite("WM_CLOSE 成功！");
+  g_BgmManager.Stop();
   thLoadStage.Exit();
   thPause.Exit();
   thRanking.Exit();

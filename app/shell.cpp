@@ -10,6 +10,8 @@
 #include "core/text_util.h"
 #include "core/thread.h"
 #include "gfx/device.h"
+#include "gfx/font.h"
+#include "platform/audio/audio_device.h"
 #include "platform/video/video.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
@@ -17,6 +19,8 @@
 #include "platform/win/thread.h"
 #include "platform/win/time.h"
 #include "screens/scene_manager.h"
+#include "sound/bgm_manager.h"
+#include "sound/se.h"
 
 const char* const kProgramVersion = "815";
 
@@ -124,9 +128,14 @@ unsigned GameLoop(void*) {
 
 void ExitApplication() {
   timeEndPeriod(1);
+  ReleaseDirectSound();
+  g_BgmManager.Release();
   g_SceneManager.Destroy();
+  ReleaseFonts();
   DDReleaseAll();
   VideoDestroyWindow();
+  // Every sound and music player is gone: nothing renders into the output.
+  AudioCloseDevice();
   VideoQuit();
 }
 

@@ -11,6 +11,7 @@
 #include "core/key_config.h"
 #include "core/log.h"
 #include "core/process.h"
+#include "data/command_labels.h"
 #include "data/common_palette.h"
 #include "data/data_paths.h"
 #include "data/database.h"
@@ -21,12 +22,15 @@
 #include "data/world_map.h"
 #include "gfx/device.h"
 #include "gfx/display_report.h"
+#include "gfx/font.h"
 #include "gfx/surface_create.h"
 #include "platform/video/video.h"
 #include "platform/win/crt_random.h"
 #include "platform/win/file_system.h"
 #include "platform/win/time.h"
 #include "screens/scene_manager.h"
+#include "sound/bgm_manager.h"
+#include "sound/se_sources.h"
 
 int g_bWindowed = 0;
 int g_nScreenBpp = 0;
@@ -239,6 +243,25 @@ void ChooseNoFlip() {
   g_bNoFlip = g_SystemIni.VSync && static_cast<int>(hz) >= g_SceneManager.nFrameRate ? 0 : 1;
 }
 
+// The three fonts: every descriptor takes the face the project's font number
+// names (a number outside the table takes entry 0) and System.ini's cache
+// mode for "automatic"; font 1 then takes the project's picture-font and
+// centring switches.
+bool CreateStartFonts() {
+  const cSystemData& s = g_SystemData;
+  const int face = s.nFontFace >= 0 && s.nFontFace < kFontNameCount ? s.nFontFace : 0;
+  for (DDFONTINFO& info : g_FontInfo) {
+    info.strFace = g_FontNameList[static_cast<std::size_t>(face)];
+    if (info.nFastFontMode == 2)
+      info.nFastFontMode = lpDTCon ? g_SystemIni.D3D_FontCache : g_SystemIni.DD_FontCache;
+  }
+  if (!CreateFontsFromTable(g_Font.data(), g_FontInfo.data(), static_cast<int>(g_FontInfo.size()))) return false;
+  g_Font[1].bPictureFont = s.bFont2Fast;
+  g_Font[1].bCentre = s.nFont2Mode;
+  ErrorLogPrint("3");
+  return true;
+}
+
 bool StartGraphics(int& showCommand) {
   if (!StartBackEnd(showCommand)) return false;
   PlaceWindow(showCommand);
@@ -248,7 +271,8 @@ bool StartGraphics(int& showCommand) {
   if (!LoadPaletteAndTransparentColour()) return false;
   ErrorLogPrint("1");
   ChooseNoFlip();
-  return DDLoadSurfaces(g_SD.data(), {1}, 1);
+  if (!DDLoadSurfaces(g_SD.data(), {1}, 1)) return false;
+  return CreateStartFonts();
 }
 
 // Input devices and the key configuration (read only; a missing or broken
@@ -278,5 +302,9 @@ bool InitApplication(const std::string& commandLine, int showCommand) {
   if (!StartGraphics(showCommand)) return false;
   StartInput();
   g_OptionData.Load(g_DataPaths[DP_OPTION]);  // a missing or broken file keeps the defaults
+  // The result is not used: without the Ogg library the game runs without music.
+  if (g_OptionData.bMusic) g_BgmManager.Init(1, g_BgmOggEntries, g_BgmMidiEntries, kBgmEntryCount);
+  if (!StartSoundEffects(g_hWnd, g_SystemData.vecSystemSoundFiles, g_Database.vecSounds, g_OptionData.nVolume))
+    return false;
   return LoadWorldAndPalette();
 }

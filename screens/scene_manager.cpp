@@ -9,6 +9,8 @@
 #include "core/timing.h"
 #include "gfx/blit.h"
 #include "gfx/device.h"
+#include "gfx/device_restore.h"
+#include "gfx/font.h"
 #include "platform/video/video.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"
@@ -45,6 +47,14 @@ void CollectFrameTime(DWORD frameTime) {
     for (DWORD t : d.times) sum += t;
     d.average = sum >> 4;
   }
+}
+
+// ShowFps 2: small text at the bottom right in font 0; other values: boxed
+// in font 1, the box sized to the text.
+void DrawFrameRateText(int showFps, DWORD fps) {
+  const int average = static_cast<int>(fpsDisplay.average);
+  if (showFps == 2) cFont::DrawTextF(g_Font[0], BackBuffer, 549, 469, "FPS%2d(%2d)", static_cast<int>(fps), average);
+  else cFont::DrawTextBoxF(g_Font[1], BackBuffer, 495, 463, 0, 0, "FPS%2d(%2d)", static_cast<int>(fps), average);
 }
 
 // Before a back end exists the window shows the cleared screen.
@@ -102,8 +112,12 @@ void cSceneManager::WaitFrame() {
 }
 
 int cSceneManager::RestoreLostSurfaces() {
-  // Our DirectDraw back end loses surfaces only when its tests tell it to, so
-  // a run has nothing to restore yet.
+  if (!lpDDCon) return 1;
+  IDirectDrawSurface7* primary = PrimarySD.lpDDS ? PrimarySD.lpDDS->lpDDS : nullptr;
+  if (!primary || primary->IsLost() != DDERR_SURFACELOST) return 1;
+  if (!DDRestore()) return 0;
+  // The scenes' own surface groups follow here, each through RestoreSurface,
+  // as the scenes come to hold them; the first that fails gives 0.
   return 1;
 }
 
@@ -162,9 +176,12 @@ int cSceneManager::Frame() {
     ErrorLogFatal(g_hWnd, "%s", text.c_str());
   }
   if (cScene* scene = SceneOf(nScene)) scene->Run();
-  FpsCounter(1);
+  const DWORD fps = FpsCounter(1);
   const DWORD frameTime = StopwatchElapsed(1);
-  if (nShowFps) CollectFrameTime(frameTime);
+  if (nShowFps) {
+    CollectFrameTime(frameTime);
+    DrawFrameRateText(nShowFps, fps);
+  }
   Present();
   return 1;
 }

@@ -8,6 +8,8 @@ LUMENFOLD_BUILD="$LUMENFOLD_ROOT/build"
 LUMENFOLD_PACKAGES=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libpng-dev
+  libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
+  libfluidsynth-dev libvorbis-dev timgm6mb-soundfont
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -10,7 +10,10 @@
 #include "data/system_data.h"
 #include "data/world_map.h"
 #include "platform/win/file_system.h"
+#include "tools/default_music.h"
 #include "tools/default_pictures.h"
+#include "tools/default_ogg_music.h"
+#include "tools/default_sounds.h"
 
 namespace {
 
@@ -52,12 +55,15 @@ bool WriteDefaultGame(const std::string& folder, std::string& error) {
     return false;
   }
   cDatabase database;
+  cSystemData system;
+  system.strTitle = "Lumenfold";
+  if (!WriteDefaultSounds(folder, system, database, error)) return false;
+  if (!WriteDefaultMusic(folder, system, database, error)) return false;
+  if (!WriteDefaultOggMusic(folder, system, database, error)) return false;
   for (int i = 0; i < kDatabaseFileCount; ++i) {
     const std::string path = Under(folder, g_DataPaths[DatabasePathIndex(i)]);
     if (!SaveDatabaseFile(database, i, path)) return error = "cannot write " + path, false;
   }
-  cSystemData system;
-  system.strTitle = "Lumenfold";
   cCommonPalette palette;
   cWorldMap map;
   const struct {

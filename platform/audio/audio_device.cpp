@@ -1,0 +1,97 @@
+#include "platform/audio/audio_device.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/audio/audio_stream.h"
+
+namespace {
+
+// The device, and the stream list the callback walks. The mix mutex is held
+// for a whole callback and for every change of the list or of a voice, so a
+// change lands between two callbacks whether or not a device is open.
+struct AudioOutput {
+  std::mutex deviceMutex;
+  SDL_AudioDeviceID device = 0;
+  // Read without the device mutex: a stream may ask for it inside Render
+  // while a close waits for the audio thread.
+  std::atomic<int> nRate{0};
+  std::recursive_mutex mixMutex;
+  std::vector<IAudioStream*> streams;
+};
+
+AudioOutput& Output() {
+  static AudioOutput output;
+  return output;
+}
+
+void MixCallback(void* user, Uint8* bytes, int length) {
+  auto* output = static_cast<AudioOutput*>(user);
+  std::memset(bytes, 0, static_cast<size_t>(length));
+  auto* out = reinterpret_cast<float*>(bytes);
+  const int frames = length / static_cast<int>(2 * sizeof(float));
+  std::lock_guard<std::recursive_mutex> guard(output->mixMutex);
+  for (IAudioStream* stream : output->streams) stream->Render(out, frames);
+}
+
+}  // namespace
+
+bool AudioOpenDevice() {
+  AudioOutput& output = Output();
+  std::lock_guard<std::mutex> guard(output.deviceMutex);
+  if (output.device != 0) return true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec want{};
+  want.freq = kAudioDeviceRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = MixCallback;
+  want.userdata = &output;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to whatever the hardware takes, so every
+  // stream sees exactly this format.
+  output.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (output.device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  output.nRate = kAudioDeviceRate;
+  SDL_PauseAudioDevice(output.device, 0);
+  return true;
+}
+
+void AudioCloseDevice() {
+  AudioOutput& output = Output();
+  std::lock_guard<std::mutex> guard(output.deviceMutex);
+  if (output.device == 0) return;
+  SDL_CloseAudioDevice(output.device);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  output.device = 0;
+  output.nRate = 0;
+}
+
+bool AudioDeviceIsOpen() { return AudioSampleRate() != 0; }
+
+int AudioSampleRate() { return Output().nRate.load(); }
+
+void AudioAddStream(IAudioStream* stream) {
+  AudioLock lock;
+  std::vector<IAudioStream*>& streams = Output().streams;
+  if (std::find(streams.begin(), streams.end(), stream) == streams.end()) streams.push_back(stream);
+}
+
+void AudioRemoveStream(IAudioStream* stream) {
+  AudioLock lock;
+  std::vector<IAudioStream*>& streams = Output().streams;
+  streams.erase(std::remove(streams.begin(), streams.end(), stream), streams.end());
+}
+
+AudioLock::AudioLock() { Output().mixMutex.lock(); }
+
+AudioLock::~AudioLock() { Output().mixMutex.unlock(); }

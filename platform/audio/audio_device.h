@@ -1,0 +1,22 @@
+// The one SDL audio device behind audio_stream.h: float stereo at
+// kAudioDeviceRate, a callback that mixes every added stream.
+#pragma once
+
+constexpr int kAudioDeviceRate = 44100;
+
+// Opens the device (on the main thread, once). False when there is no sound
+// device; streams may still be added, nothing pulls them.
+bool AudioOpenDevice();
+// Closes the device; the streams stay added.
+void AudioCloseDevice();
+bool AudioDeviceIsOpen();
+
+// Holds off the mixer callback while alive, so a voice changes between two
+// callbacks, never during one. Re-entrant; never take it inside Render.
+class AudioLock {
+ public:
+  AudioLock();
+  ~AudioLock();
+  AudioLock(const AudioLock&) = delete;
+  AudioLock& operator=(const AudioLock&) = delete;
+};

@@ -1,0 +1,171 @@
+// The Vox library: one Ogg Vorbis file per player object, decoded with
+// libvorbisfile while the mixer pulls it, resampled linearly to the output
+// rate and mixed as stereo float.
+#include <vorbis/vorbisfile.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/vox/music_host.h"
+#include "platform/vox/vox_api.h"
+
+namespace {
+
+const MusicHostOutput* g_pHost = nullptr;
+
+struct OggCloser {
+  void operator()(OggVorbis_File* file) const {
+    ov_clear(file);
+    delete file;
+  }
+};
+using OggFile = std::unique_ptr<OggVorbis_File, OggCloser>;
+
+OggFile OpenOgg(const char* path) {
+  auto* file = new OggVorbis_File;
+  if (ov_fopen(path, file) != 0) {
+    delete file;
+    return nullptr;
+  }
+  return OggFile(file);
+}
+
+class VoxObject final : public IVoxObject, public IAudioStream {
+ public:
+  VoxObject() {
+    if (g_pHost) g_pHost->addStream(this);
+  }
+
+  std::uint8_t Open(const char* path) override {
+    OggFile file = path ? OpenOgg(path) : nullptr;  // outside the lock: the mixer goes on meanwhile
+    if (!file) return 0;
+    const vorbis_info* info = ov_info(file.get(), -1);
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_File = std::move(file);
+    m_nChannels = info->channels;
+    const int outRate = g_pHost ? g_pHost->sampleRate() : 0;
+    m_dStep = outRate > 0 ? static_cast<double>(info->rate) / outRate : 1.0;
+    m_bPlaying = false;
+    Rewind();
+    return 1;
+  }
+  // Always from the start: the player has no pause.
+  void Play() override {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (!m_File || m_bPlaying) return;
+    Rewind();
+    m_nPassesLeft = m_nLoops;
+    m_bPlaying = true;
+  }
+  void Stop() override {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_bPlaying = false;
+    if (m_File) Rewind();
+  }
+  void Close() override {
+    OggFile old;
+    {
+      std::lock_guard<std::mutex> guard(m_Lock);
+      m_bPlaying = false;
+      old = std::move(m_File);
+    }
+  }
+  void SetLoop(std::int32_t count) override {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_nLoops = count;
+  }
+  void SetVolume(float gain) override {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_fGain = gain;
+  }
+  void Unused6() override {}
+  void Unused8() override {}
+  void Unused9() override {}
+  void Destroy() override {
+    if (g_pHost) g_pHost->removeStream(this);
+    delete this;
+  }
+
+  void Render(float* out, int frames) override {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    for (int i = 0; i < frames && m_bPlaying; ++i) {
+      const std::size_t at = static_cast<std::size_t>(m_dPos);
+      if (!HaveFrames(at + 1)) {
+        m_bPlaying = false;  // the last pass ended
+        break;
+      }
+      // The piece's final frame is interpolated towards itself.
+      const std::size_t next = HaveFrames(at + 2) ? at + 1 : at;
+      const float t = static_cast<float>(m_dPos - static_cast<double>(at));
+      for (std::size_t c = 0; c < 2; ++c) {
+        const float a = m_Frames[2 * at + c];
+        const float b = m_Frames[2 * next + c];
+        out[2 * i + static_cast<int>(c)] += (a + (b - a) * t) * m_fGain;
+      }
+      m_dPos += m_dStep;
+    }
+    Discard();
+  }
+
+ private:
+  ~VoxObject() = default;
+
+  void Rewind() {
+    ov_pcm_seek(m_File.get(), 0);
+    m_Frames.clear();
+    m_dPos = 0;
+    m_bPassEmpty = true;
+  }
+
+  // Decodes until `count` frames are buffered; at the end of the file another
+  // pass follows seamlessly while the loop count allows. False when the piece
+  // has fewer frames left.
+  bool HaveFrames(std::size_t count) {
+    while (m_Frames.size() < 2 * count) {
+      float** pcm = nullptr;
+      int section = 0;
+      const long n = ov_read_float(m_File.get(), &pcm, 1024, &section);
+      if (n < 0) return false;  // a damaged page ends the piece
+      // A pass that gave nothing would repeat forever.
+      if (n == 0 && (m_bPassEmpty || !NextPass())) return false;
+      if (n > 0) m_bPassEmpty = false;
+      for (long f = 0; f < n; ++f) {
+        m_Frames.push_back(pcm[0][f]);
+        m_Frames.push_back(pcm[m_nChannels > 1 ? 1 : 0][f]);
+      }
+    }
+    return true;
+  }
+  bool NextPass() {
+    if (m_nPassesLeft == 0) return false;
+    if (m_nPassesLeft != kVoxLoopEndless) --m_nPassesLeft;
+    m_bPassEmpty = true;
+    return ov_pcm_seek(m_File.get(), 0) == 0;
+  }
+  // Frames behind the read position are dropped now and then.
+  void Discard() {
+    const std::size_t at = static_cast<std::size_t>(m_dPos);
+    if (at < 4096) return;
+    m_Frames.erase(m_Frames.begin(), m_Frames.begin() + static_cast<std::ptrdiff_t>(2 * at));
+    m_dPos -= static_cast<double>(at);
+  }
+
+  std::mutex m_Lock;
+  OggFile m_File;
+  int m_nChannels = 1;
+  double m_dStep = 1.0;
+  double m_dPos = 0;
+  std::vector<float> m_Frames;  // decoded stereo frames from the read position's page on
+  std::int32_t m_nLoops = 0;
+  std::int32_t m_nPassesLeft = 0;
+  float m_fGain = 1.0f;
+  bool m_bPlaying = false;
+  bool m_bPassEmpty = true;  // nothing decoded since the last rewind
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void MusicBindHost(const MusicHostOutput* host) { g_pHost = host; }
+
+extern "C" __attribute__((visibility("default"))) IVoxObject* CreateVox() { return new VoxObject; }

@@ -1,0 +1,38 @@
+#include "sound/se_sources.h"
+
+#include <algorithm>
+
+#include "core/checked_access.h"
+#include "core/log.h"
+#include "data/resource_records.h"
+
+int SeSlotCount(int databaseSounds) { return std::max(kSystemSeSlots, 16 + databaseSounds); }
+
+void BuildSeSources(std::vector<cSoundSlot>& slots, std::vector<cSeSource>& sources,
+                    const std::vector<std::string>& systemFiles, const std::vector<cSoundDef>& databaseSounds) {
+  const int n = SeSlotCount(static_cast<int>(databaseSounds.size()));
+  slots.resize(static_cast<std::size_t>(n));
+  sources.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    cSeSource& source = CheckedAt(sources, i);
+    if (i < kSystemSeSlots)
+      source.strFile = CheckedAt(systemFiles, i);
+    else
+      CheckedAt(databaseSounds, i - 16).FileGamePath(source.strFile);
+    source.nCopies = 1;
+    source.nVolume = 0;
+    source.nLast = 1;
+  }
+}
+
+bool StartSoundEffects(HWND window, const std::vector<std::string>& systemFiles,
+                       const std::vector<cSoundDef>& databaseSounds, int volumeLevel) {
+  BuildSeSources(g_SoundSlots, g_SeSources, systemFiles, databaseSounds);
+  if (!DS_Init(window, 22050, 8, 1)) {
+    ErrorLogPut("DS_Init失敗！");
+    return false;
+  }
+  ErrorLogPut("DSCreate");
+  CreateSeSlots(g_SoundSlots, g_SeSources, SeVolumeOfLevel(volumeLevel));
+  return true;
+}

@@ -1,0 +1,18 @@
+// The default game's one Ogg Vorbis piece, composed and encoded here: a
+// short looping phrase for the options screen, "bgm\\Options.ogg".
+#pragma once
+
+#include <string>
+#include <vector>
+
+class cDatabase;
+class cSystemData;
+
+// The piece's mono samples at kDefaultOggRate.
+inline constexpr int kDefaultOggRate = 22050;
+std::vector<float> DefaultOggSamples();
+
+// Writes the file, adds a music record for it and gives it to the options
+// situation when no piece has that yet.
+bool WriteDefaultOggMusic(const std::string& folder, cSystemData& system, cDatabase& database,
+                          std::string& error);
