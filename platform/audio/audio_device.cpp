@@ -39,13 +39,32 @@ void MixCallback(void* user, Uint8* bytes, int length) {
   for (IAudioStream* stream : output->streams) stream->Render(out, frames);
 }
 
+SDL_AudioDeviceID OpenOutput(SDL_AudioSpec& want) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to whatever the hardware takes, so every
+  // stream sees exactly this format.
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return device;
+}
+
+// With no driver asked for, a machine without a sound card gets SDL's null
+// driver: the game then runs silent instead of not starting. A driver asked
+// for by name is taken as it is (no device: the start fails).
+SDL_AudioDeviceID OpenOutputOrSilence(SDL_AudioSpec& want) {
+  const SDL_AudioDeviceID device = OpenOutput(want);
+  if (device != 0 || SDL_getenv("SDL_AUDIODRIVER")) return device;
+  SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  return OpenOutput(want);
+}
+
 }  // namespace
 
 bool AudioOpenDevice() {
   AudioOutput& output = Output();
   std::lock_guard<std::mutex> guard(output.deviceMutex);
   if (output.device != 0) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{};
   want.freq = kAudioDeviceRate;
   want.format = AUDIO_F32SYS;
@@ -53,14 +72,8 @@ bool AudioOpenDevice() {
   want.samples = 1024;
   want.callback = MixCallback;
   want.userdata = &output;
-  SDL_AudioSpec have{};
-  // No changes allowed: SDL converts to whatever the hardware takes, so every
-  // stream sees exactly this format.
-  output.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (output.device == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
-  }
+  output.device = OpenOutputOrSilence(want);
+  if (output.device == 0) return false;
   output.nRate = kAudioDeviceRate;
   SDL_PauseAudioDevice(output.device, 0);
   return true;

@@ -210,4 +210,21 @@ TEST(AudioOutput, RateIsZeroWhileClosedAndEveryAddedStreamIsPulled) {
   EXPECT_EQ(AudioSampleRate(), 0);
 }
 
+// With no driver named, the output opens even where no sound card answers
+// (then silent); a driver named that has no device fails.
+TEST(AudioOutput, OpensWithoutASoundCardUnlessADriverIsNamed) {
+  AudioCloseDevice();
+  {
+    ScopedEnv driver("SDL_AUDIODRIVER", "no_such_driver");
+    EXPECT_FALSE(AudioOpenDevice());
+  }
+  {
+    ScopedEnv driver("SDL_AUDIODRIVER", "");
+    unsetenv("SDL_AUDIODRIVER");
+    ASSERT_TRUE(AudioOpenDevice());
+    EXPECT_EQ(AudioSampleRate(), 44100);
+    AudioCloseDevice();
+  }
+}
+
 }  // namespace
