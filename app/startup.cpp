@@ -24,6 +24,7 @@
 #include "gfx/display_report.h"
 #include "gfx/font.h"
 #include "gfx/surface_create.h"
+#include "gfx/tint.h"
 #include "platform/video/video.h"
 #include "platform/win/crt_random.h"
 #include "platform/win/file_system.h"
@@ -302,6 +303,7 @@ bool InitApplication(const std::string& commandLine, int showCommand) {
   if (!StartGraphics(showCommand)) return false;
   StartInput();
   g_OptionData.Load(g_DataPaths[DP_OPTION]);  // a missing or broken file keeps the defaults
+  if (g_nScreenBpp == 8 && !LoadHbtPalette(g_OptionData.nColorTheme, g_SavedPalette)) return false;
   // The result is not used: without the Ogg library the game runs without music.
   if (g_OptionData.bMusic) g_BgmManager.Init(1, g_BgmOggEntries, g_BgmMidiEntries, kBgmEntryCount);
   if (!StartSoundEffects(g_hWnd, g_SystemData.vecSystemSoundFiles, g_Database.vecSounds, g_OptionData.nVolume))

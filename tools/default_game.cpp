@@ -10,6 +10,7 @@
 #include "data/system_data.h"
 #include "data/world_map.h"
 #include "platform/win/file_system.h"
+#include "tools/default_blend_tables.h"
 #include "tools/default_music.h"
 #include "tools/default_pictures.h"
 #include "tools/default_ogg_music.h"
@@ -74,5 +75,6 @@ bool WriteDefaultGame(const std::string& folder, std::string& error) {
     const std::string path = Under(folder, g_DataPaths[f.path]);
     if (!f.record->SaveToFile(path)) return error = "cannot write " + path, false;
   }
-  return WriteSystemIni(folder, system.vecIniKeys, error) && WriteDefaultPictures(folder, error);
+  return WriteSystemIni(folder, system.vecIniKeys, error) && WriteDefaultPictures(folder, error) &&
+         WriteDefaultBlendTables(folder, error);
 }
