@@ -8,7 +8,7 @@
 constexpr UINT TIMERR_NOERROR = 0;
 constexpr UINT TIMERR_NOCANDO = 97;
 
-// Milliseconds since an arbitrary start; wraps every 2^32 ms like the original.
+// Milliseconds since an arbitrary start, in 32 bits: wraps every 2^32 ms.
 DWORD timeGetTime();
 DWORD GetTickCount();
 // Linux sleeps with a fine resolution already; the calls only check their
