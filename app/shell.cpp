@@ -10,6 +10,7 @@
 #include "core/text_util.h"
 #include "core/thread.h"
 #include "gfx/device.h"
+#include "gfx/digit_strips.h"
 #include "gfx/font.h"
 #include "platform/audio/audio_device.h"
 #include "platform/video/video.h"
@@ -132,6 +133,7 @@ void ExitApplication() {
   g_BgmManager.Release();
   g_SceneManager.Destroy();
   ReleaseFonts();
+  ReleaseDigitStrips();
   DDReleaseAll();
   VideoDestroyWindow();
   // Every sound and music player is gone: nothing renders into the output.

@@ -21,6 +21,7 @@
 #include "data/window_placement.h"
 #include "data/world_map.h"
 #include "gfx/device.h"
+#include "gfx/digit_strips.h"
 #include "gfx/display_report.h"
 #include "gfx/font.h"
 #include "gfx/surface_create.h"
@@ -259,6 +260,9 @@ bool CreateStartFonts() {
   if (!CreateFontsFromTable(g_Font.data(), g_FontInfo.data(), static_cast<int>(g_FontInfo.size()))) return false;
   g_Font[1].bPictureFont = s.bFont2Fast;
   g_Font[1].bCentre = s.nFont2Mode;
+  if (!CreateDigitStrips(g_DigitSD.data(), g_DigitSurfaceInfo.data(), static_cast<int>(g_DigitSD.size()),
+                         g_Font.data(), g_FontInfo.data()))
+    return false;
   ErrorLogPrint("3");
   return true;
 }

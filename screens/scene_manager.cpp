@@ -10,6 +10,7 @@
 #include "gfx/blit.h"
 #include "gfx/device.h"
 #include "gfx/device_restore.h"
+#include "gfx/digit_strips.h"
 #include "gfx/font.h"
 #include "platform/video/video.h"
 #include "platform/win/message_queue.h"
@@ -118,6 +119,8 @@ int cSceneManager::RestoreLostSurfaces() {
   if (!DDRestore()) return 0;
   // The scenes' own surface groups follow here, each through RestoreSurface,
   // as the scenes come to hold them; the first that fails gives 0.
+  // The digit strips come last, drawn again with their fonts.
+  if (!RestoreDigitStrips()) return 0;
   return 1;
 }
 
