@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "core/checked_access.h"
+
 cSystemData g_SystemData;
 
 // ---- list elements --------------------------------------------------------
@@ -297,6 +299,13 @@ void cSystemData::ClampIndexes() {
   // Compared unsigned: a negative index is as absent as a large one.
   for (std::int32_t& bgm : vecSituationBgm)
     if (static_cast<std::size_t>(static_cast<std::uint32_t>(bgm)) >= m_nBgmRecords) bgm = 0;
+}
+
+int cSystemData::CountModeRankings(int mode) const {
+  const cSysModeEntry& entry = CheckedAt(vecModes, mode);
+  if (!entry.bRanking) return 0;
+  return static_cast<int>(std::count_if(entry.vecRankingKinds.begin(), entry.vecRankingKinds.end(),
+                                        [](std::uint8_t kind) { return kind != 0; }));
 }
 
 void cSystemData::PadFixedLists() {

@@ -198,6 +198,9 @@ class cSystemData : public cDataRecord {
   std::vector<std::string>& SystemTexts() { return vecSystemTexts; }
   const std::vector<std::string>& SystemTexts() const { return vecSystemTexts; }
 
+  // The enabled ranking kinds of a play mode; 0 when it keeps no ranking.
+  int CountModeRankings(int mode) const;
+
   // The number of BGM records of the loaded databases, against which the
   // situation music is checked on every read and write (the databases load
   // first). Until it is set nothing is cut.
