@@ -1,5 +1,7 @@
 #include "data/flow_data.h"
 
+#include "core/checked_access.h"
+
 #include <algorithm>
 #include <array>
 
@@ -386,6 +388,8 @@ void cFlowCommand::RegisterFields(std::int32_t) {
   AddShort(&nAnime);
   AddStringField(strText);
 }
+
+std::int32_t cFlowCommand::Param(int i) const { return CheckedAt(vecParams, i); }
 
 std::int32_t cFlowCommand::CharaKind() const {
   if (nFamily == 0) return nKind;

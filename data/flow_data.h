@@ -70,6 +70,8 @@ class cFlowCommand : public cDataRecord {
   // The kind in the character numbering (item kind + 15); -1 for item
   // kinds 0 and 1 and for an unknown family.
   std::int32_t CharaKind() const;
+  // Integer parameter i through the checked access.
+  std::int32_t Param(int i) const;
 };
 
 class cFlow : public cDataRecord {

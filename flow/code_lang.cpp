@@ -12,6 +12,7 @@
 #include "data/system_data.h"
 #include "flow/code_text.h"
 #include "flow/flow_engine.h"
+#include "flow/status_ops.h"
 #include "flow/width_math.h"
 #include "world/chara_base.h"
 #include "world/fire.h"
@@ -488,12 +489,8 @@ bool cCodeEval::Operate(const cCodeTerm& left, int op, const cCodeTerm& right, c
 void cCodeEval::AfterAssign(const cCodeTerm& left) {
   World& world = m_Engine.Host();
   if (left.nKind == kTermGameValue) {
-    const cStage* stage = world.m_Sources.pStage;
-    if (!stage) return;
-    if (left.nGameValue == kGameValScrollX)
-      world.m_ScrollX.SetAutoScroll(stage->bAutoScrollX, stage->nAutoScrollSpeedX, world.m_dStepFactor);
-    if (left.nGameValue == kGameValScrollY)
-      world.m_ScrollY.SetAutoScroll(stage->bAutoScrollY, stage->nAutoScrollSpeedY, world.m_dStepFactor);
+    if (left.nGameValue == kGameValScrollX) RearmScrollX(world);
+    if (left.nGameValue == kGameValScrollY) RearmScrollY(world);
     return;
   }
   if (left.nKind != kTermStatus) return;

@@ -26,8 +26,7 @@ void CmdNone(FlowEngine&, cCharaBase&, cFlowCmdRun&) {}
 
 bool IsHeldMessage(const cFlowCommand& command) {
   if (command.nKind != kCmdMessage) return false;
-  auto& params = const_cast<std::vector<std::int32_t>&>(command.vecParams);
-  return CheckedAt(params, 15) == 0 && CheckedAt(params, 6) == 0;
+  return command.Param(15) == 0 && command.Param(6) == 0;
 }
 
 // Frames left decrease with wrap-around: a budget that a broken setting

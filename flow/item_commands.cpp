@@ -29,9 +29,6 @@ int ItemCmdStatusOp(FlowEngine& engine, cPlayer& player, const cFlowCommand& com
   return 0;
 }
 
-std::int32_t Param(const cFlowCommand& command, int i) {
-  return CheckedAt(const_cast<std::vector<std::int32_t>&>(command.vecParams), i);
-}
 
 }  // namespace
 
@@ -61,10 +58,10 @@ void CmdChangeFlow(FlowEngine& engine, cPlayer& player, const cFlowCommand& comm
     player.m_DeferredFlowCmds.push_back(command);
     return;
   }
-  const auto flowId = static_cast<std::int8_t>(Param(command, 1));
+  const auto flowId = static_cast<std::int8_t>(command.Param(1));
   // The installer unrolls the loops of its source: the item keeps its own.
   std::vector<cFlow> flows = command.vecSubFlows;
-  switch (Param(command, 0)) {
+  switch (command.Param(0)) {
     case kFlowAdd:
       InsertFlows(player, flows, 1, -1);
       break;

@@ -93,6 +93,8 @@ constexpr std::array<CharaStatusRow, kCharaStatusCount> kCharaStatuses{{
     {-999999, 999999, 0, [](cCharaBase& c, int) { return StatusPlace(&c.m_Def.nScore); }},
 }};
 
+}  // namespace
+
 void RearmScrollX(World& world) {
   if (const cStage* s = world.m_Sources.pStage)
     world.m_ScrollX.SetAutoScroll(s->bAutoScrollX, s->nAutoScrollSpeedX, world.m_dStepFactor);
@@ -101,6 +103,8 @@ void RearmScrollY(World& world) {
   if (const cStage* s = world.m_Sources.pStage)
     world.m_ScrollY.SetAutoScroll(s->bAutoScrollY, s->nAutoScrollSpeedY, world.m_dStepFactor);
 }
+
+namespace {
 
 struct GameStatusRow {
   std::int32_t lo, hi;

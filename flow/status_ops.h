@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class FlowEngine;
+class World;
 class cCharaBase;
 class cFlowCommand;
 struct cCond;
@@ -52,6 +53,11 @@ bool EvalStatusCondition(FlowEngine& engine, cCond& cond, cCharaBase& chara);
 // ステータスの操作 run by chara with the command's 18 integer parameters
 // (character kind 22, item kind 7).
 void ExecStatusOperation(FlowEngine& engine, cCharaBase& chara, const cFlowCommand& command);
+
+// A scroll speed changed: the axis's auto-scroll starts again from the
+// stage's on/off setting and its new speed.
+void RearmScrollX(World& world);
+void RearmScrollY(World& world);
 
 // The command-table executor of kind 22.
 void CmdStatusOp(FlowEngine& engine, cCharaBase& chara, cFlowCmdRun& run);

@@ -43,7 +43,6 @@ enum FlowOpKind : int { kOpStart, kOpEnd, kOpPause, kOpResume, kOpDelete, kOpSto
 enum FlowOpScope : int { kScopeThisFlow, kScopeOtherFlows, kScopeFlowId };
 constexpr int kStageStartTrigger = 21;
 
-std::int32_t Param(const cFlowCommand& command, int i) { return CheckedAt(command.vecParams, i); }
 
 // A missing list counts as switched off.
 bool ConditionsAllow(FlowEngine& engine, cFlowCommand& command, cCharaBase& chara) {
@@ -175,11 +174,11 @@ void ExecCmdSummonItem(FlowEngine& engine, cCharaBase& chara, cFlowCmdRun& run) 
 void ExecCmdFlowOp(FlowEngine& engine, cCharaBase& chara, cFlowCmdRun& run) {
   if (!run.pCmd) return;
   cFlowCommand& command = *run.pCmd;
-  const std::int32_t op = Param(command, 0);
-  const std::int32_t scope = Param(command, 1);
-  const std::int32_t flowId = Param(command, 2);
+  const std::int32_t op = command.Param(0);
+  const std::int32_t scope = command.Param(1);
+  const std::int32_t flowId = command.Param(2);
   if (!ConditionsAllow(engine, command, chara)) return;
-  cCharaBase* object = ObjectOf(chara, Param(command, 3));
+  cCharaBase* object = ObjectOf(chara, command.Param(3));
   if (!object || op < 0 || op >= kOpCount) return;
   OperateOnScope(engine, op, scope, flowId, chara, *object);
 }

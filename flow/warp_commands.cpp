@@ -26,7 +26,6 @@ constexpr double kK = 0.7071067811865476;  // 1 / sqrt(2)
 constexpr int kHbl = 16;
 constexpr int kBl = 32;
 
-std::int32_t Param(const cFlowCommand& command, int i) { return CheckedAt(command.vecParams, i); }
 
 cPlayer* Hero(World& world) { return world.m_Players.empty() ? nullptr : &world.Hero(); }
 bool IsPlayer(const cCharaBase& chara) { return dynamic_cast<const cPlayer*>(&chara) != nullptr; }
@@ -161,16 +160,16 @@ enum TargetSource {
 // a 16-bit value, as the nearest search takes them.
 TargetFilter FilterOf(const cCharaBase& c, const cFlowCommand& k, bool narrow) {
   TargetFilter f;
-  f.bExcludeKey = Param(k, 5);
-  f.bExcludeInv1 = Param(k, 6);
-  f.bExcludeInv2 = Param(k, 7);
-  f.bExcludeBlockChara = Param(k, 8);
-  f.bIdFilter = Param(k, 9);
-  f.nId = narrow ? static_cast<std::int8_t>(Param(k, 10)) : Param(k, 10);
-  f.bVarTest = Param(k, 11);
-  f.nVarIndex = narrow ? static_cast<std::int16_t>(Param(k, 12)) : Param(k, 12);
-  f.nValue = Param(k, 13);
-  f.nComparison = Param(k, 14);
+  f.bExcludeKey = k.Param(5);
+  f.bExcludeInv1 = k.Param(6);
+  f.bExcludeInv2 = k.Param(7);
+  f.bExcludeBlockChara = k.Param(8);
+  f.bIdFilter = k.Param(9);
+  f.nId = narrow ? static_cast<std::int8_t>(k.Param(10)) : k.Param(10);
+  f.bVarTest = k.Param(11);
+  f.nVarIndex = narrow ? static_cast<std::int16_t>(k.Param(12)) : k.Param(12);
+  f.nValue = k.Param(13);
+  f.nComparison = k.Param(14);
   f.nKey = c.nKey;
   return f;
 }
@@ -180,10 +179,10 @@ TargetFilter FilterOf(const cCharaBase& c, const cFlowCommand& k, bool narrow) {
 cCharaBase* NearestChara(World& world, const cCharaBase& c, const cFlowCommand& k) {
   const int x = c.geom.nScrX1 + (c.geom.nRectW >> 1);
   const int y = c.geom.nScrY1 + (c.geom.nRectH >> 1);
-  const int range = Param(k, 4);
+  const int range = k.Param(4);
   const TargetFilter filter = FilterOf(c, k, true);
-  if (!Param(k, 3)) {
-    const std::list<cCharaBase*>* team = GroupList(world.m_CharaGroups, Param(k, 2));
+  if (!k.Param(3)) {
+    const std::list<cCharaBase*>* team = GroupList(world.m_CharaGroups, k.Param(2));
     return team ? FindTarget(x, y, *team, range, filter) : nullptr;
   }
   std::list<cCharaBase*> nearest;
@@ -195,8 +194,8 @@ cCharaBase* NearestChara(World& world, const cCharaBase& c, const cFlowCommand& 
 
 cCharaBase* FirstChara(World& world, const cCharaBase& c, const cFlowCommand& k) {
   const TargetFilter filter = FilterOf(c, k, false);
-  if (!Param(k, 3)) {
-    const std::list<cCharaBase*>* team = GroupList(world.m_CharaGroups, Param(k, 2));
+  if (!k.Param(3)) {
+    const std::list<cCharaBase*>* team = GroupList(world.m_CharaGroups, k.Param(2));
     return team ? FindFirstChara(*team, filter) : nullptr;
   }
   for (const std::list<cCharaBase*>& team : world.m_CharaGroups)
@@ -212,7 +211,7 @@ cCharaBase* LastChild(const cCharaBase& c) {
 }
 
 cCharaBase* TargetFrom(World& world, cCharaBase& c, const cFlowCommand& k) {
-  const int source = Param(k, 1);
+  const int source = k.Param(1);
   switch (source) {
     case kSrcHero: return Hero(world);
     case kSrcSelf: return &c;
@@ -221,7 +220,7 @@ cCharaBase* TargetFrom(World& world, cCharaBase& c, const cFlowCommand& k) {
     case kSrcParent: return c.m_pParent;
     case kSrcLastChild: return LastChild(c);
     case kSrcChild:
-      return FindChildChara(c.m_BackRefs, cCharaBase::kParentSlot, Param(k, 2), Param(k, 3), FilterOf(c, k, false));
+      return FindChildChara(c.m_BackRefs, cCharaBase::kParentSlot, k.Param(2), k.Param(3), FilterOf(c, k, false));
     default:
       if (source >= kSrcSlot1 && source <= kSrcSlot4) return CheckedAt(c.m_Targets, source - kSrcSlot1);
       return nullptr;
@@ -435,16 +434,16 @@ void ExecCmdWarp(FlowEngine& engine, cCharaBase& c, const cFlowCommand& command)
 }
 
 void ExecCmdSetTarget(FlowEngine& engine, cCharaBase& c, const cFlowCommand& command) {
-  const int whenNone = Param(command, 15);
+  const int whenNone = command.Param(15);
   if (whenNone != 0 && whenNone != 1) return;
   cCharaBase* found = TargetFrom(engine.Host(), c, command);
-  c.SetTargetSlot(Param(command, 0), found, whenNone == 0 ? 1 : 0);
+  c.SetTargetSlot(command.Param(0), found, whenNone == 0 ? 1 : 0);
 }
 
 void ExecCmdStatus2(FlowEngine& engine, cCharaBase& c, const cFlowCommand& command) {
-  const int owner = Param(command, 0);
-  const int status = Param(command, 1);
-  const std::int32_t value = Param(command, 2);
+  const int owner = command.Param(0);
+  const int status = command.Param(1);
+  const std::int32_t value = command.Param(2);
   if (owner == kOwnerSystem) {
     SetStageAutoScroll(engine.Host(), status, value);
     return;
@@ -456,10 +455,10 @@ void ExecCmdStatus2(FlowEngine& engine, cCharaBase& c, const cFlowCommand& comma
 
 void ExecCmdVanish(FlowEngine& engine, cCharaBase& c, const cFlowCommand& command) {
   World& world = engine.Host();
-  const bool onScreenOnly = Param(command, 2) == 0;
-  switch (Param(command, 0)) {
-    case kVanCharas: VanishTeam(engine, c, Param(command, 1), onScreenOnly); break;
-    case kVanShots: VanishShotGroup(world, Param(command, 1), onScreenOnly); break;
+  const bool onScreenOnly = command.Param(2) == 0;
+  switch (command.Param(0)) {
+    case kVanCharas: VanishTeam(engine, c, command.Param(1), onScreenOnly); break;
+    case kVanShots: VanishShotGroup(world, command.Param(1), onScreenOnly); break;
     case kVanDescendants: VanishDescendants(engine, c, 0, false); break;
     case kVanOwnShots: VanishOwnShots(world, c); break;
     case kVanAllShots:
@@ -478,7 +477,7 @@ void ExecCmdGetItem(FlowEngine& engine, cCharaBase&, const cFlowCommand& command
   ItemGetNesting nesting(engine);
   if (nesting.Stopped()) return;
   std::vector<cFlowCommand> spare;
-  std::vector<cFlowCommand>* commands = PaletteItemCommands(world, Param(command, 0), Param(command, 1), spare);
+  std::vector<cFlowCommand>* commands = PaletteItemCommands(world, command.Param(0), command.Param(1), spare);
   if (!commands) return;
   ExecContextGuard guard(engine);
   world.m_nStageEndRequest = hero->RunItemCommands(*commands);
