@@ -2,6 +2,7 @@
 
 std::atomic<HWND> g_hWnd{nullptr};
 std::atomic<int> g_bStartedByEditor{0};
+std::atomic<int> g_bTestPlay{0};
 std::atomic<bool> g_bRunning{false};
 std::atomic<int> g_bAppActive{0};
 

@@ -10,6 +10,8 @@
 // it. Written by the main thread, read by all.
 extern std::atomic<HWND> g_hWnd;
 extern std::atomic<int> g_bStartedByEditor;
+// A stage file given on the command line or by FreeStage is being played.
+extern std::atomic<int> g_bTestPlay;
 extern std::atomic<bool> g_bRunning;
 extern std::atomic<int> g_bAppActive;
 

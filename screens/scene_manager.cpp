@@ -86,6 +86,20 @@ void PresentDirectDraw() {
 
 }  // namespace
 
+void cScene::Run() {
+  if (nState == -1) {
+    try {
+      Enter();
+    } catch (const char* text) {
+      ErrorLogFatal(g_hWnd, "%s", text);
+    } catch (const std::string& text) {
+      ErrorLogFatal(g_hWnd, "%s", text.c_str());
+    }
+    nState = 0;
+  }
+  RunState(nState);
+}
+
 cScene* cSceneManager::SceneOf(int type) const {
   if (type < 0 || type >= kSceneTypeCount) return nullptr;
   return m_pScenes[kSlotOfType[type]];

@@ -8,16 +8,30 @@
 #include "platform/win/wintypes.h"
 
 // The base of the six scenes; the driver calls only Run and the destructor.
+// A scene is a small state machine: state 0 fades in, the last state fades
+// out and commits the switch, and a table of handlers runs the others.
 class cScene {
  public:
   virtual ~cScene() = default;
-  virtual void Run() {}  // one frame; a scene runs its Enter itself on the first call
+  // One frame: the first call enters the scene (a thrown text closes the
+  // program in the orderly way, and the scene goes on in state 0), then the
+  // handler of the current state runs.
+  virtual void Run();
   virtual void Enter() {}
   virtual void FadeIn() {}
   virtual void Leave() {}  // fade-out and commit of the scene change
+
+  int nState = -1;   // -1 until the scene has entered
+  int nSubState = 0; // a step counter of the current state
+
+ protected:
+  // The state table's handler for a state (0 and the last call FadeIn and
+  // Leave); a state outside the table does nothing.
+  virtual void RunState(int state) { (void)state; }
 };
 
 constexpr int kSceneTypeCount = 6;  // 0 title .. 5 options
+constexpr int kDefaultFadeSpeed = 6;  // a fade of 16 frames
 
 class cSceneManager {
  public:
@@ -41,6 +55,8 @@ class cSceneManager {
   int bKeepScenes = 0;
   int nModeFlag = 0;
   int nFrameRate = 60;
+  // Degrees per frame of the scenes' fades in and out.
+  int nFadeSpeed = kDefaultFadeSpeed;
   int nBgmNumber = 0;
   int bBgmLoop = 0;
   // Set by the shell at start: System.ini's ShowFps, no pacing at all (the

@@ -1,0 +1,153 @@
+// The play scene: a stage entered, faded in, announced by its banners,
+// played frame by frame, paused, ended with its tally and result, and left
+// for the next scene. It owns the stage's world and flow engine and is the
+// world's screens; its drawing lives in play_draw.cpp, its play frame in
+// play_frame.cpp and its other states in play_states.cpp.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/system_data.h"
+#include "flow/flow_engine.h"
+#include "gfx/surface.h"
+#include "screens/scene_manager.h"
+#include "sound/sound_service.h"
+#include "world/services.h"
+#include "world/world.h"
+
+class cSaveData;
+
+// What the main window and the game thread share about the play scene's
+// holds (the pause loop that keeps the screen alive while a command holds
+// the game, and the ranking display). It outlives every play scene, so the
+// main thread may touch it whether or not one exists.
+struct cPlayHold {
+  std::atomic<int> bActive{0};   // a hold loop runs on the game thread
+  std::atomic<int> bQuit{0};     // the hold loop is to end: the window closes
+  std::atomic<int> bClosing{0};  // the play scene's quit request
+};
+extern cPlayHold g_PlayHold;
+
+class cGameScene;
+// The play scene while one exists (the game thread's commands reach it).
+extern cGameScene* g_pGameScene;
+
+class cGameScene : public cScene, public IScreens {
+ public:
+  enum State {
+    kStateFadeIn = 0,
+    kStateBanner = 1,
+    kStatePlay = 2,
+    kStatePause = 3,
+    kStateResult = 4,
+    kStateContinue = 5,
+    kStateGameOver = 6,
+    kStateLeave = 7,
+  };
+
+  cGameScene();
+  ~cGameScene() override;
+  cGameScene(const cGameScene&) = delete;
+  cGameScene& operator=(const cGameScene&) = delete;
+
+  // ---- scene (game_scene.cpp) ----
+  void Enter() override;
+  void FadeIn() override;
+  void Leave() override;  // play_states.cpp
+
+  // ---- play frame (play_frame.cpp) ----
+  void PlayFrame();
+  // Space held: sound 4 and the state saved for the pause menu's resume.
+  int IsPauseKeyDown();
+  void ResetGame();
+  // 1 when a life could be taken (or none needs to be), 0 at no life left.
+  static int LoseLife(cSaveData& save);
+  // Player 1's death sequence has ended in a playing-form draw: the life,
+  // the rebuilt stage and the next state, run right after that draw.
+  void EndDeathSequence();
+
+  // ---- other states (play_states.cpp) ----
+  void StartBanner();
+  void PauseMenu();
+  void Result();
+  void Continue();
+  void GameOver();
+  void TallyStageClear();
+  void EnterRankingName();
+  int StageResult();
+  int MakeNextStageFileName(std::string& out, int n);
+  int NoNextStage(int n);
+  // The pause loop on the game thread for the filled WaitRequest (what a
+  // worker thread's join would wait for); 1 when it ended normally.
+  int RunPauseLoop();
+  int RunRankingLoop();
+
+  // ---- drawing (play_draw.cpp) ----
+  // playing 1 advances animations, effects and the death sequence; frozen 1
+  // stops them; the time warning may sound; hint draws the hint line.
+  void DrawFrame(int playing, int frozen, int timeWarning, int hint);
+  // The still form of every state but play.
+  void DrawStill(int hint = 1) { DrawFrame(0, 1, 0, hint); }
+  void DrawPlayer(int frozen);
+  int DrawStageChara(cChara& chara, int frozen);
+  void ScrollBackground();
+  void DrawBackground(DDSURFACEDATA& surface, int set);
+  void DrawBlockMap(DDSURFACEDATA& surface, int layer);
+  void DrawStatusBar(DDSURFACEDATA& surface);
+  void DrawTime(DDSURFACEDATA& surface, int timeWarning);
+  void PrepareSystemImages();
+  void LoadCharaBitmaps();
+  void LoadSwordImages();
+  void LoadEffectImages();
+  void ReleasePictures();
+  void ReleaseMessageSurfaces();
+
+  // ---- the world's screens (game_scene.cpp) ----
+  void StartCharaEffect(cCharaBase& chara, int effect, int mode, int loop) override;
+  bool IsDirectDrawMode() const override;
+  bool HasDirectDrawSurface(int surface) const override;
+  void RebuildViewMask(cPlayer& hero) override;
+  void ResetStagePresentation() override;
+  void ResetStageInput() override;
+  void ApplyStageDisplay(const cStage& stage) override;
+  void FinishStageBuild() override;
+  void ClearItemCommandWord() override;
+  void ShowItemPopup(int pictureKind, int pictureNumber, int value, int followKey) override;
+  void AddHitEffect(int effect, const cDblRect& a, const cDblRect& b, int scale) override;
+  void EndStage() override;  // play_states.cpp
+  void SetPlayState(int state) override;
+  bool GetSurfaceSize(int surface, int& width, int& height) const override;
+
+  // The stage world and its flow engine; the engine attaches itself.
+  World m_World;
+  FlowEngine m_Flow;
+  cSoundService<ISound> m_Sound;
+
+  // ---- scene members ----
+  int nSavedState = 0;
+  int nSavedSubState = 0;
+  int bKeyLock = 0;
+  int nFrameCounter = 0;
+  int bHasRankPos = 0;
+  std::vector<int> vRankPos;
+  std::vector<int> vResults;
+  std::string strRankName;
+  int bNameEntered = 0;
+  std::vector<cCmdEntry> PauseCmds;
+  // Set by the playing-form draw when player 1's death sequence ended.
+  int bDeathEndPending = 0;
+  // The remembered stage file of a free or test play (StartPlayFromStageFile).
+  std::string strStageFile;
+
+  // ---- drawing members ----
+  // The frozen draws take the random operands of appearance checks from
+  // here, so that nothing the simulation reads changes while frozen.
+  GameRandom m_PresentRng;
+  int m_bFrozenDraw = 0;
+
+ protected:
+  void RunState(int state) override;
+};
