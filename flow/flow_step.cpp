@@ -10,6 +10,7 @@
 #include "flow/move_commands.h"
 #include "flow/param_change.h"
 #include "flow/shot_commands.h"
+#include "flow/stage_clear_commands.h"
 #include "flow/status_ops.h"
 #include "flow/summon_commands.h"
 #include "flow/warp_commands.h"
@@ -92,6 +93,7 @@ const CmdTable g_CmdExecTable = [] {
   AddSummonCommands(t);
   AddWarpCommands(t);
   AddCodeCommands(t);
+  AddStageClearCommands(t);
   t[kCmdStatus] = CmdStatusOp;
   t[kCmdLoop] = CmdNone;
   return t;

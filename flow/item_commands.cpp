@@ -5,6 +5,7 @@
 
 #include "core/checked_access.h"
 #include "flow/code_commands.h"
+#include "flow/stage_clear_commands.h"
 #include "flow/status_ops.h"
 #include "flow/warp_commands.h"
 #include "world/flow_run.h"
@@ -38,6 +39,7 @@ const ItemCmdTable g_ItemCmdTable = [] {
   t[kItemCmdChangeFlow] = ItemCmdChangeFlow;
   AddWarpItemCommands(t);
   AddCodeItemCommands(t);
+  AddStageClearItemCommands(t);
   t[kItemStatusOp] = ItemCmdStatusOp;
   t[kItemLoop] = ItemCmdNone;
   return t;

@@ -318,6 +318,7 @@ void StageBuilder::ResetPlayState() {
   w.m_nPlayedFrames = w.m_nPlayTime = 0;
   w.m_StepFlags.assign(60, 0);
   w.m_nNextStage = 0;
+  w.m_strNextStageName.clear();
   Save().nStageScore = 0;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/input_state.h"
@@ -179,6 +180,7 @@ class World {
   std::int32_t m_nPlayTime = 0;
   std::vector<std::int32_t> m_StepFlags;  // 60 entries
   std::int32_t m_nNextStage = 0;
+  std::string m_strNextStageName;  // a stage given by path: its name and a final "."
   std::int32_t m_bStatusBar = 0;
   // Cells the current block volley has changed (toggle mode).
   std::vector<std::int64_t> m_VolleyCells;
