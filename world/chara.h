@@ -11,6 +11,7 @@
 #include "world/item.h"
 
 class cStage;
+struct DDSURFACEDATA;
 
 // The play scene's wake-group flags.
 constexpr int kWakeGroups = 60;
@@ -66,6 +67,9 @@ class cChara : public cCharaBase {
   int StepHeldItemIcon();
   // Where the 16 x 16 icon goes on the screen: over the character's middle.
   void HeldItemIconAt(int& x, int& y) const;
+  // One frame of the icon: counts and, in its frames, draws it
+  // (world/object_draw.cpp).
+  void DrawHeldItemIcon(DDSURFACEDATA& surface);
   // The flow walk; deathRun 1 only while the death is being handled.
   int RunFlowWalk(int deathRun);
 

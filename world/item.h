@@ -7,6 +7,7 @@
 #include "world/game_object.h"
 
 class cStage;
+struct DDSURFACEDATA;
 
 class cItem : public cGameObj {
  public:
@@ -24,6 +25,9 @@ class cItem : public cGameObj {
   void Setup(int key, cItemDef& def, int held, const cStage& stage);
   // The tile's cell, centred and standing on its bottom at giant scale.
   void PlaceAtTile(int bx, int by);
+
+  // Frozen: the animation is read, not stepped (world/object_draw.cpp).
+  void Draw(DDSURFACEDATA& surface, int frozen);
 
   void ScaleRects(int /*scale*/) override {}                      // 3
   int KeepFeetOnRescale(int newScale, int oldScale) override;     // 4

@@ -13,6 +13,7 @@
 
 class World;
 class cSwordFrame;
+struct DDSURFACEDATA;
 
 // One volley's values, handed to a formation and, per object, to the spawn.
 struct cShotSpawn {
@@ -104,6 +105,9 @@ class cShot : public cGameObj {
   // 1 when the shot touches a block its group hits.
   int HitsMap();
   void UnlinkShot();
+  // A shot's animated cell or a sword's current frame; frozen reads the
+  // animation without stepping it (world/object_draw.cpp).
+  void Draw(DDSURFACEDATA& surface, int frozen);
   static int HasShotLink(const std::vector<ShotRefPair>& refs, const ShotRefPair& pair);
   // Appends the pair unless it is there already.
   static void AddShotLink(std::vector<ShotRefPair>& refs, const ShotRefPair& pair);
