@@ -447,8 +447,13 @@ void DrawQuad(RasterSurface& target, const RasterSurface* texture, const RasterV
   const int tw = texture ? texture->width : target.width;
   const int th = texture ? texture->height : target.height;
   Snapped v[4];
-  for (int i = 0; i < 4; ++i)
-    if (!Snap(quad[i], tw, th, v[i])) return;
+  for (int i = 0; i < 4; ++i) {
+    RasterVertex corner = quad[i];
+    // Coordinates of a texture that is never sampled cannot matter, however
+    // far out they lie (fills pass their size in texels).
+    if (!job.needTexel) corner.u = corner.v = 0.0f;
+    if (!Snap(corner, tw, th, v[i])) return;
+  }
   const Snapped &lt = v[0], &lb = v[1], &rt = v[2], &rb = v[3];
   const bool axisAligned = lt.x == lb.x && rt.x == rb.x && lt.y == rt.y && lb.y == rb.y && lt.s == lb.s &&
                            rt.s == rb.s && lt.t == rt.t && lb.t == rb.t;

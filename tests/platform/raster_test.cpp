@@ -427,6 +427,24 @@ TEST(RasterCoverage, AxisAlignedQuadCoversCentresFromLeftToBeforeRight) {
   }
 }
 
+// A fill passes its size as texture coordinates; a stage that never samples
+// the texture draws however far they reach, one that samples refuses them.
+TEST(RasterCoverage, UnsampledTextureCoordinatesDoNotLimitTheQuad) {
+  RasterSurface texture(640, 480, RasterFormat::A8R8G8B8);
+  const std::uint32_t d = 0xFF00FF00u;
+  const float w = 300.0f, h = 200.0f;
+  const Quad q = {Vert(-0.5f, -0.5f, d, 0, 0), Vert(-0.5f, h - 0.5f, d, 0, h), Vert(w - 0.5f, -0.5f, d, w, 0),
+                  Vert(w - 0.5f, h - 0.5f, d, w, h)};
+  RasterSurface filled(320, 240, RasterFormat::A8R8G8B8);
+  RasterDrawQuad(filled, &texture, q.data(), SolidStage(false));
+  EXPECT_EQ(filled.Get(0, 0), d);
+  EXPECT_EQ(filled.Get(299, 199), d);
+  EXPECT_EQ(filled.Get(300, 199), 0u);
+  RasterSurface copied(320, 240, RasterFormat::A8R8G8B8);
+  RasterDrawQuad(copied, &texture, q.data(), CopyStage(false));
+  EXPECT_EQ(copied.Get(0, 0), 0u);
+}
+
 // Half alpha over zero: a pixel drawn once holds 0x40808080, twice 0x60C0C0C0.
 constexpr std::uint32_t kHalf = 0x80FFFFFFu, kOnce = 0x40808080u;
 
