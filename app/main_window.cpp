@@ -18,6 +18,7 @@
 #include "platform/video/video.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_queue.h"
+#include "screens/game_scene.h"
 #include "sound/bgm_manager.h"
 #include "sound/se.h"
 
@@ -128,12 +129,15 @@ void cMainWindow::SaveWindowPlacement() {
 
 void cMainWindow::OnClose() {
   SaveWindowPlacement();
-  if (thPause.IsRunning()) {
-    // The pause loop ends first; the play scene then closes again.
+  if (g_PlayHold.bActive) {
+    // The hold loop on the game thread ends first; the play scene then
+    // closes again.
     ErrorLogWrite("WM_CLOSE thPause.m_hThread");
-    PostThreadMessageA(thPause.ThreadId(), WM_QUIT, 0, 0);
+    g_PlayHold.bClosing = 1;
+    g_PlayHold.bQuit = 1;
     return;
   }
+  if (g_pGameScene) g_PlayHold.bClosing = 1;
   ErrorLogWrite("WM_CLOSE 成功！");
   g_BgmManager.Stop();
   thLoadStage.Exit();

@@ -11,6 +11,7 @@
 #include "core/key_config.h"
 #include "core/log.h"
 #include "core/process.h"
+#include "core/text_util.h"
 #include "data/command_labels.h"
 #include "data/common_palette.h"
 #include "data/data_paths.h"
@@ -30,18 +31,26 @@
 #include "platform/win/crt_random.h"
 #include "platform/win/file_system.h"
 #include "platform/win/time.h"
+#include "screens/ranking_draw.h"
+#include "world/chara_draw.h"
 #include "screens/scene_manager.h"
+#include "screens/start_play.h"
 #include "sound/bgm_manager.h"
 #include "sound/se_sources.h"
 
 int g_bWindowed = 0;
 int g_nScreenBpp = 0;
-std::array<PALETTEENTRY, 256> g_SavedPalette{};
 
 namespace {
 
 // The desktop this layer reports.
 constexpr int kDesktopBpp = 32;
+
+// A test play runs as free play in the play scene.
+constexpr int kStageExtension = 1;  // "lvl9"
+constexpr int kPlayModeFree = 2;
+constexpr int kMenuFreePlay = 3;
+constexpr int kScenePlay = 4;
 
 const char* const kBadModeText = "画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！";
 const char* const kBadWindowDepthText =
@@ -72,6 +81,7 @@ bool LoadProjectData() {
     return false;
   }
   g_Database.MakeReversedCopies();
+  BuildCharaEffectSteps();
   BuildAnimeFrameTable(g_AnimeTable);
   BuildEffectFrameTable(g_EffectAnimeTable);
   const std::string& systemPath = g_DataPaths[DP_SYSTEM_DATA];
@@ -104,6 +114,7 @@ void ReadStartSettings(const std::vector<cSysOptionEntry>& keys) {
     SetSystemIniDefaults(g_SystemIni, keys);
   }
   g_SceneManager.nShowFps = g_SystemIni.ShowFps;
+  g_bRankingEnglish = g_SystemIni.English;
 }
 
 void TakeCommandLineStage(const std::string& commandLine) {
@@ -113,6 +124,30 @@ void TakeCommandLineStage(const std::string& commandLine) {
     return;
   }
   g_SystemIni.FreeStage = commandLine;
+}
+
+// A stage file from the command line or System.ini is played at once, from
+// its newest numbered version; when none exists the start goes on without.
+bool StartTestPlay() {
+  std::string& stage = g_SystemIni.FreeStage;
+  if (stage.empty()) return true;
+  std::string newest;
+  if (!FindNewestNumbered(newest, stage, g_DataExtensions[kStageExtension].c_str())) {
+    ReportPrintBoth("「%s」の読み込みに失敗しました！", stage.c_str());
+    stage.clear();
+    return true;
+  }
+  // The play's restarts load the resolved file itself.
+  stage = newest;
+  g_bTestPlay = 1;
+  if (!StartPlayFromStageFile(stage, 1)) return false;
+  cSceneManager& scenes = g_SceneManager;
+  scenes.nPlayMode = kPlayModeFree;
+  scenes.nModeFlag = 1;
+  scenes.nMenuType = kMenuFreePlay;
+  scenes.nScene = kScenePlay;
+  scenes.nPrevScene = 0;
+  return true;
 }
 
 void PlaceWindow(int& showCommand) {
@@ -182,6 +217,7 @@ bool StartBackEnd(int& showCommand) {
   cSystemIni& ini = g_SystemIni;
   const int vsync = ini.VSync != 0;
   if (ini.Bpp == 8) ini.DD_VideoStretch = 0;
+  g_SceneManager.bVideoStretch = ini.DD_VideoStretch;
   g_nScreenBpp = ini.Bpp;
   auto init = [&] {
     return DDInit(ini.Direct3D, g_hWnd, 640, 480, g_nScreenBpp, vsync, g_bWindowed, 1, 60, vsync,
@@ -312,5 +348,6 @@ bool InitApplication(const std::string& commandLine, int showCommand) {
   if (g_OptionData.bMusic) g_BgmManager.Init(1, g_BgmOggEntries, g_BgmMidiEntries, kBgmEntryCount);
   if (!StartSoundEffects(g_hWnd, g_SystemData.vecSystemSoundFiles, g_Database.vecSounds, g_OptionData.nVolume))
     return false;
-  return LoadWorldAndPalette();
+  if (!LoadWorldAndPalette()) return false;
+  return StartTestPlay();
 }

@@ -7,5 +7,3 @@
 
 extern int g_bWindowed;    // the back end runs in a window
 extern int g_nScreenBpp;   // the colour depth given to the back end
-// A copy of the game palette: the source of the colour rotation.
-extern std::array<PALETTEENTRY, 256> g_SavedPalette;

@@ -177,6 +177,9 @@ extern std::list<DDSURFACEDATA*> g_SurfaceList;
 
 extern std::array<PALETTEENTRY, 256> g_Palette;
 extern std::array<PALETTEENTRY, 256> g_CurrentPalette;
+// The game palette as the start-up keeps it (its colour theme at 8 bits):
+// what a stage start sets again and the colour rotation turns.
+extern std::array<PALETTEENTRY, 256> g_SavedPalette;
 extern DWORD g_dwTransmit;
 
 extern DDPIXELFORMATINFO g_PixelFormat;

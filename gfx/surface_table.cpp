@@ -26,6 +26,7 @@ std::list<DDSURFACEDATA*> g_SurfaceList;
 
 std::array<PALETTEENTRY, 256> g_Palette;
 std::array<PALETTEENTRY, 256> g_CurrentPalette;
+std::array<PALETTEENTRY, 256> g_SavedPalette{};
 DWORD g_dwTransmit = 0;
 
 DDPIXELFORMATINFO g_PixelFormat;

@@ -32,8 +32,9 @@ struct cPlayHold {
 extern cPlayHold g_PlayHold;
 
 class cGameScene;
-// The play scene while one exists (the game thread's commands reach it).
-extern cGameScene* g_pGameScene;
+// The play scene while one exists (the game thread's commands reach it; the
+// main window only asks whether there is one).
+extern std::atomic<cGameScene*> g_pGameScene;
 
 class cGameScene : public cScene, public IScreens {
  public:
@@ -68,6 +69,9 @@ class cGameScene : public cScene, public IScreens {
   // Player 1's death sequence has ended in a playing-form draw: the life,
   // the rebuilt stage and the next state, run right after that draw.
   void EndDeathSequence();
+  // Player 1's keys of the frame, from the keyboard or the replay, into
+  // g_Input[0]; false when the replay ran out and the stage started over.
+  bool TakeFrameInput();
 
   // ---- other states (play_states.cpp) ----
   void StartBanner();
@@ -84,6 +88,16 @@ class cGameScene : public cScene, public IScreens {
   // worker thread's join would wait for); 1 when it ended normally.
   int RunPauseLoop();
   int RunRankingLoop();
+  // The four entries, those the play mode does not offer disabled.
+  void BuildPauseCmds();
+  void DecidePause(int entry);
+  void DrawResultScreen(bool byItself);
+  // The stage number becomes the next one asked for; 1 when its file of the
+  // numbered series was found and loaded.
+  int LoadNextStage();
+  void StoreCarriedPlayers();
+  int StoryStageResult(std::int32_t stageNo);
+  int ChallengeStageResult(std::int32_t stageNo);
 
   // ---- drawing (play_draw.cpp) ----
   // playing 1 advances animations, effects and the death sequence; frozen 1
@@ -104,6 +118,10 @@ class cGameScene : public cScene, public IScreens {
   void LoadEffectImages();
   void ReleasePictures();
   void ReleaseMessageSurfaces();
+  // One object pass: player 1, items, stage characters, shots of that
+  // layer (-1: every layer).
+  void DrawObjectPass(int layer, int frozen);
+  void DrawHint();
 
   // ---- the world's screens (game_scene.cpp) ----
   void StartCharaEffect(cCharaBase& chara, int effect, int mode, int loop) override;
@@ -120,11 +138,14 @@ class cGameScene : public cScene, public IScreens {
   void EndStage() override;  // play_states.cpp
   void SetPlayState(int state) override;
   bool GetSurfaceSize(int surface, int& width, int& height) const override;
+  DDSURFACEDATA* CharaBitmap(int index) override;
+  DDSURFACEDATA* SwordImage(int index) override;
+  bool VideoStretch() const override;
+  bool AnimatedColour(int entry, DDBLTSTATE& out) const override;
 
   // The stage world and its flow engine; the engine attaches itself.
   World m_World;
   FlowEngine m_Flow;
-  cSoundService<ISound> m_Sound;
 
   // ---- scene members ----
   int nSavedState = 0;
@@ -139,8 +160,14 @@ class cGameScene : public cScene, public IScreens {
   std::vector<cCmdEntry> PauseCmds;
   // Set by the playing-form draw when player 1's death sequence ended.
   int bDeathEndPending = 0;
-  // The remembered stage file of a free or test play (StartPlayFromStageFile).
-  std::string strStageFile;
+  // The palette the opening fade blends through at 8 bits.
+  std::array<PALETTEENTRY, 256> m_FadeWork{};
+  // The world's sound: a stage music request first forgets the scene
+  // manager's music memo, so that the next scene's own music is sent again.
+  struct cStageSound : cSoundService<ISound> {
+    void PlayDatabaseBgm(int number, int loop) override;
+  };
+  cStageSound m_StageSound;
 
   // ---- drawing members ----
   // The frozen draws take the random operands of appearance checks from

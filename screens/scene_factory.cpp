@@ -5,15 +5,16 @@
 #include "data/system_data.h"
 #include "gfx/lock.h"
 #include "gfx/surface_create.h"
+#include "screens/game_scene.h"
 #include "screens/scene_manager.h"
 
 namespace {
 
 constexpr DWORD kBackgroundColour = 19;  // a dark blue of the default palette
 
-// Until the screens exist every scene type shows the game's title in the
-// debug font over a filled screen: the frame loop, its pacing and the
-// picture path run on their own.
+// Until the other screens exist every scene type but the play scene shows
+// the game's title in the debug font over a filled screen: the frame loop,
+// its pacing and the picture path run on their own.
 class PlaceholderScene : public cScene {
  public:
   void Run() override {
@@ -25,6 +26,11 @@ class PlaceholderScene : public cScene {
   }
 };
 
+constexpr int kScenePlay = 4;
+
 }  // namespace
 
-cScene* NewScene(int) { return new (std::nothrow) PlaceholderScene; }
+cScene* NewScene(int type) {
+  if (type == kScenePlay) return new (std::nothrow) cGameScene;
+  return new (std::nothrow) PlaceholderScene;
+}

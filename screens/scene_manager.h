@@ -63,6 +63,7 @@ class cSceneManager {
   // --fast automation option), and the number of frames to show before the
   // window is asked to close (the --frames option; -1: no end).
   int nShowFps = 0;
+  int bVideoStretch = 0;  // System.ini's DD_VideoStretch as the start settled it
   bool bUnpaced = false;
   int nFrameLimit = -1;
 

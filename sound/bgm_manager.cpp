@@ -167,6 +167,9 @@ void SetDatabaseEntry(int entry, int number) {
 
 void ServeBgmRequest(int situation, int number) {
   if (situation >= 0 && situation < kBgmStageEntry) {
+    // A scene's own music replaces the stage music: a stage started next
+    // asks for its music again.
+    g_nStageBgm = 0;
     const int piece = CheckedAt(g_SystemData.vecSituationBgm, situation);
     if (piece == 0) return g_BgmManager.Stop();
     SetDatabaseEntry(situation, piece);

@@ -11,10 +11,12 @@
 #include "data/world_map.h"
 #include "platform/win/file_system.h"
 #include "tools/default_blend_tables.h"
+#include "tools/default_images.h"
 #include "tools/default_music.h"
 #include "tools/default_pictures.h"
 #include "tools/default_ogg_music.h"
 #include "tools/default_sounds.h"
+#include "tools/default_stage.h"
 
 namespace {
 
@@ -76,5 +78,6 @@ bool WriteDefaultGame(const std::string& folder, std::string& error) {
     if (!f.record->SaveToFile(path)) return error = "cannot write " + path, false;
   }
   return WriteSystemIni(folder, system.vecIniKeys, error) && WriteDefaultPictures(folder, error) &&
-         WriteDefaultBlendTables(folder, error);
+         WriteDefaultPlayImages(folder, error) && WriteDefaultBlendTables(folder, error) &&
+         WriteDefaultStage(folder, database, error);
 }

@@ -1,9 +1,9 @@
 #include "tools/default_pictures.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
 #include "platform/win/file_system.h"
 
 namespace {
@@ -30,8 +30,8 @@ const char* const kGlyphRows[95] = {
 
 constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 12;
-constexpr std::uint8_t kInk = 2;     // white in the game palette
-constexpr std::uint8_t kShadow = 1;  // black
+constexpr std::uint8_t kInk = kWhite;
+constexpr std::uint8_t kShadow = kBlack;
 
 // Entry 0 is the transparent colour (the palette image's top-left pixel);
 // 1 black, 2 white, 3..15 plain colours, 16..231 a 6 x 6 x 6 cube, then greys.
@@ -63,29 +63,27 @@ DIBSECTION_DATA PaletteImage() {
 
 int HexDigit(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
-void DrawGlyph(DIBSECTION_DATA& image, int left, int top, const char* rows, std::uint8_t index) {
-  for (int row = 0; row < 7; ++row) {
+void DrawGlyph(DIBSECTION_DATA& image, int left, int top, const char* rows, int scale, std::uint8_t index) {
+  for (int row = 0; row < kLetterHeight; ++row) {
     const int bits = HexDigit(rows[row * 2]) << 4 | HexDigit(rows[row * 2 + 1]);
     for (int column = 0; column < 5; ++column)
-      if (bits & (16 >> column)) SetDibIndex(image, left + column, top + row, index);
+      if (bits & (16 >> column)) FillBox(image, left + column * scale, top + row * scale, scale, scale, index);
   }
 }
+
+// Space between two letters.
+int LetterGap(int scale) { return scale > 1 ? scale / 2 : 1; }
 
 // 16 columns by 10 rows of cells; rows 2..7 hold the bytes 0x20..0x7F.
 DIBSECTION_DATA DebugFontImage() {
-  DIBSECTION_DATA image = MakeIndexedDib(16 * kCellWidth, 10 * kCellHeight, GamePalette());
+  DIBSECTION_DATA image = MakeGamePicture(16 * kCellWidth, 10 * kCellHeight);
   for (int c = 0x20; c < 0x7F; ++c) {
     const int left = (c & 15) * kCellWidth + 1;
     const int top = (c >> 4) * kCellHeight + 2;
-    DrawGlyph(image, left + 1, top + 1, kGlyphRows[c - 0x20], kShadow);
-    DrawGlyph(image, left, top, kGlyphRows[c - 0x20], kInk);
+    DrawGlyph(image, left + 1, top + 1, kGlyphRows[c - 0x20], 1, kShadow);
+    DrawGlyph(image, left, top, kGlyphRows[c - 0x20], 1, kInk);
   }
   return image;
-}
-
-bool WriteImage(const std::string& path, const DIBSECTION_DATA& image) {
-  const std::vector<std::uint8_t> bytes = WriteBitmapBytes(image);
-  return WriteFileAtomic(path, bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -98,6 +96,32 @@ bool WriteDefaultPictures(const std::string& folder, std::string& error) {
   } pictures[] = {{"bmp\\plt\\Palette.bmp", PaletteImage()}, {"bmp\\Debug.bmp", DebugFontImage()}};
   if (!CreateDirectoryTree(root + "bmp\\plt")) return error = "cannot create " + root + "bmp\\plt", false;
   for (const auto& p : pictures)
-    if (!WriteImage(root + p.path, p.image)) return error = "cannot write " + root + p.path, false;
+    if (!WriteGamePicture(root + p.path, p.image)) return error = "cannot write " + root + p.path, false;
   return true;
+}
+
+DIBSECTION_DATA MakeGamePicture(int width, int height) { return MakeIndexedDib(width, height, GamePalette()); }
+
+void FillBox(DIBSECTION_DATA& picture, int x, int y, int w, int h, std::uint8_t index) {
+  const int left = std::max(x, 0), right = std::min(x + w, picture.width);
+  const int top = std::max(y, 0), bottom = std::min(y + h, picture.height);
+  for (int py = top; py < bottom; ++py)
+    for (int px = left; px < right; ++px) SetDibIndex(picture, px, py, index);
+}
+
+void DrawLetters(DIBSECTION_DATA& picture, int x, int y, std::string_view text, int scale, std::uint8_t index) {
+  for (const char c : text) {
+    if (c >= 0x20 && c < 0x7F) DrawGlyph(picture, x, y, kGlyphRows[c - 0x20], scale, index);
+    x += 5 * scale + LetterGap(scale);
+  }
+}
+
+int LettersWidth(std::string_view text, int scale) {
+  const int n = static_cast<int>(text.size());
+  return n == 0 ? 0 : n * 5 * scale + (n - 1) * LetterGap(scale);
+}
+
+bool WriteGamePicture(const std::string& path, const DIBSECTION_DATA& picture) {
+  const std::vector<std::uint8_t> bytes = WriteBitmapBytes(picture);
+  return WriteFileAtomic(path, bytes.data(), bytes.size());
 }

@@ -213,6 +213,8 @@ void cCharaBase::CopyFrom(const cCharaBase& o) {
   m_MoveState = o.m_MoveState;
   m_bDead = o.m_bDead;
   m_nDyingCount = o.m_nDyingCount;
+  m_bNotDrawn = o.m_bNotDrawn;
+  m_bDeathEndsWithEffect = o.m_bDeathEndsWithEffect;
   m_bEdgeLeft = o.m_bEdgeLeft;
   m_bEdgeRight = o.m_bEdgeRight;
   m_bEdgeTop = o.m_bEdgeTop;

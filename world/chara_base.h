@@ -21,6 +21,10 @@
 #include "world/scroll_axis.h"
 
 class cMapCell;
+class cCharaEffectDef;
+class cDatabase;
+struct DDSURFACEDATA;
+struct cCharaDrawInfo;
 
 // {referrer, slot}: slot 0..3 = that character's target slot, 4 = this
 // character is its child (its m_pParent).
@@ -103,16 +107,50 @@ struct cAnimeRun {
   bool operator==(const cAnimeRun&) const = default;
 };
 
-// The character effect in progress; the presentation starts and steps it.
+// The character effect in progress; the presentation starts and steps it
+// (world/chara_draw.cpp). Two prepared steps per definition, forward and
+// reversed, are built at database load; a start copies one of them.
 struct cCharaEffectStep {
+  // Stored size in the 32-bit layout: the 16-bit number, the definition
+  // pointer, five ints, three doubles, three ints, padded to 8.
+  static constexpr int kStoredSize = 72;
   std::int32_t nEffect = 0;  // 0 none
-  std::int32_t nMode = 0;
+  std::int32_t nMode = 0;    // 0 forward, 1 reverse, 2 there and back
   std::int32_t bLoop = 0;
+  // Per-kind state: the wave phase (kinds 4, 5) or the frame counter
+  // (kinds 6, 14), and the latter's toggle flag.
   std::int32_t nFrame = 0;
   std::int32_t nCounter = 0;
+  const cCharaEffectDef* pDef = nullptr;
+  std::int32_t bReversed = 0;  // running the reversed preparation
+  std::int32_t nStart = 0, nEnd = 0;
+  double dCurrent = 0;
+  double dSpeed = 0;  // per frame
+  double dAccum = 0;  // time mode (start = end)
+  std::int32_t nDuration = 0;  // 1/10 s
   void Clear() { *this = cCharaEffectStep{}; }
   bool operator==(const cCharaEffectStep&) const = default;
+
+  // Prepared step of definition n from the database's list, or from its
+  // reversed copy (whose start and end values it swaps in place).
+  void Prepare(int n, int reversed);
+  void Prepare(int n, int reversed, cDatabase& db);
+  // Everything but the number, mode, loop and reversed flags.
+  void CopyPrepared(const cCharaEffectStep& prepared);
+  // From the prepared steps; number 0 stops the effect.
+  void Start(int number, int mode, int loop);
+  // The run begins again; a round trip turns round first.
+  void Restart();
+  // One frame; 1 when the effect has ended.
+  int Advance();
+  // The definition's kind; 0 with no effect.
+  int Kind() const;
 };
+
+// The prepared steps, one per character-effect definition (built by
+// BuildCharaEffectSteps, world/chara_draw.h).
+extern std::vector<cCharaEffectStep> g_CharaEffectSteps;
+extern std::vector<cCharaEffectStep> g_CharaEffectStepsReversed;
 
 // The newest run's pressed flag of every key a key condition can name: the
 // ten direction run lists, then the nine button run lists of an input state.
@@ -199,6 +237,11 @@ class cCharaBase : public cGameObj {
   std::list<NoHitKey> m_NoHitKeys;
   std::list<cAnimeRun> m_AnimeRuns;
   cCharaEffectStep m_Effect;
+  // Skips the drawing for this step (the effect still advances).
+  std::int32_t m_bNotDrawn = 0;
+  // The death sequence ends with the death effect instead of one second
+  // after it.
+  std::int32_t m_bDeathEndsWithEffect = 0;
   std::int32_t m_bVanish = 0;
   std::int32_t m_nAppear = 0;
   std::int32_t m_nSight = 0;  // dots
@@ -291,6 +334,18 @@ class cCharaBase : public cGameObj {
   int TestStateCond(const cCond& cond) const;
   int TestPositionCond(const cCond& cond);
   static int KeyConditionHeld(const tNewestKeyRuns& runs, const cKeyCondition& keys);
+
+  // Drawing (world/chara_draw.cpp). frozen / noAdvance 1: nothing advances.
+  int GetAnimeValue(int noAdvance);
+  int GetPictureNumber(cCharaDrawInfo& info);
+  void DrawWithEffect(DDSURFACEDATA& surface, int frozen);
+  // 1 when the death sequence is over.
+  int DrawDying(DDSURFACEDATA& surface, int frozen);
+  void RunEffectNoDraw(int frozen);
+  void DrawHpGauge(DDSURFACEDATA& surface);
+  void DrawSpGauge(DDSURFACEDATA& surface);
+  // Counts the gauge down even when the game stands still.
+  void DrawGauge(DDSURFACEDATA& surface, cGaugeAnim& gauge, int isSp);
 
  private:
   // The character a condition subject names: 0 this, 1..4 a target slot

@@ -27,12 +27,7 @@ constexpr int kShotCell = 16;
 constexpr int kShotRows = 30;
 constexpr int kStretchCircleEdge = 2 * kStretchCircleRadius + 1;
 
-IPlayPictures* PlayPictures(World& world) { return dynamic_cast<IPlayPictures*>(world.m_Services.pScreens); }
-
-bool VideoStretch(World& world) {
-  const IPlayPictures* pictures = PlayPictures(world);
-  return world.Screens().IsDirectDrawMode() && pictures && pictures->VideoStretch();
-}
+bool VideoStretch(World& world) { return world.Screens().IsDirectDrawMode() && world.Screens().VideoStretch(); }
 
 DDSURFACEDATA* FixedSurface(int index) {
   return index >= 0 && index < kFixedSurfaceCount ? &g_SD[static_cast<std::size_t>(index)] : nullptr;
@@ -41,8 +36,7 @@ DDSURFACEDATA* FixedSurface(int index) {
 // A surface of the fixed table, or of the play scene's bitmap list.
 DDSURFACEDATA* PictureSurface(World& world, int bitmapList, int index) {
   if (!bitmapList) return FixedSurface(index);
-  IPlayPictures* pictures = PlayPictures(world);
-  return pictures ? pictures->CharaBitmap(index) : nullptr;
+  return world.Screens().CharaBitmap(index);
 }
 
 DDSURFACEDATA* CellSurface(World& world, const PictureCell& cell) {
@@ -91,12 +85,11 @@ void DrawSwordFrame(const cShot& sword, DDSURFACEDATA& surface) {
   World& world = GetWorld();
   const int type = sword.shot.nMoveType;
   const cSwordFrame* frame = SwordFrame(world, type, sword.nFrame);
-  IPlayPictures* pictures = PlayPictures(world);
-  if (!frame || !pictures) return;
+  if (!frame) return;
   const bool stretch = sword.shot.nGiantScale > 1;
   const bool stretchPair = stretch && !VideoStretch(world);
   const int index = type * kSwordImagesPerType + (sword.bFacingRight ? 1 : 0) + (stretchPair ? kSwordStretchImages : 0);
-  if (DDSURFACEDATA* image = pictures->SwordImage(index))
+  if (DDSURFACEDATA* image = world.Screens().SwordImage(index))
     Put(surface, sword.geom, *image, frame->nSrcX, frame->nSrcY, stretch, sword.geom.nBaseRectW,
         sword.geom.nBaseRectH);
 }

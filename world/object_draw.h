@@ -8,23 +8,11 @@
 
 class cBlockData;
 
-// The pictures the play scene loads for itself rather than the fixed
-// table: the dedicated character bitmaps (four surfaces per database
-// record, from 4n - 4) and the sword images (four per sword type: facing
-// left, facing right, then the same two for stretching), and whether
-// DirectDraw stretches from video memory ("DD_VideoStretch"). The screens'
-// IScreens object provides them by implementing this interface as well;
-// with screens that do not, those pictures are not drawn.
-class IPlayPictures {
- public:
-  virtual ~IPlayPictures() = default;
-  // Null when there is no such surface.
-  virtual DDSURFACEDATA* CharaBitmap(int index) = 0;
-  virtual DDSURFACEDATA* SwordImage(int index) = 0;
-  virtual bool VideoStretch() const = 0;
-};
-
-// The surfaces of the four sword images of a sword type.
+// The pictures the play scene loads for itself come from the world's
+// screens (IScreens::CharaBitmap, SwordImage): the dedicated character
+// bitmaps (four surfaces per database record, from 4n - 4) and the sword
+// images (four per sword type: facing left, facing right, then the same two
+// for stretching). The surfaces of the four sword images of a sword type:
 constexpr int kSwordImagesPerType = 4;
 constexpr int kSwordStretchImages = 2;  // the stretching pair follows the plain one
 

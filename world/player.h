@@ -94,6 +94,11 @@ class cPlayer : public cCharaBase {
   void GetBodySize(int& offX, int& offY, int& w, int& h) const;
 
   void BuildParts();
+  // The player with its character effect, then its shown hit boxes.
+  void DrawParts(DDSURFACEDATA& surface, int frozen);
+  // The view-range mask (fixed surface 65) around the player; nothing for
+  // view shape 0.
+  void DrawViewMask(DDSURFACEDATA& surface);
   void UpdateScreenRect();
   void LatchLastBlock() { m_pLastBlockLatched = m_pLastBlock; }
 

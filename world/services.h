@@ -7,6 +7,8 @@
 
 class cCharaBase;
 class cGameObj;
+struct DDSURFACEDATA;
+struct DDBLTSTATE;
 class cFlowCommand;
 class cMapCell;
 class cStage;
@@ -122,6 +124,15 @@ class IScreens {
   // Width and height of a surface of the fixed table; false when the back
   // end has none (picture look-ups then skip their bounds test).
   virtual bool GetSurfaceSize(int surface, int& width, int& height) const = 0;
+  // The play scene's own pictures, by index into its lists; null when there
+  // is no such surface.
+  virtual DDSURFACEDATA* CharaBitmap(int index) = 0;
+  virtual DDSURFACEDATA* SwordImage(int index) = 0;
+  // DirectDraw stretches from video memory ("DD_VideoStretch").
+  virtual bool VideoStretch() const = 0;
+  // Entry 1..9 of the animated colour table that invincible characters are
+  // drawn in; false when there is none.
+  virtual bool AnimatedColour(int entry, DDBLTSTATE& out) const = 0;
 };
 
 class ISound {
@@ -169,6 +180,10 @@ class NullScreens : public IScreens {
   void EndStage() override {}
   void SetPlayState(int) override {}
   bool GetSurfaceSize(int, int&, int&) const override { return false; }
+  DDSURFACEDATA* CharaBitmap(int) override { return nullptr; }
+  DDSURFACEDATA* SwordImage(int) override { return nullptr; }
+  bool VideoStretch() const override { return false; }
+  bool AnimatedColour(int, DDBLTSTATE&) const override { return false; }
 };
 
 // The world without sound: every request is dropped.

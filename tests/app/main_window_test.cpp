@@ -63,27 +63,6 @@ TEST_F(MainWindowTest, CloseEndsTheWorkersAndDestroysTheWindow) {
   EXPECT_EQ(ErrorLog(), "WM_CLOSE 成功！\nthPause.Exit()\nthGame.Exit()\nWM_DESTROY\n");
 }
 
-TEST_F(MainWindowTest, CloseWhilePausedEndsThePauseLoopFirst) {
-  std::promise<void> ready;
-  ASSERT_TRUE(thPause.Start(
-      [](void* p) -> unsigned {
-        MSG msg;
-        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
-        static_cast<std::promise<void>*>(p)->set_value();
-        while (GetMessageA(&msg, nullptr, 0, 0)) {
-        }
-        return 0;
-      },
-      &ready));
-  ready.get_future().wait();
-  SendMessageA(m_window, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(IsWindow(m_window)) << "the window stays until the pause loop has ended";
-  thPause.Join();
-  EXPECT_EQ(ErrorLog(), "WM_CLOSE thPause.m_hThread\n");
-  SendMessageA(m_window, WM_CLOSE, 0, 0);
-  EXPECT_FALSE(IsWindow(m_window)) << "the second close goes all the way";
-}
-
 TEST_F(MainWindowTest, ACloseDuringARequestWaitsUntilTheRequestEnds) {
   {
     BusySection busy;

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/replay_hotkeys.h"
+#include "screens/replay_hotkeys.h"
 #include "data/replay.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The game's stage sources name the game's own records, resources, clock and
 // stage music.
-#include "app/stage_sources.h"
+#include "screens/stage_sources.h"
 
 #include <gtest/gtest.h>
 

@@ -35,7 +35,7 @@ std::uint32_t Code(int tag, int x, int y) {
 }
 
 // The screens of a play scene that has its own pictures.
-struct PictureScreens : RecordingScreens, IPlayPictures {
+struct PictureScreens : RecordingScreens {
   std::vector<DDSURFACEDATA*> swords, bitmaps;
   bool bVideoStretch = false;
   static DDSURFACEDATA* At(const std::vector<DDSURFACEDATA*>& v, int i) {

@@ -1,4 +1,4 @@
-#include "app/stage_sources.h"
+#include "screens/stage_sources.h"
 
 #include <cstdint>
 

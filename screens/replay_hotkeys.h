@@ -1,5 +1,6 @@
 // The replay save hot keys of a play: F1 saves the current log, F2 the
-// previous one, through a save request to the main window.
+// previous one, through a save request to the main window. Also the one
+// reader of the keys a play polls out of band (the hot keys, the pause key).
 #pragma once
 
 #include <functional>
@@ -14,6 +15,7 @@ struct ReplayHotKeyPorts {
 
 constexpr int kVirtualKeyF1 = 0x70;
 constexpr int kVirtualKeyF2 = 0x71;
+constexpr int kVirtualKeySpace = 0x20;  // the pause key
 constexpr int kReplayEmptyCoolDown = 60;  // frames between two empty-log sounds
 
 class ReplayHotKeys {
@@ -33,5 +35,9 @@ extern ReplayHotKeys g_ReplayHotKeys;
 // switch from the system data, the request sent as WM_SAVEREPLAY.
 int CheckReplayHotKeys(const std::function<bool(int virtualKey)>& keyDown,
                        const std::function<void(int sound)>& playSystemSound);
+// The same with the keys as they are held now and the main window's sounds.
+int CheckReplayHotKeys();
+// Held at this moment (the asynchronous key state, not a frame's poll).
+bool PlayKeyHeld(int virtualKey);
 // Sends WM_SAVEREPLAY with the log's number and waits for the main window.
 void RequestReplaySave(int which);

@@ -1,11 +1,13 @@
-#include "app/replay_hotkeys.h"
+#include "screens/replay_hotkeys.h"
 
 #include "core/process.h"
 #include "data/replay.h"
 #include "data/system_data.h"
+#include "platform/input/input_devices.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"
 #include "screens/scene_manager.h"
+#include "sound/sound_service.h"
 
 ReplayHotKeys g_ReplayHotKeys;
 
@@ -54,3 +56,7 @@ int CheckReplayHotKeys(const std::function<bool(int virtualKey)>& keyDown,
   return g_ReplayHotKeys.Check(g_SceneManager.nMenuType == kMenuTypeReplay, g_SystemData.bReplaySave != 0,
                                ports);
 }
+
+int CheckReplayHotKeys() { return CheckReplayHotKeys(PlayKeyHeld, PlaySystemSound); }
+
+bool PlayKeyHeld(int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
