@@ -76,7 +76,7 @@ void NameLayerSlots(const cStage& stage) {
 void SetPlayKind(World& world) {
   StageSources& sources = world.m_Sources;
   sources.bPlayback = g_SceneManager.nMenuType == kMenuReplay ? 1 : 0;
-  sources.bTestPlay = g_bTestPlay;
+  sources.bTestPlay = g_bTestPlay && g_bStartedByEditor;
   sources.bReplaySave = g_SystemData.bReplaySave;
   world.m_nPlaybackVersion = sources.bPlayback ? g_ReplayPlayback.nDataVersion : 0;
 }
