@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/checked_access.h"
 #include "core/error_box.h"
 #include "core/log.h"
 #include "core/process.h"
@@ -98,6 +99,13 @@ void cScene::Run() {
     nState = 0;
   }
   RunState(nState);
+}
+
+void cMenuScene::Run() {
+  cInputState& keys = CheckedAt(g_Input, 0);
+  keys.UpdateKeyRepeat();
+  keys.LatchButtons(m_nLatchMask);
+  cScene::Run();
 }
 
 cScene* cSceneManager::SceneOf(int type) const {

@@ -30,6 +30,17 @@ class cScene {
   virtual void RunState(int state) { (void)state; }
 };
 
+// The menu scenes: before each frame's handler, player 1's keys get their
+// auto-repeat and the press-once latch of the scene's buttons (mask).
+class cMenuScene : public cScene {
+ public:
+  explicit cMenuScene(std::uint16_t latchMask) : m_nLatchMask(latchMask) {}
+  void Run() override;
+
+ private:
+  std::uint16_t m_nLatchMask;
+};
+
 constexpr int kSceneTypeCount = 6;  // 0 title .. 5 options
 constexpr int kDefaultFadeSpeed = 6;  // a fade of 16 frames
 
