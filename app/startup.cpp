@@ -15,6 +15,7 @@
 #include "data/command_labels.h"
 #include "data/common_palette.h"
 #include "data/data_paths.h"
+#include "data/save_data.h"
 #include "data/database.h"
 #include "data/option_data.h"
 #include "data/sys_option_entry.h"
@@ -141,6 +142,8 @@ bool StartTestPlay() {
   stage = newest;
   g_bTestPlay = 1;
   if (!StartPlayFromStageFile(stage, 1)) return false;
+  // A test play never goes on to a numbered next stage.
+  g_SaveData.bNumberedStage = 0;
   cSceneManager& scenes = g_SceneManager;
   scenes.nPlayMode = kPlayModeFree;
   scenes.nModeFlag = 1;

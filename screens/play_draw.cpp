@@ -178,18 +178,6 @@ void DrawStatusItem(DDSURFACEDATA& surface, const cSysMenuItem& item, int index,
 
 // ---- stage characters ----
 
-// What UpdateAwake decides, without its side effects: whether the character
-// acts this frame.
-bool IsActing(const World& world, const cChara& c) {
-  if (!c.bPresent) return false;
-  const auto group = static_cast<std::size_t>(c.m_Def.nWakeGroup);
-  const bool groupWakes = c.m_Def.bWakeByGroup && c.m_Def.nWakeGroup >= 0 && group < world.m_StepFlags.size() &&
-                          world.m_StepFlags[group] != 0;
-  const bool finishing = !c.bFlying && (c.m_bJumping || (c.m_bWoken && c.m_bFalling));
-  const bool awake = c.m_bInWakeRange || groupWakes || finishing;
-  return awake != (c.m_Def.nWakeMode == 2);
-}
-
 const std::vector<cBgLayer>& NoLayers() {
   static const std::vector<cBgLayer> none;
   return none;
@@ -407,7 +395,7 @@ int cGameScene::DrawStageChara(cChara& chara, int frozen) {
       chara.DrawSpGauge(BackBuffer);
       chara.DrawHeldItemIcon(BackBuffer);
     }
-  } else if (IsActing(m_World, chara)) {
+  } else if (chara.m_bAwake) {
     chara.UpdateHitRect();
     chara.GetAnimeValue(frozen);
     chara.RunEffectNoDraw(frozen);

@@ -249,6 +249,8 @@ void cGameScene::StartBanner() {
       if (g_Stage.bSecondBanner && ++w.m_nStartBannerCount < kBannerEnd) return DrawWord(kStartWord);
     }
   }
+  // A stage that failed to build has no hero; the close is on its way.
+  if (w.m_Players.empty()) return;
   cPlayer& hero = w.Hero();
   hero.anime.SetAnime(hero.bFlying ? 2 : 0, 1);
   w.m_nBannerCount = 0;
@@ -526,6 +528,8 @@ void cGameScene::EnterRankingName() {
   SaveRanking(g_RankingData, PlayMode(), save.strStageName, save.nLink1, save.nLink2, save.nLink3);
   bNameEntered = 1;
   RunRankingLoop();
+  // A close asked for while the table showed ended the loop: ask again.
+  if (g_PlayHold.bClosing) PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
 }
 
 // ---- what comes next ---------------------------------------------------------

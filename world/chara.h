@@ -44,6 +44,8 @@ class cChara : public cCharaBase {
   std::int32_t m_nItemIconCount = 0;  // 0..95
   std::int32_t m_bWakeIgnoreX = 0, m_bWakeIgnoreY = 0;
   std::int32_t m_bWoken = 0;
+  // It acts in the current sub-step (the last appearance pass said so).
+  std::int32_t m_bAwake = 0;
   cCharaListPlace m_ListPlace;
 
   cChara() = default;

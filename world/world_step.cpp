@@ -480,10 +480,13 @@ AwakeKeys UpdateAppearance(World& w) {
   w.m_StepFlags.assign(groups.begin(), groups.end());
   AwakeKeys awake;
   for (cChara& c : w.m_CharaList) {
+    c.m_bAwake = 0;
     if (!c.bPresent) continue;
     // Wake mode 2 acts exactly when the range and group tests fail.
     const bool acts = c.UpdateAwake(groups) != 0;
-    if (acts != (c.m_Def.nWakeMode == 2)) awake.Set(c.nKey);
+    if (acts == (c.m_Def.nWakeMode == 2)) continue;
+    c.m_bAwake = 1;
+    awake.Set(c.nKey);
   }
   for (cItem& item : w.m_ItemList) {
     item.bPresent = w.Flow().CheckItemAppearance(item) ? 1 : 0;
