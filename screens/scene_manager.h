@@ -65,6 +65,10 @@ class cSceneManager {
   int nPlayMode = 0;
   int bKeepScenes = 0;
   int nModeFlag = 0;
+  // The stage select's cursor index and first visible row, kept while a
+  // challenge stage plays so that the list comes back as it was left.
+  int nSelectIndex = 0;
+  int nSelectTop = 0;
   int nFrameRate = 60;
   // Degrees per frame of the scenes' fades in and out.
   int nFadeSpeed = kDefaultFadeSpeed;

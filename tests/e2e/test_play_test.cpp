@@ -2,10 +2,10 @@
 // name without a stage file is reported and the start goes on to the title.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/gdi.h"
 #include "platform/video/video.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
@@ -13,10 +13,15 @@
 
 namespace {
 
-// Palette entry 19 of the default game, the title stand-in's filled screen.
-bool IsTitleScreen(std::uint32_t p) {
-  const int r = p >> 16 & 255, g = p >> 8 & 255, b = p & 255;
-  return r == 0 && g == 0 && std::abs(b - 153) <= 8;
+// The title picture shows unchanged above the title menu.
+bool IsTitleScreen(const std::vector<std::uint32_t>& pixels) {
+  DIBSECTION_DATA title;
+  std::string error;
+  EXPECT_TRUE(LoadBitmapFile("bmp\\Title.bmp", title, error)) << error;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 640; ++x)
+      if ((pixels[static_cast<std::size_t>(y) * 640 + x] & 0xFFFFFF) != title.PixelRgb(x, y)) return false;
+  return true;
 }
 
 TEST(TestPlay, AStageOnTheCommandLineIsPlayedAtOnceAndAMissingOneIsReported) {
@@ -39,7 +44,7 @@ TEST(TestPlay, AStageOnTheCommandLineIsPlayedAtOnceAndAMissingOneIsReported) {
     int width = 0, height = 0;
     ASSERT_TRUE(ReadPng(folder.File("frame.png"), pixels, width, height, error)) << error;
     ASSERT_EQ(width * height, 640 * 480);
-    EXPECT_NE(IsTitleScreen(pixels[400 * 640 + 600]), c.played) << std::hex << pixels[400 * 640 + 600];
+    EXPECT_NE(IsTitleScreen(pixels), c.played);
     const std::string missing = std::string("「") + c.stage + "」の読み込みに失敗しました！";
     EXPECT_EQ(ReadText(folder.File("Report_Game.txt")).find(missing) != std::string::npos, !c.played);
   }
