@@ -27,6 +27,7 @@ class cOptionScene : public cMenuScene {
   void FadeIn() override;
   void OptionMenu();
   void Leave() override;
+  std::vector<DDSURFACEDATA>* OwnSurfaces() override { return &m_WindowSD; }
 
   void BuildWindow();
   void DrawWindow(DDSURFACEDATA& surface);

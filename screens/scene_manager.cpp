@@ -16,6 +16,7 @@
 #include "platform/video/video.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"
+#include "screens/play_images.h"
 #include "screens/scene_factory.h"
 
 cSceneManager g_SceneManager;
@@ -139,8 +140,15 @@ int cSceneManager::RestoreLostSurfaces() {
   IDirectDrawSurface7* primary = PrimarySD.lpDDS ? PrimarySD.lpDDS->lpDDS : nullptr;
   if (!primary || primary->IsLost() != DDERR_SURFACELOST) return 1;
   if (!DDRestore()) return 0;
-  // The scenes' own surface groups follow here, each through RestoreSurface,
-  // as the scenes come to hold them; the first that fails gives 0.
+  // The play scene's pictures, the scenes' own surfaces and the message
+  // surfaces, in this order; the first group that fails gives 0.
+  if (!RestoreSurface(g_CharaBmpSD) || !RestoreSurface(g_EffectSD) || !RestoreSurface(g_SwordSD) ||
+      !RestoreSurface(g_PictureSD))
+    return 0;
+  for (cScene* scene : m_pScenes)
+    if (std::vector<DDSURFACEDATA>* own = scene ? scene->OwnSurfaces() : nullptr; own && !RestoreSurface(*own))
+      return 0;
+  if (!RestoreSurface(g_MessageSD)) return 0;
   // The digit strips come last, drawn again with their fonts.
   if (!RestoreDigitStrips()) return 0;
   return 1;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/input_state.h"
+#include "gfx/surface.h"
 #include "platform/win/wintypes.h"
 
 // The base of the six scenes; the driver calls only Run and the destructor.
@@ -20,6 +21,9 @@ class cScene {
   virtual void Enter() {}
   virtual void FadeIn() {}
   virtual void Leave() {}  // fade-out and commit of the scene change
+  // The surfaces the scene made for itself, restored with the others after
+  // a DirectDraw surface loss; null when it has none.
+  virtual std::vector<DDSURFACEDATA>* OwnSurfaces() { return nullptr; }
 
   int nState = -1;   // -1 until the scene has entered
   int nSubState = 0; // a step counter of the current state

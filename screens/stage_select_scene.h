@@ -24,6 +24,7 @@ class cStageSelectScene : public cMenuScene {
   void FadeIn() override;
   void Select();
   void Leave() override;
+  std::vector<DDSURFACEDATA>* OwnSurfaces() override { return &m_vecPanel; }
 
   void CountRows();
   // The first file of the numbered series of challenge stage n becomes the

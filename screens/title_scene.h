@@ -31,6 +31,7 @@ class cTitleScene : public cMenuScene {
   void Menu();
   void ContinueSelect();
   void Leave() override;
+  std::vector<DDSURFACEDATA>* OwnSurfaces() override { return &m_MenuWindowSD; }
 
   void BuildMenuWindow();
   void DrawMenuRows(DDSURFACEDATA& window);

@@ -41,6 +41,7 @@ class cWorldMapScene : public cMenuScene {
   void Enter() override;
   void FadeIn() override;
   void Leave() override;
+  std::vector<DDSURFACEDATA>* OwnSurfaces() override { return &m_PanelSD; }
   void Map();
   void EnterStage();
 
