@@ -31,6 +31,13 @@ class RedrawingScene final : public cScene {
   DDSURFACEDATA& m_surface;
 };
 
+// Keeps its window among its own surfaces, outside the fixed table.
+class OwningScene final : public cScene {
+ public:
+  std::vector<DDSURFACEDATA>* OwnSurfaces() override { return &own; }
+  std::vector<DDSURFACEDATA> own = std::vector<DDSURFACEDATA>(1);
+};
+
 class RestoreLostSurfacesTest : public testing::TestWithParam<TestBackEnd> {
  protected:
   void SetUp() override {
@@ -78,6 +85,19 @@ TEST_P(RestoreLostSurfacesTest, TheSceneRedrawsWhatTheLossEmptied) {
   EXPECT_EQ(window.bLost, 0);
   EXPECT_EQ(manager.Frame(), 1);
   EXPECT_EQ(scene.redraws, 1) << "one loss, one redraw";
+}
+
+TEST_P(RestoreLostSurfacesTest, AScenesOwnSurfacesAreRestoredAndMarked) {
+  OwningScene scene;
+  DDSURFACEDATA& window = scene.own[0];
+  ASSERT_TRUE(DDCreateSurface(window, 4, 4, 0, 0, 0, 0, 0));
+  DDFillSurface(window, kPicture);
+  manager.m_pScenes[0] = &scene;
+  DDrawTestLoseSurfaces();
+  EXPECT_EQ(manager.RestoreLostSurfaces(), 1);
+  EXPECT_EQ(window.bLost, 1) << "the scene learns that it must draw it again";
+  EXPECT_EQ(window.lpDDS->lpDDS->IsLost(), DD_OK);
+  DDReleaseSurface(&window);
 }
 
 }  // namespace
