@@ -39,9 +39,9 @@ struct cStageLink : cDataRecord {
   std::int32_t nKind = 0;  // 0 stage entrance, 1 road, 2 wall
   std::int32_t nIcon = 0;  // row in the map-point sheet
   std::int32_t nStageNumber = 0;  // index of the stage's cleared flag
-  std::int32_t bPassable = 0;     // may be crossed before the stage is cleared
+  std::int32_t bPassable = 0;     // an uncleared stage waits for the decide key (else it starts on arrival)
   std::int32_t bReplayable = 0;   // a cleared stage can be entered again
-  std::int32_t nSettingL6 = 0;    // kept for the editor; the game never reads it
+  std::int32_t nSettingL6 = 0;    // after the clear: 0 nothing, 1 the next round, 2 back to the title
   std::int32_t nRequiredStage = 0;  // above 0: applies once that stage is cleared
   std::int32_t nVariable = 0;       // non-zero: applies while the variable compares true
   std::int32_t nValue = 0;

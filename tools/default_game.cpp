@@ -12,11 +12,13 @@
 #include "platform/win/file_system.h"
 #include "tools/default_blend_tables.h"
 #include "tools/default_images.h"
+#include "tools/default_menu_images.h"
 #include "tools/default_music.h"
 #include "tools/default_pictures.h"
 #include "tools/default_ogg_music.h"
 #include "tools/default_sounds.h"
 #include "tools/default_stage.h"
+#include "tools/default_world_map.h"
 
 namespace {
 
@@ -60,6 +62,7 @@ bool WriteDefaultGame(const std::string& folder, std::string& error) {
   cDatabase database;
   cSystemData system;
   system.strTitle = "Lumenfold";
+  SetDefaultModes(system);
   if (!WriteDefaultSounds(folder, system, database, error)) return false;
   if (!WriteDefaultMusic(folder, system, database, error)) return false;
   if (!WriteDefaultOggMusic(folder, system, database, error)) return false;
@@ -68,7 +71,7 @@ bool WriteDefaultGame(const std::string& folder, std::string& error) {
     if (!SaveDatabaseFile(database, i, path)) return error = "cannot write " + path, false;
   }
   cCommonPalette palette;
-  cWorldMap map;
+  cWorldMap map = DefaultWorldMap();
   const struct {
     cDataRecord* record;
     int path;
@@ -78,6 +81,7 @@ bool WriteDefaultGame(const std::string& folder, std::string& error) {
     if (!f.record->SaveToFile(path)) return error = "cannot write " + path, false;
   }
   return WriteSystemIni(folder, system.vecIniKeys, error) && WriteDefaultPictures(folder, error) &&
-         WriteDefaultPlayImages(folder, error) && WriteDefaultBlendTables(folder, error) &&
+         WriteDefaultPlayImages(folder, error) && WriteDefaultMenuImages(folder, error) &&
+         WriteDefaultBlendTables(folder, error) &&
          WriteDefaultStage(folder, database, error);
 }

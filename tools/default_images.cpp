@@ -1,78 +1,23 @@
 #include "tools/default_images.h"
 
-#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <string_view>
 
 #include "platform/win/file_system.h"
 #include "tools/default_pictures.h"
+#include "tools/default_shapes.h"
 
 namespace {
 
-constexpr int kCell = 32;
 constexpr int kSheetRows = 15;  // pictures per column of the block, character, item and mark sheets
 constexpr int kSheetColumns = 8;
 constexpr int kCharaFrames = 20;  // frames per row of a character sheet
 constexpr int kShotCell = 16;
 constexpr int kShotRows = 30;
 constexpr int kShotColumns = 8;
-
-constexpr std::uint8_t kSkin = Cube(5, 4, 3);
-constexpr std::uint8_t kBrown = Cube(2, 1, 0);
-constexpr std::uint8_t kYellow = Cube(5, 5, 0);
-constexpr std::uint8_t kGold = Cube(4, 3, 0);
-constexpr std::uint8_t kRed = Cube(5, 1, 1);
-constexpr std::uint8_t kDark = Cube(1, 1, 1);
-// Body colours, one per picture in turn.
-constexpr std::uint8_t kHues[] = {Cube(0, 2, 5), Cube(5, 1, 1), Cube(0, 4, 1), Cube(5, 4, 0),
-                                  Cube(3, 1, 4), Cube(0, 4, 4), Cube(5, 2, 0), Cube(3, 3, 3)};
-std::uint8_t Hue(int n) { return kHues[static_cast<std::size_t>(n) % std::size(kHues)]; }
-
-// ---- shapes ----
-
-// An ellipse around (cx, cy) with radii rx, ry, in dots.
-void Oval(DIBSECTION_DATA& p, double cx, double cy, double rx, double ry, std::uint8_t index) {
-  for (int y = static_cast<int>(std::floor(cy - ry)); y <= static_cast<int>(std::ceil(cy + ry)); ++y)
-    for (int x = static_cast<int>(std::floor(cx - rx)); x <= static_cast<int>(std::ceil(cx + rx)); ++x) {
-      const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
-      if (dx * dx + dy * dy <= 1.0) FillBox(p, x, y, 1, 1, index);
-    }
-}
-
-void Disc(DIBSECTION_DATA& p, double cx, double cy, double r, std::uint8_t index) { Oval(p, cx, cy, r, r, index); }
-
-void Frame(DIBSECTION_DATA& p, int x, int y, int w, int h, std::uint8_t index) {
-  FillBox(p, x, y, w, 1, index);
-  FillBox(p, x, y + h - 1, w, 1, index);
-  FillBox(p, x, y, 1, h, index);
-  FillBox(p, x + w - 1, y, 1, h, index);
-}
-
-// A triangle pointing right, its left edge at x, `height` dots tall.
-void ArrowRight(DIBSECTION_DATA& p, int x, int y, int height, std::uint8_t index) {
-  for (int row = 0; row < height; ++row) {
-    const int half = height / 2;
-    const int length = half - std::abs(row - half) + 1;
-    FillBox(p, x, y + row, length, 1, index);
-  }
-}
-
-// Letters with a dark rim, so that they read over any background.
-void OutlinedLetters(DIBSECTION_DATA& p, int x, int y, std::string_view text, int scale, std::uint8_t ink) {
-  for (int dy = -1; dy <= 1; ++dy)
-    for (int dx = -1; dx <= 1; ++dx)
-      if (dx || dy) DrawLetters(p, x + dx, y + dy, text, scale, kBlack);
-  DrawLetters(p, x, y, text, scale, ink);
-}
-
-// The text as large as it fits the box (at most 4 dots a dot), centred.
-void WordInBox(DIBSECTION_DATA& p, int x, int y, int w, int h, std::string_view text, std::uint8_t ink) {
-  int scale = 4;
-  while (scale > 1 && (LettersWidth(text, scale) > w - 2 || kLetterHeight * scale > h - 2)) --scale;
-  OutlinedLetters(p, x + (w - LettersWidth(text, scale)) / 2, y + (h - kLetterHeight * scale) / 2, text, scale, ink);
-}
 
 constexpr int kHalfOrder[][2] = {{1, 1}, {0, 0}, {1, 0}, {0, 1}};
 
@@ -101,19 +46,6 @@ constexpr ChipLook kChipLooks[] = {
     {Cube(0, 3, 1), Cube(1, 4, 2), Cube(0, 1, 0), true},   {Cube(3, 1, 3), Cube(4, 2, 4), Cube(1, 0, 1), false},
     {Cube(4, 4, 4), Cube(5, 5, 5), Cube(2, 2, 2), true},   {Cube(2, 1, 0), Cube(3, 2, 1), Cube(1, 0, 0), false},
 };
-
-// Chip 2: earth; chip 1: the same under a strip of grass.
-void EarthChip(DIBSECTION_DATA& p, int x, int y) {
-  FillBox(p, x, y, kCell, kCell, Cube(3, 2, 0));
-  for (int i = 0; i < 8; ++i) FillBox(p, x + (i * 11 + 3) % 29, y + (i * 13 + 5) % 29, 2, 2, kBrown);
-}
-
-void GrassChip(DIBSECTION_DATA& p, int x, int y) {
-  EarthChip(p, x, y);
-  FillBox(p, x, y, kCell, 7, Cube(0, 4, 0));
-  for (int i = 0; i < kCell; i += 4) FillBox(p, x + i, y + 7, 2, 2, Cube(0, 4, 0));
-  FillBox(p, x, y, kCell, 2, Cube(2, 5, 1));
-}
 
 // Other chips: a bevelled block, some of them laid in bricks.
 void PlainChip(DIBSECTION_DATA& p, int x, int y, const ChipLook& look) {
@@ -145,31 +77,6 @@ DIBSECTION_DATA BlockSheet() {
 }
 
 // ---- characters (facing left) ----
-
-// A walker inside the 16 x 24 body at the cell's bottom centre; `step`
-// swaps the legs.
-void Walker(DIBSECTION_DATA& p, int x, int y, std::uint8_t body, bool step) {
-  FillBox(p, x + (step ? 9 : 11), y + 27, 4, 5, kDark);
-  FillBox(p, x + (step ? 19 : 17), y + 27, 4, 5, kDark);
-  FillBox(p, x + 10, y + 18, 12, 10, body);
-  FillBox(p, x + 8, y + 19, 3, 6, kSkin);
-  Disc(p, x + 16, y + 13, 5.5, kSkin);
-  FillBox(p, x + 11, y + 7, 11, 3, kBrown);
-  FillBox(p, x + 19, y + 10, 3, 4, kBrown);
-  FillBox(p, x + 12, y + 12, 2, 2, kBlack);
-}
-
-// A round crawler with its eyes to the left.
-void Crawler(DIBSECTION_DATA& p, int x, int y, std::uint8_t body, bool step) {
-  FillBox(p, x + (step ? 8 : 10), y + 28, 5, 4, kDark);
-  FillBox(p, x + (step ? 20 : 18), y + 28, 5, 4, kDark);
-  Oval(p, x + 16, y + 21, 11, 9, kDark);
-  Oval(p, x + 16, y + 21, 10, 8, body);
-  Disc(p, x + 10, y + 18, 3, kWhite);
-  Disc(p, x + 17, y + 18, 3, kWhite);
-  FillBox(p, x + 8, y + 17, 2, 3, kBlack);
-  FillBox(p, x + 15, y + 17, 2, 3, kBlack);
-}
 
 // Picture 0 is what a missing picture shows.
 void UnknownFigure(DIBSECTION_DATA& p, int x, int y) {
@@ -309,22 +216,6 @@ DIBSECTION_DATA StatusBarPicture() {
   return p;
 }
 
-DIBSECTION_DATA TitlePicture() {
-  DIBSECTION_DATA p = MakeGamePicture(640, 480);
-  constexpr std::uint8_t kSky[] = {Cube(0, 1, 4), Cube(1, 2, 5), Cube(1, 3, 5), Cube(2, 4, 5), Cube(3, 5, 5)};
-  constexpr int kBand = 84;  // the bands reach the ground at 416
-  for (std::size_t band = 0; band < std::size(kSky); ++band)
-    FillBox(p, 0, static_cast<int>(band) * kBand, 640, kBand, kSky[band]);
-  for (int x = 0; x < 640; x += kCell) {
-    GrassChip(p, x, 416);
-    EarthChip(p, x, 448);
-  }
-  Walker(p, 160, 384, Hue(0), false);
-  Crawler(p, 448, 384, Hue(1), true);
-  OutlinedLetters(p, (640 - LettersWidth("LUMENFOLD", 8)) / 2, 112, "LUMENFOLD", 8, kYellow);
-  return p;
-}
-
 // 16 x 16 icons of the status bar and the menus.
 void LetterIcon(DIBSECTION_DATA& p, int x, int y, std::uint8_t back, std::string_view letter) {
   Disc(p, x + 8, y + 8, 7.5, kBlack);
@@ -409,7 +300,7 @@ bool WriteDefaultPlayImages(const std::string& folder, std::string& error) {
       {"bmp\\Shot.bmp", ShotSheet},           {"bmp\\Item.bmp", ItemSheet},
       {"bmp\\Item_Mini.bmp", SmallItemSheet}, {"bmp\\Mark.bmp", MarkSheet},
       {"bmp\\Window.bmp", WindowPicture},     {"bmp\\StatusWindow.bmp", StatusBarPicture},
-      {"bmp\\Title.bmp", TitlePicture},       {"bmp\\Accessory.bmp", AccessoryPicture},
+      {"bmp\\Accessory.bmp", AccessoryPicture},
       {"bmp\\Symbol.bmp", SymbolPicture},     {"bmp\\Word.bmp", WordPicture},
   };
   if (!CreateDirectoryTree(root + "bmp")) return error = "cannot create " + root + "bmp", false;

@@ -1,6 +1,6 @@
 // The pictures of the play screen, written under a game folder's "bmp\\":
 // the block, character, shot, item and mark sheets, the window, status-bar,
-// title, accessory, symbol and word images, in the cell layouts the drawing
+// accessory, symbol and word images, in the cell layouts the drawing
 // reads. Every sheet's plain picture faces left (the mirrored copies face
 // right); index 0 of the game palette is transparent.
 #pragma once

@@ -1,6 +1,7 @@
 #include "tools/default_stage.h"
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
@@ -15,22 +16,31 @@
 
 namespace {
 
-constexpr int kWidth = 60;  // three screens
 constexpr int kHeight = 15;
-// Pictures: chips 1 and 2 of the block sheet, rows 1 and 2 of the
-// character sheet, items 1 (coin) and 2 (flag) of the item sheet.
+// Pictures: chips 1-3 of the block sheet, rows 1 and 2 of the character
+// sheet, items 1 (coin) and 2 (flag) of the item sheet.
 constexpr int kGrassChip = 1;
 constexpr int kEarthChip = 2;
+constexpr int kBrickChip = 3;
 constexpr int kHeroPicture = 1;
 constexpr int kWalkerPicture = 2;
 constexpr int kCoinPicture = 1;
 constexpr int kFlagPicture = 2;
-constexpr std::uint8_t kSkyColour = Cube(2, 4, 5);
 
-// The map, one string per row: '#' grass-topped ground, '=' earth, 'P' the
-// hero, 'W' the walker, 'c' the coin, 'G' the goal flag. The pit at columns
-// 16-17 is a ledge for the walker, the step at column 34 its wall.
-const char* const kRows[kHeight] = {
+// A stage's map, one string per row, all of the stage's width: '#'
+// grass-topped ground, '=' earth, 'b' bricks, 'P' the hero, 'W' a walker,
+// 'c' a coin, 'G' the goal flag; and what makes one stage differ from another.
+struct StageLayout {
+  const char* name;  // under data\lvl9, without the extension
+  const char* const* rows;
+  std::uint8_t sky;
+  std::int32_t timeLimit;  // seconds
+  std::int32_t nextPart;   // 0: the clear goes on to the next stage; n: to part n of the series
+};
+
+// The first stage: the pit at columns 16-17 is a ledge for the walker, the
+// step at column 34 its wall.
+const char* const kStage1[kHeight] = {
     "............................................................",
     "............................................................",
     "............................................................",
@@ -46,6 +56,150 @@ const char* const kRows[kHeight] = {
     "..P.....c.....................W...##########################",
     "################..################==========================",
     "================..==========================================",
+};
+
+// Two pits and two walkers.
+const char* const kStage2[kHeight] = {
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "...............c......................c.....................",
+    "..........................................................G.",
+    "..P.....................W..##.........W.........############",
+    "################..##########################..##============",
+    "================..==========================..==============",
+};
+
+// Brick steps to climb and a walker on the high ground.
+const char* const kStage3[kHeight] = {
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "......................c.....................................",
+    "....................................c.......................",
+    ".....................bbb......W...bbbbbb....................",
+    "..................bbbbbb....bbbbbbbbbbbb....................",
+    "..P.......c....bbbbbbbbbbbbbbbbbbbbbbbbbbbb...W..........G..",
+    "##################################################..########",
+    "==================================================..========",
+};
+
+// A ledge walk over three pits.
+const char* const kStage4[kHeight] = {
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    ".........c.......c.......c..................................",
+    "..........................................................G.",
+    "..P..................W...................W.......###########",
+    "#########..######..######..######################===========",
+    "=========..======..======..=================================",
+};
+
+// The castle: walkers between brick walls.
+const char* const kStage5[kHeight] = {
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "....................c............c...............c..........",
+    "............................................................",
+    "..P.......b...W.....b.....b...W..b........b..W...b........G.",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..bbbbbbbbbbbbbbbbbbbbb",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb..bbbbbbbbbbbbbbbbbbbbb",
+};
+
+// Challenge 1: coins to collect on a short run.
+const char* const kChallenge1[kHeight] = {
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........c.c.c..........c.c.c............",
+    "......................................G.",
+    "..P..c.c.c...c......W..........W..######",
+    "################..###############.======",
+    "================..===============.======",
+};
+
+// Challenge 2, part 1: its flag leads to part 2.
+const char* const kChallenge2Part1[kHeight] = {
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "...............c...........c..........G.",
+    "..P.........W.bbb...W.....bbb....W..####",
+    "########..##############..##########====",
+    "========..==============..==============",
+};
+
+// Challenge 2, part 2.
+const char* const kChallenge2Part2[kHeight] = {
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "........................................",
+    "...........c..........c.................",
+    "........................................",
+    "..P..........W.....b......W....b......G.",
+    "#######################..###############",
+    "=======================..===============",
+};
+
+constexpr std::uint8_t kDaySky = Cube(2, 4, 5);
+constexpr std::uint8_t kDuskSky = Cube(4, 3, 4);
+constexpr std::uint8_t kNightSky = Cube(0, 1, 2);
+
+const StageLayout kLayouts[] = {
+    {"Stage1", kStage1, kDaySky, 300, 0},  {"Stage2", kStage2, kDaySky, 300, 0},
+    {"Stage3", kStage3, kDuskSky, 300, 0}, {"Stage4", kStage4, kDuskSky, 300, 0},
+    {"Stage5", kStage5, kNightSky, 300, 0}, {"c01-1", kChallenge1, kDaySky, 120, 0},
+    {"c02-1", kChallenge2Part1, kDuskSky, 120, 2}, {"c02-2", kChallenge2Part2, kNightSky, 120, 0},
 };
 
 // Database record of the name, 0 (none) when there is none.
@@ -78,6 +232,7 @@ constexpr int kCmdStraightMove = 2;    // 直線移動
 constexpr int kCmdGroundTurnMove = 3;  // 地上折り返し移動
 constexpr int kItemCmdStageClear = 2;  // ステージクリア
 constexpr int kItemCmdStatus = 7;      // ステータスの操作
+constexpr int kClearToNumber = 1;      // the stage clear's 番号で指定
 // Move-block direction options 左 and 右.
 constexpr int kMoveLeft = 2;
 constexpr int kMoveRight = 3;
@@ -190,12 +345,18 @@ cItemDef Coin(const cDatabase& database) {
   return coin;
 }
 
-// Clears the stage, going on to the next one.
-cItemDef Goal() {
+// Clears the stage, going on to the next one, or to a part of the series
+// by its number.
+cItemDef Goal(std::int32_t nextPart) {
   cItemDef goal;
   goal.strName = "Goal";
   goal.nGraphic = kFlagPicture;
-  goal.vecCommands.push_back(Command(1, kItemCmdStageClear));
+  cFlowCommand clear = Command(1, kItemCmdStageClear);
+  if (nextPart != 0) {
+    clear.vecParams[0] = kClearToNumber;
+    clear.vecParams[1] = nextPart;
+  }
+  goal.vecCommands.push_back(clear);
   return goal;
 }
 
@@ -207,23 +368,24 @@ cBlockData Ground(int chip, int column, int row) {
   return block;
 }
 
-void Place(cStage& stage, char symbol, int column, int row, const cDatabase& database) {
-  switch (symbol) {
+void Place(cStage& stage, const StageLayout& layout, int column, int row, const cDatabase& database) {
+  switch (layout.rows[row][column]) {
     case '#': stage.vecBlocks.push_back(Ground(kGrassChip, column, row)); break;
     case '=': stage.vecBlocks.push_back(Ground(kEarthChip, column, row)); break;
+    case 'b': stage.vecBlocks.push_back(Ground(kBrickChip, column, row)); break;
     case 'P': stage.vecCharas.push_back(Placed(Hero(database), column, row)); break;
     case 'W': stage.vecCharas.push_back(Placed(Walker(), column, row)); break;
     case 'c': stage.vecItems.push_back(PlacedItem(Coin(database), column, row)); break;
-    case 'G': stage.vecItems.push_back(PlacedItem(Goal(), column, row)); break;
+    case 'G': stage.vecItems.push_back(PlacedItem(Goal(layout.nextPart), column, row)); break;
     default: break;
   }
 }
 
-void SetSettings(cStage& stage, const cDatabase& database) {
-  stage.nWidth = kWidth;
+void SetSettings(cStage& stage, const StageLayout& layout, const cDatabase& database) {
+  stage.nWidth = static_cast<std::int32_t>(std::strlen(layout.rows[0]));
   stage.nHeight = kHeight;
   stage.bTimeLimit = 1;
-  stage.nTimeLimit = 300;
+  stage.nTimeLimit = layout.timeLimit;
   stage.nMusic = RecordNamed(database.vecBgms, "ステージ");
   stage.bMusicLoop = 1;
   stage.bStatusBar = 1;
@@ -231,7 +393,7 @@ void SetSettings(cStage& stage, const cDatabase& database) {
   stage.bSecondBanner = 1;
   stage.bResultImage = 1;
   stage.bGameOverImage = 1;
-  stage.vecBgLayers[0].nFillColour = kSkyColour;
+  stage.vecBgLayers[0].nFillColour = layout.sky;
   stage.dGravity = 0.3;
   // One sub-step a frame: each walk flow moves the hero once a frame.
   stage.SetGameSpeed(1);
@@ -255,23 +417,46 @@ class ScopedDatabaseCounts {
   FlowDataSettings m_Saved;
 };
 
-}  // namespace
-
-cStage DefaultStage(const cDatabase& database) {
+cStage BuildStage(const StageLayout& layout, const cDatabase& database) {
   cStage stage;
   stage.SetDefaults();
-  SetSettings(stage, database);
+  SetSettings(stage, layout, database);
   for (int row = 0; row < kHeight; ++row)
-    for (int column = 0; column < kWidth; ++column) Place(stage, kRows[row][column], column, row, database);
+    for (int column = 0; column < stage.nWidth; ++column) Place(stage, layout, column, row, database);
   return stage;
+}
+
+const StageLayout* FindLayout(std::string_view name) {
+  for (const StageLayout& layout : kLayouts)
+    if (name == layout.name) return &layout;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> DefaultStageNames() {
+  std::vector<std::string> names;
+  for (const StageLayout& layout : kLayouts) names.emplace_back(layout.name);
+  return names;
+}
+
+std::string DefaultStagePath(std::string_view name) { return "data\\lvl9\\" + std::string(name) + ".lvl9"; }
+
+cStage DefaultStage(const cDatabase& database) { return DefaultStage(database, "Stage1"); }
+
+cStage DefaultStage(const cDatabase& database, std::string_view name) {
+  const StageLayout* layout = FindLayout(name);
+  return layout ? BuildStage(*layout, database) : cStage();
 }
 
 bool WriteDefaultStage(const std::string& folder, const cDatabase& database, std::string& error) {
   const std::string root = folder.empty() ? "" : folder + "\\";
   if (!CreateDirectoryTree(root + "data\\lvl9")) return error = "cannot create " + root + "data\\lvl9", false;
   const ScopedDatabaseCounts counts(database);
-  cStage stage = DefaultStage(database);
-  const std::string path = root + kDefaultStageFile;
-  if (!stage.SaveToFile(path)) return error = "cannot write " + path, false;
+  for (const StageLayout& layout : kLayouts) {
+    cStage stage = BuildStage(layout, database);
+    const std::string path = root + DefaultStagePath(layout.name) + kStageNumberSuffix;
+    if (!stage.SaveToFile(path)) return error = "cannot write " + path, false;
+  }
   return true;
 }

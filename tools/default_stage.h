@@ -1,11 +1,18 @@
-// The default game's first stage: three screens of floor with a pit and a
-// step, the hero (walks on the arrow keys, jumps on button 1), one walker
-// that turns at walls and ledges, a coin worth 100 points and the goal flag
-// at the right end, whose pick-up clears the stage. 300 seconds, both
+// The default game's stages under "data\\lvl9\\", all built alike: floors of
+// ground with pits and steps, the hero (walks on the arrow keys, jumps on
+// button 1), walkers that turn at walls and ledges, coins worth 100 points
+// and the goal flag at the right end, whose pick-up clears the stage; both
 // banners, the result image and the status bar on; the stage music plays.
+// - "Stage1": three screens of floor with a pit and a step, one walker and a
+//   coin; 300 seconds. The story's first stage.
+// - "Stage2" .. "Stage5": the rest of the story, 300 seconds each.
+// - "c01-1", "c02-1", "c02-2": challenges 1 and 2, two screens and 120
+//   seconds each; the flag of "c02-1" leads to part 2 of its series.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 class cDatabase;
 class cStage;
@@ -14,8 +21,18 @@ class cStage;
 // and the file written.
 inline constexpr const char* kDefaultStagePath = "data\\lvl9\\Stage1.lvl9";
 inline constexpr const char* kDefaultStageFile = "data\\lvl9\\Stage1.lvl9_815";
+// What follows a stage's name in its file's name: the newest of the numbers.
+inline constexpr const char* kStageNumberSuffix = "_815";
 
-// The stage; sounds and music are looked up by name in the database.
+// The stages' names, in the order above; the name a play starts with.
+std::vector<std::string> DefaultStageNames();
+std::string DefaultStagePath(std::string_view name);
+
+// A stage by name (an empty stage for a name not above); sounds and music
+// are looked up by name in the database.
+cStage DefaultStage(const cDatabase& database, std::string_view name);
+// The first stage.
 cStage DefaultStage(const cDatabase& database);
-// Writes it under the folder ("" for the current one); false with a reason.
+// Writes them all under the folder ("" for the current one); false with a
+// reason.
 bool WriteDefaultStage(const std::string& folder, const cDatabase& database, std::string& error);

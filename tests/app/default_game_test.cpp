@@ -1,17 +1,25 @@
-// The default game's play screen pictures and first stage: every picture the
-// play scene loads is there in the layout its drawing reads, and the stage
-// loads the way a play loads it and plays with the real flow engine.
+// The default game's pictures, stages and story: every picture the play scene
+// and the menus load is there in the layout their drawing reads, the stages
+// load the way a play loads them (the first one plays with the real flow
+// engine), and the world map and the challenge list lead to them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/text_util.h"
 #include "data/command_labels.h"
+#include "data/data_paths.h"
 #include "data/database.h"
 #include "data/flow_data.h"
 #include "data/stage.h"
+#include "data/system_data.h"
+#include "data/world_map.h"
 #include "flow/flow_engine.h"
 #include "gfx/surface.h"
 #include "gfx/surface_create.h"
@@ -21,6 +29,7 @@
 #include "tests/support/stage_records.h"
 #include "tests/support/world_fakes.h"
 #include "tools/default_stage.h"
+#include "tools/default_world_map.h"
 #include "world/world.h"
 #include "world/world_step.h"
 
@@ -80,6 +89,35 @@ TEST_P(DefaultPictures, ThePlaySceneLoadsEveryRowWithoutABox) {
   }
 }
 
+// The title, the world map and the other menus: their pictures load, each in
+// the size its cells are counted in; the world map's background is the
+// picture the map names.
+TEST_P(DefaultPictures, TheMenusLoadTheirPicturesWithoutABox) {
+  ASSERT_TRUE(StartTestBackEnd(GetParam()));
+  cWorldMap map;
+  ASSERT_TRUE(map.Load(g_DataPaths[DP_WORLD_MAP]));
+  EXPECT_EQ(map.bMapPicture, 1);
+  EXPECT_EQ(map.strTitle, g_SurfaceInfo[54].strPath);
+  const std::vector<int> rows = {45, 47, 48, 49, 50, 52, 53, 54};
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(DDLoadSurfaces(g_SD.data(), rows, static_cast<int>(rows.size())));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("MessageBox"), std::string::npos) << err;
+  const struct {
+    int row, width, height;
+  } sizes[] = {
+      {48, 192, 224},  // title menu rows: 7 strips of 32, the menu at x = 288 - 192 / 2
+      {52, 160, 64},   // map chips: 5 a row, 10 chips
+      {53, 64, 256},   // map-point icons: 8 rows, uncleared and cleared
+      {54, 32 * kDefaultMapWidth, 32 * kDefaultMapHeight},
+  };
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(g_SurfaceInfo[static_cast<std::size_t>(s.row)].strPath);
+    EXPECT_EQ(g_SD[static_cast<std::size_t>(s.row)].nWidth, s.width);
+    EXPECT_EQ(g_SD[static_cast<std::size_t>(s.row)].nHeight, s.height);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, DefaultPictures,
                          testing::Values(TestBackEnd{true, 32, 1}, TestBackEnd{false, 8, 0}), BackEndName());
 
@@ -104,6 +142,12 @@ TEST(DefaultPictureCells, PicturesSitInTheCellsTheDrawingReads) {
       {"bmp\\Word.bmp", 288, 160, 32, 32, true},       // time digit 9
       {"bmp\\Accessory.bmp", 64, 0, 16, 16, true},     // menu cursor
       {"bmp\\Accessory.bmp", 0, 160, 50, 16, false},   // HP fill below the threshold
+      {"bmp\\GameMode.bmp", 0, 64, 192, 32, true},      // "CHALLENGE", row type 2
+      {"bmp\\GameMode.bmp", 0, 192, 192, 32, true},     // "QUIT", row type 6
+      {"bmp\\WorldMapChip.bmp", 64, 0, 32, 32, false},  // chip 2, the road
+      {"bmp\\WorldMapChip.bmp", 0, 32, 32, 32, true},   // chip 5, the bridge over the sea
+      {"bmp\\WorldEvent.bmp", 0, 0, 32, 32, true},      // a stage, not cleared
+      {"bmp\\WorldEvent.bmp", 32, 64, 32, 32, true},    // the castle, cleared
   };
   for (const auto& c : cells) {
     SCOPED_TRACE(std::string(c.path) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
@@ -115,6 +159,30 @@ TEST(DefaultPictureCells, PicturesSitInTheCellsTheDrawingReads) {
     EXPECT_GT(drawn, c.w * c.h / 8);
     EXPECT_EQ(image.PixelIndex(c.x, c.y) == 0, c.clearCorner);
   }
+}
+
+// Pictures drawn without the colour key show every dot: none is the
+// transparent colour. The title keeps the place of its menu plain.
+TEST(DefaultPictureCells, PicturesDrawnWithoutTheKeyAreWhole) {
+  ScopedGameFolder folder;
+  std::string error;
+  ASSERT_TRUE(MakeGameFolder(folder, error)) << error;
+  for (const char* path : {"bmp\\Title.bmp", "bmp\\WorldBack.bmp"}) {
+    SCOPED_TRACE(path);
+    DIBSECTION_DATA image;
+    ASSERT_TRUE(LoadBitmapFile(path, image, error)) << error;
+    int clear = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) clear += image.PixelIndex(x, y) == 0;
+    EXPECT_EQ(clear, 0);
+  }
+  DIBSECTION_DATA title;
+  ASSERT_TRUE(LoadBitmapFile("bmp\\Title.bmp", title, error)) << error;
+  // The window of all seven rows: 192 + 32 wide, 7 x 32 + 2 high.
+  std::set<int> under;
+  for (int y = 240; y < 240 + 226; ++y)
+    for (int x = 192; x < 192 + 224; ++x) under.insert(title.PixelIndex(x, y));
+  EXPECT_EQ(under.size(), 1u);
 }
 
 // ---- the stage ----
@@ -196,12 +264,11 @@ TEST_F(DefaultStage, LoadsAsAPlayOfItsNameLoadsIt) {
   EXPECT_EQ(goal.nColumn, 58) << "at the right end";
 }
 
-// The loaded stage in a world of its own with the real flow engine.
-class DefaultStagePlay : public DefaultStage {
+// A loaded stage in a world of its own with the real flow engine.
+class StageWorld : public DefaultStage {
  protected:
-  void SetUp() override {
-    DefaultStage::SetUp();
-    ASSERT_TRUE(LoadStageForPlay(kDefaultStagePath, true, nullptr)) << Report();
+  void StartStage(const std::string& path) {
+    ASSERT_TRUE(LoadStageForPlay(path, true, nullptr)) << Report();
     records.stage = g_Stage;
     records.database = g_Database;
     records.Install(world.m_Sources);
@@ -215,7 +282,6 @@ class DefaultStagePlay : public DefaultStage {
     in.nButtonBits = buttonBits;
     return StepFrame(world, in);
   }
-  cChara& Walker() { return world.m_CharaList.front(); }
 
   StageRecords records;
   RecordingScreens screens;
@@ -223,6 +289,16 @@ class DefaultStagePlay : public DefaultStage {
   World world{records.Sources()};
   WorldScope scope{world};
   std::unique_ptr<FlowEngine> engine;
+};
+
+// The first stage.
+class DefaultStagePlay : public StageWorld {
+ protected:
+  void SetUp() override {
+    DefaultStage::SetUp();
+    if (!HasFatalFailure()) StartStage(kDefaultStagePath);
+  }
+  cChara& Walker() { return world.m_CharaList.front(); }
 };
 
 constexpr int kMargin = 10;  // blocks around the map in world positions
@@ -281,5 +357,185 @@ TEST_F(DefaultStagePlay, TheWalkerTurnsAtTheStep) {
   EXPECT_LT(right, (34 + kMargin) * 32.0) << "the step at column 34 stops it";
   EXPECT_LT(Walker().dX, right - 32.0) << "and walks back";
 }
+
+// ---- the story and the challenges ----
+
+// The world map and the system data as the program reads them at start.
+class DefaultStory : public DefaultStage {
+ protected:
+  void SetUp() override {
+    DefaultStage::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(map.Load(g_DataPaths[DP_WORLD_MAP]));
+    ASSERT_TRUE(system.Load(g_DataPaths[DP_SYSTEM_DATA]));
+  }
+  cWorldMap map;
+  cSystemData system;
+};
+
+constexpr std::int32_t kLinkStage = 0;
+constexpr std::int32_t kLinkWall = 2;
+
+TEST_F(DefaultStory, EveryStageLinkLoadsForPlay) {
+  std::set<std::int32_t> numbers;
+  int automatic = 0;
+  for (const cMapPoint& point : map.vecPoints)
+    for (const cStageLink& link : point.vecLinks) {
+      if (link.nKind != kLinkStage) continue;
+      SCOPED_TRACE(link.strStageFile);
+      EXPECT_TRUE(LoadStageForPlay(link.strStageFile, true, nullptr)) << Report();
+      numbers.insert(link.nStageNumber);
+      automatic += link.bPassable == 0;
+    }
+  // Flag 0 is always set: a stage numbered 0 would count as cleared.
+  EXPECT_EQ(numbers, (std::set<std::int32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(automatic, 1);
+}
+
+// A new game stands on the start cell, whose link needs no decide key and
+// no cleared stage: the first stage starts at once.
+TEST_F(DefaultStory, TheStartCellStartsStage1ByItself) {
+  const cMapPoint* start = map.FindPoint(map.nStartX, map.nStartY);
+  ASSERT_NE(start, nullptr);
+  ASSERT_FALSE(start->vecLinks.empty());
+  const cStageLink& link = start->vecLinks.front();
+  EXPECT_EQ(link.nKind, kLinkStage);
+  EXPECT_EQ(link.nRequiredStage, 0);
+  EXPECT_EQ(link.nVariable, 0);
+  EXPECT_EQ(link.nRequiredClearTotal, 0);
+  EXPECT_EQ(link.bPassable, 0) << "no decide key";
+  EXPECT_EQ(link.nStageNumber, 1);
+  EXPECT_EQ(link.strStageFile, kDefaultStagePath);
+}
+
+// The points the cursor reaches from the start with the given stages
+// cleared: it walks passable terrain and points whose first applying link
+// is no wall.
+std::set<std::string> ReachablePoints(const cWorldMap& map, const std::set<std::int32_t>& cleared) {
+  const auto active = [&](const cMapPoint* point) -> const cStageLink* {
+    if (point)
+      for (const cStageLink& link : point->vecLinks)
+        if (link.nRequiredStage == 0 || cleared.count(link.nRequiredStage)) return &link;
+    return nullptr;
+  };
+  const auto enterable = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= map.nWidth || y >= map.nHeight) return false;
+    if (const cStageLink* link = active(map.FindPoint(x, y))) return link->nKind != kLinkWall;
+    const std::int32_t kind = map.vecCells.at(static_cast<std::size_t>(x + (y << map.nPitchShift)));
+    return map.vecTerrainKinds.at(static_cast<std::size_t>(kind)).bImpassable == 0;
+  };
+  std::set<std::string> points;
+  std::set<std::pair<int, int>> seen = {{map.nStartX, map.nStartY}};
+  std::deque<std::pair<int, int>> next(seen.begin(), seen.end());
+  while (!next.empty()) {
+    const auto [x, y] = next.front();
+    next.pop_front();
+    if (const cMapPoint* point = map.FindPoint(x, y)) points.insert(point->strName);
+    for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+      if (enterable(x + dx, y + dy) && seen.insert({x + dx, y + dy}).second) next.emplace_back(x + dx, y + dy);
+  }
+  return points;
+}
+
+// Each stage opens the way on, a locked gate standing until then; after
+// stage 2 the road forks at the signpost, and either branch opens the castle.
+TEST_F(DefaultStory, ClearedStagesOpenTheRoadsOnTheMap) {
+  const struct {
+    std::set<std::int32_t> cleared;
+    std::set<std::string> reached;
+  } cases[] = {
+      {{}, {"Stage1"}},
+      {{1}, {"Stage1", "Stage2", "Sign"}},
+      {{1, 2}, {"Stage1", "Stage2", "Sign", "Stage3", "Stage4"}},
+      {{1, 2, 3}, {"Stage1", "Stage2", "Sign", "Stage3", "Stage4", "Stage5"}},
+      {{1, 2, 4}, {"Stage1", "Stage2", "Sign", "Stage3", "Stage4", "Stage5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.cleared));
+    EXPECT_EQ(ReachablePoints(map, c.cleared), c.reached);
+  }
+}
+
+// Challenge n is the series whose first file the stage select names
+// "data\\lvl9\\c<nn>-1.lvl9"; the flag of challenge 2's first part asks
+// for part 2, which the play finds as the base name with "-2".
+TEST_F(DefaultStory, TheChallengeStagesLoadAndChallenge2HasTwoParts) {
+  ASSERT_EQ(system.nChallengeStages, 2);
+  for (int n = 1; n <= system.nChallengeStages; ++n) {
+    std::string name;
+    FormatString(name, "%s%02d-1.%s", "data\\lvl9\\c", n, "lvl9");
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(LoadStageForPlay(name, true, nullptr)) << Report();
+  }
+  ASSERT_TRUE(LoadStageForPlay("data\\lvl9\\c02-1.lvl9", true, nullptr)) << Report();
+  const int goal = Named(g_Stage.vecItems, "Goal");
+  ASSERT_GE(goal, 0);
+  const cFlowCommand& clear = g_Stage.vecItems.at(static_cast<std::size_t>(goal)).vecCommands.at(0);
+  EXPECT_EQ(clear.nKind, 2) << "ステージクリア";
+  EXPECT_EQ(clear.vecParams.at(0), 1) << "番号で指定";
+  EXPECT_EQ(clear.vecParams.at(1), 2);
+  EXPECT_TRUE(LoadStageForPlay("data\\lvl9\\c02-2.lvl9", true, nullptr)) << Report();
+  std::string none;
+  EXPECT_EQ(FindNewestNumberedStr(none, "data\\lvl9\\c01-2.lvl9", "lvl9"), 0) << "challenge 1 has one part";
+}
+
+// ---- every stage can be finished ----
+
+// A stage of the default game in a world of its own, played by a simple
+// player: it walks right and jumps from the ground when a wall, a pit or a
+// walker is just ahead.
+class DefaultStageRun : public StageWorld, public testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override {
+    DefaultStage::SetUp();
+    if (!HasFatalFailure()) StartStage(DefaultStagePath(GetParam()));
+    for (const cBlockData& b : g_Stage.vecBlocks) solid.insert({b.nColumn, b.nRow});
+  }
+  bool Solid(int column, int row) const { return solid.count({column, row}) != 0; }
+  bool PitAt(int column, int row) const {
+    for (int r = row; r < g_Stage.nHeight; ++r)
+      if (Solid(column, r)) return false;
+    return true;
+  }
+  // What the player sees up to 24 dots ahead of the hero's right edge.
+  bool SomethingAhead(const cPlayer& hero) const {
+    const double x = hero.dX - kMargin * 32.0, y = hero.dY - kMargin * 32.0;
+    const int row = static_cast<int>(y + 16) / 32;
+    for (int ahead = static_cast<int>(x + 32) / 32; ahead <= static_cast<int>(x + 32 + 24) / 32; ++ahead)
+      if (Solid(ahead, row) || PitAt(ahead, row + 1)) return true;
+    for (const cChara& c : world.m_CharaList)
+      if (!c.m_bDead && c.dX > hero.dX && c.dX - hero.dX < 96 && std::abs(c.dY - hero.dY) < 48) return true;
+    return false;
+  }
+  // Frames until the stage ended, or 0 when it did not: the hero died or
+  // time ran out (the goal is the stages' only end). A jump holds button 1 for 20 frames; the next one
+  // waits until the hero has stood still in height for two frames.
+  int Play(int frames) {
+    double lastY = 0;
+    int hold = 0, steady = 0;
+    for (int f = 1; f <= frames; ++f) {
+      cPlayer& hero = world.Hero();
+      steady = std::abs(hero.dY - lastY) < 1.0 ? steady + 1 : 0;
+      lastY = hero.dY;
+      if (hold == 0 && steady >= 2 && SomethingAhead(hero)) hold = 20;
+      const int result = Step(PlayerInput::kRight, hold > 0 ? 1 : 0);
+      hold = std::max(hold - 1, 0);
+      if (result == kStepStageEnd) return f;
+      if (result == kStepHeroKilled || hero.m_bDead) return 0;
+    }
+    return 0;
+  }
+
+  std::set<std::pair<int, int>> solid;
+};
+
+TEST_P(DefaultStageRun, TheGoalCanBeReached) { EXPECT_GT(Play(3000), 0); }
+
+INSTANTIATE_TEST_SUITE_P(EveryStage, DefaultStageRun, testing::ValuesIn(DefaultStageNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace
