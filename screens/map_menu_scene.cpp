@@ -64,7 +64,7 @@ constexpr int kTextTotalScore = 4;
 // The accessory image's 16-dot cursor and the marker of the chosen slot.
 constexpr int kCursorSx = 64, kMarkerSx = 80;
 
-enum Sound { kSoundDecide = 1, kSoundCancel = 2, kSoundSaved = 5 };
+enum Sound { kSoundDecide = 1, kSoundCancel = 2, kSoundRefused = 3, kSoundSaved = 5 };
 constexpr std::uint16_t kButtonDecide = 1;
 constexpr std::uint16_t kButtonCancel = 2;
 
@@ -230,10 +230,17 @@ void cMapMenuScene::SaveQuestion() {
   MoveQuestionCursor(kTextSave, kSaveQuestionY);
   if (Decided()) {
     if (g_MenuCursor.Current().nRow == 0) {
-      PlaySystemSound(kSoundSaved);
       const cMenuCursorPos* list = g_MenuCursor.Parent();
+      const int previous = g_SaveData.nSaveSlot;
       g_SaveData.nSaveSlot = list ? list->nRow : 0;
-      g_SaveData.SaveStorySlot(g_SaveData.nSaveSlot);
+      // A save that failed is not announced as done, and the slot kept for
+      // the auto-save stays the one that holds the game.
+      if (g_SaveData.SaveStorySlot(g_SaveData.nSaveSlot)) {
+        PlaySystemSound(kSoundSaved);
+      } else {
+        g_SaveData.nSaveSlot = previous;
+        PlaySystemSound(kSoundRefused);
+      }
     } else {
       PlaySystemSound(kSoundDecide);
     }

@@ -124,12 +124,8 @@ void ApplyMusicSwitch() {
   g_SceneManager.bBgmLoop = 0;
 }
 
-bool SaveOptions() {
-  const std::string& path = g_DataPaths[DP_OPTION];
-  if (g_OptionData.SaveToFile(path)) return true;
-  ReportPrint("オプションの保存に失敗しました: %s", path.c_str());
-  return false;
-}
+// The writer reports a failure itself.
+bool SaveOptions() { return g_OptionData.SaveToFile(g_DataPaths[DP_OPTION]) != 0; }
 
 cOptionScene::cOptionScene() : cMenuScene(3) {}
 

@@ -275,8 +275,13 @@ void cTitleScene::ContinueSelect() {
       PlaySystemSound(kSoundRefused);
       return;
     }
+    // A slot whose file cannot be read is refused like an empty one rather
+    // than going on with whatever game was in memory.
+    if (!g_SaveData.LoadStorySlot(slot)) {
+      PlaySystemSound(kSoundRefused);
+      return;
+    }
     PlaySystemSound(kSoundDecide);
-    g_SaveData.LoadStorySlot(slot);
     g_SceneManager.nNextScene = kSceneWorldMap;
     nState = kStateLeave;
     return;

@@ -142,6 +142,22 @@ TEST_F(MapMenuSceneTest, SavingWritesTheChosenSlotStampedWithTheClock) {
   EXPECT_EQ(g_MenuCursor.Depth(), 1);
 }
 
+TEST_F(MapMenuSceneTest, AFailedSaveIsRefusedAndKeepsTheRememberedSlot) {
+  g_SaveData.nSaveSlot = 4;
+  // A folder in the slot file's place: the write cannot land.
+  std::filesystem::create_directories(SlotFile(folder, 0));
+  Open();
+  Choose(kRowSave);
+  g_MenuCursor.Current().nRow = 0;
+  Press(*scene, 0, kDecide);
+  ASSERT_EQ(scene->nSubState, 2);
+  Press(*scene, kUp, 0);
+  Press(*scene, 0, kDecide);
+  EXPECT_EQ(TakeSounds(), (std::vector<int>{1, 1, 3}));
+  EXPECT_EQ(g_SaveData.nSaveSlot, 4) << "the auto-save goes on to the slot that holds the game";
+  EXPECT_EQ(g_SaveSlots[0].bUsed, 0);
+}
+
 TEST_F(MapMenuSceneTest, ASavedSlotIsOverwrittenOnlyOnYes) {
   const struct {
     const char* name;

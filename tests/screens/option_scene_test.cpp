@@ -478,8 +478,8 @@ TEST_F(OptionSceneTest, AFailedWriteIsReportedAndNothingElseIsLost) {
   EXPECT_EQ(g_OptionData.bMusic, 0) << "the options stay as set";
   EXPECT_FALSE(g_BgmManager.IsInitialised()) << "the music switch took effect";
   EXPECT_EQ(g_MenuCursor.Depth(), 1);
-  EXPECT_NE(ReadText(folder.File("Report_Game.txt")).find("オプションの保存に失敗しました: user_data\\Option.dat"),
-            std::string::npos);
+  EXPECT_NE(ReadText(folder.File("Report_Game.txt")).find("Option.dat"), std::string::npos)
+      << "the writer reports the failed file";
 }
 
 TEST_F(OptionSceneTest, TheMusicSwitchReleasesOrStartsTheMusicAndThenForgetsTheLastPiece) {

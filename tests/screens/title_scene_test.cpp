@@ -399,7 +399,7 @@ TEST_F(ContinueTest, AUsedSlotIsLoadedForTheWorldMapAndAnEmptyOneIsRefused) {
   } cases[] = {
       {"empty slot", 0, 3, cTitleScene::kStateContinue, 77},
       {"used slot", 1, 1, cTitleScene::kStateLeave, 1234},
-      {"broken slot: nothing is read", 2, 1, cTitleScene::kStateLeave, 77},
+      {"broken slot: refused, the game in memory kept", 2, 3, cTitleScene::kStateContinue, 77},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
