@@ -128,11 +128,14 @@ void DrawMenuCursor() {
   DDBlt(BackBuffer, p.nX, p.nY, kChar, kChar, g_SD[kSurfAccessory], kCursorSx, 0, kKeyed);
 }
 
+// Onto 0 .. size - 1; an empty map gives 0.
+int ClampToMap(int v, int size) { return std::max(0, std::min(v, size - 1)); }
+
 }  // namespace
 
 int MapCellIndex(int x, int y) {
   const cWorldMap& map = g_WorldMap;
-  x = std::clamp(x, 0, map.nWidth - 1);
+  x = ClampToMap(x, map.nWidth);
   if (y < 0) return x;
   return x + (std::min(y, map.nHeight - 1) << map.nPitchShift);
 }
@@ -203,8 +206,8 @@ void cWorldMapScene::MoveCursor(cMenuCursorPos& cursor, int input) {
                   {kMenuKeyDown, 0, 1, kWalkDown}};
     for (const auto& step : kSteps) {
       if (!(input & step.bit)) continue;
-      cursor.nCol = std::clamp(cursor.nCol + step.dx, 0, g_WorldMap.nWidth - 1);
-      cursor.nRow = std::clamp(cursor.nRow + step.dy, 0, g_WorldMap.nHeight - 1);
+      cursor.nCol = ClampToMap(cursor.nCol + step.dx, g_WorldMap.nWidth);
+      cursor.nRow = ClampToMap(cursor.nRow + step.dy, g_WorldMap.nHeight);
       nDirection = step.direction;
       break;
     }
