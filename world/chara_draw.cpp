@@ -16,6 +16,7 @@
 #include "gfx/draw_helpers.h"
 #include "gfx/surface_create.h"
 #include "world/chara_base.h"
+#include "world/chara_effects.h"
 #include "world/object_draw.h"
 #include "world/player.h"
 #include "world/world.h"
@@ -73,27 +74,6 @@ cCharaDrawInfo LookupDraw(cCharaBase& c, int value) {
   return info;
 }
 
-// The picture on the character's screen rectangle, keyed. The look-up's
-// sheet is drawn from for stretching too: its twins hold the same picture.
-void DrawPicture(DDSURFACEDATA& surface, const cCharaBase& c, const cCharaDrawInfo& info) {
-  if (!info.pSheet) return;
-  const cObjGeom& g = c.geom;
-  const PictureCell& cell = info.cell;
-  if (info.bScaled) {
-    const int sw = cell.nScale * g.nBaseRectW, sh = cell.nScale * g.nBaseRectH;
-    if (info.bColourState)
-      DDStretchBltState(surface, g.nScrX1, g.nScrY1, g.nRectW, g.nRectH, *info.pSheet, cell.nLeft, cell.nTop, sw, sh,
-                        kKeyed, info.state);
-    else
-      BltSD(surface, g.nScrX1, g.nScrY1, g.nRectW, g.nRectH, *info.pSheet, cell.nLeft, cell.nTop, sw, sh, kKeyed);
-  } else if (info.bColourState) {
-    DDBltState(surface, g.nScrX1, g.nScrY1, g.nRectW, g.nRectH, *info.pSheet, cell.nLeft, cell.nTop, kKeyed,
-               info.state);
-  } else {
-    DDBlt(surface, g.nScrX1, g.nScrY1, g.nRectW, g.nRectH, *info.pSheet, cell.nLeft, cell.nTop, kKeyed);
-  }
-}
-
 void DrawMark(DDSURFACEDATA& surface, const cCharaBase& c) {
   const int mark = c.m_Def.nMark;
   const int sx = (mark / kMarkRows) * kCell, sy = (mark % kMarkRows) * kCell;
@@ -107,18 +87,10 @@ void DrawMark(DDSURFACEDATA& surface, const cCharaBase& c) {
         g.nBaseRectH, kKeyed);
 }
 
-// The renderer of every effect kind. The kinds' own pictures are not drawn
-// yet: each shows the plain picture. 1 when the effect has ended.
-int RenderEffect(cCharaBase& c, DDSURFACEDATA* surface, const cCharaDrawInfo& info, int frozen, int draw) {
-  if (draw && surface) DrawPicture(*surface, c, info);
-  if (frozen) return 0;
-  const int kind = c.m_Effect.Kind();
-  if (kind <= 0 || kind >= kEffectKinds) return 0;  // the plain picture never ends
-  return c.m_Effect.Advance();
-}
-
+// The renderer of the running effect's kind draws the picture; its end
+// clears the effect number.
 int RunEffect(cCharaBase& c, DDSURFACEDATA* surface, const cCharaDrawInfo& info, int frozen, int draw) {
-  const int ended = RenderEffect(c, surface, info, frozen, draw);
+  const int ended = RenderCharaEffect(c, surface, info, frozen, draw);
   if (ended) c.m_Effect.nEffect = 0;
   return ended;
 }
