@@ -35,6 +35,7 @@
 #include "screens/ranking_draw.h"
 #include "world/chara_draw.h"
 #include "screens/scene_manager.h"
+#include "screens/screen_effects.h"
 #include "screens/start_play.h"
 #include "sound/bgm_manager.h"
 #include "sound/se_sources.h"
@@ -83,6 +84,7 @@ bool LoadProjectData() {
   }
   g_Database.MakeReversedCopies();
   BuildCharaEffectSteps();
+  BuildScrEffectSteps();
   BuildAnimeFrameTable(g_AnimeTable);
   BuildEffectFrameTable(g_EffectAnimeTable);
   const std::string& systemPath = g_DataPaths[DP_SYSTEM_DATA];

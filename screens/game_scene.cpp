@@ -189,11 +189,12 @@ void cGameScene::RebuildViewMask(cPlayer& hero) {
 }
 
 void cGameScene::ResetStagePresentation() {
-  // The message and effect lists, the screen effect and the colour overlay
-  // start over here once they exist.
+  ResetScreenEffects();
   // Every attempt draws its frozen pictures from the same numbers.
   m_PresentRng.Seed(1);
+  m_Effects.clear();
   ReleasePictures();
+  MessageList.clear();
   ReleaseMessageSurfaces();
 }
 
@@ -219,10 +220,14 @@ void cGameScene::FinishStageBuild() { DDSetRenderToBuffer(0); }
 // No item-command word exists yet for an item's commands to leave behind.
 void cGameScene::ClearItemCommandWord() {}
 
-// The popup is a message object, which a later round brings.
-void cGameScene::ShowItemPopup(int, int, int, int) {}
+void cGameScene::ShowItemPopup(int pictureKind, int pictureNumber, int value, int followKey) {
+  AddMessage(ItemPopupArgs(pictureKind, pictureNumber, value, followKey));
+}
 
-// Hit effects are effect objects, which a later round brings.
-void cGameScene::AddHitEffect(int, const cDblRect&, const cDblRect&, int) {}
+void cGameScene::AddHitEffect(int effect, const cDblRect& a, const cDblRect& b, int scale) {
+  // The shake draws from this stage's generator.
+  WorldScope scope(m_World);
+  m_Effects.push_back(cEffectObj::CreateAtHit(effect, a, b, scale));
+}
 
 void cGameScene::SetPlayState(int state) { nState = state; }

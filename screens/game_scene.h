@@ -7,13 +7,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/system_data.h"
 #include "flow/flow_engine.h"
 #include "gfx/surface.h"
+#include "screens/effect_objects.h"
+#include "screens/message_text.h"
 #include "screens/scene_manager.h"
+#include "screens/screen_effects.h"
 #include "sound/sound_service.h"
 #include "world/services.h"
 #include "world/world.h"
@@ -174,6 +179,35 @@ class cGameScene : public cScene, public IScreens {
   // here, so that nothing the simulation reads changes while frozen.
   GameRandom m_PresentRng;
   int m_bFrozenDraw = 0;
+
+  // ---- effobj (effect_objects.cpp) ----
+  // The pictures of one layer; one whose time ran out leaves with its image.
+  void DrawPictures(DDSURFACEDATA& surface, int layer, int frozen);
+  // Every effect; the finished ones leave the list.
+  void DrawEffects(DDSURFACEDATA& surface, int frozen);
+  std::list<cEffectObj> m_Effects;
+  // In step with g_PictureSD and g_PictureInfo, element for element.
+  std::list<cPictureObj> m_Pictures;
+
+  // ---- scrfx (screen_effects.cpp) ----
+  // A running screen effect reads the frame back: Direct3D draws it into
+  // the virtual back buffer.
+  void RouteFrameToScreenEffect();
+  void DrawScreenEffect(int frozen);
+  void DrawColorOverlay(int frozen);
+  // No screen effect runs and the overlay is off (every stage set-up).
+  void ResetScreenEffects();
+  cScreenEffectStep m_ScrEffect;
+  cColorOverlay m_ColorOverlay;
+
+  // ---- msgtext (message_text.cpp) ----
+  // The messages on screen, drawn in list order. Whoever adds one may take
+  // it out again by the pointer AddMessage gave, if it has not ended.
+  std::list<std::unique_ptr<cMessageText>> MessageList;
+  cMessageText* AddMessage(const cMessageArgs& args);
+  void RemoveMessage(const cMessageText* message);
+  // Each message's frame; those that ended leave the list.
+  void UpdateMessages(int frozen);
 
  protected:
   void RunState(int state) override;

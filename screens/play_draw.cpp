@@ -305,15 +305,15 @@ void cGameScene::DrawFrame(int playing, int frozen, int timeWarning, int hint) {
     PrepareSystemImages();
     g_SD[kSurfShotCells].bLost = g_SD[kSurfShotCellsMirror].bLost = 0;
   }
-  // A running screen effect has the frame drawn into its buffer here.
+  RouteFrameToScreenEffect();
   ScrollBackground();
   DrawBackground(BackBuffer, 0);
   if (!playing && nState == kStatePause && g_SystemData.bHideStageOnPause) {
     DrawBackground(BackBuffer, 1);
-    // The colour overlay is laid over the hidden stage here.
+    DrawColorOverlay(frozen);
     return;
   }
-  // The pictures behind the map are drawn here.
+  DrawPictures(BackBuffer, 0, frozen);
   DrawBlockMap(BackBuffer, 0);
   const cStage* stage = m_World.m_Sources.pStage;
   const bool layered = stage && stage->bLayeredDraw;
@@ -324,15 +324,15 @@ void cGameScene::DrawFrame(int playing, int frozen, int timeWarning, int hint) {
   static CondRangeCycle condRangeCycle;
   DrawCondRanges(BackBuffer, condRangeCycle);
   if (!m_World.m_Players.empty()) m_World.Hero().DrawViewMask(BackBuffer);
-  // The pictures in front of the map are drawn here.
-  // The effects are drawn, and the finished ones removed, here.
-  // The messages are updated, and the finished ones removed, here.
-  // The screen effect transforms the picture here.
+  DrawPictures(BackBuffer, 1, frozen);
+  DrawEffects(BackBuffer, frozen);
+  UpdateMessages(frozen);
+  DrawScreenEffect(frozen);
   DrawStatusBar(BackBuffer);
   DrawTime(BackBuffer, timeWarning);
   if (hint) DrawHint();
   AnimatePaletteColors(g_SavedPalette);
-  // The colour overlay is laid over the finished picture here.
+  DrawColorOverlay(frozen);
 }
 
 void cGameScene::DrawObjectPass(int layer, int frozen) {
@@ -472,7 +472,7 @@ void cGameScene::ReleasePictures() {
   DDReleaseSurfaceList(g_PictureSD);
   g_PictureSD.clear();
   g_PictureInfo.clear();
-  // The picture objects leave with their images once the scene keeps them.
+  m_Pictures.clear();
 }
 
 void cGameScene::ReleaseMessageSurfaces() {

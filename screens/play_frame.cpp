@@ -106,7 +106,7 @@ void cGameScene::ResetGame() {
   bKeyLock = 0;
   m_World.m_nTimeLeft = 0;
   bNameEntered = 0;
-  // The message list is emptied here once messages exist.
+  MessageList.clear();
   if (!PlayingBack()) ResetReplayLogs();
   if (g_bTestPlay) save.nStageNo = 1;
   if (g_SceneManager.nModeFlag)

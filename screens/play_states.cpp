@@ -434,10 +434,10 @@ void cGameScene::TallyStageClear() {
   for (int i = 0; i < lives; ++i) {
     save.nLives = std::min(save.nLives + 1, kMaxLives);
     w.Sound().PlaySystemSound(kSoundExtraLife);
-    // The extra-life popup message is made here.
+    const cMessageText* popup = AddMessage(ExtraLifePopupArgs(w.Hero().nKey));
     w.m_WaitRequest.Set(cWaitRequest::kStageTally, 0, kTallyHoldFrames, 0);
     RunPauseLoop();
-    // The popup message is taken out of the message list here.
+    RemoveMessage(popup);
     if (g_PlayHold.bClosing) {
       PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
       return;
