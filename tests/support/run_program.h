@@ -24,8 +24,9 @@ struct ProgramOptions {
 };
 
 // How long a stuck program may hold a test up before it is killed. A bound
-// for a hung run only: a healthy one ends in a second or two.
-inline constexpr std::chrono::milliseconds kProgramDeadline = std::chrono::seconds(30);
+// for a hung run only: a healthy one ends in a few seconds, a long scripted
+// play under the thread sanitizer in under a minute.
+inline constexpr std::chrono::milliseconds kProgramDeadline = std::chrono::seconds(120);
 
 // A started copy of the program, in a process group of its own. Whatever
 // ends the test, the copy goes with it: the destructor kills the group
