@@ -7,8 +7,10 @@
 #include "data/command_labels.h"
 #include "data/database.h"
 #include "flow/code_commands.h"
+#include "flow/display_commands.h"
 #include "flow/move_commands.h"
 #include "flow/param_change.h"
+#include "flow/screen_commands.h"
 #include "flow/shot_commands.h"
 #include "flow/stage_clear_commands.h"
 #include "flow/status_ops.h"
@@ -94,6 +96,8 @@ const CmdTable g_CmdExecTable = [] {
   AddWarpCommands(t);
   AddCodeCommands(t);
   AddStageClearCommands(t);
+  AddDisplayCommands(t);
+  AddScreenCommands(t);
   t[kCmdStatus] = CmdStatusOp;
   t[kCmdLoop] = CmdNone;
   return t;

@@ -5,6 +5,8 @@
 
 #include "core/checked_access.h"
 #include "flow/code_commands.h"
+#include "flow/display_commands.h"
+#include "flow/screen_commands.h"
 #include "flow/stage_clear_commands.h"
 #include "flow/status_ops.h"
 #include "flow/warp_commands.h"
@@ -40,6 +42,8 @@ const ItemCmdTable g_ItemCmdTable = [] {
   AddWarpItemCommands(t);
   AddCodeItemCommands(t);
   AddStageClearItemCommands(t);
+  AddDisplayItemCommands(t);
+  AddScreenItemCommands(t);
   t[kItemStatusOp] = ItemCmdStatusOp;
   t[kItemLoop] = ItemCmdNone;
   return t;

@@ -217,8 +217,8 @@ void cGameScene::ApplyStageDisplay(const cStage& stage) {
 
 void cGameScene::FinishStageBuild() { DDSetRenderToBuffer(0); }
 
-// No item-command word exists yet for an item's commands to leave behind.
-void cGameScene::ClearItemCommandWord() {}
+// Each item's command list opens its first message anew.
+void cGameScene::ClearItemCommandWord() { bItemMessageContinue = 0; }
 
 void cGameScene::ShowItemPopup(int pictureKind, int pictureNumber, int value, int followKey) {
   AddMessage(ItemPopupArgs(pictureKind, pictureNumber, value, followKey));

@@ -209,6 +209,24 @@ class cGameScene : public cScene, public IScreens {
   // Each message's frame; those that ended leave the list.
   void UpdateMessages(int frozen);
 
+  // ---- cmdsB (play_commands.cpp) ----
+  void HoldGame(int frames) override;
+  void ShowMessage(cCharaBase& chara, const cFlowCommand& command, int continuing) override;
+  int ItemMessageContinuing() const override;
+  void SetItemMessageContinuing(int value) override;
+  void RunEffect(cCharaBase& chara, const cFlowCommand& command) override;
+  void StartScreenEffect(int number, int mode, int loop) override;
+  void ShowPicture(cCharaBase& chara, const cFlowCommand& command) override;
+  void StartScreenColor(const cFlowCommand& command) override;
+  // The top-left stage position of an object of that size, placed as
+  // parameters first..first+4 of an effect or picture command say
+  // (placement, x and y blocks, x and y dots).
+  void PlaceByMode(double& x, double& y, int width, int height, const cCharaBase& chara,
+                   const cFlowCommand& command, int first) const;
+  // The wait request set: the pause loop holds the game until it is served.
+  void HoldForRequest(int kind, int waitKey, int frames, int continuing);
+  int bItemMessageContinue = 0;
+
  protected:
   void RunState(int state) override;
 };

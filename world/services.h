@@ -133,6 +133,28 @@ class IScreens {
   // Entry 1..9 of the animated colour table that invincible characters are
   // drawn in; false when there is none.
   virtual bool AnimatedColour(int entry, DDBLTSTATE& out) const = 0;
+  // The commands that hold the game or change the play screen. A hold
+  // keeps the screen alive until it is served; nothing runs meanwhile.
+  // The game holds that many frames (none at 0).
+  virtual void HoldGame(int frames) = 0;
+  // Shows, replaces or erases a message as the command's parameters say,
+  // and holds for it when asked; continuing opens it without the opening,
+  // the key sound and the key delay.
+  virtual void ShowMessage(cCharaBase& chara, const cFlowCommand& command, int continuing) = 0;
+  // The continuing flag of an item list's messages: 0 at each list's start,
+  // 1 after its first message.
+  virtual int ItemMessageContinuing() const = 0;
+  virtual void SetItemMessageContinuing(int value) = 0;
+  // An effect placed by the command (number 0 removes every effect); it may
+  // hold the game while it plays.
+  virtual void RunEffect(cCharaBase& chara, const cFlowCommand& command) = 0;
+  // Screen effect number (0 stops the running one) in mode 0 forward, 1
+  // reverse, 2 there and back.
+  virtual void StartScreenEffect(int number, int mode, int loop) = 0;
+  // Shows, replaces or removes a picture; it may hold the game while shown.
+  virtual void ShowPicture(cCharaBase& chara, const cFlowCommand& command) = 0;
+  // The colour overlay starts from the command's eight parameters.
+  virtual void StartScreenColor(const cFlowCommand& command) = 0;
 };
 
 class ISound {
@@ -184,6 +206,14 @@ class NullScreens : public IScreens {
   DDSURFACEDATA* SwordImage(int) override { return nullptr; }
   bool VideoStretch() const override { return false; }
   bool AnimatedColour(int, DDBLTSTATE&) const override { return false; }
+  void HoldGame(int) override {}
+  void ShowMessage(cCharaBase&, const cFlowCommand&, int) override {}
+  int ItemMessageContinuing() const override { return 0; }
+  void SetItemMessageContinuing(int) override {}
+  void RunEffect(cCharaBase&, const cFlowCommand&) override {}
+  void StartScreenEffect(int, int, int) override {}
+  void ShowPicture(cCharaBase&, const cFlowCommand&) override {}
+  void StartScreenColor(const cFlowCommand&) override {}
 };
 
 // The world without sound: every request is dropped.

@@ -3,6 +3,7 @@
 // its own.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -39,8 +40,40 @@ struct StartedEffect {
   bool operator==(const StartedEffect&) const = default;
 };
 
+// What a screen command asked of the play scene: the hold's frames, the
+// screen effect's (number, mode, loop), or the command's own parameters.
+struct ScreenRequest {
+  enum RequestKind { kHold, kMessage, kEffect, kScreenEffect, kPicture, kColor };
+  RequestKind kind;
+  int nCharaKey = 0;  // 0: no character takes part
+  std::vector<std::int32_t> values;
+  int nContinuing = 0;  // messages only
+  bool operator==(const ScreenRequest&) const = default;
+};
+
 class RecordingScreens : public NullScreens {
  public:
+  std::vector<ScreenRequest> requests;
+  int bItemMessageContinuing = 0;
+
+  void HoldGame(int frames) override { requests.push_back({ScreenRequest::kHold, 0, {frames}}); }
+  void ShowMessage(cCharaBase& chara, const cFlowCommand& command, int continuing) override {
+    requests.push_back({ScreenRequest::kMessage, chara.nKey, command.vecParams, continuing});
+  }
+  int ItemMessageContinuing() const override { return bItemMessageContinuing; }
+  void SetItemMessageContinuing(int value) override { bItemMessageContinuing = value; }
+  void RunEffect(cCharaBase& chara, const cFlowCommand& command) override {
+    requests.push_back({ScreenRequest::kEffect, chara.nKey, command.vecParams});
+  }
+  void StartScreenEffect(int number, int mode, int loop) override {
+    requests.push_back({ScreenRequest::kScreenEffect, 0, {number, mode, loop}});
+  }
+  void ShowPicture(cCharaBase& chara, const cFlowCommand& command) override {
+    requests.push_back({ScreenRequest::kPicture, chara.nKey, command.vecParams});
+  }
+  void StartScreenColor(const cFlowCommand& command) override {
+    requests.push_back({ScreenRequest::kColor, 0, command.vecParams});
+  }
   std::vector<StartedEffect> effects;
   bool bDirectDraw = false;
   std::set<int> ddSurfaces;  // surfaces that have a DirectDraw surface

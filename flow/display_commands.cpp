@@ -1,0 +1,140 @@
+#include "flow/display_commands.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "core/checked_access.h"
+#include "data/command_labels.h"
+#include "data/database.h"
+#include "data/flow_data.h"
+#include "data/stage.h"
+#include "world/chara_base.h"
+#include "world/flow_run.h"
+#include "world/player.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int kCmdChangeBack = 34;  // 背景の変更
+constexpr std::int32_t kNoFlowKey = -1;
+
+enum BackMode { kBackShow = 0, kBackHide = 1, kBackToggle = 2 };
+
+using DisplayExec = void (*)(FlowEngine& engine, cCharaBase& chara, const cFlowCommand& command);
+
+template <DisplayExec exec>
+void Cmd(FlowEngine& engine, cCharaBase& chara, cFlowCmdRun& run) {
+  if (run.pCmd) exec(engine, chara, *run.pCmd);
+}
+
+template <DisplayExec exec>
+int ItemCmd(FlowEngine& engine, cPlayer& player, const cFlowCommand& command) {
+  exec(engine, player, command);
+  return 0;
+}
+
+struct Slot {
+  int nKind;
+  CmdExec cmd;
+  ItemCmdExec item;
+};
+
+template <DisplayExec exec>
+constexpr Slot SlotOf(int kind) {
+  return {kind, Cmd<exec>, ItemCmd<exec>};
+}
+
+constexpr Slot kSlots[] = {
+    SlotOf<ExecCmdChangeGraphic>(kCmdGraphic),
+    SlotOf<ExecCmdChangeAnimeSet>(kCmdAnimeSet),
+    SlotOf<ExecCmdRunAnime>(kCmdAnime),
+    SlotOf<ExecCmdRunCharaEffect>(kCmdCharaEffect),
+    SlotOf<ExecCmdChangeBack>(kCmdChangeBack),
+    SlotOf<ExecCmdPlaySE>(kCmdSound),
+    SlotOf<ExecCmdPlayBGM>(kCmdBgm),
+    SlotOf<ExecCmdArrange>(kCmdArrange),
+};
+
+// Kind, parameter index, operator, operand source, operand.
+cParamChange ChangeOf(const cFlowCommand& command) {
+  return {command.Param(0), command.Param(1), command.Param(2), command.Param(3), command.Param(4)};
+}
+
+}  // namespace
+
+void AddDisplayCommands(CmdTable& table) {
+  for (const Slot& s : kSlots) table[static_cast<std::size_t>(s.nKind)] = s.cmd;
+}
+
+void AddDisplayItemCommands(ItemCmdTable& table) {
+  for (const Slot& s : kSlots) table[static_cast<std::size_t>(s.nKind - kItemKindOffset)] = s.item;
+}
+
+void ExecCmdChangeGraphic(FlowEngine&, cCharaBase& chara, const cFlowCommand& command) {
+  chara.m_Def.nGraphicSource = static_cast<std::int8_t>(command.Param(0));
+  const auto number = static_cast<std::int16_t>(command.Param(1));
+  chara.nGraphic = number;
+  chara.m_Def.nGraphic = number;
+  chara.m_Def.nGraphicSub = static_cast<std::int16_t>(command.Param(2));
+}
+
+void ExecCmdChangeAnimeSet(FlowEngine&, cCharaBase& chara, const cFlowCommand& command) {
+  chara.SetAnimeSet(static_cast<std::uint16_t>(command.Param(0)), 0);
+}
+
+void ExecCmdRunAnime(FlowEngine& engine, cCharaBase& chara, const cFlowCommand& command) {
+  const cFlowRun* run = engine.Context().pRun;
+  cAnimeRun extra;
+  extra.nFlowKey = run ? run->nKey : kNoFlowKey;
+  extra.player.vecAnimes.push_back(CheckedAt(g_AnimeTable, command.Param(0)));
+  // The first one is the one shown while several run.
+  chara.m_AnimeRuns.push_front(std::move(extra));
+  chara.m_AnimeRuns.front().player.SetAnime(0, 1);
+}
+
+void ExecCmdRunCharaEffect(FlowEngine&, cCharaBase& chara, const cFlowCommand& command) {
+  chara.m_Effect.Start(static_cast<std::int16_t>(command.Param(0)), command.Param(1), command.Param(2));
+}
+
+void ExecCmdChangeBack(FlowEngine& engine, cCharaBase&, const cFlowCommand& command) {
+  cStage* stage = engine.Host().m_Sources.pStage;
+  if (!stage) return;
+  // Unsigned, so that layer 0 is refused along with those beyond the list.
+  const std::uint32_t index = static_cast<std::uint32_t>(command.Param(0)) - 1u;
+  if (index >= stage->vecBgLayers.size()) return;
+  std::int32_t& shown = stage->vecBgLayers[index].bShown;
+  switch (command.Param(1)) {
+    case kBackShow:
+      shown = 1;
+      break;
+    case kBackHide:
+      shown = 0;
+      break;
+    case kBackToggle:
+      shown = shown ? 0 : 1;
+      break;
+    default:
+      break;
+  }
+}
+
+void ExecCmdPlaySE(FlowEngine& engine, cCharaBase& chara, const cFlowCommand& command) {
+  if (command.nSoundMode != 0 && !chara.bOnScreen) return;
+  const auto number = static_cast<std::int16_t>(command.Param(0));
+  if (number == 0) return;  // no sound chosen
+  engine.Host().Sound().PlayDatabaseSound(number);
+}
+
+void ExecCmdPlayBGM(FlowEngine& engine, cCharaBase&, const cFlowCommand& command) {
+  engine.Host().Sound().PlayDatabaseBgm(command.Param(0), command.Param(1));
+}
+
+void ExecCmdArrange(FlowEngine& engine, cCharaBase&, const cFlowCommand& command) {
+  if (command.nFamily == 1) {
+    World& world = engine.Host();
+    if (!world.m_Players.empty()) world.Hero().m_ParamChanges.push_back(ChangeOf(command));
+    return;
+  }
+  if (cFlowRun* run = engine.Context().pRun) run->vecParamChanges.push_back(ChangeOf(command));
+}
