@@ -170,8 +170,9 @@ TEST_F(Menus, TheQuitRowEndsTheProgramWithNoOtherScreenDrawn) {
   const Hashes h = Play(ChooseRow(kQuit), 0);
   EXPECT_NE(LastRun().err.find("input frame 40"), std::string::npos) << LastRun().err;
   EXPECT_NE(ReadText(File("EC_Game.txt")).find("WM_CLOSE 成功！"), std::string::npos);
-  // The frames drawn while the close takes effect keep the menu as decided.
-  ASSERT_GT(h.Count(), kDecide);
+  // The frames drawn while the close takes effect (none when it is quick)
+  // keep the menu as decided.
+  ASSERT_GE(h.Count(), kDecide);
   EXPECT_TRUE(h.Still(CursorFrame(kQuit), h.Count()));
 }
 
