@@ -9,6 +9,7 @@
 #include "data/database.h"
 #include "data/flow_data.h"
 #include "data/stage.h"
+#include "flow/command_slots.h"
 #include "world/chara_base.h"
 #include "world/flow_run.h"
 #include "world/player.h"
@@ -21,31 +22,7 @@ constexpr std::int32_t kNoFlowKey = -1;
 
 enum BackMode { kBackShow = 0, kBackHide = 1, kBackToggle = 2 };
 
-using DisplayExec = void (*)(FlowEngine& engine, cCharaBase& chara, const cFlowCommand& command);
-
-template <DisplayExec exec>
-void Cmd(FlowEngine& engine, cCharaBase& chara, cFlowCmdRun& run) {
-  if (run.pCmd) exec(engine, chara, *run.pCmd);
-}
-
-template <DisplayExec exec>
-int ItemCmd(FlowEngine& engine, cPlayer& player, const cFlowCommand& command) {
-  exec(engine, player, command);
-  return 0;
-}
-
-struct Slot {
-  int nKind;
-  CmdExec cmd;
-  ItemCmdExec item;
-};
-
-template <DisplayExec exec>
-constexpr Slot SlotOf(int kind) {
-  return {kind, Cmd<exec>, ItemCmd<exec>};
-}
-
-constexpr Slot kSlots[] = {
+constexpr CommandSlot kSlots[] = {
     SlotOf<ExecCmdChangeGraphic>(kCmdGraphic),
     SlotOf<ExecCmdChangeAnimeSet>(kCmdAnimeSet),
     SlotOf<ExecCmdRunAnime>(kCmdAnime),
@@ -63,13 +40,9 @@ cParamChange ChangeOf(const cFlowCommand& command) {
 
 }  // namespace
 
-void AddDisplayCommands(CmdTable& table) {
-  for (const Slot& s : kSlots) table[static_cast<std::size_t>(s.nKind)] = s.cmd;
-}
+void AddDisplayCommands(CmdTable& table) { AddCommandSlots(table, kSlots); }
 
-void AddDisplayItemCommands(ItemCmdTable& table) {
-  for (const Slot& s : kSlots) table[static_cast<std::size_t>(s.nKind - kItemKindOffset)] = s.item;
-}
+void AddDisplayItemCommands(ItemCmdTable& table) { AddItemCommandSlots(table, kSlots); }
 
 void ExecCmdChangeGraphic(FlowEngine&, cCharaBase& chara, const cFlowCommand& command) {
   chara.m_Def.nGraphicSource = static_cast<std::int8_t>(command.Param(0));

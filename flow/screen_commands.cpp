@@ -6,6 +6,7 @@
 #include "data/anime_records.h"
 #include "data/command_labels.h"
 #include "data/flow_data.h"
+#include "flow/command_slots.h"
 #include "world/flow_run.h"
 #include "world/player.h"
 #include "world/world.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr int kCmdGameWait = 18;
 constexpr int kCmdScreenColor = 33;
 
-using Exec = void (*)(FlowEngine&, cCharaBase&, const cFlowCommand&);
 
 void CmdMessage(FlowEngine& engine, cCharaBase& chara, cFlowCmdRun& run) {
   if (!run.pCmd) return;
@@ -32,29 +32,7 @@ int ItemCmdMessage(FlowEngine& engine, cPlayer& player, const cFlowCommand& comm
   return 0;
 }
 
-template <Exec exec>
-void Cmd(FlowEngine& engine, cCharaBase& chara, cFlowCmdRun& run) {
-  if (run.pCmd) exec(engine, chara, *run.pCmd);
-}
-
-template <Exec exec>
-int ItemCmd(FlowEngine& engine, cPlayer& player, const cFlowCommand& command) {
-  exec(engine, player, command);
-  return 0;
-}
-
-struct Slot {
-  int nKind;
-  CmdExec cmd;
-  ItemCmdExec item;
-};
-
-template <Exec exec>
-constexpr Slot SlotOf(int kind) {
-  return {kind, Cmd<exec>, ItemCmd<exec>};
-}
-
-constexpr Slot kSlots[] = {
+constexpr CommandSlot kSlots[] = {
     SlotOf<ExecCmdGameWait>(kCmdGameWait),
     {kCmdMessage, CmdMessage, ItemCmdMessage},
     SlotOf<ExecCmdRunEffect>(kCmdEffect),
@@ -67,13 +45,9 @@ IScreens& Screens(FlowEngine& engine) { return engine.Host().Screens(); }
 
 }  // namespace
 
-void AddScreenCommands(CmdTable& table) {
-  for (const Slot& s : kSlots) table[static_cast<std::size_t>(s.nKind)] = s.cmd;
-}
+void AddScreenCommands(CmdTable& table) { AddCommandSlots(table, kSlots); }
 
-void AddScreenItemCommands(ItemCmdTable& table) {
-  for (const Slot& s : kSlots) table[static_cast<std::size_t>(s.nKind - kItemKindOffset)] = s.item;
-}
+void AddScreenItemCommands(ItemCmdTable& table) { AddItemCommandSlots(table, kSlots); }
 
 void ExecCmdGameWait(FlowEngine& engine, cCharaBase&, const cFlowCommand& command) {
   Screens(engine).HoldGame(command.Param(0) * kFramesPerTenth);

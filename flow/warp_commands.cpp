@@ -13,6 +13,7 @@
 #include "data/flow_data.h"
 #include "data/stage.h"
 #include "data/system_data.h"
+#include "flow/command_slots.h"
 #include "flow/move_commands.h"
 #include "flow/width_math.h"
 #include "world/chara.h"
@@ -360,45 +361,17 @@ class ItemGetNesting {
 
 // ---- the tables ----
 
-using RecordExec = void (*)(FlowEngine&, cCharaBase&, const cFlowCommand&);
-
-template <RecordExec Exec>
-void CmdSlot(FlowEngine& engine, cCharaBase& chara, cFlowCmdRun& run) {
-  if (run.pCmd) Exec(engine, chara, *run.pCmd);
-}
-
-template <RecordExec Exec>
-int ItemSlot(FlowEngine& engine, cPlayer& player, const cFlowCommand& command) {
-  Exec(engine, player, command);
-  return 0;
-}
-
-// Item kind = character kind - 15.
-constexpr int kItemKindShift = 15;
-
-struct Slot {
-  int kind;
-  CmdExec cmd;
-  ItemCmdExec item;
+constexpr CommandSlot kSlots[] = {
+    SlotOf<ExecCmdWarp>(kCmdWarp),           SlotOf<ExecCmdSetTarget>(kCmdSetTarget),
+    SlotOf<ExecCmdStatus2>(kCmdStatus2),     SlotOf<ExecCmdVanish>(kCmdVanish),
+    SlotOf<ExecCmdGetItem>(kCmdGetItem),
 };
-
-constexpr std::array<Slot, 5> kSlots{{
-    {kCmdWarp, CmdSlot<ExecCmdWarp>, ItemSlot<ExecCmdWarp>},
-    {kCmdSetTarget, CmdSlot<ExecCmdSetTarget>, ItemSlot<ExecCmdSetTarget>},
-    {kCmdStatus2, CmdSlot<ExecCmdStatus2>, ItemSlot<ExecCmdStatus2>},
-    {kCmdVanish, CmdSlot<ExecCmdVanish>, ItemSlot<ExecCmdVanish>},
-    {kCmdGetItem, CmdSlot<ExecCmdGetItem>, ItemSlot<ExecCmdGetItem>},
-}};
 
 }  // namespace
 
-void AddWarpCommands(CmdTable& table) {
-  for (const Slot& s : kSlots) table[static_cast<std::size_t>(s.kind)] = s.cmd;
-}
+void AddWarpCommands(CmdTable& table) { AddCommandSlots(table, kSlots); }
 
-void AddWarpItemCommands(ItemCmdTable& table) {
-  for (const Slot& s : kSlots) table[static_cast<std::size_t>(s.kind - kItemKindShift)] = s.item;
-}
+void AddWarpItemCommands(ItemCmdTable& table) { AddItemCommandSlots(table, kSlots); }
 
 void ExecCmdWarp(FlowEngine& engine, cCharaBase& c, const cFlowCommand& command) {
   if (!command.pMove) return;
