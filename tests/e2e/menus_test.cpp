@@ -15,6 +15,7 @@
 #include "data/save_data.h"
 #include "platform/gdi/gdi.h"
 #include "platform/video/video.h"
+#include "tests/support/frame_hashes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 #include "tools/default_menu_images.h"
@@ -43,24 +44,6 @@ std::string ChooseRow(int row) {
   return s + std::to_string(kDecide) + " Z\n";
 }
 
-struct Frame {
-  std::vector<std::uint32_t> pixels;
-  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * kWidth + x]; }
-};
-
-// A run's frame hashes, Hash(n) of frame n (the first is 1).
-struct Hashes {
-  std::vector<std::string> lines;
-  int Count() const { return static_cast<int>(lines.size()); }
-  const std::string& Hash(int frame) const { return lines.at(static_cast<std::size_t>(frame - 1)); }
-  // Whether frames first..last all show one picture.
-  bool Still(int first, int last) const {
-    for (int n = first + 1; n <= last; ++n)
-      if (Hash(n) != Hash(first)) return false;
-    return true;
-  }
-};
-
 // Every file under a folder with its bytes, by relative path.
 std::map<std::string, std::string> FilesUnder(const std::string& folder) {
   std::map<std::string, std::string> files;
@@ -70,19 +53,13 @@ std::map<std::string, std::string> FilesUnder(const std::string& folder) {
   return files;
 }
 
-// The default game with the frame-rate display off: its numbers come from
-// the clock and would make every hash differ between runs. Every run of a
-// test starts the program in the same folder, so files carry over.
+// Every run of a test starts the program in the same folder, so files
+// carry over.
 class Menus : public testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(MakeGameFolder(m_Folder, error)) << error;
-    std::string ini = ReadText(m_Folder.File("System.ini"));
-    const std::size_t at = ini.find("ShowFps=1");
-    ASSERT_NE(at, std::string::npos) << ini;
-    ini.replace(at, 9, "ShowFps=0");
-    WriteText(m_Folder.File("System.ini"), ini);
+    ASSERT_TRUE(MakeRepeatableGameFolder(m_Folder, error)) << error;
     ASSERT_TRUE(LoadBitmapFile("bmp\\Word.bmp", m_Palette, error)) << error;
   }
 
@@ -104,9 +81,7 @@ class Menus : public testing::Test {
     o.env = {{"LUMENFOLD_ERROR_LOG", "1"}};
     m_LastRun = RunProgram(LUMENFOLD_BINARY, m_Folder.Path(), o);
     EXPECT_EQ(m_LastRun.exitCode, 0) << m_LastRun.err;
-    Hashes out;
-    for (const std::string& line : Lines(ReadText(m_Folder.File(hashFile))))
-      out.lines.push_back(line.substr(line.find(' ') + 1));
+    Hashes out = Hashes::FromFile(ReadText(m_Folder.File(hashFile)));
     if (frames > 0) {
       EXPECT_EQ(out.Count(), frames);
     }

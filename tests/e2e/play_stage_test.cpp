@@ -11,6 +11,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/video/video.h"
+#include "tests/support/frame_hashes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 #include "tools/default_pictures.h"
@@ -42,37 +43,11 @@ constexpr WordArea kResultWord{0, 64, 128, 32, 256, 192};
 // step (the button held longer jumps higher).
 constexpr const char* kJumps = "305-325 Z\n432-452 Z\n585-605 Z\n";
 
-struct Frame {
-  std::vector<std::uint32_t> pixels;
-  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * kWidth + x]; }
-};
-
-// A run's frame hashes, Hash(n) of frame n (the first is 1).
-struct Hashes {
-  std::string file;
-  std::vector<std::string> lines;
-  const std::string& Hash(int frame) const { return lines.at(static_cast<std::size_t>(frame - 1)); }
-  // First and last frame of the stretch of equal pictures around `frame`.
-  std::pair<int, int> Stretch(int frame) const {
-    int first = frame, last = frame;
-    while (first > 1 && Hash(first - 1) == Hash(frame)) --first;
-    while (last < static_cast<int>(lines.size()) && Hash(last + 1) == Hash(frame)) ++last;
-    return {first, last};
-  }
-};
-
-// The default game with the frame-rate display off: its numbers come from
-// the clock and would make every hash differ between runs.
 class PlayStage : public testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(MakeGameFolder(m_Folder, error)) << error;
-    std::string ini = ReadText(m_Folder.File("System.ini"));
-    const std::size_t at = ini.find("ShowFps=1");
-    ASSERT_NE(at, std::string::npos) << ini;
-    ini.replace(at, 9, "ShowFps=0");
-    WriteText(m_Folder.File("System.ini"), ini);
+    ASSERT_TRUE(MakeRepeatableGameFolder(m_Folder, error)) << error;
     ASSERT_TRUE(LoadBitmapFile("bmp\\Word.bmp", m_Word, error)) << error;
   }
 
@@ -88,10 +63,7 @@ class PlayStage : public testing::Test {
     o.args.push_back(kDefaultStagePath);
     const ProgramRun run = RunProgram(LUMENFOLD_BINARY, m_Folder.Path(), o);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    Hashes out;
-    out.file = ReadText(m_Folder.File(hashFile));
-    for (const std::string& line : Lines(out.file))
-      out.lines.push_back(line.substr(line.find(' ') + 1));
+    Hashes out = Hashes::FromFile(ReadText(m_Folder.File(hashFile)));
     EXPECT_EQ(static_cast<int>(out.lines.size()), frames);
     return out;
   }
