@@ -24,11 +24,16 @@ bool ParseCount(const std::string& text, int& out) {
   return ec == std::errc() && p == end && out >= 0;
 }
 
-bool ParseDumpFrame(const std::string& text, std::pair<int, std::string>& out) {
+// N:FILE or N.K:FILE (the K-th showing of frame N).
+bool ParseDumpFrame(const std::string& text, DumpFrame& out) {
   const auto colon = text.find(':');
   if (colon == std::string::npos || colon + 1 >= text.size()) return false;
-  out.second = text.substr(colon + 1);
-  return ParseCount(text.substr(0, colon), out.first);
+  out.strPath = text.substr(colon + 1);
+  const std::string number = text.substr(0, colon);
+  const auto dot = number.find('.');
+  if (dot == std::string::npos) return ParseCount(number, out.nFrame);
+  return ParseCount(number.substr(0, dot), out.nFrame) && ParseCount(number.substr(dot + 1), out.nShowing) &&
+         out.nShowing > 0;
 }
 
 }  // namespace
@@ -61,7 +66,7 @@ bool ParseProgramArguments(int argc, const char* const* argv, ProgramArguments& 
       if (!ParseCount(v, a.nFrames)) return error = "--frames needs a number, not \"" + v + "\"", false;
     } else if (arg == "--dump-frame") {
       if (!value(v)) return false;
-      std::pair<int, std::string> dump;
+      DumpFrame dump;
       if (!ParseDumpFrame(v, dump)) return error = "--dump-frame needs N:FILE.png, not \"" + v + "\"", false;
       a.vecDumpFrames.push_back(dump);
     } else if (arg == "--input") {
@@ -146,10 +151,15 @@ bool ApplyAutomationOptions(const AutomationOptions& options, std::string& error
 
 void AutomationFrameShown(std::uint32_t frame, const std::uint32_t* pixels) {
   const AutomationOptions& a = g_Automation;
-  for (const auto& [number, path] : a.vecDumpFrames) {
-    if (static_cast<std::uint32_t>(number) != frame) continue;
+  // Only the game thread shows frames.
+  static std::uint32_t lastFrame = 0;
+  static int showing = 0;
+  showing = frame == lastFrame ? showing + 1 : 1;
+  lastFrame = frame;
+  for (const DumpFrame& d : a.vecDumpFrames) {
+    if (static_cast<std::uint32_t>(d.nFrame) != frame || (d.nShowing != 0 && d.nShowing != showing)) continue;
     std::string error;
-    if (!WritePng(path, pixels, kScreenWidth, kScreenHeight, error))
+    if (!WritePng(d.strPath, pixels, kScreenWidth, kScreenHeight, error))
       std::fprintf(stderr, "lumenfold: frame %u not written: %s\n", frame, error.c_str());
   }
   if (!a.strHashFile.empty()) {

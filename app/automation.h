@@ -7,11 +7,20 @@
 #include <utility>
 #include <vector>
 
+// A frame to write as PNG. A held game shows one frame number many times:
+// nShowing picks one of them (from 1); 0 writes each, so the last stays.
+struct DumpFrame {
+  int nFrame = 0;
+  int nShowing = 0;
+  std::string strPath;
+  bool operator==(const DumpFrame&) const = default;
+};
+
 struct AutomationOptions {
   int nFrames = -1;  // show this many frames, then close through WM_CLOSE (-1: no end)
   bool bFast = false;  // no frame pacing
   std::string strInputScript;  // the keys and joysticks per frame, in place of the devices
-  std::vector<std::pair<int, std::string>> vecDumpFrames;  // frame number, PNG path
+  std::vector<DumpFrame> vecDumpFrames;
   std::string strHashFile;
   std::string strAnswersFile;
 };

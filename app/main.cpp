@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumenfold: %s\n", error.c_str());
     std::fprintf(stderr,
                  "usage: lumenfold [--editor] [--frames N] [--fast] [--input FILE] "
-                 "[--dump-frame N:FILE.png] [--hash FILE] [--answers FILE] [STAGE-FILE]\n");
+                 "[--dump-frame N[.K]:FILE.png] [--hash FILE] [--answers FILE] [STAGE-FILE]\n");
     return 2;
   }
   const int code = WinMain(args.strCommandLine, args.bStartedByEditor ? SW_SHOW : SW_SHOWDEFAULT);

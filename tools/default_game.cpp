@@ -66,6 +66,7 @@ bool WriteDefaultGame(const std::string& folder, std::string& error) {
   if (!WriteDefaultSounds(folder, system, database, error)) return false;
   if (!WriteDefaultMusic(folder, system, database, error)) return false;
   if (!WriteDefaultOggMusic(folder, system, database, error)) return false;
+  AddShowcaseRecords(database);
   for (int i = 0; i < kDatabaseFileCount; ++i) {
     const std::string path = Under(folder, g_DataPaths[DatabasePathIndex(i)]);
     if (!SaveDatabaseFile(database, i, path)) return error = "cannot write " + path, false;
@@ -82,6 +83,6 @@ bool WriteDefaultGame(const std::string& folder, std::string& error) {
   }
   return WriteSystemIni(folder, system.vecIniKeys, error) && WriteDefaultPictures(folder, error) &&
          WriteDefaultPlayImages(folder, error) && WriteDefaultMenuImages(folder, error) &&
-         WriteDefaultBlendTables(folder, error) &&
+         WriteDefaultBlendTables(folder, error) && WriteShowcasePictures(folder, error) &&
          WriteDefaultStage(folder, database, error);
 }

@@ -10,6 +10,7 @@
 #include "data/database.h"
 #include "data/flow_data.h"
 #include "data/param_blocks.h"
+#include "data/resource_records.h"
 #include "data/stage.h"
 #include "platform/win/file_system.h"
 #include "tools/default_pictures.h"
@@ -36,6 +37,7 @@ struct StageLayout {
   std::uint8_t sky;
   std::int32_t timeLimit;  // seconds
   std::int32_t nextPart;   // 0: the clear goes on to the next stage; n: to part n of the series
+  bool showcase = false;   // no banners; 'S' the sign, 'W' a walker that blinks
 };
 
 // The first stage: the pit at columns 16-17 is a ledge for the walker, the
@@ -191,6 +193,26 @@ const char* const kChallenge2Part2[kHeight] = {
     "=======================..===============",
 };
 
+// The showcase: a sign by the start; the walker paces between the pit and
+// the step, in sight of the hero and out of its way.
+const char* const kShow[kHeight] = {
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "............................................................",
+    "..........................................................G.",
+    "..P...S.c....W.....#########################################",
+    "##########..################################################",
+    "==========..================================================",
+};
+
 constexpr std::uint8_t kDaySky = Cube(2, 4, 5);
 constexpr std::uint8_t kDuskSky = Cube(4, 3, 4);
 constexpr std::uint8_t kNightSky = Cube(0, 1, 2);
@@ -200,6 +222,7 @@ const StageLayout kLayouts[] = {
     {"Stage3", kStage3, kDuskSky, 300, 0}, {"Stage4", kStage4, kDuskSky, 300, 0},
     {"Stage5", kStage5, kNightSky, 300, 0}, {"c01-1", kChallenge1, kDaySky, 120, 0},
     {"c02-1", kChallenge2Part1, kDuskSky, 120, 2}, {"c02-2", kChallenge2Part2, kNightSky, 120, 0},
+    {"Show", kShow, kDaySky, 300, 0, true},
 };
 
 // Database record of the name, 0 (none) when there is none.
@@ -324,6 +347,119 @@ cCharaData Walker() {
   return walker;
 }
 
+// ---- the showcase ----
+
+constexpr int kSignPicture = 4;
+// A contact group of its own, so that its vanish takes only the sign.
+constexpr int kSignGroup = 3;
+// Flow triggers: a character met; before the stage starts.
+constexpr int kTrigHitChara = 4;
+constexpr int kTrigStageStart = 21;
+constexpr int kShowBlinkKind = 6;    // character effect: blink
+constexpr int kShowSlideKind = 1;    // screen effect: move
+constexpr int kCmdScreenColour = 33;  // 画面の色を変更
+// Records the showcase adds to the database, found again by name.
+constexpr const char* kShowEffect = "Show spark";
+constexpr const char* kShowCharaEffect = "Show blink";
+constexpr const char* kShowScrEffect = "Show slide";
+constexpr const char* kShowPicture = "Show sign";
+constexpr const char* kShowEffectFile = "bmp\\ShowSpark.bmp";
+constexpr const char* kShowPictureFile = "bmp\\ShowSign.bmp";
+constexpr int kSparkCell = 32;
+constexpr int kSparkFrames = 4;
+constexpr int kSignWidth = 160;
+constexpr int kSignHeight = 48;
+// The sign's text: stage variable 1, three digits with leading zeros.
+constexpr const char* kSignText = "Welcome! Stage var #1S_3Z.\nPress Z";
+
+cFlowCommand WithParams(cFlowCommand c, std::initializer_list<std::int32_t> params) {
+  std::size_t i = 0;
+  for (const std::int32_t v : params) c.vecParams.at(i++) = v;
+  return c;
+}
+
+cFlowCommand Wait(std::int16_t tenths) {
+  cFlowCommand wait = Command(0, kCmdWait);
+  wait.nDuration = tenths;
+  return wait;
+}
+
+// A window at the screen centre that holds the game until the decide key,
+// its tag replaced by the variable's value.
+cFlowCommand HeldMessage() {
+  cFlowCommand message = Command(0, kCmdMessage);
+  message.strText = kSignText;
+  message.vecParams.at(6) = 0;   // ended by the key
+  message.vecParams.at(8) = 1;   // holds the game
+  message.vecParams.at(9) = 1;   // variables
+  message.vecParams.at(14) = 1;  // window frame
+  return message;
+}
+
+// When the hero touches it: the held message; then the screen slides and
+// comes back; then the colour turns half red, a picture stands above the
+// screen centre for three seconds, a spark plays on the sign and it goes.
+cFlow SignFlow(const cDatabase& database) {
+  cFlow flow;
+  flow.nTrigger = kTrigHitChara;
+  const int picture = RecordNamed(database.vecPictures, kShowPicture);
+  flow.vecCommands = {
+      HeldMessage(),
+      WithParams(Command(0, kCmdScrEffect), {RecordNamed(database.vecScrEffects, kShowScrEffect), 0, 0}),
+      Wait(15),
+      WithParams(Command(0, kCmdScreenColour), {255, 0, 0, 50, 0, 5, 0, 0}),
+      WithParams(Command(0, kCmdPicture), {picture, 0, 0, 0, 0, -120, 1, 100, 2, 30, 0, 1, 0, 0, 0}),
+      WithParams(Command(0, kCmdEffect), {RecordNamed(database.vecEffects, kShowEffect), 1, 0, 0, 0, 0, 100, 0}),
+      Wait(10),
+      WithParams(Command(0, kCmdVanish), {0, kSignGroup}),
+  };
+  return flow;
+}
+
+// Stands by the start, harmless, until the hero has touched it.
+cCharaData Sign(const cDatabase& database) {
+  cCharaData sign;
+  sign.strName = "Sign";
+  sign.nGraphic = kSignPicture;
+  sign.nFacing = 1;
+  sign.nMaxHP = 1;
+  sign.nGroup = kSignGroup;
+  sign.vecFlows = {SignFlow(database)};
+  return sign;
+}
+
+// The walker, blinking for its first second.
+cCharaData BlinkingWalker(const cDatabase& database) {
+  cCharaData walker = Walker();
+  cFlow blink;
+  blink.nTrigger = kTrigStageStart;
+  cFlowCommand effect =
+      WithParams(Command(0, kCmdCharaEffect), {RecordNamed(database.vecCharaEffects, kShowCharaEffect), 0, 0});
+  effect.bParallel = 1;  // a stage-start flow runs only its zero-time commands
+  blink.vecCommands = {effect};
+  walker.vecFlows.push_back(blink);
+  return walker;
+}
+
+DIBSECTION_DATA SparkImage() {
+  DIBSECTION_DATA p = MakeGamePicture(kSparkCell * kSparkFrames, kSparkCell);
+  for (int f = 0; f < kSparkFrames; ++f) {
+    const int c = f * kSparkCell + kSparkCell / 2, r = 4 + 3 * f;
+    FillBox(p, c - r, kSparkCell / 2 - 1, 2 * r, 3, Cube(5, 5, 1));
+    FillBox(p, c - 1, kSparkCell / 2 - r, 3, 2 * r, Cube(5, 5, 1));
+  }
+  return p;
+}
+
+DIBSECTION_DATA SignImage() {
+  DIBSECTION_DATA p = MakeGamePicture(kSignWidth, kSignHeight);
+  FillBox(p, 0, 0, kSignWidth, kSignHeight, kBlack);
+  FillBox(p, 3, 3, kSignWidth - 6, kSignHeight - 6, Cube(1, 1, 4));
+  const int w = LettersWidth("SHOW", 4);
+  DrawLetters(p, (kSignWidth - w) / 2, (kSignHeight - kLetterHeight * 4) / 2, "SHOW", 4, kWhite);
+  return p;
+}
+
 cItemDef PlacedItem(cItemDef d, int column, int row) {
   d.nColumn = static_cast<std::int16_t>(column);
   d.nRow = static_cast<std::int16_t>(row);
@@ -374,7 +510,10 @@ void Place(cStage& stage, const StageLayout& layout, int column, int row, const 
     case '=': stage.vecBlocks.push_back(Ground(kEarthChip, column, row)); break;
     case 'b': stage.vecBlocks.push_back(Ground(kBrickChip, column, row)); break;
     case 'P': stage.vecCharas.push_back(Placed(Hero(database), column, row)); break;
-    case 'W': stage.vecCharas.push_back(Placed(Walker(), column, row)); break;
+    case 'W':
+      stage.vecCharas.push_back(Placed(layout.showcase ? BlinkingWalker(database) : Walker(), column, row));
+      break;
+    case 'S': stage.vecCharas.push_back(Placed(Sign(database), column, row)); break;
     case 'c': stage.vecItems.push_back(PlacedItem(Coin(database), column, row)); break;
     case 'G': stage.vecItems.push_back(PlacedItem(Goal(layout.nextPart), column, row)); break;
     default: break;
@@ -389,8 +528,9 @@ void SetSettings(cStage& stage, const StageLayout& layout, const cDatabase& data
   stage.nMusic = RecordNamed(database.vecBgms, "ステージ");
   stage.bMusicLoop = 1;
   stage.bStatusBar = 1;
-  stage.bStageBanner = 1;
-  stage.bSecondBanner = 1;
+  // The showcase starts playing at once.
+  stage.bStageBanner = layout.showcase ? 0 : 1;
+  stage.bSecondBanner = layout.showcase ? 0 : 1;
   stage.bResultImage = 1;
   stage.bGameOverImage = 1;
   stage.vecBgLayers[0].nFillColour = layout.sky;
@@ -407,6 +547,10 @@ class ScopedDatabaseCounts {
     FlowDataSettings env = m_Saved;
     env.nSounds = static_cast<std::int32_t>(database.vecSounds.size());
     env.nBgms = static_cast<std::int32_t>(database.vecBgms.size());
+    env.nEffects = static_cast<std::int32_t>(database.vecEffects.size());
+    env.nCharaEffects = static_cast<std::int32_t>(database.vecCharaEffects.size());
+    env.nScrEffects = static_cast<std::int32_t>(database.vecScrEffects.size());
+    env.nPictures = static_cast<std::int32_t>(database.vecPictures.size());
     SetFlowDataEnv(env);
   }
   ~ScopedDatabaseCounts() { SetFlowDataEnv(m_Saved); }
@@ -447,6 +591,45 @@ cStage DefaultStage(const cDatabase& database) { return DefaultStage(database, "
 cStage DefaultStage(const cDatabase& database, std::string_view name) {
   const StageLayout* layout = FindLayout(name);
   return layout ? BuildStage(*layout, database) : cStage();
+}
+
+void AddShowcaseRecords(cDatabase& database) {
+  cEffectDef spark;
+  spark.strName = kShowEffect;
+  spark.strFile = kShowEffectFile;
+  spark.nWidth = kSparkCell;
+  spark.nHeight = kSparkCell;
+  spark.vecFrames.assign(kSparkFrames, cEffectFrame());
+  for (int f = 0; f < kSparkFrames; ++f) spark.vecFrames[static_cast<std::size_t>(f)].nPicture = f;
+  database.vecEffects.push_back(spark);
+  cCharaEffectDef blink;  // every 8 frames for a second
+  blink.strName = kShowCharaEffect;
+  blink.nKind = kShowBlinkKind;
+  blink.anParams[0] = 10;
+  blink.anParams[1] = 8;
+  database.vecCharaEffects.push_back(blink);
+  cScrEffectDef slide;  // 48 dots to the right in a second
+  slide.strName = kShowScrEffect;
+  slide.nKind = kShowSlideKind;
+  slide.anParams[0] = 10;
+  slide.anParams[3] = 48;
+  database.vecScrEffects.push_back(slide);
+  cPictureDef picture;
+  picture.strName = kShowPicture;
+  picture.strFile = kShowPictureFile;
+  database.vecPictures.push_back(picture);
+}
+
+bool WriteShowcasePictures(const std::string& folder, std::string& error) {
+  const std::string root = folder.empty() ? "" : folder + "\\";
+  if (!CreateDirectoryTree(root + "bmp")) return error = "cannot create " + root + "bmp", false;
+  const struct {
+    const char* path;
+    DIBSECTION_DATA image;
+  } pictures[] = {{kShowEffectFile, SparkImage()}, {kShowPictureFile, SignImage()}};
+  for (const auto& p : pictures)
+    if (!WriteGamePicture(root + p.path, p.image)) return error = "cannot write " + root + p.path, false;
+  return true;
 }
 
 bool WriteDefaultStage(const std::string& folder, const cDatabase& database, std::string& error) {

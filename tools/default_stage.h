@@ -8,6 +8,10 @@
 // - "Stage2" .. "Stage5": the rest of the story, 300 seconds each.
 // - "c01-1", "c02-1", "c02-2": challenges 1 and 2, two screens and 120
 //   seconds each; the flag of "c02-1" leads to part 2 of its series.
+// - "Show": a stage without banners showing the play screen's commands:
+//   a sign whose touch holds the game with a message until the decide key,
+//   then slides the screen, tints it red, puts up a picture, plays a spark
+//   on itself and vanishes; the walker blinks for a second.
 #pragma once
 
 #include <string>
@@ -33,6 +37,11 @@ std::string DefaultStagePath(std::string_view name);
 cStage DefaultStage(const cDatabase& database, std::string_view name);
 // The first stage.
 cStage DefaultStage(const cDatabase& database);
+// The showcase's database records (an effect, a character effect, a screen
+// effect and a picture), appended; and the two images they show, under
+// "bmp\\"; false with a reason.
+void AddShowcaseRecords(cDatabase& database);
+bool WriteShowcasePictures(const std::string& folder, std::string& error);
 // Writes them all under the folder ("" for the current one); false with a
 // reason.
 bool WriteDefaultStage(const std::string& folder, const cDatabase& database, std::string& error);

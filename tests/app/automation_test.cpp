@@ -18,6 +18,7 @@ TEST(ProgramArguments, OptionsThenTheStagePath) {
   std::string error;
   ASSERT_TRUE(Parse({"--frames", "7", "--fast", "--editor", "--hash", "h.txt", "--answers", "a.txt",
                      "--input", "in.txt", "--dump-frame", "2:a.png", "--dump-frame", "10:b:c.png",
+                     "--dump-frame", "5.3:d.png",
                      "stage one.lvl9"},
                     p, error))
       << error;
@@ -28,7 +29,7 @@ TEST(ProgramArguments, OptionsThenTheStagePath) {
   EXPECT_EQ(a.strHashFile, "h.txt");
   EXPECT_EQ(a.strAnswersFile, "a.txt");
   EXPECT_EQ(a.strInputScript, "in.txt");
-  const std::vector<std::pair<int, std::string>> dumps = {{2, "a.png"}, {10, "b:c.png"}};
+  const std::vector<DumpFrame> dumps = {{2, 0, "a.png"}, {10, 0, "b:c.png"}, {5, 3, "d.png"}};
   EXPECT_EQ(a.vecDumpFrames, dumps) << "the first colon splits, later ones belong to the path";
   EXPECT_EQ(p.strCommandLine, "stage one.lvl9");
 }
@@ -62,6 +63,7 @@ TEST(ProgramArguments, BadOptionsAreRefusedWithTheirReason) {
       {{"--dump-frame", "2"}, "--dump-frame needs N:FILE.png, not \"2\""},
       {{"--dump-frame", "2:"}, "--dump-frame needs N:FILE.png, not \"2:\""},
       {{"--dump-frame", "x:f.png"}, "--dump-frame needs N:FILE.png, not \"x:f.png\""},
+      {{"--dump-frame", "5.0:f.png"}, "--dump-frame needs N:FILE.png, not \"5.0:f.png\""},
       {{"--hash"}, "--hash needs a value"},
       {{"--fast", "--no-such-option"}, "unknown option --no-such-option"},
   };
