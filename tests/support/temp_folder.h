@@ -21,8 +21,9 @@ class ScopedGameFolder {
   std::string m_previous;
 };
 
-// Writes the default game (data with all its files) into the folder; false
-// with a reason in `error`.
+// Writes the default game (data with all its files) into the folder, a new
+// System.ini drawing with Direct3D instead of asking; false with a reason in
+// `error`.
 bool MakeGameFolder(const ScopedGameFolder& folder, std::string& error);
 
 // Whole-file helpers on Linux paths.
