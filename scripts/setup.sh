@@ -11,6 +11,7 @@ LUMENFOLD_PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   libfluidsynth-dev libvorbis-dev timgm6mb-soundfont
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xdotool x11-apps
 )
 
 lumenfold_install_missing() {
