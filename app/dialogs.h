@@ -15,12 +15,12 @@ class DialogSession {
   DialogSession& operator=(const DialogSession&) = delete;
 };
 
-// Neither dialog exists yet: both end at once as cancelled, show nothing and
-// take no answer from --answers.
-
-// The ranking-name entry; today it enters no name.
+// The ranking-name entry: the name lands in the string the dialog binds.
 void RunNameEntryDialog();
-// The file choice: mode 0 stage file, 1 replay to open, 2 replay to save
-// (`which` is the replay log for mode 2). True when a file was chosen and
-// what was asked of it succeeded; today always false, `chosen` untouched.
+// The file choice: mode 0 a stage file to play, 1 a replay to watch, 2 the
+// file to save replay log `which` (0 the attempt in progress, 1 the one
+// before) in, the proposed name made from the stage's name. `chosen` ends as
+// the dialog left its path (after a cancel: empty, or the proposal in mode
+// 2). True when a file was chosen and what was asked of it succeeded; when
+// that fails, the program is closed (WM_CLOSE posted).
 bool RunFileSelectDialog(int mode, WPARAM which, std::string& chosen);

@@ -84,22 +84,15 @@ LRESULT cMainWindow::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 LRESULT cMainWindow::OnRequest(UINT message, WPARAM wParam, LPARAM lParam) {
   BusySection busy;
   switch (message) {
-    case WM_NAMEENTRY: {
-      DialogSession session;
+    case WM_NAMEENTRY:
       RunNameEntryDialog();
       g_bNameEntryDone = 1;
       return 0;
-    }
     case WM_OPENSTAGEFILE:
     case WM_OPENREPLAY:
     case WM_SAVEREPLAY: {
       std::string chosen;
-      bool result;
-      {
-        DialogSession session;
-        result = RunFileSelectDialog(static_cast<int>(message - WM_OPENSTAGEFILE), wParam, chosen);
-      }
-      g_bFileDialogResult = result ? 1 : 0;
+      g_bFileDialogResult = RunFileSelectDialog(static_cast<int>(message - WM_OPENSTAGEFILE), wParam, chosen) ? 1 : 0;
       g_bFileDialogDone = 1;
       return 0;
     }

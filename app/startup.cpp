@@ -3,7 +3,9 @@
 
 #include "app/startup.h"
 
+#include "app/dialog_resources.h"
 #include "app/main_window.h"
+#include "app/start_dialog.h"
 #include "app/system_ini.h"
 #include "app/system_report.h"
 #include "core/error_box.h"
@@ -12,6 +14,7 @@
 #include "core/log.h"
 #include "core/process.h"
 #include "core/text_util.h"
+#include "data/boot_data.h"
 #include "data/command_labels.h"
 #include "data/common_palette.h"
 #include "data/data_paths.h"
@@ -172,9 +175,14 @@ void ShowMainWindow(int showCommand) {
   VideoShowWindow();
 }
 
-// The start dialog does not exist yet: "ask" takes its preset choice, Direct3D.
-void ChooseDrawMode() {
-  if (g_SystemIni.Direct3D > 1) g_SystemIni.Direct3D = 1;
+// "Ask" (above 1) takes the choice kept in Boot.dat, asking first unless the
+// player said not to; false when the player cancelled the start.
+bool ChooseDrawMode() {
+  if (g_SystemIni.Direct3D <= 1) return true;
+  g_BootData.Load(g_DataPaths[DP_BOOT]);  // a missing or broken file keeps the defaults
+  if (!g_BootData.bNoAsk && !RunStartDialog(MainWindowAsParent())) return false;
+  g_SystemIni.Direct3D = g_BootData.nDrawMode == 1 ? 1 : 0;
+  return true;
 }
 
 int ChosenDepth(bool ownTransparent) {
@@ -213,7 +221,11 @@ bool ApplyScreenModeRules() {
     ErrorBoxF("%s", kBadModeText);
     return false;
   }
-  if (trueColour && b == kDesktopBpp) return true;
+  if (trueColour && b == kDesktopBpp) {
+    // Only the Direct3D window of WindowMode=2 may be resized.
+    VideoSetResizable(ini.Direct3D == 1 && ini.WindowMode == 2);
+    return true;
+  }
   ErrorBoxF("%s", trueColour ? kBadWindowDepthText : kBadModeText);
   return false;
 }
@@ -340,11 +352,13 @@ bool InitApplication(const std::string& commandLine, int showCommand) {
   CreateStartFolders();
   if (!LoadProjectData()) return false;
   ReadStartSettings(g_SystemData.vecIniKeys);
-  ChooseDrawMode();
+  RegisterProgramDialogs();
+  if (!ChooseDrawMode()) return false;
   TakeCommandLineStage(commandLine);
   g_SceneManager.nFrameRate = 60;
   for (cInputState& input : g_Input) input.SetKeyRepeat(18, 6);
   if (!ApplyScreenModeRules()) return false;
+  VideoSetTitle(g_SystemData.strTitle.c_str());
   if (!StartGraphics(showCommand)) return false;
   StartInput();
   g_OptionData.Load(g_DataPaths[DP_OPTION]);  // a missing or broken file keeps the defaults
@@ -354,5 +368,6 @@ bool InitApplication(const std::string& commandLine, int showCommand) {
   if (!StartSoundEffects(g_hWnd, g_SystemData.vecSystemSoundFiles, g_Database.vecSounds, g_OptionData.nVolume))
     return false;
   if (!LoadWorldAndPalette()) return false;
+  ErrorLogPrint("4");
   return StartTestPlay();
 }

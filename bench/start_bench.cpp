@@ -1,10 +1,14 @@
 // The program's start as a person meets it: the built program on a default
-// game folder, headless, showing one frame back to back and closing. Each
-// iteration is one start to the program's exit; the counters are the wall
-// time and the child's peak memory. BM_StartTrue spawns /bin/true the same
-// way: the baseline the start figures are read against. The kernel counts
-// the spawning process's memory into a child's peak (the image its exec
-// replaced), so the baseline's peak is the floor of both.
+// game folder, headless, frames back to back, then closing. Each iteration
+// is one start to the program's exit; the counters are the wall time and the
+// child's peak memory. BM_StartToFirstFrame stops after the first frame,
+// BM_StartToTitle after the first frame of the title's menu (its opening
+// fade done), found once from the frame hashes of a longer run.
+// BM_StartTrue spawns /bin/true the same way: the baseline the start figures
+// are read against. The kernel counts the spawning process's memory into a
+// child's peak (the image its exec replaced), so the baseline's peak is the
+// floor of both. BM_MeasureCpuClock is the fixed wait inside every start:
+// the processor clock measured for the report log.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -17,9 +21,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/system_report.h"
 #include "tests/support/program_env.h"
 
 namespace {
@@ -60,6 +67,13 @@ ChildRun Spawn(std::vector<std::string> args, const std::string& folder) {
   return run;
 }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // A default game written by the built tool, shared by every run of this
 // process and removed at its end.
 class DefaultGameFolder {
@@ -69,7 +83,7 @@ class DefaultGameFolder {
     if (!mkdtemp(pattern.data())) return;
     m_path = pattern;
     std::filesystem::create_directory(m_path + "/.run");
-    if (Spawn({LUMENFOLD_MAKE_DEFAULT_GAME, m_path}, m_path).exitCode != 0) m_error = true;
+    if (Spawn({LUMENFOLD_MAKE_DEFAULT_GAME, m_path}, m_path).exitCode != 0 || !SetUpIni()) m_error = true;
   }
   ~DefaultGameFolder() {
     std::error_code ignored;
@@ -85,6 +99,21 @@ class DefaultGameFolder {
   }
 
  private:
+  // Direct3D without the start dialog, which would wait for a player, and
+  // no frame-rate text, whose clock-made numbers would make every frame
+  // hash differ.
+  bool SetUpIni() const {
+    const std::string path = m_path + "/System.ini";
+    std::string ini = ReadAll(path);
+    for (const auto& [from, to] : {std::pair{"Direct3D=2", "Direct3D=1"}, std::pair{"ShowFps=1", "ShowFps=0"}}) {
+      const std::size_t at = ini.find(from);
+      if (at == std::string::npos) return false;
+      ini.replace(at, std::string(from).size(), to);
+    }
+    std::ofstream(path, std::ios::binary) << ini;
+    return true;
+  }
+
   std::string m_path;
   bool m_error = false;
 };
@@ -92,6 +121,28 @@ class DefaultGameFolder {
 const std::string& GameFolder() {
   static DefaultGameFolder folder;
   return folder.Path();
+}
+
+// The first frame of the still picture a run of `frames` frames ends on:
+// the title's menu once its fade is over. 0 when the run failed or never
+// held still.
+int FirstStillFrame(const std::string& folder, int frames) {
+  const std::string hashes = folder + "/title_hashes.txt";
+  const std::vector<std::string> args = {LUMENFOLD_BINARY, "--frames", std::to_string(frames), "--fast",
+                                         "--hash", hashes};
+  if (Spawn(args, folder).exitCode != 0) return 0;
+  std::istringstream lines(ReadAll(hashes));
+  std::vector<std::string> hash;
+  for (std::string number, value; lines >> number >> value;) hash.push_back(value);
+  if (static_cast<int>(hash.size()) != frames) return 0;
+  std::size_t first = hash.size() - 1;
+  while (first > 0 && hash[first - 1] == hash.back()) --first;
+  return first + 1 < hash.size() ? static_cast<int>(first) + 1 : 0;
+}
+
+int TitleFrame() {
+  static const int frame = GameFolder().empty() ? 0 : FirstStillFrame(GameFolder(), 120);
+  return frame;
 }
 
 void RunStarts(benchmark::State& state, const std::vector<std::string>& args) {
@@ -119,6 +170,22 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   RunStarts(state, {LUMENFOLD_BINARY, "--frames", "1", "--fast"});
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StartToTitle(benchmark::State& state) {
+  const int frame = TitleFrame();
+  if (frame == 0) {
+    state.SkipWithError("no run of the default game ended on a still title");
+    return;
+  }
+  state.counters["title_frame"] = frame;
+  RunStarts(state, {LUMENFOLD_BINARY, "--frames", std::to_string(frame), "--fast"});
+}
+BENCHMARK(BM_StartToTitle)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_MeasureCpuClock(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(MeasureCpuClock());
+}
+BENCHMARK(BM_MeasureCpuClock)->Unit(benchmark::kMillisecond);
 
 void BM_StartTrue(benchmark::State& state) { RunStarts(state, {"/bin/true"}); }
 BENCHMARK(BM_StartTrue)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -49,6 +49,9 @@ std::vector<std::uint32_t> shownFrame;  // empty until a frame was shown
 bool heldEventValid = false;
 SDL_Event heldEvent{};
 bool messageWakeInstalled = false;
+VideoEventFilter eventFilter = nullptr;
+// The last frame with a dialog drawn over it, shown in its place while set.
+std::vector<std::uint32_t> overlayFrame;
 
 // The frame mailbox, shared with the drawing thread.
 std::mutex frameMutex;
@@ -186,6 +189,7 @@ void OnWindowEvent(const SDL_WindowEvent& event) {
 }
 
 void HandleEvent(const SDL_Event& event) {
+  if (eventFilter && eventFilter(event)) return;
   switch (event.type) {
     case SDL_QUIT: Post(WM_CLOSE, 0, 0); break;
     case SDL_WINDOWEVENT: OnWindowEvent(event.window); break;
@@ -223,7 +227,7 @@ void CreateRenderer() {
 void DrawWithRenderer() {
   SDL_SetRenderDrawColor(mainVideo.renderer, 0, 0, 0, 255);
   SDL_RenderClear(mainVideo.renderer);
-  if (!shownFrame.empty()) SDL_RenderCopy(mainVideo.renderer, mainVideo.texture, nullptr, nullptr);
+  if (!overlayFrame.empty() || !shownFrame.empty()) SDL_RenderCopy(mainVideo.renderer, mainVideo.texture, nullptr, nullptr);
   SDL_RenderPresent(mainVideo.renderer);
 }
 
@@ -245,9 +249,10 @@ void DrawToSurface() {
   SDL_Surface* target = SDL_GetWindowSurface(mainVideo.window);
   if (!target) return;
   SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-  if (!shownFrame.empty()) {
+  std::vector<std::uint32_t>& picture = overlayFrame.empty() ? shownFrame : overlayFrame;
+  if (!picture.empty()) {
     SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
-        shownFrame.data(), kScreenWidth, kScreenHeight, 32, kFramePitch, SDL_PIXELFORMAT_XRGB8888);
+        picture.data(), kScreenWidth, kScreenHeight, 32, kFramePitch, SDL_PIXELFORMAT_XRGB8888);
     if (frame) {
       SDL_Rect rect = LetterboxRect(target->w, target->h);
       SDL_BlitScaled(frame, nullptr, target, &rect);
@@ -294,6 +299,7 @@ bool IsHidden() { return (SDL_GetWindowFlags(mainVideo.window) & SDL_WINDOW_HIDD
 void ResetWindowState() {
   mainVideo = VideoWindow{};
   shownFrame.clear();
+  overlayFrame.clear();
   heldEventValid = false;
 }
 
@@ -368,7 +374,7 @@ bool VideoCreateWindow(HWND target, const char* title, int clientWidth, int clie
   const std::string utf8 = Cp932ToUtf8OrRaw(title ? title : "");
   SDL_Window* window =
       SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
-                       clientHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+                       clientHeight, SDL_WINDOW_HIDDEN);
   if (!window) {
     error = std::string("cannot create the main window: ") + SDL_GetError();
     return false;
@@ -394,6 +400,10 @@ void VideoDestroyWindow() {
 void VideoSetTitle(const char* title) {
   if (!mainVideo.window) return;
   SDL_SetWindowTitle(mainVideo.window, Cp932ToUtf8OrRaw(title ? title : "").c_str());
+}
+
+void VideoSetResizable(bool resizable) {
+  if (mainVideo.window) SDL_SetWindowResizable(mainVideo.window, resizable ? SDL_TRUE : SDL_FALSE);
 }
 
 void VideoShowWindow() {
@@ -559,4 +569,103 @@ bool VideoPresentPending() {
     SDL_UpdateTexture(mainVideo.texture, nullptr, shownFrame.data(), kFramePitch);
   if (fresh || mainVideo.needsRedraw) Draw();
   return fresh;
+}
+
+// ---- dialog windows ----
+
+struct VideoDialogWindow {
+  SDL_Window* window = nullptr;
+};
+
+void VideoSetEventFilter(VideoEventFilter filter) { eventFilter = filter; }
+
+WPARAM VideoVirtualKeyOfEvent(const SDL_Event& event) {
+  if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return 0;
+  return VirtualKeyOf(event.key.keysym);
+}
+
+VideoDialogWindow* VideoCreateDialogWindow(const char* titleCp932, int x, int y, int width, int height) {
+  if (!videoStarted) return nullptr;
+  const std::string utf8 = Cp932ToUtf8OrRaw(titleCp932 ? titleCp932 : "");
+  SDL_Window* window = SDL_CreateWindow(utf8.c_str(), x, y, width, height,
+                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
+  if (!window) return nullptr;
+  if (mainVideo.window) SDL_SetWindowModalFor(window, mainVideo.window);
+  SDL_RaiseWindow(window);
+  return new VideoDialogWindow{window};
+}
+
+void VideoPlaceDialogWindow(VideoDialogWindow* window, int x, int y, int width, int height) {
+  if (!window) return;
+  SDL_SetWindowPosition(window->window, x, y);
+  SDL_SetWindowSize(window->window, width, height);
+}
+
+void VideoPresentDialogWindow(VideoDialogWindow* window, const std::uint32_t* pixels, int width, int height) {
+  if (!window || !pixels) return;
+  SDL_Surface* target = SDL_GetWindowSurface(window->window);
+  if (!target) return;
+  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), width, height,
+                                                            32, width * 4, SDL_PIXELFORMAT_XRGB8888);
+  if (!picture) return;
+  SDL_BlitSurface(picture, nullptr, target, nullptr);
+  SDL_FreeSurface(picture);
+  SDL_UpdateWindowSurface(window->window);
+}
+
+std::uint32_t VideoDialogWindowId(const VideoDialogWindow* window) {
+  return window ? SDL_GetWindowID(window->window) : 0;
+}
+
+void VideoWarpMouseInDialogWindow(VideoDialogWindow* window, int x, int y) {
+  if (window) SDL_WarpMouseInWindow(window->window, x, y);
+}
+
+void VideoDestroyDialogWindow(VideoDialogWindow* window) {
+  if (!window) return;
+  SDL_DestroyWindow(window->window);
+  delete window;
+  // The keyboard goes back to the main window, as it does when a modal window closes.
+  if (mainVideo.window && !IsHidden()) SDL_RaiseWindow(mainVideo.window);
+}
+
+void VideoPresentOverlay(const std::uint32_t* pixels, int x, int y, int width, int height) {
+  if (!mainVideo.window || !pixels) return;
+  if (TakePendingFrame() && mainVideo.texture)
+    SDL_UpdateTexture(mainVideo.texture, nullptr, shownFrame.data(), kFramePitch);
+  overlayFrame = shownFrame;
+  overlayFrame.resize(kFramePixels, 0);
+  for (int row = 0; row < height; ++row) {
+    const int ty = y + row;
+    if (ty < 0 || ty >= kScreenHeight) continue;
+    for (int col = 0; col < width; ++col) {
+      const int tx = x + col;
+      if (tx < 0 || tx >= kScreenWidth) continue;
+      overlayFrame[static_cast<std::size_t>(ty) * kScreenWidth + tx] =
+          pixels[static_cast<std::size_t>(row) * width + col];
+    }
+  }
+  if (mainVideo.texture) SDL_UpdateTexture(mainVideo.texture, nullptr, overlayFrame.data(), kFramePitch);
+  Draw();
+}
+
+void VideoEndOverlay() {
+  if (overlayFrame.empty()) return;
+  overlayFrame.clear();
+  if (mainVideo.texture && !shownFrame.empty())
+    SDL_UpdateTexture(mainVideo.texture, nullptr, shownFrame.data(), kFramePitch);
+  if (mainVideo.window) Draw();
+}
+
+bool VideoMainWindowPointToFrame(std::uint32_t windowId, int& x, int& y) {
+  if (!mainVideo.window || windowId != mainVideo.windowId) return false;
+  // The renderer reports mouse events in the frame's logical coordinates already.
+  if (mainVideo.renderer) return true;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(mainVideo.window, &width, &height);
+  const SDL_Rect rect = LetterboxRect(width, height);
+  if (rect.w <= 0 || rect.h <= 0) return true;
+  x = (x - rect.x) * kScreenWidth / rect.w;
+  y = (y - rect.y) * kScreenHeight / rect.h;
+  return true;
 }

@@ -7,6 +7,8 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/ui/message_box_dialog.h"
+#include "platform/video/video.h"
 #include "platform/win/codepage.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"
@@ -124,11 +126,19 @@ int ShowWithSdl(const std::string& caption, const std::string& text, UINT type, 
   return pressed;
 }
 
+int ShowOverGame(const std::string& text, const std::string& caption, const ButtonSet& set) {
+  std::vector<MessageBoxButton> buttons;
+  for (int result : set.results) buttons.push_back({result, ButtonLabel(result)});
+  return ShowMessageBoxDialog(text, caption, buttons, set.fallback);
+}
+
 int ShowHere(const char* text, const char* caption, UINT type) {
   const std::string utf8Text = Cp932ToUtf8OrRaw(text ? text : "");
   const std::string utf8Caption = Cp932ToUtf8OrRaw(caption ? caption : "");
   const ButtonSet& set = ButtonsOf(type);
   if (IsAutomationMode()) return AnswerByAutomation(utf8Caption, utf8Text, set);
+  // SDL's own box would open behind the full-screen picture.
+  if (VideoIsFullscreen()) return ShowOverGame(text ? text : "", caption ? caption : "", set);
   return ShowWithSdl(utf8Caption, utf8Text, type, set);
 }
 

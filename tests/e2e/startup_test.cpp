@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -56,6 +57,10 @@ TEST(Startup, RunsTheAskedFramesAndClosesInTheOrderlyPath) {
   ProgramOptions o = ShortRun(folder, 120, {"--hash", "hashes.txt"});
   o.env = {{"LUMENFOLD_ERROR_LOG", "1"}};
   std::remove(folder.File("System.ini").c_str());
+  // Without System.ini the start asks for the drawing mode; the choice
+  // stored before answers it.
+  std::filesystem::create_directories(folder.File("user_data"));
+  WriteText(folder.File("user_data/Boot.dat"), std::string("\x2F\x03\0\0\x02\0\0\0\x01\0\0\0\x01\0\0\0\0\0\0\0", 20));
   const ProgramRun run = RunProgram(LUMENFOLD_BINARY, folder.Path(), o);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const auto hashes = Lines(ReadText(folder.File("hashes.txt")));
@@ -97,7 +102,7 @@ TEST(Startup, DumpsTheClearedFrameAt640x480) {
 TEST(Startup, SavesTheWindowPlacementOnCloseInWindowModeOnly) {
   for (const char* mode : {"1", "0"}) {
     ScopedGameFolder folder;
-    WriteText(folder.File("System.ini"), std::string("WindowMode=") + mode + "\nExit\n");
+    WriteText(folder.File("System.ini"), std::string("Direct3D=1\nWindowMode=") + mode + "\nExit\n");
     const ProgramRun run = RunProgram(LUMENFOLD_BINARY, folder.Path(), ShortRun(folder, 3));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::string placement = ReadText(folder.File("user_data/Window.dat"));
@@ -114,7 +119,7 @@ TEST(Startup, ASecondCopyAsksAndEndsTheFirstOnlyWhenToldTo) {
   ScopedGameFolder folder;
   std::string error;
   ASSERT_TRUE(MakeGameFolder(folder, error)) << error;
-  WriteText(folder.File("System.ini"), "Exit\n");
+  WriteText(folder.File("System.ini"), "Direct3D=1\nExit\n");
   ProgramOptions first;
   first.args = {"--fast", "--hash", "first.txt"};
   first.env = {{"LUMENFOLD_ERROR_LOG", "1"}};
