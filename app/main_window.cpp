@@ -15,6 +15,7 @@
 #include "data/window_placement.h"
 #include "gfx/device_restore.h"
 #include "gfx/surface.h"
+#include "platform/ui/dialog_box.h"
 #include "platform/video/video.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_queue.h"
@@ -53,6 +54,9 @@ LRESULT cMainWindow::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_CLOSE:
       if (m_nBusy > 0) {
         m_bClosePending = true;
+        // A dialog that holds the busy section up ends as closed, so that
+        // the close can follow.
+        if (const HWND dialog = GetActiveWindow()) PostMessageA(dialog, WM_CLOSE, 0, 0);
         return 0;
       }
       OnClose();

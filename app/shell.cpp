@@ -70,6 +70,9 @@ bool CreateMainWindow() {
     DestroyWindow(window);
     return false;
   }
+  // A message posted to the main thread wakes it from its wait for SDL
+  // events (a close during the start dialog, a request while inactive).
+  VideoInstallMessageWake();
   g_MainWindow.Attach(window);
   g_hWnd = window;
   SetTerminationTarget(window);

@@ -85,7 +85,7 @@ void MakeControls(Dialog& d) {
     c.id = item.id;
     c.text = item.text;
     c.style = item.style | ImpliedStyle(item.kind);
-    c.rect = RECT{DuToPx(item.x), DuToPx(item.y), DuToPx(item.x + item.cx), DuToPx(item.y + item.cy)};
+    c.rect = RECT{DuToPxX(item.x), DuToPxY(item.y), DuToPxX(item.x + item.cx), DuToPxY(item.y + item.cy)};
     d.controls.push_back(hwnd);
   }
 }
@@ -94,8 +94,8 @@ void MakeControls(Dialog& d) {
 RECT InitialRect(const DlgTemplate& source) {
   RECT work;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  const int width = DuToPx(source.cx) + 2 * FrameOf(source.style);
-  const int height = DuToPx(source.cy) + 2 * FrameOf(source.style) + CaptionOf(source.style);
+  const int width = DuToPxX(source.cx) + 2 * FrameOf(source.style);
+  const int height = DuToPxY(source.cy) + 2 * FrameOf(source.style) + CaptionOf(source.style);
   const int x = work.left + (work.right - work.left - width) / 2;
   const int y = work.top + (work.bottom - work.top - height) / 2;
   return RECT{x, y, x + width, y + height};
@@ -278,7 +278,7 @@ void SetDialogTurnHook(std::function<void(HWND dialog)> hook) { The().turnHook =
 
 BOOL MapDialogRect(HWND dialog, RECT* rect) {
   if (!Find(dialog) || !rect) return FALSE;
-  *rect = RECT{DuToPx(rect->left), DuToPx(rect->top), DuToPx(rect->right), DuToPx(rect->bottom)};
+  *rect = RECT{DuToPxX(rect->left), DuToPxY(rect->top), DuToPxX(rect->right), DuToPxY(rect->bottom)};
   return TRUE;
 }
 

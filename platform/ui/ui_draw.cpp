@@ -252,7 +252,7 @@ void DrawControl(Canvas& c, Window& w, bool focused) {
     case DlgControlKind::kAutoCheckBox: DrawChoice(c, w, focused); break;
     case DlgControlKind::kGroupBox: DrawGroupBox(c, w); break;
     case DlgControlKind::kStaticText: DrawStatic(c, w); break;
-    case DlgControlKind::kStaticPicture: c.Edge(0, 0, c.Width(), c.Height(), kShadow, kLight); break;
+    case DlgControlKind::kStaticPicture: break;
     case DlgControlKind::kEdit: DrawEdit(c, w, focused); break;
     case DlgControlKind::kListBox: DrawList(c, w, focused); break;
   }
@@ -291,7 +291,8 @@ void DrawDialog(Dialog& d, RasterSurface& out) {
   for (HWND hwnd : order) {
     Window& w = *Find(hwnd);
     const int width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
-    if (!(w.style & WS_VISIBLE) || width <= 0 || height <= 0) continue;
+    // An empty picture shows nothing, not even its face.
+    if (!(w.style & WS_VISIBLE) || width <= 0 || height <= 0 || w.kind == DlgControlKind::kStaticPicture) continue;
     RasterSurface picture(width, height, RasterFormat::X8R8G8B8);
     Canvas c{picture, d.font};
     DrawControl(c, w, d.focus == hwnd);

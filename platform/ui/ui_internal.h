@@ -98,8 +98,10 @@ INT_PTR RunDialog(const DlgTemplate& source, HWND parent, DLGPROC procedure, LPA
 inline int FrameOf(DWORD style) { return (style & (WS_CAPTION | DS_MODALFRAME | WS_THICKFRAME)) ? kFrameSize : 0; }
 inline int CaptionOf(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0; }
 
-// dialog units to pixels
-inline int DuToPx(int du) { return du * 3 / 2; }
+// Dialog units to pixels: the base units of the dialogs' 9-point face, 6.75
+// by 12 pixels (a unit is a quarter of the width, an eighth of the height).
+inline int DuToPxX(int du) { return du * 27 / 16; }
+inline int DuToPxY(int du) { return du * 3 / 2; }
 
 // Controls (ui_controls.cpp).
 LRESULT ControlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

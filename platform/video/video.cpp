@@ -625,8 +625,12 @@ void VideoDestroyDialogWindow(VideoDialogWindow* window) {
   if (!window) return;
   SDL_DestroyWindow(window->window);
   delete window;
-  // The keyboard goes back to the main window, as it does when a modal window closes.
-  if (mainVideo.window && !IsHidden()) SDL_RaiseWindow(mainVideo.window);
+  // The keyboard goes back to the main window, as it does when a modal window
+  // closes; without a window manager only an explicit focus brings it back.
+  if (mainVideo.window && !IsHidden()) {
+    SDL_RaiseWindow(mainVideo.window);
+    SDL_SetWindowInputFocus(mainVideo.window);
+  }
 }
 
 void VideoPresentOverlay(const std::uint32_t* pixels, int x, int y, int width, int height) {

@@ -129,9 +129,9 @@ TEST_F(LiveFramework, AttachRemembersThePlaceInTheClientAreaThatPlaceKeeps) {
     placed = {placed.left - origin.x, placed.top - origin.y, placed.right - origin.x, placed.bottom - origin.y};
   }});
   // The template puts it at (80, 30) dialog units.
-  EXPECT_EQ(bar.m_ptPos.x, 120);
+  EXPECT_EQ(bar.m_ptPos.x, 135);
   EXPECT_EQ(bar.m_ptPos.y, 45);
-  EXPECT_EQ(placed.left, 120);
+  EXPECT_EQ(placed.left, 135);
   EXPECT_EQ(placed.top, 45);
   EXPECT_EQ(placed.right - placed.left, 33);
   EXPECT_EQ(placed.bottom - placed.top, 44);

@@ -139,14 +139,14 @@ TEST_F(LiveDialog, GeometryFollowsDialogUnitsFrameAndCaption) {
   const auto same = [](RECT a, RECT b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
   };
-  EXPECT_TRUE(same(window, RECT{100, 50, 406, 225}));
-  EXPECT_TRUE(same(client, RECT{0, 0, 300, 150}));
+  EXPECT_TRUE(same(window, RECT{100, 50, 443, 225}));
+  EXPECT_TRUE(same(client, RECT{0, 0, 337, 150}));
   EXPECT_EQ(origin.x, 103);
   EXPECT_EQ(origin.y, 72) << "frame 3 and caption 19 above the client area";
   EXPECT_EQ(back.x, 47);
   EXPECT_EQ(back.y, 8);
-  EXPECT_TRUE(same(control, RECT{313, 117, 388, 138})) << "(140, 30) to (190, 44) units from the client origin";
-  EXPECT_TRUE(same(moved, RECT{313, 117, 343, 137}));
+  EXPECT_TRUE(same(control, RECT{339, 117, 423, 138})) << "(140, 30) to (190, 44) units from the client origin";
+  EXPECT_TRUE(same(moved, RECT{339, 117, 369, 137}));
 }
 
 TEST_F(LiveDialog, MetricsAndTheWorkAreaOfTheDesktop) {
@@ -193,7 +193,7 @@ TEST_F(LiveDialog, AWindowedDialogHasAnSdlWindowOfItsOwnThatTakesTheMouse) {
       SDL_PushEvent(&e);
     }
   })});
-  EXPECT_EQ(width, 306);
+  EXPECT_EQ(width, 343);
   EXPECT_EQ(height, 175);
   EXPECT_EQ(x, rect.left);
   EXPECT_EQ(y, rect.top);
@@ -244,8 +244,8 @@ TEST_F(LiveDialog, TheDrawnDialogHasItsCaptionBarAndButtonFaceWhereDialogUnitsPu
     CheckDlgButton(d, kRadio1, BST_CHECKED);
     RenderDialog(d, picture);
   })});
-  // 200 x 100 units: 300 x 150 pixels of client, a 3-pixel frame and a 19-pixel caption.
-  ASSERT_EQ(picture.width, 306);
+  // 200 x 100 units: 337 x 150 pixels of client, a 3-pixel frame and a 19-pixel caption.
+  ASSERT_EQ(picture.width, 343);
   ASSERT_EQ(picture.height, 175);
   const auto at = [&](int x, int y) { return picture.Get(x, y) & 0xFFFFFF; };
   const struct {
@@ -256,15 +256,16 @@ TEST_F(LiveDialog, TheDrawnDialogHasItsCaptionBarAndButtonFaceWhereDialogUnitsPu
       {"caption bar, left end", 3, 3, 0x0A246A},
       {"caption bar, right end", 302, 21, 0x0A246A},
       {"client area below the caption", 3, 22, 0xD4D0C8},
-      // Cancel at (140, 30) units = (210, 45) px from the client origin (3, 22).
-      {"Cancel's top-left light edge", 213, 67, 0xFFFFFF},
-      {"Cancel's face", 215, 69, 0xD4D0C8},
-      {"Cancel's bottom-right dark edge", 213 + 74, 67 + 20, 0x404040},
+      // Cancel at (140, 30) units = (236, 45) px from the client origin (3, 22),
+      // 84 x 21 px.
+      {"Cancel's top-left light edge", 239, 67, 0xFFFFFF},
+      {"Cancel's face", 241, 69, 0xD4D0C8},
+      {"Cancel's bottom-right dark edge", 239 + 83, 67 + 20, 0x404040},
       // The edit at (10, 10) units: a sunken edge, then white.
-      {"edit's outer edge", 18, 37, 0x808080},
-      {"edit's inside", 22, 41, 0xFFFFFF},
+      {"edit's outer edge", 19, 37, 0x808080},
+      {"edit's inside", 23, 41, 0xFFFFFF},
       // The first radio at (10, 45) units inside the group box: its dot.
-      {"checked radio's dot", 23, 95, 0x000000},
+      {"checked radio's dot", 24, 95, 0x000000},
   };
   for (const auto& c : cases) EXPECT_EQ(at(c.x, c.y), c.colour) << c.what;
   int captionText = 0;

@@ -130,13 +130,35 @@ int XvfbDisplay::Run(const std::vector<std::string>& argv, std::string* out) con
 
 namespace {
 
-unsigned long FirstWindow(const XvfbDisplay& display, const std::string& how, const std::string& pattern) {
+std::vector<unsigned long> Windows(const XvfbDisplay& display, const std::string& how, const std::string& pattern) {
   std::string out;
-  if (display.Run({"xdotool", "search", "--onlyvisible", how, pattern}, &out) != 0) return 0;
+  std::vector<unsigned long> ids;
+  if (display.Run({"xdotool", "search", "--onlyvisible", how, pattern}, &out) != 0) return ids;
   std::istringstream lines(out);
-  unsigned long id = 0;
-  lines >> id;
-  return id;
+  for (unsigned long id = 0; lines >> id;) ids.push_back(id);
+  return ids;
+}
+
+unsigned long FirstWindow(const XvfbDisplay& display, const std::string& how, const std::string& pattern) {
+  const std::vector<unsigned long> ids = Windows(display, how, pattern);
+  return ids.empty() ? 0 : ids.front();
+}
+
+// The values of a `getwindowgeometry --shell` answer.
+bool Geometry(const XvfbDisplay& display, unsigned long window, const char* first, const char* second, int& a,
+              int& b) {
+  std::string out;
+  if (display.Run({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}, &out) != 0) return false;
+  bool haveA = false, haveB = false;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    if (key == first) a = std::stoi(line.substr(eq + 1)), haveA = true;
+    if (key == second) b = std::stoi(line.substr(eq + 1)), haveB = true;
+  }
+  return haveA && haveB;
 }
 
 }  // namespace
@@ -145,16 +167,20 @@ unsigned long XvfbDisplay::FindWindow(const std::string& name) const { return Fi
 
 unsigned long XvfbDisplay::FindProgramWindow() const { return FirstWindow(*this, "--class", "lumenfold"); }
 
-bool XvfbDisplay::WindowPosition(unsigned long window, int& x, int& y) const {
-  std::string out;
-  if (Run({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}, &out) != 0) return false;
-  bool haveX = false, haveY = false;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("X=", 0) == 0) x = std::stoi(line.substr(2)), haveX = true;
-    if (line.rfind("Y=", 0) == 0) y = std::stoi(line.substr(2)), haveY = true;
+unsigned long XvfbDisplay::FindDialogWindow() const {
+  for (const unsigned long id : Windows(*this, "--class", "lumenfold")) {
+    int width = 0, height = 0;
+    if (WindowSize(id, width, height) && (width != 640 || height != 480)) return id;
   }
-  return haveX && haveY;
+  return 0;
+}
+
+bool XvfbDisplay::WindowPosition(unsigned long window, int& x, int& y) const {
+  return Geometry(*this, window, "X", "Y", x, y);
+}
+
+bool XvfbDisplay::WindowSize(unsigned long window, int& width, int& height) const {
+  return Geometry(*this, window, "WIDTH", "HEIGHT", width, height);
 }
 
 bool XvfbDisplay::Focus(unsigned long window) const {

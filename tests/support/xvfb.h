@@ -41,8 +41,12 @@ class XvfbDisplay {
   unsigned long FindWindow(const std::string& name) const;
   // The first visible window of the program's window class.
   unsigned long FindProgramWindow() const;
+  // The first visible window of the program that is not 640 x 480: a dialog
+  // while the main window stands behind it (or is not shown yet).
+  unsigned long FindDialogWindow() const;
   // The window's top-left corner on the screen; false when it is gone.
   bool WindowPosition(unsigned long window, int& x, int& y) const;
+  bool WindowSize(unsigned long window, int& width, int& height) const;
   // Gives the window the keyboard focus (there is no window manager).
   bool Focus(unsigned long window) const;
   // Keys by their X names ("Return", "Tab", "space", "Down", "a").
