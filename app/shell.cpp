@@ -62,11 +62,10 @@ bool SettleSingleInstance(HANDLE mutex) {
   return true;
 }
 
-bool CreateMainWindow() {
+// False with the reason in `error`.
+bool CreateMainWindow(std::string& error) {
   const HWND window = CreateWindowHandle(MainWindowProc, nullptr);
-  std::string error;
   if (!VideoInit(error) || !VideoCreateWindow(window, "", kScreenWidth, kScreenHeight, error)) {
-    ReportPrint("%s", error.c_str());
     DestroyWindow(window);
     return false;
   }
@@ -153,18 +152,25 @@ int WinMain(const std::string& commandLine, int showCommand) {
   ToAbsolutePath(reportPath);
   if (!ReportOpen(reportPath)) return 0;
   ReportPrint("App : ver %s", kProgramVersion);
-  WriteSystemReport();
+  // The clock needs time to pass, not the processor: it is measured while
+  // the window is made, and the machine block is written once it is known.
+  StartCpuClockMeasurement();
 
   g_bStartedByEditor = showCommand == SW_SHOW ? 1 : 0;
 
   bool alreadyRunning = false;
   HANDLE mutex = CreateInstanceMutex(kInstanceMutexName, alreadyRunning);
   if (alreadyRunning && !SettleSingleInstance(mutex)) {
+    WriteSystemReport();
     CloseInstanceMutex(mutex);
     return 0;
   }
 
-  if (!CreateMainWindow()) {
+  std::string windowError;
+  const bool windowMade = CreateMainWindow(windowError);
+  WriteSystemReport();
+  if (!windowMade) {
+    ReportPrint("%s", windowError.c_str());
     ErrorBox("ウインドウが生成出来ません！");
     CloseInstanceMutex(mutex);
     return 0;

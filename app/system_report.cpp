@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include "core/format.h"
@@ -132,6 +133,20 @@ double MeasureCpuClock() {
   return CpuClockFromSamples(samples);
 }
 
+namespace {
+
+std::future<double>& ClockBesideTheStart() {
+  static std::future<double> clock;
+  return clock;
+}
+
+}  // namespace
+
+void StartCpuClockMeasurement() {
+  std::future<double>& clock = ClockBesideTheStart();
+  if (!clock.valid()) clock = std::async(std::launch::async, MeasureCpuClock);
+}
+
 void GetCpuInfo(CpuInfo* info) {
   if (!info) return;
   *info = CpuInfo{};
@@ -140,7 +155,8 @@ void GetCpuInfo(CpuInfo* info) {
   } else {
     ReadCpuInfoParts(*info);
   }
-  info->dClockHz = MeasureCpuClock();
+  std::future<double>& clock = ClockBesideTheStart();
+  info->dClockHz = clock.valid() ? clock.get() : MeasureCpuClock();
 }
 
 int GetWindowsVersionName(std::string& text, int& major, int& minor) {

@@ -23,8 +23,12 @@ struct CpuInfo {
 };
 
 // Appends the machine block to the report file; 0 when it cannot be opened.
-// Takes a few tens of milliseconds: the processor clock is measured.
+// Takes a few tens of milliseconds when the processor clock has not been
+// measured beside the start.
 int WriteSystemReport();
+// Measures the processor clock on a thread of its own; the next GetCpuInfo
+// takes that measurement (waiting for its end) instead of making one.
+void StartCpuClockMeasurement();
 
 // The version text "<name> <detail> PID <platform> Build <build>" and the
 // major and minor version; 0 (text empty, versions 0) when the query fails.
