@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/keyboard_hook.h"
 #include "app/main_window.h"
 #include "app/system_report.h"
 #include "core/error_box.h"
@@ -12,6 +13,7 @@
 #include "gfx/device.h"
 #include "gfx/digit_strips.h"
 #include "gfx/font.h"
+#include "gfx/surface.h"
 #include "platform/audio/audio_device.h"
 #include "platform/video/video.h"
 #include "platform/win/message_box.h"
@@ -94,6 +96,18 @@ void RunMainLoop(MSG& msg) {
   }
 }
 
+// How many double-byte glyphs the full-width atlases of the first two fonts
+// hold by the end of the run.
+void ReportAtlasGlyphs() {
+  if (!lpDTCon && !lpDDCon) return;
+  const struct {
+    const char* format;
+    const cFont& font;
+  } rows[] = {{"Font10 : %d", g_Font[0]}, {"Font16 : %d", g_Font[1]}};
+  for (const auto& r : rows)
+    if (r.font.m_lpFastFont_FullAdd) ReportPrint(r.format, r.font.m_lpFastFont_FullAdd->nCount);
+}
+
 }  // namespace
 
 void SuspendWorkerThreads() {
@@ -130,6 +144,7 @@ unsigned GameLoop(void*) {
 }
 
 void ExitApplication() {
+  ReportAtlasGlyphs();
   timeEndPeriod(1);
   ReleaseDirectSound();
   g_BgmManager.Release();
@@ -137,6 +152,7 @@ void ExitApplication() {
   ReleaseFonts();
   ReleaseDigitStrips();
   DDReleaseAll();
+  cHook::Unhook();
   VideoDestroyWindow();
   // Every sound and music player is gone: nothing renders into the output.
   AudioCloseDevice();

@@ -231,3 +231,28 @@ TEST(Startup, AnUnknownOptionIsRefusedWithAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The release at the end reports how full the first two fonts' full-width
+// atlases got; only DirectDraw keeps atlases with this System.ini.
+TEST(Startup, TheEndReportsTheFontAtlasesOfTheFirstTwoFonts) {
+  const struct {
+    const char* ini;
+    const char* tail;
+  } cases[] = {{"Direct3D=0\nWindowMode=1\nBpp=32\nExit\n", "\nFont10 : 256\nFont16 : 256\n"},
+               {"Direct3D=1\nWindowMode=1\nExit\n", "\nD3DCAPS2_DYNAMICTEXTURES\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    ScopedGameFolder folder;
+    WriteText(folder.File("System.ini"), c.ini);
+    const ProgramRun run = RunProgram(LUMENFOLD_BINARY, folder.Path(), ShortRun(folder, 3));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string report = ReadText(folder.File("Report_Game.txt"));
+    const std::string tail = c.tail;
+    ASSERT_GE(report.size(), tail.size());
+    EXPECT_EQ(report.substr(report.size() - tail.size()), tail) << report;
+  }
+}
+
+}  // namespace
