@@ -73,6 +73,12 @@ class DialogWindows : public testing::Test {
     EXPECT_TRUE(program.WaitUntil([&] { return (dialog = m_Display.FindDialogWindow()) != 0; }, "the dialog"));
     if (!dialog) return 0;
     EXPECT_TRUE(m_Display.WindowPosition(dialog, x, y));
+    // The window may stand on the screen before its first picture does.
+    const auto drawn = [&] {
+      const std::uint32_t corner = Shot().At(x + 5, y + 5);
+      return corner == kCaptionBar || corner == kFace;
+    };
+    EXPECT_TRUE(program.WaitUntil(drawn, "the dialog's picture"));
     EXPECT_TRUE(m_Display.Focus(dialog));
     return dialog;
   }
