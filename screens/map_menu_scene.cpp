@@ -288,8 +288,9 @@ void cMapMenuScene::AutoSaveQuestion() {
   if (decided || Cancelled()) {
     PlaySystemSound(decided ? kSoundDecide : kSoundCancel);
     if (decided && g_MenuCursor.Current().nRow == 0) {
-      g_SaveData.SaveStorySlot(g_SaveData.nSaveSlot);
+      // The switch first, so that the slot written keeps it.
       g_SaveData.bAutoSave = 1;
+      g_SaveData.SaveStorySlot(g_SaveData.nSaveSlot);
     } else if (decided) {
       g_SaveData.bAutoSave = 0;
     }

@@ -53,6 +53,7 @@ struct StagePoint {
   bool automatic;
   std::int32_t opensAfter[2];  // any one of these cleared opens it (0: none); none at all: always open
   const char* title;
+  bool endsStory = false;  // its clear goes back to the title
 };
 
 const StagePoint kStagePoints[] = {
@@ -60,7 +61,7 @@ const StagePoint kStagePoints[] = {
     {7, 7, 2, kMapIconStage, false, {1, 0}, "ふたつの谷"},
     {14, 4, 3, kMapIconStage, false, {2, 0}, "レンガの丘"},
     {14, 10, 4, kMapIconStage, false, {2, 0}, "夕暮れの崖"},
-    {20, 7, 5, kMapIconCastle, false, {3, 4}, "夜の城"},
+    {20, 7, 5, kMapIconCastle, false, {3, 4}, "夜の城", true},
 };
 
 constexpr int kSignX = 11, kSignY = 7;
@@ -93,6 +94,7 @@ cMapPoint Point(const StagePoint& s) {
   entrance.nStageNumber = s.stage;
   entrance.bPassable = s.automatic ? 0 : 1;  // 1: waits for the decide key
   entrance.bReplayable = 1;
+  entrance.nSettingL6 = s.endsStory ? 2 : 0;
   entrance.strStageTitle = s.title;
   entrance.strStageFile = DefaultStagePath(name);
   for (const std::int32_t before : s.opensAfter) {

@@ -240,12 +240,12 @@ TEST_F(Menus, AStoryGameSavedFromTheMapMenuAutoSavesAfterAStageAndContinuesThere
   EXPECT_TRUE(saved.Still(kFirstStageBanner, kFirstStageBanner + 78));
   EXPECT_TRUE(saved.Still(kMapAfterClear, kMapAfterClear + 20));
   ASSERT_TRUE(Exists(UserData() + "/story/Story01.dat"));
-  // Written by the save and again by switching auto-save on, which sets
-  // the switch after it writes.
+  // Written by the save and again by switching auto-save on, which keeps
+  // the switch.
   const cSaveData first = SlotFile(slot);
   EXPECT_EQ(first.nTotalScore, 100);
   EXPECT_EQ(first.nSaveSlot, 0);
-  EXPECT_EQ(first.bAutoSave, 0);
+  EXPECT_EQ(first.bAutoSave, 1);
   EXPECT_EQ(first.vecStageFlags.at(1), 1);
   const std::string firstBytes = ReadText(UserData() + "/story/Story01.dat");
 

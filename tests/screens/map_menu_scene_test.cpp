@@ -216,7 +216,7 @@ TEST_F(MapMenuSceneTest, AutoSaveSwitch) {
     bool written;
     std::vector<int> sounds;
   } cases[] = {
-      {"on: saves first, then switches", 3, 0, 1, {kUp, kDecide}, 1, true, {1}},
+      {"on: switches, then saves with the switch on", 3, 0, 1, {kUp, kDecide}, 1, true, {1}},
       {"off", 3, 1, 0, {kDown, kDecide}, 0, false, {1}},
       {"on again keeps it on and saves", 3, 1, 0, {kDecide}, 1, true, {1}},
       {"cancel leaves it", 3, 1, 0, {kDown, kCancel}, 1, false, {2}},
@@ -243,7 +243,7 @@ TEST_F(MapMenuSceneTest, AutoSaveSwitch) {
     EXPECT_EQ(g_SaveData.bAutoSave, c.flagAfter);
     EXPECT_EQ(Exists(SlotFile(folder, 3)), c.written);
     if (c.written) {
-      EXPECT_TRUE(SameBytes(ReadText(SlotFile(folder, 3)), ExpectedSlotBytes(c.flag))) << "written before the switch";
+      EXPECT_TRUE(SameBytes(ReadText(SlotFile(folder, 3)), ExpectedSlotBytes(c.flagAfter))) << "written with the switch";
     }
     EXPECT_EQ(menu.nState, cMapMenuScene::kStateMenu);
     EXPECT_EQ(g_MenuCursor.Current().nRow, kRowAutoSave);
