@@ -8,7 +8,8 @@
 // are read against. The kernel counts the spawning process's memory into a
 // child's peak (the image its exec replaced), so the baseline's peak is the
 // floor of both. BM_MeasureCpuClock is the fixed wait inside every start:
-// the processor clock measured for the report log.
+// the processor clock measured for the report log. BM_LoadSoundFont is the
+// music's SoundFont, which every start loads.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -24,9 +25,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/system_report.h"
+#include "platform/midi/midi_synth.h"
+#include "platform/midi/soundfont_threads.h"
 #include "tests/support/program_env.h"
 
 namespace {
@@ -189,5 +193,21 @@ BENCHMARK(BM_MeasureCpuClock)->Unit(benchmark::kMillisecond);
 
 void BM_StartTrue(benchmark::State& state) { RunStarts(state, {"/bin/true"}); }
 BENCHMARK(BM_StartTrue)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The General MIDI SoundFont a start loads for its music, into a fresh
+// synthesizer: with OpenMP's pool of a thread a core (0) and with the
+// loading thread alone (1). A fresh thread each time, so each load starts
+// its pool (or not) as a start does. Last: the SoundFont raises this
+// process's peak, which every later spawn inherits.
+void BM_LoadSoundFont(benchmark::State& state) {
+  const bool alone = state.range(0) != 0;
+  for (auto _ : state) {
+    std::thread([alone] {
+      if (alone) LoadSoundFontsOnThisThreadOnly();
+      benchmark::DoNotOptimize(MakeFluidSynth(MidiMapperSetup{}.soundFont, 44100));
+    }).join();
+  }
+}
+BENCHMARK(BM_LoadSoundFont)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/audio/audio_stream.h"
 #include "platform/midi/midi_synth.h"
+#include "platform/midi/soundfont_threads.h"
 #include "platform/win/message_queue.h"
 
 namespace {
@@ -181,6 +182,7 @@ MMRESULT OnStream(HMIDISTRM stream, Verb verb) {
 
 IMidiSynth* MapperSynth(MidiMapper& mapper, int rate) {
   if (!mapper.synth || mapper.synthRate != rate) {
+    LoadSoundFontsOnThisThreadOnly();
     mapper.synth = mapper.setup.makeSynth ? mapper.setup.makeSynth(rate) : MakeFluidSynth(mapper.setup.soundFont, rate);
     mapper.synthRate = mapper.synth ? rate : 0;
   }
