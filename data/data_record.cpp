@@ -302,15 +302,16 @@ const cRecordLayout* cDataRecord::FindSharedAnew(std::int32_t version) {
     RegisterOwn(version);
     return nullptr;
   }
-  // A list of records asks for the same layout record after record: the
-  // last shared one this thread found answers without the index. A shared
-  // layout never changes again, so it stays valid.
-  thread_local const cRecordLayout* t_lastShared = nullptr;
-  if (t_lastShared && t_lastShared->type == type && t_lastShared->version == version) return m_pLayout = t_lastShared;
+  // The last shared layout this thread found answers without the index.
+  LastShared& last = t_lastShared;
+  if (last.layout && last.type == type && last.version == version) return m_pLayout = last.layout;
   const cRecordLayout* layout = FindInIndex(type, version);
   if (!layout) layout = FindInStore(type, version);
   const LayoutState state = layout ? layout->state.load(std::memory_order_acquire) : LayoutState::kCandidate;
-  if (state == LayoutState::kShared) return m_pLayout = t_lastShared = layout;
+  if (state == LayoutState::kShared) {
+    last = LastShared{type, version, layout};
+    return m_pLayout = layout;
+  }
   RegisterOwn(version);
   if (state == LayoutState::kCandidate) {
     // Set during this registration only when RegisterFields asked for it.
@@ -321,7 +322,7 @@ const cRecordLayout* cDataRecord::FindSharedAnew(std::int32_t version) {
   return nullptr;
 }
 
-void cDataRecord::UseLayout(std::int32_t version) { FindShared(version); }
+void cDataRecord::UseLayoutAnew(std::int32_t version) { FindShared(version); }
 
 const cLayoutSlots& cDataRecord::SlotsFor(std::int32_t version, std::unique_ptr<cLayoutSlots>& own) {
   if (const cRecordLayout* shared = FindShared(version)) return shared->slots;
@@ -359,9 +360,42 @@ bool cDataRecord::SharedDescs(std::int32_t version, std::vector<cFieldDesc>& fie
   return true;
 }
 
+// A record read through its type's shared layout, when the file holds every
+// field and string that layout has and the counts say so: the common case,
+// checked once for the counts and the fields instead of piece by piece.
+// False, with nothing taken, otherwise.
+bool cDataRecord::ReadWhole(DataFile& file, const cLayoutSlots& slots) {
+  const std::size_t head = 4 + slots.fieldBytes;
+  if (slots.runs.empty() || file.IsBroken() || file.Remaining() < head + 4) return false;
+  const char* at = file.Peek();
+  std::int32_t fields = 0, strings = 0;
+  std::memcpy(&fields, at, 4);
+  std::memcpy(&strings, at + head, 4);
+  if (fields != static_cast<std::int32_t>(slots.fields.size()) ||
+      strings != static_cast<std::int32_t>(slots.strings.size()))
+    return false;
+  const char* from = file.Take(head + 4) + 4;
+  const std::uintptr_t base = AddressOf(this);
+  for (const cLayoutRun& r : slots.runs) {
+    DataFile::CopyBytes(RunAt(r, base), from, r.bytes);
+    from += r.bytes;
+  }
+  bool hasCR = false;
+  for (const cLayoutString& s : slots.strings)
+    if (!ReadString(*StringAt(s, base), file, hasCR)) return true;
+  if (hasCR && g_bStripCR) StripCR(slots);
+  return true;
+}
+
 void cDataRecord::Read(DataFile& file) {
+  const cRecordLayout* shared = FindShared(file.Version());
+  if (!shared || !ReadWhole(file, shared->slots)) ReadPiecewise(file, shared);
+  if (g_nDataVersion != file.Version()) UseLayout(g_nDataVersion);
+}
+
+void cDataRecord::ReadPiecewise(DataFile& file, const cRecordLayout* shared) {
   std::unique_ptr<cLayoutSlots> own;
-  const cLayoutSlots& slots = SlotsFor(file.Version(), own);
+  const cLayoutSlots& slots = shared ? shared->slots : CurrentSlots(own);
   const std::uintptr_t base = AddressOf(this);
   std::int32_t count = 0;
   if (file.ReadInt32(count)) {
@@ -389,7 +423,6 @@ void cDataRecord::Read(DataFile& file) {
     }
     if (!file.IsBroken()) ReadStrings(file, slots);
   }
-  if (g_nDataVersion != file.Version()) UseLayout(g_nDataVersion);
 }
 
 void cDataRecord::ReadStrings(DataFile& file) {

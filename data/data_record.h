@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "data/small_byte_list.h"
@@ -100,6 +101,8 @@ class DataFile {
   const std::string& Bytes() const { return m_bytes; }
   const std::string& Path() const { return m_path; }
 
+  // Where the next byte is (Remaining() says how many follow).
+  const char* Peek() const { return m_bytes.data() + m_position; }
   // The next `n` bytes, or null (and the file broken) when they are not there.
   const char* Take(std::size_t n) {
     if (m_bBroken || Remaining() < n) {
@@ -205,7 +208,15 @@ class cDataRecord {
   void AddStringField(std::string& s);
   // What a constructor calls in place of RegisterFields: the lists then
   // describe `version`'s layout, the shared one where the type has it.
-  void UseLayout(std::int32_t version);
+  // Inline for the constructors: a new record of the type this thread
+  // found last takes that layout at once.
+  void UseLayout(std::int32_t version) {
+    const LastShared& last = t_lastShared;
+    if (!m_pLayout && !m_bOwnLayout && last.layout && last.version == version && last.type == &typeid(*this))
+      m_pLayout = last.layout;
+    else
+      UseLayoutAnew(version);
+  }
   // This record registers itself before every use instead of sharing its
   // type's layout. A RegisterFields whose registration depends on more than
   // the version, or names members of another object, calls it (the type
@@ -225,6 +236,16 @@ class cDataRecord {
     std::vector<cStringDesc> strings;
   };
 
+  // The shared layout this thread found last: a list of records asks for
+  // the same one record after record. A shared layout never changes again,
+  // so it stays valid.
+  struct LastShared {
+    const std::type_info* type;
+    std::int32_t version;
+    const cRecordLayout* layout;
+  };
+  inline static thread_local LastShared t_lastShared{nullptr, 0, nullptr};
+
   void AddField(void* p, int count, int size);
   Lists& OwnLists();
   // Registers this record itself, as every record once did before each use.
@@ -232,6 +253,7 @@ class cDataRecord {
   // The shared layout for `version`, kept as this record's; null after
   // registering this record itself when its type has none.
   const cRecordLayout* FindShared(std::int32_t version);
+  void UseLayoutAnew(std::int32_t version);
   // FindShared when the layout held is not the one asked for.
   const cRecordLayout* FindSharedAnew(std::int32_t version);
   // The slots an operation works on: the shared ones, or this record's own
@@ -240,6 +262,10 @@ class cDataRecord {
   // The slots of the lists as they stand, without registering.
   const cLayoutSlots& CurrentSlots(std::unique_ptr<cLayoutSlots>& own) const;
   void ReadStrings(DataFile& file, const cLayoutSlots& slots);
+  bool ReadWhole(DataFile& file, const cLayoutSlots& slots);
+  // Any other record part, field by field where it must be (`shared`: the
+  // layout FindShared gave, or null).
+  void ReadPiecewise(DataFile& file, const cRecordLayout* shared);
   void WriteStrings(DataFile& file, const cLayoutSlots& slots);
   // Strips the strings from `first` on.
   void StripCR(const cLayoutSlots& slots, std::size_t first = 0);
@@ -297,8 +323,12 @@ template <class ByteList>
 bool ReadByteList(ByteList& list, DataFile& file) {
   std::int32_t count = 0;
   if (!ReadListCount(file, 1, count)) return false;
+  // The count is checked against what is left: the bytes are taken before
+  // the list changes, so the file's place is not looked up again after it.
+  const char* bytes = file.Take(static_cast<std::size_t>(count));
   list.resize(static_cast<std::size_t>(count));
-  return file.ReadBytes(list.data(), list.size());
+  DataFile::CopyBytes(list.data(), bytes, list.size());
+  return true;
 }
 
 template <class ByteList>
@@ -339,10 +369,14 @@ bool ReadEntries(std::vector<T>& list, std::int32_t count, DataFile& file, ReadO
 template <class T>
 bool ReadRecordList(std::vector<T>& list, DataFile& file) {
   std::int32_t count = 0;
+  // Most condition lists of a large stage are empty, replacing an empty one:
+  // their count is looked at in place.
+  if (list.capacity() == 0 && !file.IsBroken() && file.Remaining() >= 4) {
+    std::memcpy(&count, file.Peek(), 4);
+    if (count == 0) return file.Take(4) != nullptr;
+  }
   // A record is at least its two counts: 8 bytes.
   if (!ReadListCount(file, 8, count)) return false;
-  // Most condition lists of a large stage are empty, replacing an empty one.
-  if (count == 0 && list.capacity() == 0) return true;
   return ReadEntries(list, count, file, [&file](T& record) { record.Read(file); });
 }
 

@@ -4,6 +4,7 @@
 // state passed from one record to another through it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <latch>
@@ -100,12 +101,15 @@ std::string Content(cDataRecord& r, std::int32_t version) {
 
 // How a case changes the record part a file of the version holds.
 enum class Count { kRegistered, kOneFewer, kNone, kOneMore, kNegative };
-enum class Cut { kWhole, kInsideTheFields, kInsideTheStrings };
+enum class Strings { kRegistered, kOneFewer, kOneMore, kNegative, kEmpty, kWithoutCR, kFirstOfLengthZero };
+enum class Cut { kWhole, kInsideTheFields, kInsideTheStringCount, kInsideTheFirstLength, kInsideTheStrings };
 
 struct ReadCase {
   const char* name;
   Count count;
   Cut cut;
+  Strings strings = Strings::kRegistered;
+  bool brokenBefore = false;  // the file is broken before the record is read
 };
 
 constexpr ReadCase kReadCases[] = {
@@ -115,7 +119,17 @@ constexpr ReadCase kReadCases[] = {
     {"one field more", Count::kOneMore, Cut::kWhole},
     {"a negative count", Count::kNegative, Cut::kWhole},
     {"cut inside the fields", Count::kRegistered, Cut::kInsideTheFields},
+    {"cut inside the string count", Count::kRegistered, Cut::kInsideTheStringCount},
+    {"cut inside the first string's length", Count::kRegistered, Cut::kInsideTheFirstLength},
     {"cut inside the strings", Count::kRegistered, Cut::kInsideTheStrings},
+    {"one string fewer", Count::kRegistered, Cut::kWhole, Strings::kOneFewer},
+    {"one string more", Count::kRegistered, Cut::kWhole, Strings::kOneMore},
+    {"a negative string count", Count::kRegistered, Cut::kWhole, Strings::kNegative},
+    {"empty strings", Count::kRegistered, Cut::kWhole, Strings::kEmpty},
+    {"strings without a CR", Count::kRegistered, Cut::kWhole, Strings::kWithoutCR},
+    {"a first string of length zero", Count::kRegistered, Cut::kWhole, Strings::kFirstOfLengthZero},
+    {"one field fewer and one string fewer", Count::kOneFewer, Cut::kWhole, Strings::kOneFewer},
+    {"a file broken before", Count::kRegistered, Cut::kWhole, Strings::kRegistered, true},
 };
 
 std::int32_t FieldCount(Count c, std::int32_t registered) {
@@ -127,6 +141,31 @@ std::int32_t FieldCount(Count c, std::int32_t registered) {
     case Count::kNegative: return -1;
   }
   return registered;
+}
+
+std::int32_t StringCount(Strings c, std::int32_t registered) {
+  switch (c) {
+    case Strings::kOneFewer: return std::max(registered - 1, 0);
+    case Strings::kOneMore: return registered + 1;
+    case Strings::kNegative: return -1;
+    default: return registered;
+  }
+}
+
+// The strings of the record part: as many as the count says there are, at
+// most the registered ones.
+void PutStrings(Bytes& b, const std::vector<cStringDesc>& strings, Strings c) {
+  const std::int32_t count = StringCount(c, static_cast<std::int32_t>(strings.size()));
+  b.I32(count);
+  for (std::size_t i = 0; i < strings.size() && static_cast<std::int32_t>(i) < count; ++i) {
+    std::string text = *strings[i].pointer;
+    if (c == Strings::kEmpty) text.clear();
+    if (c == Strings::kWithoutCR) std::erase(text, '\r');
+    if (c == Strings::kFirstOfLengthZero && i == 0)
+      b.I32(0);
+    else
+      b.Str(text);
+  }
 }
 
 // The record part of a file of `version` holding `source`'s values.
@@ -141,10 +180,15 @@ std::string RecordBytes(cDataRecord& source, std::int32_t version, const ReadCas
     b.Raw(std::string(static_cast<const char*>(fields[i].pointer), BytesOf(fields[i])));
     fieldBytes += BytesOf(fields[i]);
   }
-  b.I32(static_cast<std::int32_t>(source.StringDescs().size()));
-  for (const cStringDesc& d : source.StringDescs()) b.Str(*d.pointer);
-  if (c.cut == Cut::kInsideTheFields) return b.s.substr(0, 4 + fieldBytes / 2);
-  if (c.cut == Cut::kInsideTheStrings) return b.s.substr(0, b.s.size() - 1);
+  PutStrings(b, source.StringDescs(), c.strings);
+  const std::size_t stringsAt = 4 + fieldBytes;
+  switch (c.cut) {
+    case Cut::kWhole: return b.s;
+    case Cut::kInsideTheFields: return b.s.substr(0, 4 + fieldBytes / 2);
+    case Cut::kInsideTheStringCount: return b.s.substr(0, stringsAt + 2);
+    case Cut::kInsideTheFirstLength: return b.s.substr(0, stringsAt + 4 + 2);
+    case Cut::kInsideTheStrings: return b.s.substr(0, b.s.size() - 1);
+  }
   return b.s;
 }
 
@@ -163,9 +207,10 @@ void PrintTo(const ReadResult& r, std::ostream* os) {
 
 constexpr std::int32_t kDiscardMark = 0x5A5A5A5A;
 
-ReadResult ReadInto(cDataRecord& r, const std::string& bytes, std::int32_t version) {
+ReadResult ReadInto(cDataRecord& r, const std::string& bytes, std::int32_t version, bool brokenBefore = false) {
   g_nDiscard = kDiscardMark;
   DataFile file = DataFile::ForReading(bytes, version);
+  if (brokenBefore) file.MarkBroken();
   r.cDataRecord::Read(file);
   ReadResult result{Content(r, version), file.IsBroken(), file.Remaining(), g_nDiscard};
   return result;
@@ -223,7 +268,7 @@ TYPED_TEST(SharedLayoutTest, ReadingThroughTheSharedLayoutGivesWhatTheRecordsOwn
       const std::string bytes = RecordBytes(source, v, c);
       Fill(shared, v, 1);
       Fill(own, v, 1);
-      EXPECT_EQ(ReadInto(shared, bytes, v), ReadInto(own, bytes, v));
+      EXPECT_EQ(ReadInto(shared, bytes, v, c.brokenBefore), ReadInto(own, bytes, v, c.brokenBefore));
     }
   }
 }
