@@ -336,6 +336,16 @@ void BlendConst32(std::uint8_t* dst, int n, std::uint32_t constant) {
   int i = 0;
   // A pixel's byte 3 only reaches the result's, which X8R8G8B8 overwrites:
   // it blends as it is.
+  // Four loads ahead of their stores: the blend's chain is long, and the
+  // loads of the next pixels need not wait for it.
+  for (; i + 16 <= n; i += 16) {
+    std::uint8_t* p = dst + 4 * i;
+    V d[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) d[k] = L::Load(p + 16 * k);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) L::Store(p + 16 * k, L::Or(raster_simd::BlendOver<L>(d[k], srcTerm, ia), dstOr));
+  }
   for (; i + 4 <= n; i += 4) {
     std::uint8_t* p = dst + 4 * i;
     L::Store(p, L::Or(raster_simd::BlendOver<L>(L::Load(p), srcTerm, ia), dstOr));
@@ -363,19 +373,50 @@ constexpr bool ExpandsExactly() {
 }
 static_assert(ExpandsExactly<31>() && ExpandsExactly<63>());
 
+// Reduce<Mask>(c) == (c * kMul + kAdd) >> kShift for every 8-bit c, with
+// no product past 16 bits: rounding back takes a multiply, an add and a
+// shift (or a mask, when the field sits at kShift).
+template <std::uint32_t Mask>
+struct LaneReduce;
+template <>
+struct LaneReduce<31> {
+  static constexpr std::uint32_t kMul = 249, kAdd = 1020, kShift = 11;
+};
+template <>
+struct LaneReduce<63> {
+  static constexpr std::uint32_t kMul = 253, kAdd = 510, kShift = 10;
+};
+template <std::uint32_t Mask>
+constexpr bool ReducesExactly() {
+  using R = LaneReduce<Mask>;
+  for (std::uint32_t c = 0; c < 256; ++c)
+    if (((c * R::kMul + R::kAdd) >> R::kShift) != Reduce<Mask>(c) || c * R::kMul + R::kAdd > 0xFFFFu) return false;
+  return true;
+}
+static_assert(ReducesExactly<31>() && ReducesExactly<63>());
+
+// x * mul + add in every 16-bit lane, the multiply kept one instruction.
+inline V MulAdd16(V x, std::uint32_t mul, std::uint32_t add) {
+  return L::Add16(L::Mul16(x, L::Opaque(L::Splat16(mul))), L::Splat16(add));
+}
+
 // One channel field of eight 16-bit pixels with the constant blended in,
 // back in its place: widened, blended (srcTerm: the constant's channel times
-// alpha plus 127), rounded back (Reduce is (c * Mask + 127) / 255).
+// alpha plus 127), rounded back.
 template <std::uint32_t Mask, int Shift>
 V BlendField16(V pixels, V srcTerm, V ia) {
+  using R = LaneReduce<Mask>;
   constexpr bool kTop = (Mask << Shift) + (1u << Shift) == 0x10000u;  // nothing above to mask off
   V c = Shift ? L::Shr16(pixels, Shift) : pixels;
   if constexpr (!kTop) c = L::And(c, L::Splat16(Mask));
-  const V wide = L::Add16(L::Mul16(c, L::Splat16(LaneExpand<Mask>::kMul)), L::Splat16(LaneExpand<Mask>::kAdd));
-  const V c8 = L::Shr16(wide, 6);
+  const V c8 = L::Shr16(MulAdd16(c, LaneExpand<Mask>::kMul, LaneExpand<Mask>::kAdd), 6);
   const V blended = raster_simd::Div255Floor<L>(L::Add16(L::Mul16(c8, ia), srcTerm));
-  const V reduced = raster_simd::Div255<L>(L::Mul16(blended, L::Splat16(Mask)));
-  return Shift ? L::Shl16(reduced, Shift) : reduced;
+  const V reduced = MulAdd16(blended, R::kMul, R::kAdd);  // the field at kShift
+  // Bits above kShift hold the field alone; those below it are cleared.
+  constexpr int kDown = static_cast<int>(R::kShift) - Shift;
+  static_assert(kDown >= 0);
+  if constexpr (Shift == 0) return L::Shr16(reduced, kDown);
+  return L::And(kDown ? L::Shr16(reduced, kDown) : reduced, L::Splat16(Mask << Shift));
 }
 
 // A constant blended over 16-bit pixels, eight at a time, each channel field

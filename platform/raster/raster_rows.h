@@ -144,6 +144,16 @@ inline void XrgbRow32(std::uint32_t* __restrict out, const std::uint8_t* __restr
   int done = 0;
 #if defined(__SSE2__)
   const V mask = L::Splat32(0x00FFFFFFu);
+  // Eight loads ahead of eight stores (see CopyRow): the picture and the
+  // surface often lie at the same place in their pages, and a load behind a
+  // store there waits for it.
+  for (; done + 32 <= count; done += 32) {
+    V v[8];
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) v[k] = L::Load(row + (done + 4 * k) * 4);
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) Store(out + done + 4 * k, L::And(v[k], mask));
+  }
   for (; done + 4 <= count; done += 4) Store(out + done, L::And(L::Load(row + done * 4), mask));
 #endif
   RowToXrgb<RasterFormat::A8R8G8B8>(row + done * 4, count - done, out + done);

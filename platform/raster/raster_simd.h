@@ -77,6 +77,7 @@ struct ScalarLanes {
   static V Add16(V a, V b) { return Zip16(a, b, std::plus<>{}); }
   static V Sub16(V a, V b) { return Zip16(a, b, std::minus<>{}); }
   static V Mul16(V a, V b) { return Zip16(a, b, std::multiplies<>{}); }
+  static V Opaque(V v) { return v; }
   // The high half of the unsigned 32-bit product.
   static V MulHi16(V a, V b) {
     return Zip16(a, b, [](std::uint32_t x, std::uint32_t y) { return (x * y) >> 16; });
@@ -188,6 +189,13 @@ struct Sse2Lanes {
   static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
   static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
   static V Mul16(V a, V b) { return _mm_mullo_epi16(a, b); }
+  // The value, hidden from constant folding: a multiply by it stays one
+  // instruction instead of the compiler's chain of shifts and adds, which
+  // runs slower in the 16-bit blends.
+  static V Opaque(V v) {
+    asm("" : "+x"(v));
+    return v;
+  }
   static V MulHi16(V a, V b) { return _mm_mulhi_epu16(a, b); }
   static V Shr16(V a, int n) { return _mm_srli_epi16(a, n); }
   static V Shl16(V a, int n) { return _mm_slli_epi16(a, n); }

@@ -215,17 +215,20 @@ TEST(RasterFastPicture, EverySmallRawValueConvertsLikeTheReference) {
     }
 }
 
-// 32-bit pixels: every byte value in every byte, then noise.
+// 32-bit pixels: every byte value in every byte, then noise; widths short
+// of, at and past the 32-pixel blocks.
 TEST(RasterFastPicture, ThirtyTwoBitPixelsConvertLikeTheReference) {
-  for (RasterFormat f : {RasterFormat::X8R8G8B8, RasterFormat::A8R8G8B8}) {
-    RasterSurface s = Padded(19, 40, f);
-    Lcg lcg{5};
-    for (int i = 0; i < 19 * 40; ++i) {
-      const std::uint32_t v = i < 256 ? static_cast<std::uint32_t>(i) * 0x01010101u : lcg.Next();
-      s.Set(i % 19, i / 19, v);
+  for (RasterFormat f : {RasterFormat::X8R8G8B8, RasterFormat::A8R8G8B8})
+    for (int width : {19, 31, 32, 33, 67}) {
+      RasterSurface s = Padded(width, 40, f);
+      Lcg lcg{5};
+      for (int i = 0; i < width * 40; ++i) {
+        const std::uint32_t v = i < 256 ? static_cast<std::uint32_t>(i) * 0x01010101u : lcg.Next();
+        s.Set(i % width, i / width, v);
+      }
+      const std::string name = "format " + std::to_string(static_cast<int>(f)) + " width " + std::to_string(width);
+      ExpectSamePicture(s, nullptr, name);
     }
-    ExpectSamePicture(s, nullptr, "format " + std::to_string(static_cast<int>(f)));
-  }
 }
 
 }  // namespace
