@@ -1,0 +1,38 @@
+// The default game's generator writes the same bytes every time it runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/win/file_system.h"
+#include "tests/support/temp_folder.h"
+#include "tools/default_game.h"
+
+namespace {
+
+// Every file under the folder by its relative path, with its bytes.
+std::map<std::string, std::string> FilesUnder(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.is_regular_file())
+      files[std::filesystem::relative(entry.path(), root).string()] = ReadText(entry.path().string());
+  return files;
+}
+
+TEST(DefaultGameBytes, TwoRunsWriteTheSameFiles) {
+  ScopedGameFolder first, second;
+  std::string error;
+  ASSERT_TRUE(WriteDefaultGame(FromNativePath(first.Path()), error)) << error;
+  ASSERT_TRUE(WriteDefaultGame(FromNativePath(second.Path()), error)) << error;
+  const auto a = FilesUnder(first.Path()), b = FilesUnder(second.Path());
+  ASSERT_GT(a.size(), 50u);
+  ASSERT_EQ(a.size(), b.size());
+  for (const auto& [path, bytes] : a) {
+    const auto other = b.find(path);
+    ASSERT_NE(other, b.end()) << path;
+    EXPECT_TRUE(bytes == other->second) << path << " differs between two runs";
+  }
+}
+
+}  // namespace
