@@ -11,15 +11,6 @@
 
 namespace {
 
-// Every file under the folder by its relative path, with its bytes.
-std::map<std::string, std::string> FilesUnder(const std::string& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-    if (entry.is_regular_file())
-      files[std::filesystem::relative(entry.path(), root).string()] = ReadText(entry.path().string());
-  return files;
-}
-
 TEST(DefaultGameBytes, TwoRunsWriteTheSameFiles) {
   ScopedGameFolder first, second;
   std::string error;

@@ -148,17 +148,9 @@ TEST_F(DialogWindows, ATerminationSignalEndsTheStartDialogAndTheProgram) {
   EXPECT_EQ(FramesShown(), 0);
 }
 
-// The title's rows are chosen with the cursor keys from frame 20 on, every
-// other frame, and decided on frame 40.
-std::string ChooseTitleRow(int row) {
-  std::string s;
-  for (int k = 1; k <= row; ++k) s += std::to_string(18 + 2 * k) + " Down\n";
-  return s + "40 Z\n";
-}
-
 TEST_F(DialogWindows, TheRankingNameIsTypedIntoItsDialog) {
   // The name is the fourth row of the options; leaving them writes the file.
-  const std::string keys = ChooseTitleRow(5) + "80 Down\n84 Down\n88 Down\n96 Z\n130 X\n";
+  const std::string keys = TitleRowKeys(5) + "80 Down\n84 Down\n88 Down\n96 Z\n130 X\n";
   StartedProgram program(LUMENFOLD_BINARY, m_Folder.Path(), Options(keys, 200));
   int x = 0, y = 0;
   ASSERT_NE(OpenedDialog(program, x, y), 0u);
@@ -186,7 +178,7 @@ TEST_F(DialogWindows, TheRankingNameIsTypedIntoItsDialog) {
 
 TEST_F(DialogWindows, FreePlayOpensTheStageTypedIntoTheOpenDialog) {
   constexpr int kFrames = 300;
-  const std::string keys = ChooseTitleRow(3);
+  const std::string keys = TitleRowKeys(3);
   StartedProgram program(LUMENFOLD_BINARY, m_Folder.Path(), Options(keys, kFrames));
   int x = 0, y = 0;
   ASSERT_NE(OpenedDialog(program, x, y), 0u);

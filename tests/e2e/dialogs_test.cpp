@@ -133,19 +133,12 @@ TEST_F(Dialogs, AFixedDrawingModeNeverReadsBootDat) {
   }
 }
 
-// The title's rows are chosen with the cursor keys from frame 20 on, every
-// other frame, and decided on frame 40; the next scene stands from frame 73.
-std::string ChooseTitleRow(int row) {
-  std::string s;
-  for (int k = 1; k <= row; ++k) s += std::to_string(18 + 2 * k) + " Down\n";
-  return s + "40 Z\n";
-}
 constexpr int kFreePlayRow = 3;
 constexpr int kOptionsRow = 5;
 
 TEST_F(Dialogs, TheOptionsRankingNameTakesThreeCharactersOfWhatWasTyped) {
   // The name is the fourth row of the options; leaving them writes the file.
-  const std::string keys = ChooseTitleRow(kOptionsRow) + "80 Down\n84 Down\n88 Down\n96 Z\n130 X\n";
+  const std::string keys = TitleRowKeys(kOptionsRow) + "80 Down\n84 Down\n88 Down\n96 Z\n130 X\n";
   const ProgramRun run = Run({"ABCD"}, keys, 200);
   EXPECT_NE(run.err.find("Dialog [] ABCD"), std::string::npos) << run.err;
   cOptionData options;
@@ -157,14 +150,14 @@ TEST_F(Dialogs, TheFreePlaysFileChoiceStartsTheChosenStage) {
   const std::string line = U8(u8"FileDialog [ステージファイルの読み込み] ");
   // Past the title's fade-out and both banners: the stage itself.
   constexpr int kFrames = 300;
-  const ProgramRun cancelled = Run({"cancel"}, ChooseTitleRow(kFreePlayRow), kFrames);
+  const ProgramRun cancelled = Run({"cancel"}, TitleRowKeys(kFreePlayRow), kFrames);
   EXPECT_NE(cancelled.err.find(line + "cancel"), std::string::npos) << cancelled.err;
   const Hashes title = Hashes::FromFile(ReadText(File("hashes.txt")));
   EXPECT_TRUE(title.Still(41, kFrames)) << "the title stays";
 
   std::vector<Hashes> played;
   for (const char* stage : {"data\\lvl9\\Stage2.lvl9_815", "data\\lvl9\\Stage3.lvl9_815"}) {
-    const ProgramRun chosen = Run({stage}, ChooseTitleRow(kFreePlayRow), kFrames);
+    const ProgramRun chosen = Run({stage}, TitleRowKeys(kFreePlayRow), kFrames);
     EXPECT_NE(chosen.err.find(line + stage), std::string::npos) << chosen.err;
     played.push_back(Hashes::FromFile(ReadText(File("hashes.txt"))));
     EXPECT_EQ(played.back().Hash(40), title.Hash(40));

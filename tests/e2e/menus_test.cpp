@@ -44,15 +44,6 @@ std::string ChooseRow(int row) {
   return s + std::to_string(kDecide) + " Z\n";
 }
 
-// Every file under a folder with its bytes, by relative path.
-std::map<std::string, std::string> FilesUnder(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-    if (e.is_regular_file())
-      files[std::filesystem::relative(e.path(), folder).string()] = ReadText(e.path().string());
-  return files;
-}
-
 // Every run of a test starts the program in the same folder, so files
 // carry over.
 class Menus : public testing::Test {

@@ -27,14 +27,8 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-// The title's rows, moved onto a row each from frame 20 on, every other
-// frame, decided on frame 40.
+// The title's rows.
 enum Row { kNewGame = 0, kContinue, kChallenge, kFreePlay, kReplay };
-std::string ChooseRow(int row) {
-  std::string s;
-  for (int k = 1; k <= row; ++k) s += std::to_string(18 + 2 * k) + " Down\n";
-  return s + "40 Z\n";
-}
 
 std::string Span(int first, int last, const char* keys) {
   return std::to_string(first) + "-" + std::to_string(last) + " " + keys + "\n";
@@ -227,7 +221,7 @@ constexpr int kStage1Offset = 88;
 constexpr int kStage1Banner = kStage1Offset + 17;
 constexpr int kMapAfterStage1 = 1040;
 std::string NewGameSavedAndQuit() {
-  return ChooseRow(kNewGame) + PlayStage(1, kStage1Offset) + SaveAndAutoSave(1060) + At(1280, "Escape");
+  return TitleRowKeys(kNewGame) + PlayStage(1, kStage1Offset) + SaveAndAutoSave(1060) + At(1280, "Escape");
 }
 // Continue, slot 1: the map from frame 92; four steps right to Stage2 and
 // in, its play 216 frames into the run.
@@ -235,7 +229,7 @@ constexpr int kContinuedMap = 92;
 constexpr int kStage2Offset = 216;
 constexpr int kStage2Banner = kStage2Offset + 17;
 std::string ContinueToStage2() {
-  return ChooseRow(kContinue) + At(60, "Z") + WalkAndEnter(100, {"Right", "Right", "Right", "Right"});
+  return TitleRowKeys(kContinue) + At(60, "Z") + WalkAndEnter(100, {"Right", "Right", "Right", "Right"});
 }
 const std::string kSlot1 = "user_data\\story\\Story01.dat";
 
@@ -283,7 +277,7 @@ TEST_F(Story, AutoSaveSwitchedOnBeforeAQuitStillSavesTheContinuedGame) {
 // (the game is held on frame 700 until Z); Z ends the result, C on the
 // select turns its panel to the ranking.
 std::string ChallengeWithName() {
-  std::string s = ChooseRow(kChallenge) + At(100, "Z") + Span(117, 700, "Right");
+  std::string s = TitleRowKeys(kChallenge) + At(100, "Z") + Span(117, 700, "Right");
   for (int press = 292; press <= 688; press += 44) s += Span(press, press + 19, "Z");
   return s + At(700, "F3") + At(720, "Z") + At(800, "Z") + At(900, "C");
 }
@@ -324,7 +318,7 @@ const std::string kStage1File = "data\\lvl9\\Stage1.lvl9_815";
 
 TEST_F(Story, AStageFileChosenForFreePlayIsPlayedToItsClearAndStartsAgain) {
   const int o = kFreePlayOffset;
-  const Hashes h = Play(ChooseRow(kFreePlay) + PlayStage(1, o), {kStage1File}, o + 1000);
+  const Hashes h = Play(TitleRowKeys(kFreePlay) + PlayStage(1, o), {kStage1File}, o + 1000);
   EXPECT_TRUE(Said(U8(u8"FileDialog [ステージファイルの読み込み] ") + kStage1File)) << Err();
   EXPECT_EQ(h.Stretch(o + 17), std::make_pair(o + 17, o + 17 + kBannerFrames - 1));
   // The flag taken, the result word stands, then the totals until the
@@ -342,11 +336,11 @@ TEST_F(Story, AReplaySavedWithF1PlaysBackTheRecordedFramesFromTheTitle) {
   const int o = kFreePlayOffset;
   // F1 while the totals stand saves the play.
   const Hashes recorded =
-      Play(ChooseRow(kFreePlay) + PlayStage(1, o) + At(o + 905, "F1"), {kStage1File, kReplayFile}, o + 944);
+      Play(TitleRowKeys(kFreePlay) + PlayStage(1, o) + At(o + 905, "F1"), {kStage1File, kReplayFile}, o + 944);
   EXPECT_TRUE(Said(U8(u8"FileDialog [リプレイファイルの保存] ") + kReplayFile)) << Err();
   ASSERT_TRUE(Exists(File("user_data/rec9/run.rec9_815")));
 
-  const Hashes played = Play(ChooseRow(kReplay), {kReplayFile}, 1000);
+  const Hashes played = Play(TitleRowKeys(kReplay), {kReplayFile}, 1000);
   EXPECT_TRUE(Said(U8(u8"FileDialog [リプレイファイルの読み込み] ") + kReplayFile)) << Err();
   // One banner, the replay word, in place of the stage's two.
   constexpr int kBanner = 73, kRecordedPlay = kBanner + 2 * kBannerFrames, kPlayedBack = kBanner + kBannerFrames;
@@ -379,7 +373,7 @@ const std::vector<StoryLeg>& Legs() {
   return kLegs;
 }
 std::string WholeStory() {
-  std::string s = ChooseRow(kNewGame);
+  std::string s = TitleRowKeys(kNewGame);
   for (const StoryLeg& leg : Legs()) {
     if (!leg.steps.empty()) s += WalkAndEnter(leg.walkFrom, leg.steps);
     s += PlayStage(leg.stage, leg.offset);

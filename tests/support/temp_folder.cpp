@@ -57,3 +57,17 @@ std::vector<std::string> Lines(const std::string& text) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
+
+std::map<std::string, std::string> FilesUnder(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    if (e.is_regular_file())
+      files[std::filesystem::relative(e.path(), folder).string()] = ReadText(e.path().string());
+  return files;
+}
+
+std::string TitleRowKeys(int row) {
+  std::string s;
+  for (int k = 1; k <= row; ++k) s += std::to_string(18 + 2 * k) + " Down\n";
+  return s + "40 Z\n";
+}

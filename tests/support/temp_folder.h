@@ -2,6 +2,7 @@
 // lifetime (the game works relative to it), removed afterwards.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,3 +33,8 @@ void WriteText(const std::string& path, const std::string& text);
 bool Exists(const std::string& path);
 // The lines of a text, without their ends.
 std::vector<std::string> Lines(const std::string& text);
+// Every file under a folder (a Linux path) with its bytes, by relative path.
+std::map<std::string, std::string> FilesUnder(const std::string& folder);
+// Input-script lines that choose row `row` of the title menu: the cursor
+// moves a row every other frame from frame 20 on, the choice on frame 40.
+std::string TitleRowKeys(int row);
