@@ -68,17 +68,18 @@ class DialogWindows : public testing::Test {
   }
 
   // Waits for the dialog and gives it the keyboard; its place on the screen.
+  // A window may show before its first picture, or be one that goes again
+  // (the display is asked afresh until a dialog stands drawn).
   unsigned long OpenedDialog(StartedProgram& program, int& x, int& y) {
     unsigned long dialog = 0;
-    EXPECT_TRUE(program.WaitUntil([&] { return (dialog = m_Display.FindDialogWindow()) != 0; }, "the dialog"));
-    if (!dialog) return 0;
-    EXPECT_TRUE(m_Display.WindowPosition(dialog, x, y));
-    // The window may stand on the screen before its first picture does.
     const auto drawn = [&] {
+      dialog = m_Display.FindDialogWindow();
+      if (!dialog || !m_Display.WindowPosition(dialog, x, y)) return false;
       const std::uint32_t corner = Shot().At(x + 5, y + 5);
       return corner == kCaptionBar || corner == kFace;
     };
     EXPECT_TRUE(program.WaitUntil(drawn, "the dialog's picture"));
+    if (!dialog) return 0;
     EXPECT_TRUE(m_Display.Focus(dialog));
     return dialog;
   }
