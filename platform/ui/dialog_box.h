@@ -145,7 +145,7 @@ struct DlgTemplate {
 
 // The resource table: a later template of the same id replaces the earlier.
 void RegisterDialogTemplate(const DlgTemplate& dialogTemplate);
-constexpr const char* MAKEINTRESOURCEA(WORD id) {
+inline const char* MAKEINTRESOURCEA(WORD id) {
   return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(id));
 }
 
