@@ -64,6 +64,9 @@ std::unique_ptr<IMidiSynth> MakeFluidSynth(const std::string& soundFont, int sam
   fluid_settings_t* settings = new_fluid_settings();
   if (!settings) return nullptr;
   fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
+  // Only the samples of the instruments a piece selects are read into memory,
+  // not the whole SoundFont's.
+  fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
   fluid_synth_t* synth = new_fluid_synth(settings);
   if (!synth) {
     delete_fluid_settings(settings);

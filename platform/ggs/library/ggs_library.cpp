@@ -102,6 +102,8 @@ fluid_synth_t* MakeSynth(fluid_settings_t* settings, int rate) {
   fluid_settings_setint(settings, "synth.reverb.active", 0);
   fluid_settings_setint(settings, "synth.chorus.active", 0);
   fluid_settings_setstr(settings, "player.timing-source", "sample");
+  // Only the samples of the instruments a piece selects are read into memory.
+  fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
   fluid_synth_t* synth = new_fluid_synth(settings);
   if (!synth) return nullptr;
   const char* font = g_pHost->soundFont ? g_pHost->soundFont : kDefaultSoundFont;
