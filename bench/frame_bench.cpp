@@ -1,8 +1,10 @@
 // A typical full frame through the graphics back end: a background copy,
 // rows of keyed sprites, fills, a translucent full-screen pass and the end of
-// the frame, in both back ends and their depths. BM_SurfaceCopyMemcpy/2
-// (raster_copy_bench.cpp) copies one 32-bit frame's bytes: the baseline the
-// frame figures are read against.
+// the frame, in both back ends and their depths. The translucent pass is a
+// half-black quad in Direct3D and, in DirectDraw, the software half mix the
+// play screen's translucency runs on (8 bits through the blend table).
+// BM_SurfaceCopyMemcpy/2 (raster_copy_bench.cpp) copies one 32-bit frame's
+// bytes: the baseline the frame figures are read against.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include "gfx/device.h"
 #include "gfx/render.h"
 #include "gfx/surface_create.h"
+#include "gfx/tint.h"
 #include "platform/win/message_queue.h"
 
 namespace {
@@ -27,8 +30,15 @@ const Mode kModes[] = {{true, 32, 1}, {true, 16, 0}, {false, 8, 0}, {false, 16, 
 struct FrameSurfaces {
   DDSURFACEDATA background;
   DDSURFACEDATA sprites;
-  DDSURFACEDATA shade;  // DirectDraw: the translucent pass's stand-in
+  DDSURFACEDATA shade;  // DirectDraw: what the translucent pass mixes in
 };
+
+// Any table serves the timing: each 8-bit pixel looks one entry up.
+void FillBlendTable() {
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; ++b)
+      g_BlendTable[static_cast<std::size_t>(a * 256 + b)] = static_cast<BYTE>((a + b) / 2);
+}
 
 bool Start(const Mode& mode, FrameSurfaces& s) {
   ResetSurfaceTables();
@@ -41,10 +51,9 @@ bool Start(const Mode& mode, FrameSurfaces& s) {
   for (int i = 0; i < 64; ++i) DDFillRect(s.background, (i % 8) * 80, (i / 8) * 60, 80, 60, 16 + i);
   for (int i = 0; i < 16; ++i) DDFillRect(s.sprites, (i % 8) * 32 + 4, (i / 8) * 32 + 4, 24, 24, 40 + i);
   if (mode.direct3D) return true;
-  // A keyed checkerboard: every pixel is read, half of them written.
-  if (!DDCreateSurface(s.shade, 640, 480, 1, 0, DTMEMORYTYPE_VIDEO_RT, 0, 0)) return false;
-  for (int y = 0; y < 480; y += 16)
-    for (int x = (y / 16 % 2) * 16; x < 640; x += 32) DDFillRect(s.shade, x, y, 16, 16, 7);
+  FillBlendTable();
+  if (!DDCreateSurface(s.shade, 640, 480, 0, 0, DTMEMORYTYPE_VIDEO_RT, 0, 0)) return false;
+  DDFillRect(s.shade, 0, 0, 640, 480, 7);
   return true;
 }
 
@@ -54,6 +63,7 @@ void Stop(FrameSurfaces& s) {
   DDReleaseSurface(&s.shade);
   DDReleaseAll();
   ResetSurfaceTables();
+  g_BlendTable.fill(0);
 }
 
 // DirectDraw has no end of frame in the back end: the scene manager shows the
@@ -84,10 +94,7 @@ void DrawFrame(FrameSurfaces& s) {
     DDEndFrame(0, 0, nullptr);  // rate 0: not paced
     return;
   }
-  // The DirectDraw modes will get their translucency from a software blend
-  // table; until then a keyed full-screen blit of the mode's depth, reading
-  // and writing the whole back buffer, stands in for that pass.
-  DDBlt(BackBuffer, 0, 0, 640, 480, s.shade, 0, 0, 1);
+  BltHalf(BackBuffer, 0, 0, 640, 480, s.shade, 0, 0, 0, g_BlendTable);
   PresentDirectDraw();  // not paced: the vertical blank wait is off
 }
 

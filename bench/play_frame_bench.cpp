@@ -2,16 +2,20 @@
 // manager's frame: the keys polled, the play scene's state 2 (player 1's
 // keys, the world step with its flows, the playing-form draw) and the
 // present with its conversion to the shown picture. The program starts in
-// process on a default game folder, as a test play of a stage, in a window
-// at 32 bits, in Direct3D or in DirectDraw. Two stages: the default game's
-// first one, and a crowd on the large stage (a room cut into it, walkers of
-// two teams firing fans of shots, a row of coins, front-layer blocks below).
-// The hero walks one way and the other a second at a time. Frames that are
-// not play frames (a death's restart, its banner) run untimed. The budget
-// counter is the frame's share of a 60 Hz frame (16.7 ms) in percent;
-// BM_PlayPresent times the present alone. BM_SurfaceCopyMemcpy/2
-// (raster_copy_bench.cpp) copies one 32-bit frame's bytes, the baseline the
-// figures are read against.
+// process on a default game folder, as a test play of a stage, in every
+// screen mode it offers: Direct3D in a window at 32 bits and full screen at
+// 16, DirectDraw full screen at 8 and 16 and in a window at 32. Three
+// stages: the default game's first one; a crowd on the large stage (a room
+// cut into it, walkers of two teams firing fans of shots, a row of coins,
+// front-layer blocks below); and the translucent crowd, the crowd with
+// every walker drawn half translucent by a character effect the database
+// gets for it (the play screen's translucency; DirectDraw mixes it in
+// software). The hero walks one way and the other a second at a time.
+// Frames that are not play frames (a death's restart, its banner) run
+// untimed. The budget counter is the frame's share of a 60 Hz frame
+// (16.7 ms) in percent; BM_PlayPresent times the present alone.
+// BM_SurfaceCopyMemcpy/2 (raster_copy_bench.cpp) copies one 32-bit frame's
+// bytes, the baseline the figures are read against.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -24,13 +28,16 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/shell.h"
 #include "bench/large_stage.h"
 #include "core/process.h"
 #include "data/command_labels.h"
+#include "data/data_paths.h"
 #include "data/database.h"
+#include "data/flow_data.h"
 #include "data/stage.h"
 #include "gfx/device.h"
 #include "gfx/digit_strips.h"
@@ -60,19 +67,40 @@ constexpr int kRoomWidth = 20;  // one screen: all of the crowd is on it
 constexpr int kRoomFloor = 12;  // the first row of the floor
 constexpr int kWalkers = 120;
 constexpr int kCoins = kRoomWidth - 2;
+constexpr const char* kVeilStagePath = "data\\lvl9\\Veil.lvl9";
+constexpr const char* kVeilStageFile = "data\\lvl9\\Veil.lvl9_815";
+constexpr int kHalfKind = 14;  // character effect: translucency
+constexpr int kStageStart = 21;  // flow trigger: the stage starts
+
+// System.ini's keys for a screen mode: a window takes the desktop's 32 bits.
+struct ScreenMode {
+  int direct3D;
+  int windowMode;
+  int bpp;
+};
+constexpr ScreenMode kD3D32{1, 1, 0}, kD3D16{1, 0, 16}, kDD8{0, 0, 8}, kDD16{0, 0, 16}, kDD32{0, 1, 0};
 
 struct Case {
   const char* label;
-  int direct3D;
+  ScreenMode mode;
   const char* stage;
 };
 
+// The first four as they were first numbered, the other depths after them.
 const Case kCases[] = {
-    {"first stage, Direct3D 32", 1, kDefaultStagePath},
-    {"first stage, DirectDraw 32", 0, kDefaultStagePath},
-    {"crowd, Direct3D 32", 1, kCrowdStagePath},
-    {"crowd, DirectDraw 32", 0, kCrowdStagePath},
+    {"first stage, Direct3D 32", kD3D32, kDefaultStagePath}, {"first stage, DirectDraw 32", kDD32, kDefaultStagePath},
+    {"crowd, Direct3D 32", kD3D32, kCrowdStagePath},         {"crowd, DirectDraw 32", kDD32, kCrowdStagePath},
+    {"first stage, Direct3D 16", kD3D16, kDefaultStagePath}, {"first stage, DirectDraw 8", kDD8, kDefaultStagePath},
+    {"first stage, DirectDraw 16", kDD16, kDefaultStagePath}, {"crowd, Direct3D 16", kD3D16, kCrowdStagePath},
+    {"crowd, DirectDraw 8", kDD8, kCrowdStagePath},           {"crowd, DirectDraw 16", kDD16, kCrowdStagePath},
+    {"translucent crowd, Direct3D 32", kD3D32, kVeilStagePath},
+    {"translucent crowd, Direct3D 16", kD3D16, kVeilStagePath},
+    {"translucent crowd, DirectDraw 8", kDD8, kVeilStagePath},
+    {"translucent crowd, DirectDraw 16", kDD16, kVeilStagePath},
+    {"translucent crowd, DirectDraw 32", kDD32, kVeilStagePath},
 };
+// BM_PlayPresent: the picture, not the world, counts; the crowd serves.
+constexpr int kPresentCases = 10;
 
 const cCharaData* FindChara(const cStage& stage, bool hero) {
   for (const cCharaData& c : stage.vecCharas)
@@ -147,20 +175,63 @@ cStage CrowdStage() {
   return stage;
 }
 
-// System.ini with the back end asked for (the default game's is in a window).
-bool ChooseBackEnd(int direct3D) {
+// The translucency appended to the game's database files, longer than any
+// run and never toggling back; its record number, 0 when a file failed.
+// The validators learn the new count, so that a stage naming it is written.
+int AddTranslucency() {
+  cDatabase database;
+  if (!database.Load()) return 0;
+  cCharaEffectDef half;
+  half.strName = "translucent crowd";
+  half.nKind = kHalfKind;
+  half.anParams[0] = 9999;  // tenths of a second
+  half.anParams[1] = 9999;  // frames until it would toggle
+  database.vecCharaEffects.push_back(half);
+  for (int i = 0; i < kDatabaseFileCount; ++i)
+    if (!SaveDatabaseFile(database, i, g_DataPaths[static_cast<std::size_t>(DatabasePathIndex(i))])) return 0;
+  FlowDataSettings env = FlowDataEnv();
+  env.nCharaEffects = static_cast<std::int32_t>(database.vecCharaEffects.size());
+  SetFlowDataEnv(env);
+  return static_cast<int>(database.vecCharaEffects.size()) - 1;
+}
+
+// The crowd with every walker translucent from the stage's start.
+cStage VeilStage(int effect) {
+  cStage stage = CrowdStage();
+  cFlowCommand veil;
+  veil.nKind = kCmdCharaEffect;
+  veil.vecParams.assign(static_cast<std::size_t>(CommandParamCount(0, kCmdCharaEffect)), 0);
+  veil.vecParams.at(0) = effect;
+  veil.bParallel = 1;  // a stage-start flow runs only its zero-time commands
+  cFlow flow;
+  flow.nTrigger = kStageStart;
+  flow.vecCommands = {veil};
+  for (cCharaData& c : stage.vecCharas)
+    if (c.nOperator != 0) c.vecFlows.push_back(flow);
+  return stage;
+}
+
+// System.ini with the screen mode asked for; false when a key is missing.
+bool ChooseScreenMode(const ScreenMode& mode) {
+  const std::pair<std::string, int> keys[] = {
+      {"Direct3D=", mode.direct3D}, {"WindowMode=", mode.windowMode}, {"Bpp=", mode.bpp}};
   std::ifstream in("System.ini", std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   std::istringstream lines(text.str());
   std::string out;
+  int found = 0;
   for (std::string line; std::getline(lines, line);) {
     const bool crlf = !line.empty() && line.back() == '\r';
-    if (line.rfind("Direct3D=", 0) == 0) line = "Direct3D=" + std::to_string(direct3D) + (crlf ? "\r" : "");
+    for (const auto& [key, value] : keys)
+      if (line.rfind(key, 0) == 0) {
+        line = key + std::to_string(value) + (crlf ? "\r" : "");
+        ++found;
+      }
     out += line + "\n";
   }
   std::ofstream("System.ini", std::ios::binary) << out;
-  return out.find("Direct3D=") != std::string::npos;
+  return found == static_cast<int>(std::size(keys));
 }
 
 // The game folder, the current folder of the process from the first use on.
@@ -174,7 +245,11 @@ class GameFolder {
     std::filesystem::current_path(m_path);
     std::string error;
     cStage crowd = CrowdStage();
-    m_ready = WriteDefaultGame("", error) && crowd.SaveToFile(kCrowdStageFile);
+    if (!WriteDefaultGame("", error) || !crowd.SaveToFile(kCrowdStageFile)) return;
+    const FlowDataSettings env = FlowDataEnv();
+    const int effect = AddTranslucency();
+    m_ready = effect > 0 && VeilStage(effect).SaveToFile(kVeilStageFile);
+    SetFlowDataEnv(env);
   }
   ~GameFolder() {
     std::error_code ignored;
@@ -223,6 +298,13 @@ bool FramesUntilPlay(WalkingKeys& keys) {
   return InPlay();
 }
 
+// Whether the back end runs the mode asked for: a Direct3D that fails to
+// start falls back to DirectDraw.
+bool InMode(const ScreenMode& mode) {
+  const DDINITPARAMS& p = g_DDInitParams;
+  return p.bDirect3D == mode.direct3D && p.nWindowMode == mode.windowMode && p.nBpp == (mode.bpp ? mode.bpp : 32);
+}
+
 // The program started on the stage in the back end, and stopped again.
 class RunningGame {
  public:
@@ -230,7 +312,8 @@ class RunningGame {
     static HWND window = CreateWindowHandle(QuietWindow, nullptr);
     g_hWnd = window;
     InstallInputSource(&keys);
-    m_started = Folder().Ready() && ChooseBackEnd(c.direct3D) && InitApplication(c.stage, SW_SHOWNORMAL);
+    m_started = Folder().Ready() && ChooseScreenMode(c.mode) && InitApplication(c.stage, SW_SHOWNORMAL) &&
+                InMode(c.mode);
     g_SceneManager.bUnpaced = true;
   }
   ~RunningGame() {
@@ -255,9 +338,11 @@ class RunningGame {
 };
 
 struct Crowd {
-  double charas = 0, shots = 0, items = 0;
+  double charas = 0, shots = 0, items = 0, translucent = 0;
   void Add(const World& world) {
     charas += static_cast<double>(world.m_CharaList.size());
+    translucent += static_cast<double>(std::count_if(world.m_CharaList.begin(), world.m_CharaList.end(),
+                                                     [](const cChara& c) { return c.m_Effect.Kind() == kHalfKind; }));
     shots += static_cast<double>(world.m_Shots.size());
     items += static_cast<double>(world.m_ItemList.size());
   }
@@ -299,6 +384,7 @@ void BM_PlayFrame(benchmark::State& state) {
   state.counters["charas"] = frames > 0 ? crowd.charas / frames : 0;
   state.counters["shots"] = frames > 0 ? crowd.shots / frames : 0;
   state.counters["items"] = frames > 0 ? crowd.items / frames : 0;
+  state.counters["translucent"] = frames > 0 ? crowd.translucent / frames : 0;
 }
 BENCHMARK(BM_PlayFrame)->DenseRange(0, static_cast<int>(std::size(kCases)) - 1)->Unit(benchmark::kMillisecond);
 
@@ -313,6 +399,6 @@ void BM_PlayPresent(benchmark::State& state) {
   for (auto _ : state) g_SceneManager.Present();
   state.SetLabel(c.label);
 }
-BENCHMARK(BM_PlayPresent)->DenseRange(0, static_cast<int>(std::size(kCases)) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayPresent)->DenseRange(0, kPresentCases - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

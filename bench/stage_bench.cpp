@@ -1,6 +1,8 @@
 // Building a large stage: a 1000 x 200-block map filled with a few kinds of
 // block, built by SetStage. Reports the build time and the heap the block
 // map takes, beside what it would take with a full definition per cell.
+// BM_SetStageTypical builds the default game's first stage, a stage of the
+// size most stages have, with its characters, items and start flows.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -13,6 +15,7 @@
 #include "data/save_data.h"
 #include "data/stage.h"
 #include "tests/support/stage_records.h"
+#include "tools/default_stage.h"
 #include "world/world.h"
 
 namespace {
@@ -68,5 +71,22 @@ void BM_SetStageLarge(benchmark::State& state) {
   state.counters["cell_bytes"] = sizeof(cMapCell);
 }
 BENCHMARK(BM_SetStageLarge)->Unit(benchmark::kMillisecond);
+
+void BM_SetStageTypical(benchmark::State& state) {
+  StageRecords records;
+  records.stage = DefaultStage(records.database);
+  World world{records.Sources()};
+  WorldScope scope(world);
+  records.Install(world.m_Sources);
+  for (auto _ : state) {
+    world.SetStage(0, 1);
+    benchmark::DoNotOptimize(world.m_MapCells.data());
+  }
+  state.counters["cells"] = static_cast<double>(world.m_MapCells.size());
+  state.counters["blocks"] = static_cast<double>(records.stage.vecBlocks.size());
+  state.counters["charas"] = static_cast<double>(world.m_CharaList.size());
+  state.counters["items"] = static_cast<double>(world.m_ItemList.size());
+}
+BENCHMARK(BM_SetStageTypical)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -12,118 +12,20 @@
 // music's SoundFont, which every start loads.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/system_report.h"
+#include "bench/program_runs.h"
 #include "platform/midi/midi_synth.h"
 #include "platform/midi/soundfont_threads.h"
-#include "tests/support/program_env.h"
 
 namespace {
 
-// One finished child: wall time from the spawn to its reaping, its peak
-// resident memory and how it ended.
-struct ChildRun {
-  double seconds = 0.0;
-  double maxRssMiB = 0.0;
-  int exitCode = -1;  // -1 when it did not exit normally or did not start
-};
-
-// Runs `args` in `folder` with its output discarded and waits for it.
-ChildRun Spawn(std::vector<std::string> args, const std::string& folder) {
-  std::vector<std::string> env = ProgramEnvironment(folder + "/.run");
-  std::vector<char*> argv = Pointers(args);
-  std::vector<char*> envp = Pointers(env);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-
-  ChildRun run;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
-  int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.maxRssMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  return run;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A default game written by the built tool, shared by every run of this
-// process and removed at its end.
-class DefaultGameFolder {
- public:
-  DefaultGameFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lf_start_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return;
-    m_path = pattern;
-    std::filesystem::create_directory(m_path + "/.run");
-    if (Spawn({LUMENFOLD_MAKE_DEFAULT_GAME, m_path}, m_path).exitCode != 0 || !SetUpIni()) m_error = true;
-  }
-  ~DefaultGameFolder() {
-    std::error_code ignored;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-  }
-  DefaultGameFolder(const DefaultGameFolder&) = delete;
-  DefaultGameFolder& operator=(const DefaultGameFolder&) = delete;
-
-  // Empty when the folder could not be made.
-  const std::string& Path() const {
-    static const std::string none;
-    return m_error ? none : m_path;
-  }
-
- private:
-  // Direct3D without the start dialog, which would wait for a player, and
-  // no frame-rate text, whose clock-made numbers would make every frame
-  // hash differ.
-  bool SetUpIni() const {
-    const std::string path = m_path + "/System.ini";
-    std::string ini = ReadAll(path);
-    for (const auto& [from, to] : {std::pair{"Direct3D=2", "Direct3D=1"}, std::pair{"ShowFps=1", "ShowFps=0"}}) {
-      const std::size_t at = ini.find(from);
-      if (at == std::string::npos) return false;
-      ini.replace(at, std::string(from).size(), to);
-    }
-    std::ofstream(path, std::ios::binary) << ini;
-    return true;
-  }
-
-  std::string m_path;
-  bool m_error = false;
-};
-
 const std::string& GameFolder() {
-  static DefaultGameFolder folder;
+  static DefaultGameFolder folder("lf_start");
   return folder.Path();
 }
 

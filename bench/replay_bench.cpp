@@ -1,0 +1,160 @@
+// Replay playback through the whole program: the built program, headless
+// and --fast, chooses the title's replay row, opens a replay of the default
+// game's first stage and plays it back up to the frame that takes the
+// flag, in a window at 32 bits in Direct3D and in DirectDraw. The replay is
+// recorded once in the set-up the way a player saves one: a free play of
+// the stage won by scripted keys and F1 while the totals stand, the save
+// dialog answered; the set-up then checks that the played-back frame that
+// takes the flag shows the recorded one. Music is off, so that no music
+// thread competes with the frames. Each iteration is one whole run (the
+// time); fps counts its frames over its wall time, playback_fps the frames
+// after the title's choice over the time they add to a run that stops at
+// the choice.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/program_runs.h"
+#include "data/option_data.h"
+#include "platform/win/file_system.h"
+
+namespace {
+
+// The title's rows and the frame the row is chosen on.
+constexpr int kFreePlayRow = 3, kReplayRow = 4;
+constexpr int kChoice = 40;
+// A free play's fade-in starts after this frame; each banner stands this
+// many frames, and a replay shows one banner where the stage shows two.
+constexpr int kPlayOffset = 56;
+constexpr int kBannerFrames = 79;
+// The recorded play takes the flag, then F1 saves it while the totals
+// stand; the same frame played back comes a banner earlier.
+constexpr int kFlagTaken = kPlayOffset + 849;
+constexpr int kSaveKey = kPlayOffset + 905;
+constexpr int kRecordFrames = kPlayOffset + 944;
+constexpr int kPlayedBack = kFlagTaken - kBannerFrames;
+
+constexpr const char* kStageFile = "data\\lvl9\\Stage1.lvl9_815";
+constexpr const char* kReplayFile = "user_data\\rec9\\bench.rec9_815";
+
+std::string Span(int first, int last, const char* keys) {
+  return std::to_string(first) + "-" + std::to_string(last) + " " + keys + "\n";
+}
+std::string At(int frame, const char* keys) { return std::to_string(frame) + " " + keys + "\n"; }
+
+// The cursor moves a row every other frame from frame 20 on.
+std::string TitleRowKeys(int row) {
+  std::string s;
+  for (int k = 1; k <= row; ++k) s += At(18 + 2 * k, "Down");
+  return s + At(kChoice, "Z");
+}
+
+// Right held to the flag, Z over the pit, the walker and the step, then F1.
+std::string RecordingKeys() {
+  std::string s = TitleRowKeys(kFreePlayRow) + Span(kPlayOffset + 1, kFlagTaken, "Right");
+  for (const int jump : {305, 432, 585}) s += Span(kPlayOffset + jump, kPlayOffset + jump + 20, "Z");
+  return s + At(kSaveKey, "F1");
+}
+
+// One hash per frame number; a held game shows a number many times and the
+// last showing counts.
+std::map<int, std::string> Hashes(const std::string& path) {
+  std::map<int, std::string> hashes;
+  std::istringstream lines(ReadAll(path));
+  for (std::string number, value; lines >> number >> value;) hashes[std::stoi(number)] = value;
+  return hashes;
+}
+
+class ReplayFolder {
+ public:
+  ReplayFolder() : m_game("lf_replay") {
+    const std::string& path = m_game.Path();
+    if (path.empty()) return;
+    std::filesystem::create_directories(m_game.File("user_data/rec9"));
+    cOptionData options;
+    options.bMusic = 0;
+    if (!options.SaveToFile(FromNativePath(m_game.File("user_data/Option.dat")))) return;
+    m_ready = Record() && PlaysBack();
+  }
+
+  bool Ready() const { return m_ready; }
+  const std::string& Path() const { return m_game.Path(); }
+
+  // The program's arguments for a playback run that stops after `frames`.
+  std::vector<std::string> Playback(int frames) const {
+    return {LUMENFOLD_BINARY, "--fast", "--answers", m_game.File("play_answers.txt"), "--input",
+            m_game.File("play_keys.txt"), "--frames", std::to_string(frames)};
+  }
+
+  bool UseBackEnd(int direct3D) const {
+    const std::string path = m_game.File("System.ini");
+    std::string ini = ReadAll(path);
+    const std::size_t at = ini.find("Direct3D=");
+    if (at == std::string::npos) return false;
+    ini.replace(at, ini.find_first_of("\r\n", at) - at, "Direct3D=" + std::to_string(direct3D));
+    WriteAll(path, ini);
+    return true;
+  }
+
+ private:
+  bool Record() const {
+    WriteAll(m_game.File("record_keys.txt"), RecordingKeys());
+    WriteAll(m_game.File("record_answers.txt"), std::string(kStageFile) + "\n" + kReplayFile + "\n");
+    const std::vector<std::string> args = {LUMENFOLD_BINARY, "--fast", "--answers", m_game.File("record_answers.txt"),
+                                           "--input", m_game.File("record_keys.txt"), "--hash",
+                                           m_game.File("recorded.txt"), "--frames", std::to_string(kRecordFrames)};
+    return Spawn(args, m_game.Path()).exitCode == 0 &&
+           std::filesystem::exists(m_game.File("user_data/rec9/bench.rec9_815"));
+  }
+
+  bool PlaysBack() const {
+    WriteAll(m_game.File("play_keys.txt"), TitleRowKeys(kReplayRow));
+    WriteAll(m_game.File("play_answers.txt"), std::string(kReplayFile) + "\n");
+    std::vector<std::string> args = Playback(kPlayedBack);
+    args.insert(args.end(), {"--hash", m_game.File("played.txt")});
+    if (Spawn(args, m_game.Path()).exitCode != 0) return false;
+    const std::string recorded = Hashes(m_game.File("recorded.txt"))[kFlagTaken];
+    return !recorded.empty() && Hashes(m_game.File("played.txt"))[kPlayedBack] == recorded;
+  }
+
+  DefaultGameFolder m_game;
+  bool m_ready = false;
+};
+
+const ReplayFolder& Folder() {
+  static const ReplayFolder folder;
+  return folder;
+}
+
+// Argument: 1 Direct3D, 0 DirectDraw.
+void BM_ReplayPlayback(benchmark::State& state) {
+  const ReplayFolder& folder = Folder();
+  if (!folder.Ready() || !folder.UseBackEnd(static_cast<int>(state.range(0)))) {
+    state.SkipWithError("the replay could not be recorded and played back");
+    return;
+  }
+  double whole = 0.0, choice = 0.0;
+  for (auto _ : state) {
+    const ChildRun toChoice = Spawn(folder.Playback(kChoice), folder.Path());
+    const ChildRun run = Spawn(folder.Playback(kPlayedBack), folder.Path());
+    if (toChoice.exitCode != 0 || run.exitCode != 0) {
+      state.SkipWithError("the program did not exit with 0");
+      return;
+    }
+    state.SetIterationTime(run.seconds);
+    whole += run.seconds;
+    choice += toChoice.seconds;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.SetLabel(state.range(0) ? "Direct3D 32" : "DirectDraw 32");
+  state.counters["frames"] = kPlayedBack;
+  state.counters["fps"] = whole > 0 ? kPlayedBack * runs / whole : 0;
+  state.counters["playback_fps"] = whole > choice ? (kPlayedBack - kChoice) * runs / (whole - choice) : 0;
+}
+BENCHMARK(BM_ReplayPlayback)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
