@@ -3,7 +3,6 @@
 #include <string_view>
 #include <vector>
 
-#include "data/common_palette.h"
 #include "data/data_paths.h"
 #include "data/database.h"
 #include "data/sys_option_entry.h"
@@ -14,6 +13,7 @@
 #include "tools/default_images.h"
 #include "tools/default_menu_images.h"
 #include "tools/default_music.h"
+#include "tools/default_palette.h"
 #include "tools/default_pictures.h"
 #include "tools/default_ogg_music.h"
 #include "tools/default_sounds.h"
@@ -71,16 +71,16 @@ bool WriteDefaultGame(const std::string& folder, std::string& error) {
     const std::string path = Under(folder, g_DataPaths[DatabasePathIndex(i)]);
     if (!SaveDatabaseFile(database, i, path)) return error = "cannot write " + path, false;
   }
-  cCommonPalette palette;
   cWorldMap map = DefaultWorldMap();
   const struct {
     cDataRecord* record;
     int path;
-  } files[] = {{&system, DP_SYSTEM_DATA}, {&palette, DP_COMMON_PALETTE}, {&map, DP_WORLD_MAP}};
+  } files[] = {{&system, DP_SYSTEM_DATA}, {&map, DP_WORLD_MAP}};
   for (const auto& f : files) {
     const std::string path = Under(folder, g_DataPaths[f.path]);
     if (!f.record->SaveToFile(path)) return error = "cannot write " + path, false;
   }
+  if (!WriteDefaultPalette(folder, database, error)) return false;
   return WriteSystemIni(folder, system.vecIniKeys, error) && WriteDefaultPictures(folder, error) &&
          WriteDefaultPlayImages(folder, error) && WriteDefaultMenuImages(folder, error) &&
          WriteDefaultBlendTables(folder, error) && WriteShowcasePictures(folder, error) &&
