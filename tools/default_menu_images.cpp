@@ -1,9 +1,13 @@
 #include "tools/default_menu_images.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
+#include "data/world_map.h"
 #include "platform/win/file_system.h"
 #include "tools/default_shapes.h"
 #include "tools/default_world_map.h"
@@ -31,33 +35,98 @@ void BigFigure(DIBSECTION_DATA& p, int x, int y, Figure figure) {
 // ---- the title ----
 
 constexpr std::string_view kGameName = "LUMENFOLD";
-constexpr int kNameScale = 10;
 constexpr int kNameY = 72;
+constexpr int kNameH = 71;
 constexpr int kGroundY = 448;
 // The title menu's window stands at (192, 240), 224 x 226 with all seven rows.
 constexpr int kPanelX = 176, kPanelY = 232, kPanelW = 256, kPanelH = 240;
+constexpr std::uint8_t kPanelFill = Cube(0, 0, 1);
+
+// Two colours mixed in a checker, `level` of four steps of the second.
+bool Dither(int x, int y, int level) {
+  constexpr int kOrder[2][2] = {{0, 2}, {3, 1}};
+  return kOrder[y % 2][x % 2] < level;
+}
+
+// The sky from deep blue overhead to pale at the horizon, each band fading
+// into the next through a dithered seam.
+void SkyGradient(DIBSECTION_DATA& p, int top, int bottom) {
+  constexpr std::uint8_t kSky[] = {Cube(0, 1, 4), Cube(1, 2, 5), Cube(1, 3, 5), Cube(2, 4, 5), Cube(3, 5, 5)};
+  constexpr int kBands = static_cast<int>(std::size(kSky));
+  const int band = (bottom - top) / kBands;
+  for (int y = top; y < bottom; ++y) {
+    const int b = std::min((y - top) / band, kBands - 1), into = (y - top) % band;
+    const int level = b + 1 < kBands && into >= band - 8 ? (into - (band - 8)) / 2 + 1 : 0;
+    for (int x = 0; x < p.width; ++x)
+      FillBox(p, x, y, 1, 1, kSky[static_cast<std::size_t>(Dither(x, y, level) ? b + 1 : b)]);
+  }
+}
+
+// A cloud of overlapping puffs, white on top, pale blue underneath.
+void Cloud(DIBSECTION_DATA& p, int x, int y, int size) {
+  const Ramp cloud = {kWhite, kWhite, Cube(4, 5, 5)};
+  const double s = size;
+  Oval(p, x + 1.5 * s, y + 1.6 * s, 2.2 * s, 0.75 * s, Cube(4, 5, 5));
+  ShadedOval(p, x + 0.9 * s, y + 1.2 * s, 0.9 * s, 0.75 * s, cloud);
+  ShadedOval(p, x + 1.8 * s, y + 0.9 * s, 1.1 * s, 1.0 * s, cloud);
+  ShadedOval(p, x + 2.7 * s, y + 1.3 * s, 0.8 * s, 0.65 * s, cloud);
+}
+
+// Round hills in rows, the far ones paler.
+void Hills(DIBSECTION_DATA& p, const Ramp& ramp, int baseY, const int (*hills)[2], int count) {
+  for (int i = 0; i < count; ++i) {
+    ShadedOval(p, hills[i][0], baseY, hills[i][1], hills[i][1] * 0.55, ramp);
+  }
+  FillBox(p, 0, baseY, p.width, kGroundY - baseY, ramp.mid);
+}
+
+// A far mountain: its left face lit, the right in shade, snow on top.
+void Mountain(DIBSECTION_DATA& p, int cx, int top, int half, int baseY) {
+  for (int y = top; y < baseY; ++y) {
+    const int w = (y - top) * half / (baseY - top);
+    const bool snow = y < top + (baseY - top) / 4 + ((cx + y) % 3);
+    FillBox(p, cx - w, y, w, 1, snow ? kWhite : Cube(2, 3, 4));
+    FillBox(p, cx, y, w + 1, 1, snow ? Cube(4, 4, 5) : Cube(1, 2, 3));
+  }
+}
 
 void TitleSky(DIBSECTION_DATA& p) {
-  constexpr std::uint8_t kSky[] = {Cube(0, 1, 4), Cube(1, 2, 5), Cube(1, 3, 5), Cube(2, 4, 5), Cube(3, 5, 5)};
-  constexpr int kBand = 90;
-  for (std::size_t band = 0; band < std::size(kSky); ++band)
-    FillBox(p, 0, static_cast<int>(band) * kBand, kScreenW, kBand, kSky[band]);
-  Peak(p, -40, 300, 280, 148, Cube(1, 3, 2));
-  Peak(p, 400, 280, 300, 168, Cube(1, 3, 2));
+  SkyGradient(p, 0, kGroundY);
+  Cloud(p, 40, 170, 22);
+  Cloud(p, 470, 40, 16);
+  Cloud(p, 500, 190, 20);
+  Mountain(p, 90, 250, 150, 380);
+  Mountain(p, 560, 230, 170, 380);
+  constexpr int kFar[][2] = {{60, 150}, {300, 170}, {560, 160}};
+  Hills(p, {Cube(2, 4, 2), Cube(1, 4, 2), Cube(1, 3, 2)}, 380, kFar, 3);
+  constexpr int kNear[][2] = {{-20, 140}, {200, 110}, {450, 130}, {680, 150}};
+  Hills(p, {Cube(2, 5, 1), Cube(1, 4, 1), Cube(0, 3, 1)}, 420, kNear, 4);
   for (int x = 0; x < kScreenW; x += kCell) GrassChip(p, x, kGroundY);
+}
+
+// The menu's panel: dark, rimmed in ink, its frame lit on the top and left.
+void MenuPanel(DIBSECTION_DATA& p) {
+  FillBox(p, kPanelX, kPanelY, kPanelW, kPanelH, kPanelFill);
+  Frame(p, kPanelX, kPanelY, kPanelW, kPanelH, kInk);
+  FillBox(p, kPanelX + 1, kPanelY + 1, kPanelW - 2, 2, Cube(2, 3, 5));
+  FillBox(p, kPanelX + 1, kPanelY + 1, 2, kPanelH - 2, Cube(2, 3, 5));
+  FillBox(p, kPanelX + 3, kPanelY + kPanelH - 3, kPanelW - 4, 2, Cube(0, 1, 3));
+  FillBox(p, kPanelX + kPanelW - 3, kPanelY + 3, 2, kPanelH - 4, Cube(0, 1, 3));
+  Frame(p, kPanelX + 5, kPanelY + 5, kPanelW - 10, kPanelH - 10, Cube(0, 1, 2));
+  // Round corners: the dot beside each takes its place.
+  for (const int x : {kPanelX, kPanelX + kPanelW - 1})
+    for (const int y : {kPanelY, kPanelY + kPanelH - 1})
+      FillBox(p, x, y, 1, 1, p.PixelIndex(x == kPanelX ? x - 1 : x + 1, y));
 }
 
 DIBSECTION_DATA TitlePicture() {
   DIBSECTION_DATA p = MakeGamePicture(kScreenW, kScreenH);
   TitleSky(p);
-  FillBox(p, kPanelX, kPanelY, kPanelW, kPanelH, Cube(0, 0, 1));
-  Frame(p, kPanelX, kPanelY, kPanelW, kPanelH, Cube(1, 2, 4));
-  Frame(p, kPanelX + 1, kPanelY + 1, kPanelW - 2, kPanelH - 2, Cube(1, 2, 4));
-  BigFigure(p, 56, kGroundY - 2 * kCell, [](DIBSECTION_DATA& c) { Walker(c, 0, 0, Hue(0), false); });
-  BigFigure(p, 520, kGroundY - 2 * kCell, [](DIBSECTION_DATA& c) { Crawler(c, 0, 0, Hue(1), true); });
-  const int x = (kScreenW - LettersWidth(kGameName, kNameScale)) / 2;
-  DrawLetters(p, x + 6, kNameY + 6, kGameName, kNameScale, Cube(0, 0, 1));
-  OutlinedLetters(p, x, kNameY, kGameName, kNameScale, kYellow, 3);
+  MenuPanel(p);
+  BigFigure(p, 56, kGroundY - 2 * kCell, [](DIBSECTION_DATA& c) { Walker(c, 0, 0, HueRamp(0), false); });
+  BigFigure(p, 520, kGroundY - 2 * kCell, [](DIBSECTION_DATA& c) { Crawler(c, 0, 0, HueRamp(1), true); });
+  const Lettering name{110, {Cube(5, 5, 3), kYellow, Cube(5, 3, 0)}, 3, 5, Cube(0, 0, 2), 5};
+  WordInBox(p, 0, kNameY, kScreenW, kNameH + 2 * name.rim + name.shadow + 1, kGameName, name);
   return p;
 }
 
@@ -66,11 +135,13 @@ constexpr std::string_view kModeCaptions[] = {"NEW GAME", "CONTINUE", "CHALLENGE
                                               "REPLAY",   "OPTIONS",  "QUIT"};
 
 DIBSECTION_DATA GameModePicture() {
-  constexpr int kScale = 3;
   DIBSECTION_DATA p = MakeGamePicture(192, kCell * static_cast<int>(std::size(kModeCaptions)));
-  int y = (kCell - kLetterHeight * kScale) / 2;
+  const Lettering style{26, {kWhite, Cube(4, 5, 5), Cube(3, 4, 5)}, 2, 1, kInk, 1};
+  // Every caption sits on the capitals' line, whatever its letters.
+  const int top = (kCell - MeasureLettering("E", style).height) / 2;
+  int y = 0;
   for (const std::string_view caption : kModeCaptions) {
-    OutlinedLetters(p, 4, y, caption, kScale, kWhite, 2);
+    DrawLettering(p, 4, y + top, caption, style);
     y += kCell;
   }
   return p;
@@ -79,49 +150,86 @@ DIBSECTION_DATA GameModePicture() {
 // ---- the world map ----
 
 constexpr std::uint8_t kFoam = Cube(2, 4, 5);
-constexpr std::uint8_t kGrass = Cube(1, 4, 1);
-constexpr std::uint8_t kWood = Cube(3, 2, 0);
+constexpr Ramp kGrass = {Cube(2, 5, 1), Cube(1, 4, 1), Cube(0, 3, 0)};
+constexpr Ramp kMapWood = {Cube(4, 3, 1), Cube(3, 2, 0), Cube(2, 1, 0)};
 
 void GrassTile(DIBSECTION_DATA& p, int x, int y) {
-  FillBox(p, x, y, kCell, kCell, kGrass);
-  for (int i = 0; i < 6; ++i) FillBox(p, x + (i * 13 + 4) % 28, y + (i * 7 + 3) % 28, 2, 3, Cube(0, 3, 0));
+  FillBox(p, x, y, kCell, kCell, kGrass.mid);
+  for (int i = 0; i < 8; ++i) {
+    const int tx = x + (i * 13 + 4) % 28, ty = y + (i * 7 + 3) % 28;
+    FillBox(p, tx, ty, 1, 2, kGrass.shade);
+    FillBox(p, tx + 2, ty + 1, 1, 2, kGrass.shade);
+    FillBox(p, tx + 1, ty, 1, 1, kGrass.light);
+  }
 }
 
 void SeaChip(DIBSECTION_DATA& p, int x, int y) {
   FillBox(p, x + 4, y + 8, 7, 1, kFoam);
+  FillBox(p, x + 6, y + 7, 3, 1, kWhite);
   FillBox(p, x + 19, y + 22, 7, 1, kFoam);
+  FillBox(p, x + 21, y + 21, 3, 1, kWhite);
 }
 
 void RoadChip(DIBSECTION_DATA& p, int x, int y) {
   FillBox(p, x, y, kCell, kCell, Cube(5, 4, 2));
-  for (int i = 0; i < 5; ++i) FillBox(p, x + (i * 11 + 5) % 27, y + (i * 17 + 9) % 27, 2, 2, Cube(4, 3, 1));
+  for (int i = 0; i < 6; ++i) {
+    const int tx = x + (i * 11 + 5) % 27, ty = y + (i * 17 + 9) % 27;
+    FillBox(p, tx, ty, 3, 2, Cube(4, 3, 1));
+    FillBox(p, tx, ty, 1, 1, Cube(5, 5, 3));
+  }
+}
+
+// A round tree: its crown lit on the upper left, its trunk below.
+void Tree(DIBSECTION_DATA& p, int x, int y, int cx, int cy, int size) {
+  DIBSECTION_DATA t = MakeGamePicture(kCell, kCell);
+  ShadedBox(t, cx - 1, cy + size - 2, 3, 6, kMapWood);
+  ShadedOval(t, cx, cy, size, size, {Cube(1, 4, 1), Cube(0, 3, 0), Cube(0, 2, 0)});
+  FillBox(t, cx - size / 2, cy - size / 2, 2, 1, Cube(2, 5, 1));
+  Outline(t, 0, 0, kCell, kCell);
+  for (int ty = 0; ty < kCell; ++ty)
+    for (int tx = 0; tx < kCell; ++tx)
+      if (t.PixelIndex(tx, ty) != kClear) FillBox(p, x + tx, y + ty, 1, 1, t.PixelIndex(tx, ty));
 }
 
 void ForestChip(DIBSECTION_DATA& p, int x, int y) {
   GrassTile(p, x, y);
-  for (const int cx : {9, 23}) {
-    FillBox(p, x + cx - 1, y + 22, 3, 8, kBrown);
-    Disc(p, x + cx, y + 14, 8, Cube(0, 2, 0));
-    Disc(p, x + cx - 2, y + 12, 3, Cube(0, 3, 1));
-  }
+  Tree(p, x, y, 22, 10, 7);
+  Tree(p, x, y, 9, 15, 7);
+  Tree(p, x, y, 22, 21, 6);
 }
 
 void MountainChip(DIBSECTION_DATA& p, int x, int y) {
   GrassTile(p, x, y);
-  Peak(p, x + 1, y + 3, 30, 27, Cube(3, 2, 1));
-  Peak(p, x + 11, y + 3, 10, 9, kWhite);
+  DIBSECTION_DATA m = MakeGamePicture(kCell, kCell);
+  for (int row = 0; row < 26; ++row) {
+    const int w = (row + 1) * 14 / 26;
+    const bool snow = row < 8 + (row % 2);
+    FillBox(m, 16 - w, 3 + row, w, 1, snow ? kWhite : Cube(4, 3, 2));
+    FillBox(m, 16, 3 + row, w, 1, snow ? Cube(4, 4, 5) : Cube(3, 2, 1));
+  }
+  Outline(m, 0, 0, kCell, kCell);
+  for (int ty = 0; ty < kCell; ++ty)
+    for (int tx = 0; tx < kCell; ++tx)
+      if (m.PixelIndex(tx, ty) != kClear) FillBox(p, x + tx, y + ty, 1, 1, m.PixelIndex(tx, ty));
 }
 
 void BridgeChip(DIBSECTION_DATA& p, int x, int y) {
-  FillBox(p, x, y + 7, kCell, 18, kWood);
-  for (int i = 0; i < kCell; i += 6) FillBox(p, x + i, y + 7, 1, 18, kBrown);
-  FillBox(p, x, y + 5, kCell, 2, kBrown);
-  FillBox(p, x, y + 25, kCell, 2, kBrown);
+  for (int i = 0; i < kCell; i += 4) ShadedBox(p, x + i, y + 8, 4, 16, kMapWood);
+  FillBox(p, x, y + 5, kCell, 3, kMapWood.light);
+  FillBox(p, x, y + 24, kCell, 3, kMapWood.shade);
+  FillBox(p, x, y + 4, kCell, 1, kInk);
+  FillBox(p, x, y + 27, kCell, 1, kInk);
 }
 
-void PlainTile(DIBSECTION_DATA& p, int x, int y, std::uint8_t face, std::uint8_t mark) {
+// Sand, snow, rock and lava: a face strewn with marks, each lit on its top.
+void PlainTile(DIBSECTION_DATA& p, int x, int y, std::uint8_t face, std::uint8_t mark, std::uint8_t glint) {
   FillBox(p, x, y, kCell, kCell, face);
-  for (int i = 0; i < 6; ++i) FillBox(p, x + (i * 9 + 2) % 29, y + (i * 15 + 6) % 29, 3, 2, mark);
+  for (int i = 0; i < 6; ++i) {
+    const int tx = x + (i * 9 + 2) % 29, ty = y + (i * 15 + 6) % 29;
+    FillBox(p, tx, ty, 3, 2, mark);
+    FillBox(p, tx + 1, ty + 2, 2, 1, mark);
+    FillBox(p, tx, ty, 2, 1, glint);
+  }
 }
 
 DIBSECTION_DATA MapChipPicture() {
@@ -134,65 +242,71 @@ DIBSECTION_DATA MapChipPicture() {
     drawn[chip](p, x, y);
   }
   const struct {
-    std::uint8_t face, mark;
-  } plain[] = {{Cube(5, 5, 3), Cube(4, 4, 2)}, {Cube(5, 5, 5), Cube(4, 4, 5)},
-               {Cube(2, 2, 2), Cube(1, 1, 1)}, {Cube(5, 2, 0), Cube(5, 4, 0)}};
+    std::uint8_t face, mark, glint;
+  } plain[] = {{Cube(5, 5, 3), Cube(4, 4, 2), Cube(5, 5, 4)}, {Cube(5, 5, 5), Cube(4, 4, 5), Cube(5, 5, 5)},
+               {Cube(2, 2, 2), Cube(1, 1, 1), Cube(3, 3, 3)}, {Cube(5, 2, 0), Cube(5, 4, 0), Cube(5, 5, 3)}};
   for (int i = 0; i < static_cast<int>(std::size(plain)); ++i) {
     const auto [x, y] = at(static_cast<int>(std::size(drawn)) + i);
-    PlainTile(p, x, y, plain[i].face, plain[i].mark);
+    PlainTile(p, x, y, plain[i].face, plain[i].mark, plain[i].glint);
   }
   return p;
 }
 
-void StageIcon(DIBSECTION_DATA& p, int x, int y, std::uint8_t face) {
-  Disc(p, x + 16, y + 17, 12, kBlack);
-  Disc(p, x + 16, y + 17, 11, kWhite);
-  Disc(p, x + 16, y + 17, 9, face);
-  Disc(p, x + 16, y + 17, 3, kWhite);
+// A round button on a white ring.
+void StageIcon(DIBSECTION_DATA& p, int x, int y, const Ramp& face) {
+  ShadedOval(p, x + 16, y + 17, 11.5, 11.5, {kWhite, Cube(4, 4, 5), Cube(2, 2, 3)});
+  ShadedOval(p, x + 16, y + 17, 8.5, 8.5, face);
+  ShadedOval(p, x + 15, y + 16, 3, 3, {kWhite, kWhite, Cube(4, 4, 4)});
+  Outline(p, x, y, kCell, kCell);
 }
 
 void LockIcon(DIBSECTION_DATA& p, int x, int y) {
-  FillBox(p, x + 3, y + 6, 26, 24, Cube(2, 2, 2));
-  Frame(p, x + 3, y + 6, 26, 24, kBlack);
-  for (int i = 8; i < 28; i += 6) FillBox(p, x + i, y + 6, 1, 24, kDark);
-  Disc(p, x + 16, y + 15, 5, kBlack);
+  ShadedBox(p, x + 3, y + 6, 26, 24, kGreyRamp);
+  for (int i = 8; i < 28; i += 6) FillBox(p, x + i, y + 7, 1, 22, kDark);
+  for (int i = 9; i < 28; i += 6) FillBox(p, x + i, y + 7, 1, 22, Cube(4, 4, 4));
+  Disc(p, x + 16, y + 15, 5, kInk);
   Disc(p, x + 16, y + 15, 3, Cube(2, 2, 2));
-  FillBox(p, x + 10, y + 16, 12, 10, kYellow);
-  Frame(p, x + 10, y + 16, 12, 10, kBlack);
-  FillBox(p, x + 15, y + 19, 2, 4, kBlack);
+  ShadedBox(p, x + 10, y + 16, 12, 10, kGoldRamp);
+  Frame(p, x + 10, y + 16, 12, 10, kInk);
+  FillBox(p, x + 15, y + 19, 2, 4, kInk);
+  Outline(p, x, y, kCell, kCell);
 }
 
 void CastleIcon(DIBSECTION_DATA& p, int x, int y) {
-  const std::uint8_t stone = Cube(4, 4, 4);
-  FillBox(p, x + 4, y + 14, 24, 17, stone);
-  for (const int tx : {2, 13, 24}) FillBox(p, x + tx, y + 8, 6, 8, stone);
-  FillBox(p, x + 13, y + 22, 6, 9, kDark);
-  Frame(p, x + 4, y + 14, 24, 17, kDark);
-  FillBox(p, x + 16, y + 1, 1, 8, kDark);
-  FillBox(p, x + 17, y + 1, 7, 4, Cube(5, 0, 0));
+  const Ramp stone = RampOf(4, 4, 4);
+  ShadedBox(p, x + 4, y + 14, 24, 17, stone);
+  for (const int tx : {2, 13, 24}) {
+    ShadedBox(p, x + tx, y + 8, 6, 8, stone);
+    FillBox(p, x + tx + 2, y + 8, 2, 2, kClear);
+  }
+  ShadedBox(p, x + 13, y + 22, 6, 9, {Cube(2, 1, 0), Cube(1, 0, 0), Cube(1, 0, 0)}, true);
+  FillBox(p, x + 16, y + 1, 1, 7, kDark);
+  ShadedBox(p, x + 17, y + 1, 7, 4, RampOf(5, 1, 1));
+  Outline(p, x, y, kCell, kCell);
 }
 
 void SignIcon(DIBSECTION_DATA& p, int x, int y) {
-  FillBox(p, x + 15, y + 8, 3, 23, kBrown);
-  FillBox(p, x + 5, y + 6, 22, 8, kWood);
-  Frame(p, x + 5, y + 6, 22, 8, kBrown);
-  ArrowRight(p, x + 27, y + 6, 8, kWood);
+  ShadedBox(p, x + 15, y + 8, 3, 23, kMapWood);
+  ShadedBox(p, x + 5, y + 6, 22, 8, kMapWood);
+  ArrowRight(p, x + 27, y + 6, 8, kMapWood.mid);
+  FillBox(p, x + 8, y + 9, 14, 1, kMapWood.shade);
+  Outline(p, x, y, kCell, kCell);
 }
 
 void ClearedBadge(DIBSECTION_DATA& p, int x, int y) {
-  Disc(p, x + 25, y + 7, 6.5, kBlack);
-  Disc(p, x + 25, y + 7, 5.5, Cube(0, 4, 0));
+  Disc(p, x + 25, y + 7, 6.5, kInk);
+  ShadedOval(p, x + 25, y + 7, 5.5, 5.5, RampOf(0, 4, 0));
   for (int i = 0; i < 3; ++i) FillBox(p, x + 21 + i, y + 7 + i, 1, 2, kWhite);
   for (int i = 0; i < 5; ++i) FillBox(p, x + 24 + i, y + 8 - i, 1, 2, kWhite);
 }
 
 void EventIcon(DIBSECTION_DATA& p, int x, int y, int row) {
   switch (row) {
-    case kMapIconStage: StageIcon(p, x, y, Cube(5, 1, 0)); return;
+    case kMapIconStage: StageIcon(p, x, y, RampOf(5, 1, 0)); return;
     case kMapIconLocked: LockIcon(p, x, y); return;
     case kMapIconCastle: CastleIcon(p, x, y); return;
     case kMapIconSign: SignIcon(p, x, y); return;
-    default: StageIcon(p, x, y, Hue(row)); return;
+    default: StageIcon(p, x, y, HueRamp(row)); return;
   }
 }
 
@@ -208,15 +322,67 @@ DIBSECTION_DATA MapEventPicture() {
   return p;
 }
 
-// Waves on the sea, staggered row by row.
-DIBSECTION_DATA MapBackPicture() {
-  DIBSECTION_DATA p = MakeGamePicture(kDefaultMapWidth * kCell, kDefaultMapHeight * kCell);
-  FillBox(p, 0, 0, p.width, p.height, kMapSeaColour);
+// Whether the default map's cell is land: anything but the sea and the
+// bridge, under whose planks the sea runs on.
+std::vector<bool> LandCells() {
+  const cWorldMap map = DefaultWorldMap();
+  std::vector<bool> land(static_cast<std::size_t>(kDefaultMapWidth) * kDefaultMapHeight);
+  for (int y = 0; y < kDefaultMapHeight; ++y)
+    for (int x = 0; x < kDefaultMapWidth; ++x) {
+      const std::int32_t kind = map.vecCells.at(static_cast<std::size_t>(x + (y << map.nPitchShift)));
+      const std::int32_t chip = map.vecTerrainKinds.at(static_cast<std::size_t>(kind)).nChip;
+      land[static_cast<std::size_t>(y * kDefaultMapWidth + x)] = chip != 0 && chip != 5;
+    }
+  return land;
+}
+
+// Distance from a dot to the nearest land, looked for in the cells around
+// it; far when there is none that near.
+double ShoreDistance(const std::vector<bool>& land, int px, int py) {
+  constexpr double kFar = 99;
+  double best = kFar;
+  const int cx = px / kCell, cy = py / kCell;
+  for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, kDefaultMapHeight - 1); ++y)
+    for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, kDefaultMapWidth - 1); ++x) {
+      if (!land[static_cast<std::size_t>(y * kDefaultMapWidth + x)]) continue;
+      const double dx = std::max({x * kCell - (px + 0.5), 0.0, px + 0.5 - (x + 1) * kCell});
+      const double dy = std::max({y * kCell - (py + 0.5), 0.0, py + 0.5 - (y + 1) * kCell});
+      best = std::min(best, std::sqrt(dx * dx + dy * dy));
+    }
+  return best;
+}
+
+// The water by its distance from the shore: foam at the beach, shallows
+// fading through dithered steps into the open sea.
+std::uint8_t WaterAt(int x, int y, double shore) {
+  const double d = shore + 0.9 * std::sin(x * 0.35 + y * 0.2);
+  if (d < 2.5) return Cube(4, 5, 5);
+  if (d < 5) return Cube(2, 4, 5);
+  if (d < 9) return Cube(1, 3, 5);
+  if (d < 13) return Dither(x, y, static_cast<int>((13 - d))) ? Cube(1, 3, 5) : Cube(0, 2, 4);
+  if (d < 17) return Cube(0, 2, 4);
+  if (d < 21) return Dither(x, y, static_cast<int>((21 - d))) ? Cube(0, 2, 4) : kMapSeaColour;
+  return kMapSeaColour;
+}
+
+// The open sea's waves, staggered row by row: a crest lit on top, its
+// trough below.
+void Waves(DIBSECTION_DATA& p, const std::vector<bool>& land) {
   for (int y = 6; y < p.height; y += 16)
     for (int x = (y / 16) % 2 * 24; x < p.width; x += 48) {
+      if (ShoreDistance(land, x + 5, y) < 22) continue;
+      FillBox(p, x + 2, y - 1, 6, 1, Cube(1, 3, 5));
       FillBox(p, x, y, 10, 1, Cube(1, 2, 4));
-      FillBox(p, x + 2, y - 1, 6, 1, Cube(1, 2, 4));
+      FillBox(p, x + 3, y + 1, 8, 1, Cube(0, 0, 2));
     }
+}
+
+DIBSECTION_DATA MapBackPicture() {
+  DIBSECTION_DATA p = MakeGamePicture(kDefaultMapWidth * kCell, kDefaultMapHeight * kCell);
+  const std::vector<bool> land = LandCells();
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) FillBox(p, x, y, 1, 1, WaterAt(x, y, ShoreDistance(land, x, y)));
+  Waves(p, land);
   return p;
 }
 

@@ -1,7 +1,8 @@
 // The pictures of the menus, written under a game folder's "bmp\\":
-// - "Title.bmp", 640 x 480: the game's name in large letters over the sky
-//   (rows 72-142), an empty dark panel at (176, 232) of 256 x 240 where the
-//   title menu stands (its window at (192, 240)), grass from row 448;
+// - "Title.bmp", 640 x 480: the game's name in large letters of the game's
+//   font over the sky, hills and clouds (rows 72-155), an empty dark panel
+//   at (176, 232) of 256 x 240 where the title menu stands (its window at
+//   (192, 240)), grass from row 448;
 // - "GameMode.bmp", 192 x 224: the title menu's row captions, strip k (row
 //   type k) at y = 32 k, on the transparent colour;
 // - "WorldMapChip.bmp", 160 x 64: ten map chips of 32 x 32, five a row (0 sea,

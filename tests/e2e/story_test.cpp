@@ -254,7 +254,7 @@ TEST_F(Story, AStoryGameSavedAndQuitContinuesOnTheMapWithStage1ClearedAndEntersS
     for (int x = kCoinX; x < kCoinX + kCoin; ++x) coinDots += stage1.At(x, y) != stage2.At(x, y);
   EXPECT_GT(coinDots, 0);
   // All that differs: the banner's stage word and Stage1's coin.
-  EXPECT_EQ(Differences(stage1, stage2), (Box{261, 225, 506, 410}));
+  EXPECT_EQ(Differences(stage1, stage2), (Box{261, 226, 506, 412}));
 }
 
 // Auto-save switched on before the quit stays on in the continued game: the
