@@ -52,6 +52,14 @@ bool WriteSystemIni(const std::string& folder, const std::vector<cSysOptionEntry
   return true;
 }
 
+// A fresh database holds a blank dedicated bitmap and a blank effect after
+// the lists' "none": with no picture, they would only fail to load at every
+// stage start.
+void DropBlankRecords(cDatabase& database) {
+  database.vecBmpCharaExcs.resize(1);
+  database.vecEffects.resize(1);
+}
+
 }  // namespace
 
 bool WriteDefaultGame(const std::string& folder, std::string& error) {
@@ -66,6 +74,8 @@ bool WriteDefaultGame(const std::string& folder, std::string& error) {
   if (!WriteDefaultSounds(folder, system, database, error)) return false;
   if (!WriteDefaultMusic(folder, system, database, error)) return false;
   if (!WriteDefaultOggMusic(folder, system, database, error)) return false;
+  DropBlankRecords(database);
+  AddDefaultSword(database);
   AddShowcaseRecords(database);
   for (int i = 0; i < kDatabaseFileCount; ++i) {
     const std::string path = Under(folder, g_DataPaths[DatabasePathIndex(i)]);
@@ -84,5 +94,6 @@ bool WriteDefaultGame(const std::string& folder, std::string& error) {
   return WriteSystemIni(folder, system.vecIniKeys, error) && WriteDefaultPictures(folder, error) &&
          WriteDefaultPlayImages(folder, error) && WriteDefaultMenuImages(folder, error) &&
          WriteDefaultBlendTables(folder, error) && WriteShowcasePictures(folder, error) &&
+         WriteDefaultSwordPictures(folder, error) &&
          WriteDefaultStage(folder, database, error);
 }

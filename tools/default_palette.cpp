@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -9,9 +10,42 @@
 #include "data/data_paths.h"
 #include "data/database.h"
 #include "data/param_blocks.h"
+#include "tools/default_shapes.h"
 #include "tools/flow_builders.h"
 
 namespace {
+
+// ---- the knight's blade: drawn out, thrust, held ----
+
+constexpr const char* kSwordLeftFile = "bmp\\Sword.bmp";
+constexpr const char* kSwordRightFile = "bmp\\Sword_R.bmp";
+constexpr int kSwordCellHeight = 8;
+struct SwordStroke {
+  int length;
+  int tenths;
+};
+constexpr SwordStroke kSwordStrokes[] = {{16, 1}, {28, 1}, {28, 2}};
+
+// One blade in its 32-dot cell, the hilt at the owner's end: the right end
+// of a blade held facing left.
+void Blade(DIBSECTION_DATA& p, int cell, int length, bool facingRight) {
+  const int x = cell * kCell;
+  const auto at = [&](int from, int width) { return facingRight ? x + from : x + length - from - width; };
+  ShadedBox(p, at(length - 3, 3), 0, 3, kSwordCellHeight, kGoldRamp);
+  FillBox(p, at(length - 6, 3), 3, 3, 2, kWoodRamp.mid);
+  FillBox(p, at(1, length - 7), 2, length - 7, 1, kGreyRamp.light);
+  FillBox(p, at(1, length - 7), 3, length - 7, 2, kGreyRamp.mid);
+  FillBox(p, at(1, length - 7), 5, length - 7, 1, kGreyRamp.shade);
+  FillBox(p, at(0, 1), 3, 1, 2, kGreyRamp.mid);  // the point
+  Outline(p, x, 0, kCell, kSwordCellHeight);
+}
+
+DIBSECTION_DATA SwordPicture(bool facingRight) {
+  DIBSECTION_DATA p = MakeGamePicture(kCell * static_cast<int>(std::size(kSwordStrokes)), kSwordCellHeight);
+  for (std::size_t k = 0; k < std::size(kSwordStrokes); ++k)
+    Blade(p, static_cast<int>(k), kSwordStrokes[k].length, facingRight);
+  return p;
+}
 
 // ---- pictures: cells of the block, character, item and shot sheets ----
 
@@ -415,5 +449,31 @@ bool WriteDefaultPalette(const std::string& folder, const cDatabase& database, s
   const ScopedFlowDataCounts counts(database);
   cCommonPalette palette = DefaultCommonPalette(database);
   if (!palette.SaveToFile(path)) return error = "cannot write " + path, false;
+  return true;
+}
+
+void AddDefaultSword(cDatabase& database) {
+  cSwordTypeDef sword;
+  sword.strName = "Blade";
+  sword.strFile = kSwordLeftFile;
+  sword.strFile2 = kSwordRightFile;
+  sword.vecFrames.clear();
+  for (std::size_t k = 0; k < std::size(kSwordStrokes); ++k) {
+    cSwordFrame frame;
+    frame.nSrcX = kCell * static_cast<int>(k);
+    frame.nWidth = kSwordStrokes[k].length;
+    frame.nHeight = kSwordCellHeight;
+    frame.nDuration = kSwordStrokes[k].tenths;
+    sword.vecFrames.push_back(frame);
+  }
+  database.vecSwordTypes.assign(1, sword);
+}
+
+bool WriteDefaultSwordPictures(const std::string& folder, std::string& error) {
+  const std::string root = folder.empty() ? "" : folder + "\\";
+  for (const bool right : {false, true}) {
+    const std::string path = root + (right ? kSwordRightFile : kSwordLeftFile);
+    if (!WriteGamePicture(path, SwordPicture(right))) return error = "cannot write " + path, false;
+  }
   return true;
 }

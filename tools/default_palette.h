@@ -61,3 +61,7 @@ cCommonPalette DefaultCommonPalette(const cDatabase& database);
 // Writes it under the folder ("" for the current one), checked against the
 // database's counts as the program will read it; false with a reason.
 bool WriteDefaultPalette(const std::string& folder, const cDatabase& database, std::string& error);
+// The knight's blade, the database's one sword type, and its pictures
+// ("bmp\\Sword.bmp" facing left, "bmp\\Sword_R.bmp" facing right).
+void AddDefaultSword(cDatabase& database);
+bool WriteDefaultSwordPictures(const std::string& folder, std::string& error);

@@ -402,13 +402,16 @@ TEST_F(PalettePlay, TheShooterFiresAtTheHeroAtOnceAndAgainTwoSecondsLater) {
 
 TEST_F(PalettePlay, TheKnightSwingsItsSwordEveryTwoSeconds) {
   Start({Chara(kPalKnight, 12)}, {});
-  int swings = 0;
-  for (int f = 0; f < 250; ++f) {
+  int swings = 0, reach = 0;
+  for (int f = 0; f < 300; ++f) {
     const int before = Swords();
     Step();
     swings += Swords() > before ? 1 : 0;
+    for (const cShot& shot : world.m_Shots)
+      if (shot.bIsShot == 0) reach = std::max(reach, shot.geom.nRectW);
   }
   EXPECT_EQ(swings, 2);
+  EXPECT_EQ(reach, 28) << "the blade thrust out, long enough to hit";
 }
 
 TEST_F(PalettePlay, AFireballDentsTheKnightsArmour) {
