@@ -379,9 +379,10 @@ bool ShotMeetsShots(World& world, const cShot& a, std::list<cShot*>& group, std:
 
 bool CanBeShotDown(const cShot& s) { return s.shot.bHitShots != 0; }
 
-// What a group's shots can meet: the bounding boxes of all of them and of
-// those that can be shot down. Taken before the walk, which only removes
-// shots, so the boxes stay wide enough for the whole walk.
+// What a group's shots can meet: the bounding boxes of those that can be
+// shot down and (when another group holds such shots) of all of them.
+// Taken before the walk, which only removes shots, so the boxes stay wide
+// enough for the whole walk.
 struct GroupReach {
   bool bAny = false, bDown = false;
   cDblRect any, down;
@@ -398,12 +399,21 @@ void Widen(bool& has, cDblRect& box, const cDblRect& r) {
   box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
 }
 
-GroupReach ReachOf(const std::list<cShot*>& group) {
-  GroupReach reach;
-  for (const cShot* s : group) {
-    const cDblRect r = RectOf(*s);
-    Widen(reach.bAny, reach.any, r);
-    if (CanBeShotDown(*s)) Widen(reach.bDown, reach.down, r);
+// Most stages fire no shot that can be shot down, and no pair meets
+// without one: the box of all of a group's shots is read only when another
+// group holds one (a group alone in holding them meets only the others).
+std::vector<GroupReach> ReachOf(const std::vector<std::list<cShot*>>& groups) {
+  std::vector<GroupReach> reach(groups.size());
+  int downGroups = 0;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (const cShot* s : groups[g])
+      if (CanBeShotDown(*s)) Widen(reach[g].bDown, reach[g].down, RectOf(*s));
+    downGroups += reach[g].bDown;
+  }
+  if (downGroups == 0) return reach;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (downGroups == 1 && reach[g].bDown) continue;
+    for (const cShot* s : groups[g]) Widen(reach[g].bAny, reach[g].any, RectOf(*s));
   }
   return reach;
 }
@@ -441,9 +451,7 @@ int ProcessCharacterContacts(World& world, ContactWalk walk) {
 void ShotsAgainstShots(World& world, ContactWalk walk, std::vector<ShotMeeting>* met) {
   const std::size_t groups = world.m_ShotGroups.size();
   const bool filtered = walk == ContactWalk::kFiltered;
-  std::vector<GroupReach> reach;
-  if (filtered)
-    for (const std::list<cShot*>& group : world.m_ShotGroups) reach.push_back(ReachOf(group));
+  const std::vector<GroupReach> reach = filtered ? ReachOf(world.m_ShotGroups) : std::vector<GroupReach>{};
   for (std::size_t j = 0; j < groups; ++j) {
     for (std::size_t k = j + 1; k < groups; ++k) {
       if (filtered && !GroupsMayMeet(reach[j], reach[k])) continue;

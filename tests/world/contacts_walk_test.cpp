@@ -254,6 +254,12 @@ TEST(ContactWalks, ShotDownFilterKeepsEveryPairAtTheEdges) {
       {"only the down shots of the other group",
        {{1, {0, 0, 10, 10}, 0}, {2, {0, 0, 10, 10}, 0}, {2, {5, 5, 9, 9}, 1}, {2, {20, 20, 30, 30}, 1}},
        {{0, 2}}},
+      {"the one group holding down shots, between two others",
+       {{2, {0, 0, 10, 10}, 1}, {1, {30, 30, 40, 40}, 0}, {4, {10, 10, 20, 20}, 0}, {4, {50, 50, 60, 60}, 0}},
+       {{0, 2}}},
+      {"down shots in two groups, one met by the other's plain shot",
+       {{3, {0, 0, 10, 10}, 1}, {6, {5, 5, 6, 6}, 0}, {6, {100, 100, 110, 110}, 1}},
+       {{0, 1}}},
   };
   for (const auto& c : cases) {
     for (ContactWalk walk : {ContactWalk::kFiltered, ContactWalk::kFull}) {

@@ -853,6 +853,55 @@ TEST_F(Shots, AShotLeavesItsGroupListFromAnyPlace) {
   }
 }
 
+// Every shot of two interleaved groups leaving one by one, in orders that
+// empty a group from either end or from the middle out, by node and by
+// address: after each one the groups and the world's list hold the rest in
+// the order they were filed.
+TEST_F(Shots, ShotsLeaveTheirGroupsInAnyOrder) {
+  const struct {
+    const char* name;
+    std::vector<int> order;  // keys, in the order they go
+  } cases[] = {
+      {"as filed", {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"last first", {7, 6, 5, 4, 3, 2, 1, 0}},
+      {"middle out", {3, 4, 2, 5, 1, 6, 0, 7}},
+      {"one group, then the other", {0, 2, 4, 6, 7, 5, 3, 1}},
+      {"ends inward", {0, 7, 1, 6, 2, 5, 3, 4}},
+  };
+  for (const auto& c : cases) {
+    world.m_Shots.clear();
+    world.m_ShotGroups.assign(World::kGroups, {});
+    std::vector<cShot*> byKey;
+    for (int i = 0; i < 8; ++i) {
+      cShot made;
+      SetupShot(made, Block(0, 20), Spawn(2, 0));
+      made.nKey = i;
+      made.nGroup = i % 2 ? 5 : 2;
+      made.pOwner = nullptr;
+      byKey.push_back(&AddShot(world, made));
+    }
+    std::vector<int> left = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (std::size_t step = 0; step < c.order.size(); ++step) {
+      const int key = c.order[step];
+      if (step % 2)
+        DestroyShot(world, byKey[static_cast<std::size_t>(key)]);
+      else
+        EraseShot(world, byKey[static_cast<std::size_t>(key)]->m_ListPlace.self);
+      std::erase(left, key);
+      std::vector<int> shots, even, odd;
+      for (const cShot& s : world.m_Shots) shots.push_back(s.nKey);
+      for (const cShot* s : world.m_ShotGroups[2]) even.push_back(s->nKey);
+      for (const cShot* s : world.m_ShotGroups[5]) odd.push_back(s->nKey);
+      std::vector<int> wantEven, wantOdd;
+      for (int k : left) (k % 2 ? wantOdd : wantEven).push_back(k);
+      const std::string at = std::string(c.name) + " after " + std::to_string(step + 1);
+      EXPECT_EQ(shots, left) << at;
+      EXPECT_EQ(even, wantEven) << at;
+      EXPECT_EQ(odd, wantOdd) << at;
+    }
+  }
+}
+
 // A copy of a filed shot is filed nowhere (destroying it by its address
 // changes nothing) and an assignment keeps the shot's own place; a shot put
 // into the lists by hand is still found by a search.
