@@ -1,6 +1,9 @@
 #include "sound/midi_file.h"
 
 #include <cstring>
+#include <functional>
+#include <queue>
+#include <utility>
 
 #include "core/log.h"
 #include "platform/win/file_system.h"
@@ -176,7 +179,9 @@ std::vector<BYTE> cMidiFile::Convert(const std::string&, const std::vector<BYTE>
 
 bool cMidiFile::ParseTracks(const std::vector<BYTE>& data, TRACKS& tracks, std::size_t& count) {
   const DWORD trackCount = BigEndian(data, 10, 2);
-  if (trackCount == 0) return false;
+  // Every track is at least its chunk header: a count the rest of the file
+  // cannot hold is refused before the lists are made.
+  if (trackCount == 0 || data.size() < 14 || trackCount > (data.size() - 14) / 8) return false;
   tracks.assign(trackCount, {});
   count = 0;
   DWORD endTime = 0;
@@ -197,18 +202,21 @@ bool cMidiFile::ParseTracks(const std::vector<BYTE>& data, TRACKS& tracks, std::
 }
 
 std::vector<cMidiFile::EVENT> cMidiFile::MergeTracks(const TRACKS& tracks, std::size_t count) {
+  // The next event of every track that has one, earliest on top; at one time
+  // the earlier track wins. A heap, so a file of many tracks merges in
+  // time proportional to its events rather than events times tracks.
+  using Head = std::pair<DWORD, std::size_t>;  // time, track
+  std::priority_queue<Head, std::vector<Head>, std::greater<Head>> heads;
   std::vector<std::size_t> cursor(tracks.size(), 0);
+  for (std::size_t t = 0; t < tracks.size(); ++t)
+    if (!tracks[t].empty()) heads.push({tracks[t][0].dwTime, t});
   std::vector<EVENT> ordered;
   ordered.reserve(count);
-  for (std::size_t n = 0; n < count; ++n) {
-    std::size_t best = tracks.size();
-    for (std::size_t t = 0; t < tracks.size(); ++t) {
-      if (cursor[t] == tracks[t].size()) continue;
-      // A later track wins only with a strictly earlier time.
-      if (best == tracks.size() || tracks[t][cursor[t]].dwTime < tracks[best][cursor[best]].dwTime) best = t;
-    }
-    if (best == tracks.size()) break;
-    ordered.push_back(tracks[best][cursor[best]++]);
+  while (ordered.size() < count && !heads.empty()) {
+    const std::size_t t = heads.top().second;
+    heads.pop();
+    ordered.push_back(tracks[t][cursor[t]++]);
+    if (cursor[t] < tracks[t].size()) heads.push({tracks[t][cursor[t]].dwTime, t});
   }
   return ordered;
 }

@@ -45,17 +45,19 @@ cStreamEvent ReadStreamEvent(const BYTE* at) {
     e.lpLongData = at + 1 + sizeBytes;
     e.dwLongData = length;
     e.dwConsumed = 1 + static_cast<DWORD>(sizeBytes) + length;
-  } else if (status == 0xFF && at[1] == 0x51) {
-    e.dwEvent =
-        static_cast<DWORD>(MEVT_TEMPO) << 24 | static_cast<DWORD>(at[3]) << 16 | static_cast<DWORD>(at[4]) << 8 | at[5];
-    e.dwConsumed = 6;
-  } else if (status == 0xFF && at[1] == 0x2F) {
-    e.dwEvent = kEndMarker | MEVT_F_CALLBACK;
-    e.dwConsumed = 3;
   } else if (status == 0xFF) {
+    // A meta event takes the bytes its length says, whatever its type: a
+    // tempo of another length than 3 is skipped, never read past.
     const int sizeBytes = ReadVarLen(at + 2, length);
-    e.bWritten = false;
+    const BYTE* value = at + 2 + sizeBytes;
     e.dwConsumed = 2 + static_cast<DWORD>(sizeBytes) + length;
+    if (at[1] == 0x51 && length == 3)
+      e.dwEvent = static_cast<DWORD>(MEVT_TEMPO) << 24 | static_cast<DWORD>(value[0]) << 16 |
+                  static_cast<DWORD>(value[1]) << 8 | value[2];
+    else if (at[1] == 0x2F)
+      e.dwEvent = kEndMarker | MEVT_F_CALLBACK;
+    else
+      e.bWritten = false;
   } else if (status >= 0xC0 && status <= 0xDF) {
     e.dwEvent = status | static_cast<DWORD>(at[1]) << 8;
     e.dwConsumed = 2;

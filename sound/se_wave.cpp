@@ -94,9 +94,12 @@ bool LoadWaveFile(const std::string& path, WAVEDATA& wave) {
   if (data.dwSize > kMaxSampleBytes) return false;
   wave.dwSize = data.dwSize;
   // The count read is not checked: a short "data" chunk plays its zero tail.
-  wave.vecData.assign(data.dwSize, 0);
+  // Only the bytes the file holds are kept; the buffer made from dwSize
+  // reads zero past them, so a few bytes stating a huge chunk cost no more
+  // than the file.
   const std::size_t available = bytes.size() - std::min(bytes.size(), data.nData);
-  std::memcpy(wave.vecData.data(), bytes.data() + data.nData, std::min<std::size_t>(available, data.dwSize));
+  const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), data.nData));
+  wave.vecData.assign(first, first + static_cast<std::ptrdiff_t>(std::min<std::size_t>(available, data.dwSize)));
   return true;
 }
 

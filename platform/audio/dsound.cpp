@@ -49,7 +49,7 @@ class cDsBuffer : public IDirectSoundBuffer {
   DWORD m_dwFlags;
   WAVEFORMATEX m_Format;
   std::vector<std::uint8_t> m_Bytes;  // what Lock hands out (the source only)
-  std::shared_ptr<const std::vector<float>> m_pSamples = std::make_shared<std::vector<float>>();
+  std::shared_ptr<const StereoPcm> m_pSamples = std::make_shared<StereoPcm>();
   std::size_t m_nFrame = 0;
   bool m_bPlaying = false;
   bool m_bLocked = false;
@@ -100,8 +100,7 @@ HRESULT cDsBuffer::Unlock(void* part1, DWORD, void*, DWORD) {
   AudioLock lock;
   if (!m_bLocked || part1 != m_Bytes.data() || !m_pDevice) return DSERR_INVALIDCALL;
   m_bLocked = false;
-  m_pSamples = std::make_shared<const std::vector<float>>(
-      ConvertPcmToStereo(m_Format, m_Bytes.data(), m_Bytes.size(), m_pDevice->Rate()));
+  m_pSamples = std::make_shared<const StereoPcm>(m_Format, m_Bytes, m_pDevice->Rate());
   return DS_OK;
 }
 
@@ -168,13 +167,11 @@ std::unique_ptr<cDsBuffer> cDsBuffer::Duplicate() const {
 
 void cDsBuffer::MixInto(float* out, int frames) {
   if (!m_bPlaying) return;
-  const std::vector<float>& s = *m_pSamples;
-  const std::size_t total = s.size() / 2;
-  const std::size_t n = std::min(total - std::min(m_nFrame, total), static_cast<std::size_t>(frames));
-  if (m_fGain != 0.0f) {
-    const float* from = s.data() + 2 * m_nFrame;
-    for (std::size_t i = 0; i < 2 * n; ++i) out[i] += from[i] * m_fGain;
-  }
+  const StereoPcm& s = *m_pSamples;
+  const std::uint64_t total = s.Frames();
+  const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(total - std::min<std::uint64_t>(m_nFrame, total),
+                                                                  static_cast<std::uint64_t>(frames)));
+  if (m_fGain != 0.0f) s.MixInto(out, m_nFrame, n, m_fGain);
   m_nFrame += n;
   if (m_nFrame >= total) {
     m_bPlaying = false;

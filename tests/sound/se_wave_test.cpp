@@ -108,13 +108,14 @@ TEST_F(WaveFileTest, KeepsTheFormatRecordAndTheDataAsStored) {
   EXPECT_TRUE(wave.vecData.empty());
 }
 
-TEST_F(WaveFileTest, ShortDataChunkIsZeroFilledToItsStatedSize) {
-  // The stated size is what the buffer gets; the missing tail reads as zero.
+TEST_F(WaveFileTest, ShortDataChunkKeepsItsStatedSizeAndOnlyTheFilesBytes) {
+  // The stated size is what the buffer gets (its missing tail reads as zero);
+  // the bytes kept are those the file has.
   WriteText(m_folder.File("a.wav"), Riff("WAVE", Chunk("fmt ", kPcm8) + "data" + Le(8, 4) + "\x81\x82"));
   WAVEDATA wave;
   ASSERT_TRUE(LoadWaveFile("a.wav", wave));
   EXPECT_EQ(wave.dwSize, 8u);
-  EXPECT_EQ(wave.vecData, (std::vector<std::uint8_t>{0x81, 0x82, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(wave.vecData, (std::vector<std::uint8_t>{0x81, 0x82}));
 }
 
 }  // namespace
