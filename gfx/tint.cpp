@@ -5,6 +5,7 @@
 
 #include "core/error_box.h"
 #include "core/log.h"
+#include "gfx/half_rows.h"
 #include "gfx/palette_effects.h"
 #include "gfx/pixel_rules.h"
 #include "gfx/surface_create.h"
@@ -211,9 +212,8 @@ void AlphaQuad(const DDEffectSurfaces& s, int x, int y, int w, int h, int alpha)
   lpDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
 }
 
-U32 HalfMix(U32 a, U32 b) { return (a + b) >> 1; }
-
-// Every software form mixes half and half, whatever the alpha.
+// Every software form mixes half and half, whatever the alpha; the pixel
+// rules are half_rows.h's.
 struct SoftHalf {
   bool bDirect3D = false;
   bool bBackBuffer = false;
@@ -221,50 +221,75 @@ struct SoftHalf {
   DDPixelKey key;
   const DDBLENDTABLE& table;
 
-  void Pixel8(std::uint8_t& d, std::uint8_t s) const {
-    // Index 0 stands for transparent on both sides here.
-    if (bKey && s == 0) return;
-    d = d == 0 ? s : table[static_cast<std::size_t>(d) * 256 + s];
-  }
+  const DDPIXELFORMATINFO* BackBufferFormat() const { return bBackBuffer ? &g_BackBufferPixelFormat : nullptr; }
+  void Pixel8(std::uint8_t& d, std::uint8_t s) const { HalfMixPixel8(d, s, table.data(), bKey); }
   void Pixel16(std::uint16_t& d, U32 s) const {
-    if (bKey && key.IsTransparent(s)) return;
-    bDirect3D ? Mix16D3D(d, s) : Mix16DD(d, s);
-  }
-  void Mix16D3D(std::uint16_t& d, U32 s) const {
-    const DDChannels in = DDSplitPixel(s, g_PixelFormat);
-    if (!bBackBuffer) {
-      const DDChannels old = DDSplitPixel(d, g_PixelFormat);
-      const DDChannels out{HalfMix(in.r, old.r), HalfMix(in.g, old.g), HalfMix(in.b, old.b)};
-      d = static_cast<std::uint16_t>(DDJoinPixel(out, g_PixelFormat) | DDOpaqueBit(g_PixelFormat));
-      return;
-    }
-    const DDChannels old = DDSplitPixel(d, g_BackBufferPixelFormat);
-    const DDChannels out{HalfMix(in.r, old.r), HalfMix(old.g, 2 * in.g), HalfMix(in.b, old.b)};
-    d = static_cast<std::uint16_t>(DDJoinPixel(out, g_BackBufferPixelFormat));
-  }
-  void Mix16DD(std::uint16_t& d, U32 s) const {
-    if (d == key.dwTransmit) {
-      d = static_cast<std::uint16_t>(s);
-      return;
-    }
-    const DDPIXELFORMATINFO& f = g_PixelFormat;
-    const DDChannels in = DDSplitPixel(s, f), old = DDSplitPixel(d, f);
-    auto mix = [](U32 a, U32 b, U32 mask) {
-      return DDChannelFrom8(HalfMix(DDChannelTo8(b, mask), DDChannelTo8(a, mask)), mask);
-    };
-    const DDChannels out{mix(in.r, old.r, f.dwRMask), mix(in.g, old.g, f.dwGMask), mix(in.b, old.b, f.dwBMask)};
-    d = static_cast<std::uint16_t>(DDJoinPixel(out, f));
+    if (bDirect3D)
+      HalfMixPixel16D3D(d, s, g_PixelFormat, BackBufferFormat(), bKey);
+    else
+      HalfMixPixel16(d, s, g_PixelFormat, key.dwTransmit, bKey);
   }
   void Pixel32(U32& d, U32 s) const {
-    if (bKey && key.IsTransparent(s)) return;
-    const U32 rgb = Bgr(HalfMix(Byte(s, 0), Byte(d, 0)), HalfMix(Byte(s, 1), Byte(d, 1)),
-                        HalfMix(Byte(s, 2), Byte(d, 2)));
     if (bDirect3D)
-      d = 0xFF000000u | rgb;
+      HalfMixPixel32D3D(d, s, bKey);
     else
-      d = (d & 0xFF000000u) | (d == key.dwTransmit ? (s & 0x00FFFFFFu) : rgb);
+      HalfMixPixel32(d, s, key.dwTransmit, bKey);
   }
 };
+
+// The rectangle's rows as spans inside both surfaces (no mirrored axis),
+// `row(dst, src, n)` once per row, top to bottom.
+template <typename Pixel, typename Row>
+void VisitEffectRows(const DDEffectLocks& locks, const DDEffectRect& r, Row&& row) {
+  const std::int64_t dstW = locks.destination.lpSurface->nWidth, dstH = locks.destination.lpSurface->nHeight;
+  const std::int64_t srcW = locks.source.lpSurface->nWidth, srcH = locks.source.lpSurface->nHeight;
+  const std::int64_t first = std::max({std::int64_t{0}, -std::int64_t{r.x}, -std::int64_t{r.sx}});
+  const std::int64_t end = std::min({std::int64_t{r.w}, dstW - r.x, srcW - r.sx});
+  if (end <= first) return;
+  auto* dstPixels = static_cast<Pixel*>(locks.destination.lpPixels);
+  const auto* srcPixels = static_cast<const Pixel*>(locks.source.lpPixels);
+  for (std::int64_t i = 0; i < r.h; ++i) {
+    const std::int64_t dy = std::int64_t{r.y} + i, sy = std::int64_t{r.sy} + i;
+    if (dy < 0 || dy >= dstH || sy < 0 || sy >= srcH) continue;
+    const std::int64_t d = dy * locks.destination.nPitch + r.x + first, s = sy * locks.source.nPitch + r.sx + first;
+    row(dstPixels + d, srcPixels + s, static_cast<std::size_t>(end - first));
+  }
+}
+
+// The software half mix a row at a time; a mirrored axis keeps the pixel
+// loop.
+bool HalfMixRows(const DDEffectSurfaces& s, const DDEffectRect& r, const SoftHalf& ops) {
+  if (r.bMirrorX || r.bMirrorY) return RunOnLockedPixels(s, r, ops);
+  DDEffectLocks locks;
+  if (!locks.Lock(*s.lpDestination, *s.lpSource)) return false;
+  const U32 transmit = ops.key.dwTransmit;
+  const bool keyed = ops.bKey, d3d = ops.bDirect3D;
+  switch (locks.destination.nBitsPerPixel) {
+    case 8:
+      VisitEffectRows<std::uint8_t>(locks, r, [&](std::uint8_t* d, const std::uint8_t* p, std::size_t n) {
+        HalfMixRow8(d, p, n, ops.table.data(), keyed);
+      });
+      break;
+    case 16: {
+      const HalfMix16Format format = HalfMix16Prepare(g_PixelFormat);
+      VisitEffectRows<std::uint16_t>(locks, r, [&](std::uint16_t* d, const std::uint16_t* p, std::size_t n) {
+        if (d3d)
+          HalfMixRow16D3D(d, p, n, g_PixelFormat, ops.BackBufferFormat(), keyed);
+        else
+          HalfMixRow16(d, p, n, format, transmit, keyed);
+      });
+      break;
+    }
+    case 32:
+      VisitEffectRows<U32>(locks, r, [&](U32* d, const U32* p, std::size_t n) {
+        d3d ? HalfMixRow32D3D(d, p, n, keyed) : HalfMixRow32(d, p, n, transmit, keyed);
+      });
+      break;
+    default:
+      break;
+  }
+  return true;
+}
 
 // --- Palette themes --------------------------------------------------------
 
@@ -336,7 +361,7 @@ bool BltAlpha(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACED
               int colorKey, const DDBLENDTABLE& table, int alpha) {
   const DDEffectSurfaces s = DDPrepareEffect(destination, source, sx, sy, w, h);
   SoftHalf ops{lpDTCon != nullptr, false, DDKeyOn(colorKey), DDCurrentPixelKey(), table};
-  if (!lpDTCon) return RunOnLockedPixels(s, RectOf(s, x, y, w, h), ops);
+  if (!lpDTCon) return HalfMixRows(s, RectOf(s, x, y, w, h), ops);
   if (!s.lpDestination->lpDT || !s.lpSource->lpDT) return true;
   if (DDEffectUsesQuad(*s.lpDestination, *s.lpSource)) {
     AlphaQuad(s, x, y, w, h, alpha);
@@ -345,7 +370,7 @@ bool BltAlpha(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACED
   const int depth = g_DDInitParams.nBpp;
   if (depth != 16 && depth != 32) return true;
   ops.bBackBuffer = depth == 16 && DDUsesBackBufferFormat(s.lpDestination);
-  RunOnLockedPixels(s, RectOf(s, x, y, w, h), ops);
+  HalfMixRows(s, RectOf(s, x, y, w, h), ops);
   return true;
 }
 
