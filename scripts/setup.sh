@@ -13,11 +13,14 @@ LUMENFOLD_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-apps
 )
+# What scripts/fuzz needs on top: clang with libFuzzer and the sanitizer runtimes.
+LUMENFOLD_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 
+# Installs what is missing of LUMENFOLD_PACKAGES and of the packages given.
 lumenfold_install_missing() {
   local missing=()
   local pkg
-  for pkg in "${LUMENFOLD_PACKAGES[@]}"; do
+  for pkg in "${LUMENFOLD_PACKAGES[@]}" "$@"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$pkg")
     fi

@@ -1,0 +1,30 @@
+// Seeds: user_data/KeyConfig.dat
+// Max-len: 4096
+// The key configuration: a block taken only when every entry in use names a
+// device and a code that exist; anything else gives the default keys.
+#include <cstdlib>
+
+#include "core/key_config.h"
+#include "data/data_paths.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+bool Usable(const cKeyConfig& c) {
+  if (c.nEntryCount < cKeyConfig::kMinEntries || c.nEntryCount > cKeyConfig::kMaxEntries) return false;
+  if (c.nJoystickCount < 0 || c.nJoystickCount > cKeyConfig::kMaxJoysticks) return false;
+  return c.bUseConfig == 0 || c.bUseConfig == 1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::FuzzInput input;
+  const std::string& path = g_DataPaths[DP_KEY_CONFIG];
+  input.Write(path, data, size);
+  cKeyConfig config;
+  cKeyConfig defaults;
+  SetDefaultKeyConfig(defaults);
+  if (ReadKeyConfig(path, config) ? !Usable(config) : !(config == defaults)) std::abort();
+  return 0;
+}
