@@ -1,5 +1,6 @@
 // The start-up sequence of the main thread, before the game thread starts.
 #include <string>
+#include <string_view>
 
 #include "app/startup.h"
 
@@ -76,7 +77,12 @@ const char* const kStartFolders[] = {
 };
 
 void CreateStartFolders() {
-  for (const char* folder : kStartFolders) CreateDirectoryA(folder);
+  for (const char* folder : kStartFolders) {
+    CreateDirectoryA(folder);
+    // A write killed midway leaves its temporary beside the player's file;
+    // one that is never written again would keep it for good.
+    if (std::string_view(folder).starts_with("user_data")) RemoveAbandonedTemporaries(folder);
+  }
 }
 
 // The databases with their run-time tables, then the system data.

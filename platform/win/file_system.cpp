@@ -265,16 +265,28 @@ void RemoveIfAbandoned(int folder, const char* name) {
   close(fd);
 }
 
-// Clears what earlier writes of `target` that were killed left beside it.
-void RemoveStaleTemporaries(const std::string& target) {
-  DIR* dir = opendir(FolderOf(target).c_str());
+// A temporary of any target: "." and a name of at least one byte before ".tmp-".
+bool IsAnyTemporaryName(std::string_view name) {
+  constexpr std::string_view kMark = ".tmp-";
+  constexpr std::size_t kTail = kMark.size() + kTemporaryTail;
+  return name.size() > kTail + 1 && name.front() == '.' && IsTemporaryName(name.substr(name.size() - kTail), kMark);
+}
+
+// Removes the abandoned temporaries in `folder` whose names `matches` takes.
+void RemoveAbandonedIn(const std::string& folder, const std::function<bool(std::string_view)>& matches) {
+  DIR* dir = opendir(folder.c_str());
   if (!dir) return;
-  const std::string prefix = TemporaryPrefix(target);
   std::vector<std::string> found;
   while (const dirent* entry = readdir(dir))
-    if (IsTemporaryName(entry->d_name, prefix)) found.emplace_back(entry->d_name);
+    if (matches(entry->d_name)) found.emplace_back(entry->d_name);
   for (const std::string& name : found) RemoveIfAbandoned(dirfd(dir), name.c_str());
   closedir(dir);
+}
+
+// Clears what earlier writes of `target` that were killed left beside it.
+void RemoveStaleTemporaries(const std::string& target) {
+  const std::string prefix = TemporaryPrefix(target);
+  RemoveAbandonedIn(FolderOf(target), [&](std::string_view name) { return IsTemporaryName(name, prefix); });
 }
 
 // The temporary copy of a file being written; removed unless it was renamed
@@ -458,6 +470,11 @@ bool WriteFileAtomic(std::string_view gamePath, const std::function<bool(std::FI
 bool WriteFileAtomic(std::string_view gamePath, const void* data, std::size_t size, std::string* error) {
   return WriteFileAtomic(
       gamePath, [&](std::FILE* f) { return size == 0 || std::fwrite(data, 1, size, f) == size; }, error);
+}
+
+void RemoveAbandonedTemporaries(std::string_view gameFolder) {
+  const std::string native = ToNativePath(gameFolder);
+  if (!native.empty()) RemoveAbandonedIn(native, IsAnyTemporaryName);
 }
 
 bool ReadWholeFile(std::string_view gamePath, std::string& bytes) {

@@ -53,6 +53,12 @@ bool WriteFileAtomic(std::string_view gamePath, const std::function<bool(std::FI
 bool WriteFileAtomic(std::string_view gamePath, const void* data, std::size_t size,
                      std::string* error = nullptr);
 
+// Removes from one folder (not below it) the temporaries of WriteFileAtomic
+// that writers killed mid-write left, whatever file they were for; a write
+// still under way keeps its own. A target's leftovers go with its next write
+// anyway: this clears those of files that are not written again.
+void RemoveAbandonedTemporaries(std::string_view gameFolder);
+
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(std::string_view gamePath, std::string& bytes);
 

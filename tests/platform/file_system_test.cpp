@@ -1,7 +1,9 @@
 // Game paths on a Linux disk, the safe whole-file write and the path helpers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -293,6 +295,44 @@ TEST_F(AtomicWrite, ATemporaryStillBeingWrittenIsLeftToItsWriter) {
   EXPECT_TRUE(written) << outer;
   EXPECT_EQ(ReadText("Save/slot1.dat"), "outer");
   EXPECT_EQ(Listing("Save"), std::vector<std::string>{"slot1.dat"});
+}
+
+// What writers killed before the start left in a folder, whatever file they
+// were writing, goes; a write under way keeps its temporary, and nothing that
+// is not a temporary of this folder's is touched.
+TEST_F(AtomicWrite, AFolderIsClearedOfEveryAbandonedTemporaryAndOfNothingElse) {
+  MakeFolder("Save/Deeper");
+  const struct {
+    std::string path;
+    Leftover kind;
+    bool removed;
+    const char* why;
+  } kCases[] = {
+      {"Save/.slot1.dat.tmp-aB3xZ9", Leftover::kFile, true, "left by a killed writer"},
+      {"Save/.Option.dat.tmp-000000", Leftover::kFile, true, "another file's"},
+      {"Save/.x.tmp-Zz09aa", Leftover::kFile, true, "a one-letter name"},
+      {"Save/..tmp-aB3xZ9", Leftover::kFile, false, "no name before the mark"},
+      {"Save/slot1.dat.tmp-aB3xZ9", Leftover::kFile, false, "not hidden"},
+      {"Save/.slot1.dat.bak-aB3xZ9", Leftover::kFile, false, "another suffix"},
+      {"Save/.slot1.dat.tmp-aB3xZ", Leftover::kFile, false, "five characters"},
+      {"Save/.slot1.dat.tmp-aB3.Z9", Leftover::kFile, false, "not a mkstemp character"},
+      {"Save/.slot1.dat.tmp-Folder", Leftover::kFolder, false, "a folder"},
+      {"Save/.slot1.dat.tmp-ToSave", Leftover::kLink, false, "a link"},
+      {"Save/Deeper/.slot1.dat.tmp-aB3xZ9", Leftover::kFile, false, "below the folder"},
+  };
+  for (const auto& c : kCases) MakeLeftover(c.path, c.kind);
+  // A writer still at work holds its temporary locked.
+  const std::string live = "Save/.slot2.dat.tmp-Live01";
+  WriteText(live, "half");
+  const int lock = open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+
+  RemoveAbandonedTemporaries("save");
+  close(lock);
+  for (const auto& c : kCases) EXPECT_EQ(fs::exists(fs::symlink_status(c.path)), !c.removed) << c.path << ": " << c.why;
+  EXPECT_TRUE(fs::exists(live)) << "the live writer's";
+  EXPECT_EQ(ReadText("Save/slot1.dat"), kOldSave);
 }
 
 // ---- files and folders ------------------------------------------------------
