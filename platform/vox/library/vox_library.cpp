@@ -3,10 +3,13 @@
 // rate and mixed as stereo float.
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/vox/library/vorbis_setup_check.h"
 #include "platform/vox/music_host.h"
 #include "platform/vox/vox_api.h"
 
@@ -22,14 +25,23 @@ struct OggCloser {
 };
 using OggFile = std::unique_ptr<OggVorbis_File, OggCloser>;
 
+// A file whose codebooks the decoder would take but could not use is
+// refused as a file that does not open.
 OggFile OpenOgg(const char* path) {
+  std::FILE* stream = std::fopen(path, "rb");
+  if (!stream) return nullptr;
   auto* file = new OggVorbis_File;
-  if (ov_fopen(path, file) != 0) {
+  if (!OggVorbisCodebooksUsable(stream) || std::fseek(stream, 0, SEEK_SET) != 0 ||
+      ov_open(stream, file, nullptr, 0) != 0) {
+    std::fclose(stream);  // vorbisfile owns the stream only once open
     delete file;
     return nullptr;
   }
   return OggFile(file);
 }
+
+// Files up to 16 times the output rate play (705.6 kHz into 44.1 kHz).
+constexpr double kMaxStep = 16.0;
 
 class VoxObject final : public IVoxObject, public IAudioStream {
  public:
@@ -41,11 +53,15 @@ class VoxObject final : public IVoxObject, public IAudioStream {
     OggFile file = path ? OpenOgg(path) : nullptr;  // outside the lock: the mixer goes on meanwhile
     if (!file) return 0;
     const vorbis_info* info = ov_info(file.get(), -1);
+    const int outRate = g_pHost ? g_pHost->sampleRate() : 0;
+    const double step = outRate > 0 ? static_cast<double>(info->rate) / outRate : 1.0;
+    // Each output frame decodes `step` frames: a damaged rate field would
+    // hold the mixer for minutes.
+    if (step > kMaxStep) return 0;
     std::lock_guard<std::mutex> guard(m_Lock);
     m_File = std::move(file);
     m_nChannels = info->channels;
-    const int outRate = g_pHost ? g_pHost->sampleRate() : 0;
-    m_dStep = outRate > 0 ? static_cast<double>(info->rate) / outRate : 1.0;
+    m_dStep = step;
     m_bPlaying = false;
     Rewind();
     return 1;
@@ -143,9 +159,10 @@ class VoxObject final : public IVoxObject, public IAudioStream {
     m_bPassEmpty = true;
     return ov_pcm_seek(m_File.get(), 0) == 0;
   }
-  // Frames behind the read position are dropped now and then.
+  // Frames behind the read position are dropped now and then. A step of
+  // more than two frames can leave the position past the last frame decoded.
   void Discard() {
-    const std::size_t at = static_cast<std::size_t>(m_dPos);
+    const std::size_t at = std::min(static_cast<std::size_t>(m_dPos), m_Frames.size() / 2);
     if (at < 4096) return;
     m_Frames.erase(m_Frames.begin(), m_Frames.begin() + static_cast<std::ptrdiff_t>(2 * at));
     m_dPos -= static_cast<double>(at);

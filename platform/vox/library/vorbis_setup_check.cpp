@@ -1,0 +1,260 @@
+#include "platform/vox/library/vorbis_setup_check.h"
+
+#include <ogg/ogg.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The setup header's fields, least significant bit first.
+class BitReader {
+ public:
+  BitReader(const unsigned char* data, std::size_t bytes)
+      : m_pData(data), m_nBits(8 * static_cast<std::uint64_t>(bytes)) {}
+
+  // Up to 32 bits; past the end it fails and gives 0.
+  std::uint32_t Read(unsigned bits) {
+    if (bits > Left()) {
+      Skip(bits);
+      return 0;
+    }
+    std::uint32_t value = 0;
+    for (unsigned i = 0; i < bits; ++i, ++m_nAt)
+      value |= static_cast<std::uint32_t>(m_pData[m_nAt >> 3] >> (m_nAt & 7) & 1u) << i;
+    return value;
+  }
+  void Skip(std::uint64_t bits) {
+    if (bits > Left()) {
+      m_bFailed = true;
+      m_nAt = m_nBits;
+    } else {
+      m_nAt += bits;
+    }
+  }
+  std::uint64_t Left() const { return m_nBits - m_nAt; }
+  bool Failed() const { return m_bFailed; }
+
+ private:
+  const unsigned char* m_pData;
+  std::uint64_t m_nBits;
+  std::uint64_t m_nAt = 0;
+  bool m_bFailed = false;
+};
+
+unsigned BitsFor(std::uint32_t value) {
+  unsigned bits = 0;
+  for (; value; value >>= 1) ++bits;
+  return bits;
+}
+
+// The code space the used entries' codeword lengths claim, counted in units
+// of the longest codeword (32 bits): the lengths describe a working code
+// only when they claim all of it, neither more nor less.
+class CodeSpace {
+ public:
+  void Claim(unsigned length, std::uint32_t entries = 1) {
+    m_nClaimed += entries * (kWhole >> length);
+    m_nUsed += entries;
+    m_nLength = length;
+  }
+  bool Complete() const {
+    // No used entry builds no code; a lone entry may have the 1-bit code to itself.
+    if (m_nUsed == 0 || (m_nUsed == 1 && m_nLength == 1)) return true;
+    return m_nClaimed == kWhole;
+  }
+
+ private:
+  static constexpr std::uint64_t kWhole = std::uint64_t{1} << 32;
+  std::uint64_t m_nClaimed = 0;  // at most 2^24 entries of 2^31 each
+  std::uint64_t m_nUsed = 0;
+  unsigned m_nLength = 0;
+};
+
+// Every entry its length, or (sparse) a flag first and unused entries none.
+bool ReadUnorderedLengths(BitReader& bits, std::uint32_t entries, CodeSpace& space) {
+  const bool sparse = bits.Read(1) != 0;
+  if (entries > bits.Left()) return false;  // each entry takes a bit at least
+  for (std::uint32_t e = 0; e < entries && !bits.Failed(); ++e)
+    if (!sparse || bits.Read(1)) space.Claim(bits.Read(5) + 1);
+  return !bits.Failed();
+}
+
+// Runs of entries, each run one bit longer than the last.
+bool ReadOrderedLengths(BitReader& bits, std::uint32_t entries, CodeSpace& space) {
+  unsigned length = bits.Read(5) + 1;
+  for (std::uint32_t e = 0; e < entries; ++length) {
+    const std::uint32_t run = bits.Read(BitsFor(entries - e));
+    if (bits.Failed() || length > 32 || run > entries - e) return false;
+    if (run > 0) space.Claim(length, run);
+    e += run;
+  }
+  return true;
+}
+
+bool PowerAtMost(std::uint64_t base, std::uint32_t exponent, std::uint64_t limit) {
+  std::uint64_t power = 1;
+  for (std::uint32_t i = 0; i < exponent; ++i) {
+    power *= base;  // both at most 2^24 + 1: no overflow
+    if (power > limit) return false;
+  }
+  return true;
+}
+
+// The values of a lattice table: the largest r with r^dimensions <= entries.
+std::uint64_t LatticeValues(std::uint32_t entries, std::uint32_t dimensions) {
+  auto r = static_cast<std::uint64_t>(std::floor(std::pow(static_cast<double>(entries), 1.0 / dimensions)));
+  while (r > 0 && !PowerAtMost(r, dimensions, entries)) --r;
+  while (PowerAtMost(r + 1, dimensions, entries)) ++r;
+  return r;
+}
+
+// Type 0 has no table; 1 a lattice and 2 one value per entry and dimension,
+// each table after its minimum, delta, value width and sequence flag.
+bool SkipValueTable(BitReader& bits, std::uint32_t entries, std::uint32_t dimensions) {
+  const std::uint32_t type = bits.Read(4);
+  if (type == 0) return !bits.Failed();
+  if (type > 2) return false;
+  bits.Skip(64);
+  const std::uint32_t valueBits = bits.Read(4) + 1;
+  bits.Skip(1);
+  const std::uint64_t values = type == 1 ? LatticeValues(entries, dimensions) : std::uint64_t{entries} * dimensions;
+  bits.Skip(values * valueBits);  // at most 2^40 values of 16 bits
+  return !bits.Failed();
+}
+
+bool CodebookUsable(BitReader& bits) {
+  constexpr std::uint32_t kSync = 0x564342;
+  if (bits.Read(24) != kSync) return false;
+  const std::uint32_t dimensions = bits.Read(16);
+  const std::uint32_t entries = bits.Read(24);
+  if (bits.Failed() || dimensions == 0) return false;
+  CodeSpace space;
+  const bool read =
+      bits.Read(1) ? ReadOrderedLengths(bits, entries, space) : ReadUnorderedLengths(bits, entries, space);
+  return read && space.Complete() && SkipValueTable(bits, entries, dimensions);
+}
+
+// A Vorbis header packet begins with its type and "vorbis".
+constexpr std::size_t kHeaderBytes = 7;
+bool IsHeader(const unsigned char* data, std::size_t bytes, unsigned char type) {
+  const unsigned char header[kHeaderBytes] = {type, 'v', 'o', 'r', 'b', 'i', 's'};
+  return bytes >= kHeaderBytes && std::memcmp(data, header, kHeaderBytes) == 0;
+}
+
+// One logical stream from its first page up to its setup header.
+class HeaderWatch {
+ public:
+  explicit HeaderWatch(int serial) : m_nSerial(serial) { ogg_stream_init(&m_State, serial); }
+  ~HeaderWatch() { ogg_stream_clear(&m_State); }
+  HeaderWatch(const HeaderWatch&) = delete;
+  HeaderWatch& operator=(const HeaderWatch&) = delete;
+
+  int Serial() const { return m_nSerial; }
+  bool Watching() const { return m_bWatching; }
+  // A chain may begin the same serial number again.
+  void Restart() {
+    ogg_stream_reset_serialno(&m_State, m_nSerial);
+    m_nPackets = 0;
+    m_bWatching = true;
+  }
+  // False when the page completes a setup header the decoder cannot use.
+  bool Take(ogg_page& page) {
+    if (ogg_stream_pagein(&m_State, &page) != 0) return true;
+    ogg_packet packet;
+    while (m_bWatching) {
+      const int got = ogg_stream_packetout(&m_State, &packet);
+      if (got == 0) break;
+      // After a gap among the headers the decoder takes nothing of this stream.
+      if (got < 0) m_bWatching = false;
+      if (got > 0 && !TakePacket(packet)) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool TakePacket(const ogg_packet& packet) {
+    const int index = m_nPackets++;
+    const auto bytes = static_cast<std::size_t>(packet.bytes);
+    if (index == 0 && !IsHeader(packet.packet, bytes, 1)) m_bWatching = false;  // not Vorbis
+    if (index < 2) return true;
+    m_bWatching = false;
+    return VorbisSetupCodebooksUsable(packet.packet, bytes);
+  }
+
+  int m_nSerial;
+  ogg_stream_state m_State{};
+  int m_nPackets = 0;
+  bool m_bWatching = true;
+};
+
+class HeaderWatches {
+ public:
+  // False when a page completes an unusable setup header, or more streams
+  // wait for their headers at once than a music file ever carries.
+  bool Take(ogg_page& page) {
+    const int serial = ogg_page_serialno(&page);
+    HeaderWatch* watch = Find(serial);
+    if (ogg_page_bos(&page)) {
+      if (!watch) {
+        if (m_Watches.size() >= kMaxWaiting) return false;
+        watch = m_Watches.emplace_back(std::make_unique<HeaderWatch>(serial)).get();
+      }
+      watch->Restart();
+    }
+    if (!watch) return true;
+    const bool usable = watch->Take(page);
+    std::erase_if(m_Watches, [](const std::unique_ptr<HeaderWatch>& w) { return !w->Watching(); });
+    return usable;
+  }
+
+ private:
+  static constexpr std::size_t kMaxWaiting = 32;
+
+  HeaderWatch* Find(int serial) const {
+    for (const auto& w : m_Watches)
+      if (w->Serial() == serial) return w.get();
+    return nullptr;
+  }
+
+  std::vector<std::unique_ptr<HeaderWatch>> m_Watches;
+};
+
+struct SyncState {
+  ogg_sync_state state{};
+  SyncState() { ogg_sync_init(&state); }
+  ~SyncState() { ogg_sync_clear(&state); }
+  SyncState(const SyncState&) = delete;
+  SyncState& operator=(const SyncState&) = delete;
+};
+
+}  // namespace
+
+bool VorbisSetupCodebooksUsable(const unsigned char* packet, std::size_t bytes) {
+  if (!IsHeader(packet, bytes, 5)) return false;
+  BitReader bits(packet + kHeaderBytes, bytes - kHeaderBytes);
+  const std::uint32_t count = bits.Read(8) + 1;
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (!CodebookUsable(bits)) return false;
+  return true;
+}
+
+bool OggVorbisCodebooksUsable(std::FILE* file) {
+  constexpr long kChunk = 64 * 1024;
+  SyncState sync;
+  HeaderWatches watches;
+  ogg_page page;
+  for (;;) {
+    const int got = ogg_sync_pageout(&sync.state, &page);
+    if (got > 0 && !watches.Take(page)) return false;
+    if (got != 0) continue;  // a page, or bytes skipped up to the next one
+    char* buffer = ogg_sync_buffer(&sync.state, kChunk);
+    if (!buffer) return false;
+    const std::size_t read = std::fread(buffer, 1, kChunk, file);
+    if (read == 0) return !std::ferror(file);
+    ogg_sync_wrote(&sync.state, static_cast<long>(read));
+  }
+}

@@ -1,0 +1,385 @@
+// Ogg files that are damaged or merely unusual. The Vox library refuses, as it
+// refuses a missing file, every codebook the decoder would take and then fail
+// on (no dimensions; code lengths that claim too little or too much of the
+// code), in any link of a chain, and a rate too high to resample; it still
+// plays every well-formed codebook and every rate up to that.
+#include <gtest/gtest.h>
+#include <ogg/ogg.h>
+
+#include <functional>
+
+#include "sound/vox_player.h"
+#include "tests/sound/bgm_fixture.h"
+
+namespace {
+
+constexpr int kToneFrames = 4410;
+constexpr float kFill = 1000.0f;
+
+// One Ogg packet as the file carries it.
+struct Packet {
+  std::string bytes;
+  ogg_int64_t granule = 0;
+};
+
+std::vector<Packet> ReadPackets(const std::string& file) {
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(file.size()));
+  std::copy(file.begin(), file.end(), buffer);
+  ogg_sync_wrote(&sync, static_cast<long>(file.size()));
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 0);
+  std::vector<Packet> packets;
+  ogg_page page;
+  ogg_packet packet;
+  for (bool first = true; ogg_sync_pageout(&sync, &page) == 1; first = false) {
+    if (first) ogg_stream_reset_serialno(&stream, ogg_page_serialno(&page));
+    ogg_stream_pagein(&stream, &page);
+    while (ogg_stream_packetout(&stream, &packet) == 1)
+      packets.push_back(
+          {std::string(reinterpret_cast<const char*>(packet.packet), static_cast<std::size_t>(packet.bytes)),
+           packet.granulepos});
+  }
+  ogg_stream_clear(&stream);
+  ogg_sync_clear(&sync);
+  return packets;
+}
+
+// The packets paged again as the encoder pages them: the headers flushed
+// ahead of the audio.
+std::string WritePages(const std::vector<Packet>& packets, int serial) {
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, serial);
+  std::string file;
+  ogg_page page;
+  const auto append = [&] {
+    file.append(reinterpret_cast<const char*>(page.header), static_cast<std::size_t>(page.header_len));
+    file.append(reinterpret_cast<const char*>(page.body), static_cast<std::size_t>(page.body_len));
+  };
+  for (std::size_t i = 0; i < packets.size(); ++i) {
+    std::string bytes = packets[i].bytes;
+    ogg_packet packet{};
+    packet.packet = reinterpret_cast<unsigned char*>(bytes.data());
+    packet.bytes = static_cast<long>(bytes.size());
+    packet.b_o_s = i == 0;
+    packet.e_o_s = i + 1 == packets.size();
+    packet.granulepos = packets[i].granule;
+    packet.packetno = static_cast<ogg_int64_t>(i);
+    ogg_stream_packetin(&stream, &packet);
+    if (i == 2 || i + 1 == packets.size()) {
+      while (ogg_stream_flush(&stream, &page)) append();
+    } else {
+      while (ogg_stream_pageout(&stream, &page)) append();
+    }
+  }
+  ogg_stream_clear(&stream);
+  return file;
+}
+
+// The setup header's bits after its type and "vorbis", least significant first.
+class SetupBits {
+ public:
+  explicit SetupBits(const std::string& packet) : m_Head(packet.substr(0, 7)) {
+    for (std::size_t i = 7 * 8; i < 8 * packet.size(); ++i) m_Bits.push_back(packet[i / 8] >> (i % 8) & 1);
+  }
+  std::string Packet() const {
+    std::string packet = m_Head;
+    packet.resize(7 + (m_Bits.size() + 7) / 8, '\0');
+    for (std::size_t i = 0; i < m_Bits.size(); ++i)
+      if (m_Bits[i]) packet[7 + i / 8] = static_cast<char>(packet[7 + i / 8] | 1 << (i % 8));
+    return packet;
+  }
+  std::size_t Size() const { return m_Bits.size(); }
+  std::uint32_t Get(std::size_t at, unsigned n) const {
+    std::uint32_t value = 0;
+    for (unsigned i = 0; i < n; ++i) value |= static_cast<std::uint32_t>(m_Bits.at(at + i)) << i;
+    return value;
+  }
+  void Set(std::size_t at, unsigned n, std::uint32_t value) {
+    for (unsigned i = 0; i < n; ++i) m_Bits.at(at + i) = value >> i & 1;
+  }
+  // Bits [from, to) give way to `with`.
+  void Replace(std::size_t from, std::size_t to, const std::vector<bool>& with) {
+    m_Bits.erase(m_Bits.begin() + static_cast<std::ptrdiff_t>(from), m_Bits.begin() + static_cast<std::ptrdiff_t>(to));
+    m_Bits.insert(m_Bits.begin() + static_cast<std::ptrdiff_t>(from), with.begin(), with.end());
+  }
+
+ private:
+  std::string m_Head;
+  std::vector<bool> m_Bits;
+};
+
+void Put(std::vector<bool>& bits, unsigned n, std::uint64_t value) {
+  for (unsigned i = 0; i < n; ++i) bits.push_back(value >> i & 1);
+}
+
+constexpr std::uint32_t kSync = 0x564342;
+
+// A codebook as the encoder lays out its first and last ones: unordered,
+// every entry its 5-bit length, no value table. The first is a floor's (one
+// dimension); the last, the second residue's classification book, which the
+// decoder divides by its dimensions.
+struct Book {
+  SetupBits& setup;
+  std::size_t at;  // its sync pattern
+  std::vector<unsigned> lengths;
+
+  std::size_t Dims() const { return at + 24; }
+  std::size_t Entries() const { return at + 40; }
+  std::size_t Ordered() const { return at + 64; }
+  std::size_t Lengths() const { return at + 66; }
+  std::size_t End() const { return Lengths() + 5 * lengths.size() + 4; }
+  // The lengths and value table, from the "ordered" flag on, replaced.
+  void Rewrite(const std::vector<bool>& body) { setup.Replace(Ordered(), End(), body); }
+};
+
+enum class Which { kFirst, kLast };
+using Rewrite = std::function<void(Book&)>;
+
+// The first book follows the codebook count; the last begins at the last
+// sync pattern of the packet (LaidOutAsExpected tells a chance match).
+std::size_t BookAt(const SetupBits& setup, Which which) {
+  if (which == Which::kFirst) return 8;  // after the codebook count
+  for (std::size_t at = setup.Size() - 24; at > 8; --at)
+    if (setup.Get(at, 24) == kSync) return at;
+  return 0;
+}
+
+bool LaidOutAsExpected(const Book& book) {
+  if (book.setup.Get(book.at, 24) != kSync || book.setup.Get(book.Dims(), 16) == 0 ||
+      book.setup.Get(book.Ordered(), 2) != 0 || book.End() > book.setup.Size() ||
+      book.setup.Get(book.End() - 4, 4) != 0)
+    return false;
+  std::uint64_t claimed = 0;  // a complete code claims all 2^32 units
+  for (unsigned length : book.lengths) claimed += std::uint64_t{1} << (32 - length);
+  return claimed == std::uint64_t{1} << 32;
+}
+
+// The lengths and value table, from the "ordered" flag on.
+std::vector<bool> Unordered(const std::vector<unsigned>& lengths, bool sparse) {
+  std::vector<bool> body;
+  Put(body, 1, 0);
+  Put(body, 1, sparse);
+  for (unsigned length : lengths) {
+    if (sparse) Put(body, 1, length != 0);
+    if (length != 0) Put(body, 5, length - 1);
+  }
+  return body;
+}
+// `runs[i]` entries of length first + i, and the entry count they make.
+std::vector<bool> Ordered(Book& book, unsigned first, const std::vector<std::uint32_t>& runs) {
+  std::uint32_t entries = 0;
+  for (std::uint32_t run : runs) entries += run;
+  book.setup.Set(book.Entries(), 24, entries);
+  std::vector<bool> body;
+  Put(body, 1, 1);
+  Put(body, 5, first - 1);
+  for (std::uint32_t run : runs) {
+    unsigned bits = 0;
+    for (std::uint32_t left = entries; left; left >>= 1) ++bits;
+    Put(body, bits, run);
+    entries -= run;
+  }
+  return body;
+}
+std::vector<bool> NoValues(std::vector<bool> body) {
+  Put(body, 4, 0);
+  return body;
+}
+// A table of the given type and `values` 3-bit values.
+std::vector<bool> Values(std::vector<bool> body, unsigned type, std::uint64_t values) {
+  Put(body, 4, type);
+  Put(body, 64, 0x0123456789ABCDEFull);  // minimum and delta
+  Put(body, 4, 3 - 1);
+  Put(body, 1, 0);
+  for (std::uint64_t v = 0; v < values; ++v) Put(body, 3, v % 8);
+  return body;
+}
+
+// The tone with one codebook rewritten, paged as stream `serial`.
+std::string RewrittenTone(Which which, const Rewrite& rewrite, int serial = 1) {
+  std::vector<Packet> packets = ReadPackets(ToneOgg(kToneFrames, 44100));
+  SetupBits setup(packets.at(2).bytes);
+  Book book{setup, BookAt(setup, which), {}};
+  const std::uint32_t entries = setup.Get(book.Entries(), 24);
+  for (std::uint32_t e = 0; e < entries && book.Lengths() + 5 * e + 5 <= setup.Size(); ++e)
+    book.lengths.push_back(setup.Get(book.Lengths() + 5 * e, 5) + 1);
+  if (book.lengths.size() != entries || !LaidOutAsExpected(book)) {
+    ADD_FAILURE() << "the encoder's codebooks are no longer laid out as this fixture expects";
+    return {};
+  }
+  rewrite(book);
+  packets.at(2).bytes = setup.Packet();
+  return WritePages(packets, serial);
+}
+std::string Untouched(int serial = 1) {
+  return RewrittenTone(Which::kFirst, [](Book&) {}, serial);
+}
+
+// The tone with the rate field of its identification header replaced.
+std::string ToneClaimingRate(std::uint32_t rate) {
+  std::vector<Packet> packets = ReadPackets(ToneOgg(kToneFrames, 44100));
+  for (std::size_t i = 0; i < 4; ++i) packets.at(0).bytes.at(12 + i) = static_cast<char>(rate >> (8 * i));
+  return WritePages(packets, 1);
+}
+
+// One entry's code one bit longer or shorter than the encoder made it.
+Rewrite ShiftedLength(int by) {
+  return [by](Book& book) {
+    const auto longest = std::max_element(book.lengths.begin(), book.lengths.end());
+    const auto e = static_cast<std::size_t>(longest - book.lengths.begin());
+    book.setup.Set(book.Lengths() + 5 * e, 5, static_cast<std::uint32_t>(static_cast<int>(book.lengths[e]) - 1 + by));
+  };
+}
+Rewrite NoDimensions() {
+  return [](Book& book) { book.setup.Set(book.Dims(), 16, 0); };
+}
+Rewrite LoneEntry(unsigned length) {
+  return [length](Book& book) {
+    book.setup.Set(book.Entries(), 24, 1);
+    book.Rewrite(NoValues(Unordered({length}, false)));
+  };
+}
+
+class BrokenOggFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeMusicOutput::rate = 44100;
+    ASSERT_EQ(vox.LoadDll(BuiltLibraryFolder(), FakeMusicOutput::Host()), 1);
+    ASSERT_EQ(vox.CreatePlayers(1), 1);
+  }
+  void TearDown() override { vox.Release(); }
+
+  int Start(const std::string& name, bool loop) {
+    cBgmEntry entry;
+    entry.SetPath(name);
+    return vox.Play(0, &entry, loop, 100);
+  }
+  // The piece written as piece.ogg and played for `frames`.
+  std::vector<float> Play(const std::string& bytes, bool loop, int frames, int& result) {
+    WriteText(game.File("piece.ogg"), bytes);
+    result = Start("piece.ogg", loop);
+    return FakeMusicOutput::Pull(frames, kFill);
+  }
+  static bool Silent(const std::vector<float>& out) { return WrittenFrames(out) == 0; }
+  static int WrittenFrames(const std::vector<float>& out) {
+    int n = 0;
+    while (2 * static_cast<std::size_t>(n) < out.size() && out[2 * static_cast<std::size_t>(n)] != kFill) ++n;
+    return n;
+  }
+
+  ScopedGameFolder game;
+  cVoxPlayer vox;
+};
+
+// Each is looped for three passes: a decoder gone wrong fails on its second
+// pass at the latest.
+TEST_F(BrokenOggFilesTest, CodebooksTheDecoderWouldFailOnAreRefusedAsAMissingFileIs) {
+  const struct {
+    const char* name;
+    std::function<std::string()> file;
+  } cases[] = {
+      {"the first book without dimensions", [] { return RewrittenTone(Which::kFirst, NoDimensions()); }},
+      {"the last book without dimensions", [] { return RewrittenTone(Which::kLast, NoDimensions()); }},
+      {"a codeword left unclaimed", [] { return RewrittenTone(Which::kLast, ShiftedLength(+1)); }},
+      {"a codeword claimed twice", [] { return RewrittenTone(Which::kLast, ShiftedLength(-1)); }},
+      {"a codeword left unclaimed in the first book", [] { return RewrittenTone(Which::kFirst, ShiftedLength(+1)); }},
+      {"a lone entry with a 2-bit code", [] { return RewrittenTone(Which::kFirst, LoneEntry(2)); }},
+      {"ordered runs that leave code unclaimed",
+       [] { return RewrittenTone(Which::kFirst, [](Book& b) { b.Rewrite(NoValues(Ordered(b, 3, {7, 1}))); }); }},
+      {"the second link of a chain",
+       [] { return Untouched(1) + RewrittenTone(Which::kLast, ShiftedLength(-1), 2); }},
+  };
+  const int missing = Start("missing.ogg", true);
+  ASSERT_EQ(missing, 0);
+  for (const auto& c : cases) {
+    int result = -1;
+    EXPECT_TRUE(Silent(Play(c.file(), true, 3 * kToneFrames, result))) << c.name;
+    EXPECT_EQ(result, missing) << c.name;
+    EXPECT_EQ(vox.CurrentSlot(), -1) << c.name;
+  }
+}
+
+// The first book picks entries only, so any layout of the same lengths, with
+// any value table, decodes to the same samples.
+TEST_F(BrokenOggFilesTest, EveryLayoutOfTheSameCodebookPlaysAsTheEncoderWroteIt) {
+  int result = 0;
+  const std::vector<float> encoded = Play(ToneOgg(kToneFrames, 44100), true, 3 * kToneFrames, result);
+  ASSERT_EQ(result, 1);
+  ASSERT_NE(encoded.back(), kFill) << "three whole passes";
+  const struct {
+    const char* name;
+    Rewrite rewrite;
+  } cases[] = {
+      {"paged again only", [](Book&) {}},
+      {"sparse, every entry used", [](Book& b) { b.Rewrite(NoValues(Unordered(b.lengths, true))); }},
+      {"a lattice table (one value per entry in one dimension)",
+       [](Book& b) { b.Rewrite(Values(Unordered(b.lengths, false), 1, b.lengths.size())); }},
+      {"a table of every entry's values",
+       [](Book& b) { b.Rewrite(Values(Unordered(b.lengths, false), 2, b.lengths.size())); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Play(RewrittenTone(Which::kFirst, c.rewrite), true, 3 * kToneFrames, result), encoded) << c.name;
+    EXPECT_EQ(result, 1) << c.name;
+  }
+}
+
+// Other complete codes change the samples, not the piece's length.
+TEST_F(BrokenOggFilesTest, AnyOtherCompleteCodeOpensAndPlaysItsLength) {
+  const struct {
+    const char* name;
+    Which which;
+    Rewrite rewrite;
+  } cases[] = {
+      {"ordered, 8 entries of 3 bits", Which::kFirst, [](Book& b) { b.Rewrite(NoValues(Ordered(b, 3, {8}))); }},
+      {"ordered, 6 of 3 bits and 4 of 4", Which::kFirst, [](Book& b) { b.Rewrite(NoValues(Ordered(b, 3, {6, 4}))); }},
+      {"a lone entry with the 1-bit code", Which::kFirst, LoneEntry(1)},
+      {"sparse, no entry used", Which::kFirst,
+       [](Book& b) { b.Rewrite(NoValues(Unordered(std::vector<unsigned>(b.lengths.size(), 0), true))); }},
+      {"classes in 64 entries of 6 bits", Which::kLast, [](Book& b) { b.Rewrite(NoValues(Ordered(b, 6, {64}))); }},
+  };
+  for (const auto& c : cases) {
+    int result = 0;
+    const std::vector<float> out = Play(RewrittenTone(c.which, c.rewrite), false, kToneFrames + 1, result);
+    EXPECT_EQ(result, 1) << c.name;
+    EXPECT_NE(out[2 * (kToneFrames - 1)], kFill) << c.name << ": the last frame plays";
+    EXPECT_EQ(out[2 * kToneFrames], kFill) << c.name << ": and nothing after it";
+  }
+}
+
+TEST_F(BrokenOggFilesTest, AChainOfSoundLinksPlaysBothInTurn) {
+  int result = 0;
+  const std::vector<float> once = Play(Untouched(1), false, kToneFrames, result);
+  ASSERT_EQ(result, 1);
+  const std::vector<float> chain = Play(Untouched(1) + Untouched(2), false, 2 * kToneFrames + 1, result);
+  ASSERT_EQ(result, 1);
+  const auto half = static_cast<std::ptrdiff_t>(once.size());
+  EXPECT_EQ(std::vector<float>(chain.begin(), chain.begin() + half), once);
+  EXPECT_EQ(std::vector<float>(chain.begin() + half, chain.begin() + 2 * half), once) << "the second link";
+  EXPECT_EQ(chain.back(), kFill);
+}
+
+// Each output frame steps over rate / 44100 decoded frames.
+TEST_F(BrokenOggFilesTest, AFileOfSeveralTimesTheOutputRatePlaysToItsLastFrame) {
+  int result = 0;
+  const std::vector<float> out = Play(ToneOgg(4 * 8820 + 3, 4 * 44100), false, 8830, result);
+  ASSERT_EQ(result, 1);
+  EXPECT_EQ(WrittenFrames(out), 8821) << "frames 0, 4, ... 35280 of 35283";
+}
+
+TEST_F(BrokenOggFilesTest, ARateBeyondWhatTheMixerCanFollowIsRefused) {
+  const struct {
+    std::uint32_t rate;
+    int result;
+    int frames;
+  } cases[] = {{16 * 44100, 1, (kToneFrames + 15) / 16}, {16 * 44100 + 1, 0, 0}, {0xFFFFA9DE, 0, 0}};
+  for (const auto& c : cases) {
+    int result = -1;
+    EXPECT_EQ(WrittenFrames(Play(ToneClaimingRate(c.rate), false, kToneFrames, result)), c.frames) << c.rate;
+    EXPECT_EQ(result, c.result) << c.rate;
+    EXPECT_EQ(vox.CurrentSlot(), c.result - 1) << c.rate;
+  }
+}
+
+}  // namespace
