@@ -13,6 +13,7 @@
 #include "data/resource_records.h"
 #include "data/stage.h"
 #include "platform/win/file_system.h"
+#include "tools/default_backgrounds.h"
 #include "tools/default_pictures.h"
 
 namespace {
@@ -34,7 +35,7 @@ constexpr int kFlagPicture = 2;
 struct StageLayout {
   const char* name;  // under data\lvl9, without the extension
   const char* const* rows;
-  std::uint8_t sky;
+  Backdrop backdrop;
   std::int32_t timeLimit;  // seconds
   std::int32_t nextPart;   // 0: the clear goes on to the next stage; n: to part n of the series
   bool showcase = false;   // no banners; 'S' the sign, 'W' a walker that blinks
@@ -213,16 +214,17 @@ const char* const kShow[kHeight] = {
     "==========..================================================",
 };
 
-constexpr std::uint8_t kDaySky = Cube(2, 4, 5);
-constexpr std::uint8_t kDuskSky = Cube(4, 3, 4);
-constexpr std::uint8_t kNightSky = Cube(0, 1, 2);
-
+// Day on the first stages, dusk after them, night at the castle.
 const StageLayout kLayouts[] = {
-    {"Stage1", kStage1, kDaySky, 300, 0},  {"Stage2", kStage2, kDaySky, 300, 0},
-    {"Stage3", kStage3, kDuskSky, 300, 0}, {"Stage4", kStage4, kDuskSky, 300, 0},
-    {"Stage5", kStage5, kNightSky, 300, 0}, {"c01-1", kChallenge1, kDaySky, 120, 0},
-    {"c02-1", kChallenge2Part1, kDuskSky, 120, 2}, {"c02-2", kChallenge2Part2, kNightSky, 120, 0},
-    {"Show", kShow, kDaySky, 300, 0, true},
+    {"Stage1", kStage1, Backdrop::kDay, 300, 0},
+    {"Stage2", kStage2, Backdrop::kDay, 300, 0},
+    {"Stage3", kStage3, Backdrop::kDusk, 300, 0},
+    {"Stage4", kStage4, Backdrop::kDusk, 300, 0},
+    {"Stage5", kStage5, Backdrop::kNight, 300, 0},
+    {"c01-1", kChallenge1, Backdrop::kDay, 120, 0},
+    {"c02-1", kChallenge2Part1, Backdrop::kDusk, 120, 2},
+    {"c02-2", kChallenge2Part2, Backdrop::kNight, 120, 0},
+    {"Show", kShow, Backdrop::kPlain, 300, 0, true},
 };
 
 // Database record of the name, 0 (none) when there is none.
@@ -349,7 +351,7 @@ cCharaData Walker() {
 
 // ---- the showcase ----
 
-constexpr int kSignPicture = 4;
+constexpr int kSignPicture = 14;  // the signpost, the sheet's last row
 // A contact group of its own, so that its vanish takes only the sign.
 constexpr int kSignGroup = 3;
 // Flow triggers: a character met; before the stage starts.
@@ -533,7 +535,7 @@ void SetSettings(cStage& stage, const StageLayout& layout, const cDatabase& data
   stage.bSecondBanner = layout.showcase ? 0 : 1;
   stage.bResultImage = 1;
   stage.bGameOverImage = 1;
-  stage.vecBgLayers[0].nFillColour = layout.sky;
+  stage.vecBgLayers = BackdropLayers(layout.backdrop);
   stage.dGravity = 0.3;
   // One sub-step a frame: each walk flow moves the hero once a frame.
   stage.SetGameSpeed(1);
@@ -635,6 +637,7 @@ bool WriteShowcasePictures(const std::string& folder, std::string& error) {
 bool WriteDefaultStage(const std::string& folder, const cDatabase& database, std::string& error) {
   const std::string root = folder.empty() ? "" : folder + "\\";
   if (!CreateDirectoryTree(root + "data\\lvl9")) return error = "cannot create " + root + "data\\lvl9", false;
+  if (!WriteDefaultBackdrops(folder, error)) return false;
   const ScopedDatabaseCounts counts(database);
   for (const StageLayout& layout : kLayouts) {
     cStage stage = BuildStage(layout, database);

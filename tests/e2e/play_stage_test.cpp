@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "data/database.h"
+#include "data/stage.h"
 #include "platform/gdi/gdi.h"
 #include "platform/video/video.h"
 #include "tests/support/frame_hashes.h"
@@ -78,27 +80,53 @@ class PlayStage : public testing::Test {
     return f;
   }
 
-  // The stage's sky.
-  std::uint32_t Sky() const { return RgbOf(Cube(2, 4, 5)); }
+  // What the stage's background layers show with nothing in front of them,
+  // the view `scroll` dots from the stage's left edge: each layer's picture
+  // tiled from its share of the scroll, the first opaque, each next one
+  // over it where it is not the transparent colour.
+  Frame Backdrop(int scroll) const {
+    Frame f;
+    f.pixels.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
+    bool first = true;
+    for (const cBgLayer& layer : DefaultStage(cDatabase()).vecBgLayers) {
+      if (layer.bFill) {
+        f.pixels.assign(f.pixels.size(), RgbOf(static_cast<std::uint8_t>(layer.nFillColour)));
+        first = false;
+        continue;
+      }
+      DIBSECTION_DATA picture;
+      std::string error;
+      EXPECT_TRUE(LoadBitmapFile(layer.strImage.c_str(), picture, error)) << error;
+      if (picture.width <= 0 || picture.height <= 0) continue;
+      const int origin = static_cast<int>(scroll * layer.dScrollX);
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          const std::uint8_t index = picture.PixelIndex((x + origin) % picture.width, y % picture.height);
+          if (first || index != kClear) f.pixels[static_cast<std::size_t>(y) * kWidth + x] = RgbOf(index);
+        }
+      first = false;
+    }
+    return f;
+  }
 
   // Pixels of the area that do not show the word there (its transparent
-  // dots show the sky); 0 when the word stands in full.
-  int WordMisses(const Frame& f, const WordArea& a) const {
+  // dots show the backdrop); 0 when the word stands in full.
+  int WordMisses(const Frame& f, const Frame& back, const WordArea& a) const {
     int misses = 0;
     for (int y = 0; y < a.h; ++y)
       for (int x = 0; x < a.w; ++x) {
         const std::uint8_t index = m_Word.PixelIndex(a.sx + x, a.sy + y);
-        const std::uint32_t want = index == kClear ? Sky() : m_Word.PixelRgb(a.sx + x, a.sy + y);
+        const std::uint32_t want = index == kClear ? back.At(a.x + x, a.y + y) : m_Word.PixelRgb(a.sx + x, a.sy + y);
         misses += f.At(a.x + x, a.y + y) != want;
       }
     return misses;
   }
 
-  // Pixels of the area that are not sky.
-  int NotSky(const Frame& f, int x0, int y0, int w, int h) const {
+  // Pixels of the area that are not the backdrop.
+  static int NotBackdrop(const Frame& f, const Frame& back, int x0, int y0, int w, int h) {
     int count = 0;
     for (int y = y0; y < y0 + h; ++y)
-      for (int x = x0; x < x0 + w; ++x) count += f.At(x, y) != Sky();
+      for (int x = x0; x < x0 + w; ++x) count += f.At(x, y) != back.At(x, y);
     return count;
   }
 
@@ -111,10 +139,11 @@ class PlayStage : public testing::Test {
   }
 
   // The hero's left edge on a row through its body, left of the coin (which
-  // starts at x 262); -1 when it is not there.
-  int HeroLeft(const Frame& f) const {
+  // starts at x 262), over the backdrop of the stage's start; -1 when it is
+  // not there.
+  static int HeroLeft(const Frame& f, const Frame& back) {
     for (int x = 0; x < 250; ++x)
-      if (f.At(x, 395) != Sky()) return x;
+      if (f.At(x, 395) != back.At(x, 395)) return x;
     return -1;
   }
 
@@ -144,17 +173,18 @@ TEST_F(PlayStage, TheStageBannerAndTheStartBannerStand79FramesEachThenPlayBegins
   EXPECT_EQ(h.Hash(kNoBannerFrame), h.Hash(kLastFadeFrame));
   EXPECT_NE(h.Hash(kFirstPlayFrame), h.Hash(kNoBannerFrame));
 
-  EXPECT_EQ(WordMisses(Dumped(kStageBannerFrame), kStageWord), 0);
-  EXPECT_EQ(WordMisses(Dumped(kStartBannerFrame), kStartWord), 0);
+  const Frame back = Backdrop(0);
+  EXPECT_EQ(WordMisses(Dumped(kStageBannerFrame), back, kStageWord), 0);
+  EXPECT_EQ(WordMisses(Dumped(kStartBannerFrame), back, kStartWord), 0);
   const Frame bare = Dumped(kNoBannerFrame);
-  EXPECT_EQ(NotSky(bare, kStageWord.x, kStageWord.y, kStageWord.w, kStageWord.h), 0);
-  EXPECT_EQ(NotSky(bare, kStartWord.x, kStartWord.y, kStartWord.w, kStartWord.h), 0);
+  EXPECT_EQ(NotBackdrop(bare, back, kStageWord.x, kStageWord.y, kStageWord.w, kStageWord.h), 0);
+  EXPECT_EQ(NotBackdrop(bare, back, kStartWord.x, kStartWord.y, kStartWord.w, kStartWord.h), 0);
 
   // The first play frame walks the hero 3 dots; the time counts down a
   // second after 60 play frames.
   const Frame first = Dumped(kFirstPlayFrame);
-  EXPECT_EQ(HeroLeft(first), HeroLeft(bare) + 3);
-  EXPECT_EQ(HeroLeft(Dumped(220)), HeroLeft(bare) + 3 * (220 - kNoBannerFrame));
+  EXPECT_EQ(HeroLeft(first, back), HeroLeft(bare, back) + 3);
+  EXPECT_EQ(HeroLeft(Dumped(220), back), HeroLeft(bare, back) + 3 * (220 - kNoBannerFrame));
   EXPECT_TRUE(SameArea(first, Dumped(234), kTimeX, kTimeY, kTimeW, kTimeH));
   EXPECT_FALSE(SameArea(first, Dumped(235), kTimeX, kTimeY, kTimeW, kTimeH));
 }
@@ -171,8 +201,9 @@ TEST_F(PlayStage, ThePauseMenuHoldsTheStageAndCancelGoesOnWhereItStopped) {
   EXPECT_EQ(paused.Stretch(kPauseKey + 1), std::make_pair(kPauseKey + 1, kCancelKey));
   // The stage is hidden behind the menu; the cursor is on "resume".
   const Frame menu = Dumped(kPauseKey + 1);
-  EXPECT_EQ(NotSky(menu, 0, 0, kWidth, 260), 0);
-  EXPECT_EQ(NotSky(menu, 0, 330, kWidth, kHeight - 330), 0);
+  const Frame back = Backdrop(0);
+  EXPECT_EQ(NotBackdrop(menu, back, 0, 0, kWidth, 260), 0);
+  EXPECT_EQ(NotBackdrop(menu, back, 0, 330, kWidth, kHeight - 330), 0);
   EXPECT_EQ(menu.At(270, 280), RgbOf(Cube(0, 0, 2)));  // the box
   EXPECT_EQ(menu.At(270, 296), RgbOf(Cube(5, 5, 0)));  // the cursor, second row
   // Every frame after the cancel is the frame the walk had 11 frames earlier.
@@ -202,7 +233,9 @@ TEST_F(PlayStage, FallingIntoThePitStartsTheStageAgainWithItsBanners) {
 }
 
 TEST_F(PlayStage, TheGoalFlagClearsTheStageAndTheResultWaitsForTheDecideKey) {
-  // Where the totals are shown, under the word.
+  // Where the totals are shown, under the word; the view stands at the
+  // stage's right end.
+  constexpr int kGoalScroll = 60 * 32 - kWidth;  // 60 columns of 32 dots
   constexpr int kTotalsX = 336, kTotalsY = 224, kTotalsW = 240, kTotalsH = 64;
   constexpr int kTaken = 849, kWordIn = 874, kTotals = 899, kDecide = 920, kAgain = 937;
   // The first press comes before the result may end and changes nothing.
@@ -213,12 +246,13 @@ TEST_F(PlayStage, TheGoalFlagClearsTheStageAndTheResultWaitsForTheDecideKey) {
   EXPECT_EQ(h.Hash(kTaken), h.Hash(kTaken - 1));
   for (int n = kTaken + 1; n <= kWordIn; ++n) EXPECT_NE(h.Hash(n), h.Hash(n - 1)) << "frame " << n;
   EXPECT_EQ(h.Stretch(kWordIn), std::make_pair(kWordIn, kTotals - 1));
-  EXPECT_EQ(WordMisses(Dumped(kWordIn), kResultWord), 0);
+  const Frame back = Backdrop(kGoalScroll);
+  EXPECT_EQ(WordMisses(Dumped(kWordIn), back, kResultWord), 0);
   // The totals join it and the screen waits for the decide key; its frame
   // and the closing fade's first keep the picture.
   EXPECT_EQ(h.Stretch(kTotals), std::make_pair(kTotals, kDecide + 1));
-  EXPECT_EQ(NotSky(Dumped(kWordIn), kTotalsX, kTotalsY, kTotalsW, kTotalsH), 0);
-  EXPECT_GT(NotSky(Dumped(kTotals), kTotalsX, kTotalsY, kTotalsW, kTotalsH), kTotalsW * kTotalsH / 2);
+  EXPECT_EQ(NotBackdrop(Dumped(kWordIn), back, kTotalsX, kTotalsY, kTotalsW, kTotalsH), 0);
+  EXPECT_GT(NotBackdrop(Dumped(kTotals), back, kTotalsX, kTotalsY, kTotalsW, kTotalsH), kTotalsW * kTotalsH / 2);
   // The test play starts the stage again: the opening fade and the banner.
   for (int n = 1; n <= kLastFadeFrame + 1; ++n)
     EXPECT_EQ(h.Hash(kAgain - 1 + n), h.Hash(n)) << "frame " << kAgain - 1 + n;
