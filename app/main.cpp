@@ -1,4 +1,6 @@
 // The program: the automation options, then the game's own main.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,6 +10,9 @@
 #include "platform/win/process.h"
 
 int main(int argc, char** argv) {
+  // One malloc arena for every thread: the per-thread arenas each kept
+  // megabytes of freed pages for a handful of allocations.
+  mallopt(M_ARENA_MAX, 1);
   // Before any thread starts: a termination request becomes an orderly close.
   RouteTerminationToWindow();
   ProgramArguments args;

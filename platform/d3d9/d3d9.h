@@ -274,7 +274,8 @@ void D3D9TestSetCaps(DWORD textureCaps, DWORD maxTextureSize);
 void D3D9TestRefuseHardwareProcessing(bool refuse);
 void D3D9TestRefuseDevice(bool refuse);
 void D3D9TestReset();
-// The last frame Present gave the video layer (640 x 480, 0x00RRGGBB).
+// The video layer's newest frame (640 x 480, 0x00RRGGBB) once Present gave it
+// one since the last D3D9TestReset; empty before.
 const std::vector<std::uint32_t>& D3D9TestLastPresentedFrame();
 // The DirectX interface level the display driver reports (9 unless a test
 // sets less).

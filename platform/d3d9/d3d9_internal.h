@@ -30,10 +30,10 @@ struct D3D9TestSwitches {
   std::atomic<DWORD> dwTextureCaps{0};
   std::atomic<DWORD> dwMaxTextureSize{kDefaultMaxTextureSize};
   std::atomic<int> nDriverVersion{9};
+  // A frame was presented since the last test reset (it is the video layer's).
+  std::atomic<bool> bPresented{false};
 };
 D3D9TestSwitches& D3D9Switches();
-// Where Present keeps its last frame (for tests).
-std::vector<std::uint32_t>& D3D9LastFrame();
 
 // The raster format of a surface format; false for formats that hold no
 // pixels here (index formats, unknown values).
@@ -86,13 +86,17 @@ class D3DSurface final : public IDirect3DSurface9, public D3DChild {
   HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
   HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
   HRESULT UnlockRect() override;
-  RasterSurface& Pixels() override { return m_pixels; }
+  // The bytes are made on first use: a read-back twin that is never locked
+  // holds no memory.
+  RasterSurface& Pixels() override;
 
   const SurfaceInfo& Info() const { return m_info; }
   bool IsLocked() const { return m_bLocked; }
   bool IsRenderTarget() const { return (m_info.dwUsage & D3DUSAGE_RENDERTARGET) != 0; }
   void SetTextureLevel() { m_bTextureLevel = true; }
   bool IsTextureLevel() const { return m_bTextureLevel; }
+  bool HoldsPixels() const { return !m_pixels.bytes.empty(); }
+  RasterFormat PixelFormat() const { return m_pixels.format; }
 
  private:
   SurfaceInfo m_info;

@@ -5,18 +5,20 @@
 
 #include "platform/d3d9/d3d9_internal.h"
 #include "platform/gdi/gdi.h"
+#include "platform/video/video.h"
 
 D3D9TestSwitches& D3D9Switches() {
   static D3D9TestSwitches switches;
   return switches;
 }
 
-std::vector<std::uint32_t>& D3D9LastFrame() {
+// A copy made when asked: the frame itself lives in the video layer alone.
+const std::vector<std::uint32_t>& D3D9TestLastPresentedFrame() {
   static std::vector<std::uint32_t> frame;
+  frame.clear();
+  if (D3D9Switches().bPresented.load()) VideoCopyLatestFrame(frame);
   return frame;
 }
-
-const std::vector<std::uint32_t>& D3D9TestLastPresentedFrame() { return D3D9LastFrame(); }
 
 void D3D9TestSetDeviceLost(bool lost, bool resettable) {
   D3D9Switches().bResettable.store(resettable);
@@ -45,7 +47,7 @@ void D3D9TestReset() {
   switches.dwTextureCaps.store(0);
   switches.dwMaxTextureSize.store(kDefaultMaxTextureSize);
   switches.nDriverVersion.store(9);
-  D3D9LastFrame().clear();
+  switches.bPresented.store(false);
 }
 
 namespace {

@@ -58,22 +58,26 @@ D3DSurface* AsSurface(IDirect3DSurface9* surface, const D3DDevice* device) {
 }
 
 // The back buffer as the 640 x 480 picture of the video layer; other sizes
-// show what fits, the rest black.
-void SubmitBackBuffer(const RasterSurface& backBuffer) {
-  std::vector<std::uint32_t>& frame = D3D9LastFrame();
+// show what fits, the rest black. Written straight into the video layer's
+// frame: the device keeps no copy of its own.
+void ShowBackBuffer(const RasterSurface& backBuffer, std::vector<std::uint32_t>& frame) {
   if (backBuffer.width == kScreenWidth && backBuffer.height == kScreenHeight) {
     RasterToXrgb(backBuffer, nullptr, frame);
-  } else {
-    std::vector<std::uint32_t> pixels;
-    RasterToXrgb(backBuffer, nullptr, pixels);
-    frame.assign(std::size_t{kScreenWidth} * kScreenHeight, 0);
-    const int width = std::min(backBuffer.width, kScreenWidth);
-    const int height = std::min(backBuffer.height, kScreenHeight);
-    for (int y = 0; y < height; ++y)
-      std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * backBuffer.width, width,
-                  frame.begin() + static_cast<std::ptrdiff_t>(y) * kScreenWidth);
+    return;
   }
-  VideoSubmitFrame(frame.data());
+  std::vector<std::uint32_t> pixels;
+  RasterToXrgb(backBuffer, nullptr, pixels);
+  frame.assign(std::size_t{kScreenWidth} * kScreenHeight, 0);
+  const int width = std::min(backBuffer.width, kScreenWidth);
+  const int height = std::min(backBuffer.height, kScreenHeight);
+  for (int y = 0; y < height; ++y)
+    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * backBuffer.width, width,
+                frame.begin() + static_cast<std::ptrdiff_t>(y) * kScreenWidth);
+}
+
+void SubmitBackBuffer(const RasterSurface& backBuffer) {
+  VideoSubmitFrameWith([&](std::vector<std::uint32_t>& frame) { ShowBackBuffer(backBuffer, frame); });
+  D3D9Switches().bPresented.store(true);
 }
 
 }  // namespace
@@ -246,8 +250,10 @@ HRESULT D3DDevice::Clear(DWORD count, const RECT* rects, DWORD flags, DWORD colo
   // There is no depth or stencil buffer to clear.
   if (flags != D3DCLEAR_TARGET || (count == 0) != (rects == nullptr) || !m_target)
     return D3DERR_INVALIDCALL;
+  const std::uint32_t value = RasterFromArgb(m_target->PixelFormat(), color);
+  // A surface whose bytes are not made yet reads as 0 already.
+  if (!rects && value == 0 && !m_target->HoldsPixels()) return D3D_OK;
   RasterSurface& target = m_target->Pixels();
-  const std::uint32_t value = RasterFromArgb(target.format, color);
   // The fill clips each rectangle to the target.
   if (!rects) {
     RasterFill(target, RasterRect{0, 0, target.width, target.height}, value);

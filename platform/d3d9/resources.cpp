@@ -1,5 +1,6 @@
 // Surfaces, textures and buffers of the software device, and the reference
 // counting they share.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/d3d9/d3d9_internal.h"
@@ -52,21 +53,29 @@ D3DChild::~D3DChild() {
 
 namespace {
 
-RasterSurface MakePixels(const SurfaceInfo& info) {
-  RasterFormat format = RasterFormat::X8R8G8B8;
-  D3D9RasterFormat(info.format, format);
-  return RasterSurface(info.nWidth, info.nHeight, format);
+// The surface's size and format without its bytes (see D3DSurface::Pixels).
+RasterSurface DescribePixels(const SurfaceInfo& info) {
+  RasterSurface pixels;
+  D3D9RasterFormat(info.format, pixels.format);
+  pixels.width = pixels.pitch = std::max(info.nWidth, 0);
+  pixels.height = std::max(info.nHeight, 0);
+  return pixels;
 }
 
 }  // namespace
 
 D3DSurface::D3DSurface(D3DDevice* device, const SurfaceInfo& info)
-    : D3DChild(device, info.pool, !info.bBackBuffer), m_info(info), m_pixels(MakePixels(info)) {}
+    : D3DChild(device, info.pool, !info.bBackBuffer), m_info(info), m_pixels(DescribePixels(info)) {}
 
 D3DSurface::~D3DSurface() {
   if (!m_device) return;
   m_device->Forget(this);
   m_device->ReturnVideoMemory(m_info.videoBytes);
+}
+
+RasterSurface& D3DSurface::Pixels() {
+  if (m_pixels.bytes.empty()) m_pixels = RasterSurface(m_pixels.width, m_pixels.height, m_pixels.format);
+  return m_pixels;
 }
 
 HRESULT D3DSurface::GetDesc(D3DSURFACE_DESC* desc) {
@@ -88,9 +97,10 @@ HRESULT D3DSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
     if (!D3D9RectInside(*rect, m_info.nWidth, m_info.nHeight)) return D3DERR_INVALIDCALL;
     area = *rect;
   }
-  const int bytesPerPixel = m_pixels.BytesPerPixel();
-  locked->Pitch = m_pixels.pitch * bytesPerPixel;
-  locked->pBits = m_pixels.Row(area.top) + static_cast<std::size_t>(area.left) * bytesPerPixel;
+  RasterSurface& pixels = Pixels();
+  const int bytesPerPixel = pixels.BytesPerPixel();
+  locked->Pitch = pixels.pitch * bytesPerPixel;
+  locked->pBits = pixels.Row(area.top) + static_cast<std::size_t>(area.left) * bytesPerPixel;
   m_bLocked = true;
   return D3D_OK;
 }

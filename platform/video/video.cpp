@@ -44,7 +44,8 @@ struct VideoWindow {
 
 bool videoStarted = false;
 VideoWindow mainVideo;
-std::vector<std::uint32_t> shownFrame;  // empty until a frame was shown
+// Whether the window shows a submitted frame (the newest one in latestFrame).
+bool frameShown = false;
 // The event VideoWaitEvents took off SDL's queue; the next pump handles it.
 bool heldEventValid = false;
 SDL_Event heldEvent{};
@@ -53,11 +54,13 @@ VideoEventFilter eventFilter = nullptr;
 // The last frame with a dialog drawn over it, shown in its place while set.
 std::vector<std::uint32_t> overlayFrame;
 
-// The frame mailbox, shared with the drawing thread.
+// The frame mailbox, shared with the drawing thread. One copy of the newest
+// frame serves both sides: the main thread reads it under the lock (into the
+// texture, or onto the window surface) instead of keeping a copy of its own.
 std::mutex frameMutex;
 std::atomic<void (*)(const std::uint32_t*)> frameObserver{nullptr};
-std::vector<std::uint32_t> pendingFrame;
-bool framePending = false;
+std::vector<std::uint32_t> latestFrame;
+bool framePending = false;  // latestFrame was not yet taken by the window
 // Set from the program's start, read by the drawing thread.
 std::atomic<bool> verticalBlankWait{false};
 
@@ -227,7 +230,7 @@ void CreateRenderer() {
 void DrawWithRenderer() {
   SDL_SetRenderDrawColor(mainVideo.renderer, 0, 0, 0, 255);
   SDL_RenderClear(mainVideo.renderer);
-  if (!overlayFrame.empty() || !shownFrame.empty()) SDL_RenderCopy(mainVideo.renderer, mainVideo.texture, nullptr, nullptr);
+  if (!overlayFrame.empty() || frameShown) SDL_RenderCopy(mainVideo.renderer, mainVideo.texture, nullptr, nullptr);
   SDL_RenderPresent(mainVideo.renderer);
 }
 
@@ -243,21 +246,26 @@ SDL_Rect LetterboxRect(int width, int height) {
   return rect;
 }
 
+void BlitFrame(const std::uint32_t* pixels, SDL_Surface* target) {
+  SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), kScreenWidth,
+                                                          kScreenHeight, 32, kFramePitch, SDL_PIXELFORMAT_XRGB8888);
+  if (!frame) return;
+  SDL_Rect rect = LetterboxRect(target->w, target->h);
+  SDL_BlitScaled(frame, nullptr, target, &rect);
+  SDL_FreeSurface(frame);
+}
+
 // Without any renderer. When even the window surface is refused, the frame
 // is kept without being shown: the game runs on without a picture.
 void DrawToSurface() {
   SDL_Surface* target = SDL_GetWindowSurface(mainVideo.window);
   if (!target) return;
   SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-  std::vector<std::uint32_t>& picture = overlayFrame.empty() ? shownFrame : overlayFrame;
-  if (!picture.empty()) {
-    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
-        picture.data(), kScreenWidth, kScreenHeight, 32, kFramePitch, SDL_PIXELFORMAT_XRGB8888);
-    if (frame) {
-      SDL_Rect rect = LetterboxRect(target->w, target->h);
-      SDL_BlitScaled(frame, nullptr, target, &rect);
-      SDL_FreeSurface(frame);
-    }
+  if (!overlayFrame.empty()) {
+    BlitFrame(overlayFrame.data(), target);
+  } else if (frameShown) {
+    std::lock_guard lock(frameMutex);
+    BlitFrame(latestFrame.data(), target);
   }
   SDL_UpdateWindowSurface(mainVideo.window);
 }
@@ -270,13 +278,22 @@ void Draw() {
     DrawToSurface();
 }
 
-// Moves the waiting frame (if any) into shownFrame.
+void UpdateTexture(const std::uint32_t* pixels) {
+  if (mainVideo.texture) SDL_UpdateTexture(mainVideo.texture, nullptr, pixels, kFramePitch);
+}
+
+// Takes the waiting frame (if any) into the texture; the lock is held.
+bool TakePendingFrameLocked() {
+  if (!framePending) return false;
+  UpdateTexture(latestFrame.data());
+  framePending = false;
+  frameShown = true;
+  return true;
+}
+
 bool TakePendingFrame() {
   std::lock_guard lock(frameMutex);
-  if (!framePending) return false;
-  pendingFrame.swap(shownFrame);
-  framePending = false;
-  return true;
+  return TakePendingFrameLocked();
 }
 
 // ---- window frame ----
@@ -298,7 +315,7 @@ bool IsHidden() { return (SDL_GetWindowFlags(mainVideo.window) & SDL_WINDOW_HIDD
 
 void ResetWindowState() {
   mainVideo = VideoWindow{};
-  shownFrame.clear();
+  frameShown = false;
   overlayFrame.clear();
   heldEventValid = false;
 }
@@ -543,10 +560,31 @@ void VideoSubmitFrame(const std::uint32_t* pixels) {
   if (auto observer = frameObserver.load()) observer(pixels);
   {
     std::lock_guard lock(frameMutex);
-    pendingFrame.assign(pixels, pixels + kFramePixels);
+    latestFrame.assign(pixels, pixels + kFramePixels);
     framePending = true;
   }
   PushWake();
+}
+
+void VideoSubmitFrameWith(const std::function<void(std::vector<std::uint32_t>& frame)>& fill) {
+  {
+    std::lock_guard lock(frameMutex);
+    fill(latestFrame);
+    latestFrame.resize(kFramePixels, 0);
+  }
+  // Frames come from the drawing thread alone, so nothing writes the buffer
+  // while the observer reads it unlocked; the frame is queued after it.
+  if (auto observer = frameObserver.load()) observer(latestFrame.data());
+  {
+    std::lock_guard lock(frameMutex);
+    framePending = true;
+  }
+  PushWake();
+}
+
+void VideoCopyLatestFrame(std::vector<std::uint32_t>& out) {
+  std::lock_guard lock(frameMutex);
+  out = latestFrame;
 }
 
 void VideoSetVerticalBlankWait(bool on) { verticalBlankWait.store(on); }
@@ -565,8 +603,6 @@ bool VideoPresentPending() {
   // Without a window the frame waits for one.
   if (!mainVideo.window) return false;
   const bool fresh = TakePendingFrame();
-  if (fresh && mainVideo.texture)
-    SDL_UpdateTexture(mainVideo.texture, nullptr, shownFrame.data(), kFramePitch);
   if (fresh || mainVideo.needsRedraw) Draw();
   return fresh;
 }
@@ -635,10 +671,14 @@ void VideoDestroyDialogWindow(VideoDialogWindow* window) {
 
 void VideoPresentOverlay(const std::uint32_t* pixels, int x, int y, int width, int height) {
   if (!mainVideo.window || !pixels) return;
-  if (TakePendingFrame() && mainVideo.texture)
-    SDL_UpdateTexture(mainVideo.texture, nullptr, shownFrame.data(), kFramePitch);
-  overlayFrame = shownFrame;
-  overlayFrame.resize(kFramePixels, 0);
+  {
+    std::lock_guard lock(frameMutex);
+    TakePendingFrameLocked();
+    if (frameShown)
+      overlayFrame = latestFrame;
+    else
+      overlayFrame.assign(kFramePixels, 0);
+  }
   for (int row = 0; row < height; ++row) {
     const int ty = y + row;
     if (ty < 0 || ty >= kScreenHeight) continue;
@@ -649,15 +689,17 @@ void VideoPresentOverlay(const std::uint32_t* pixels, int x, int y, int width, i
           pixels[static_cast<std::size_t>(row) * width + col];
     }
   }
-  if (mainVideo.texture) SDL_UpdateTexture(mainVideo.texture, nullptr, overlayFrame.data(), kFramePitch);
+  UpdateTexture(overlayFrame.data());
   Draw();
 }
 
 void VideoEndOverlay() {
   if (overlayFrame.empty()) return;
   overlayFrame.clear();
-  if (mainVideo.texture && !shownFrame.empty())
-    SDL_UpdateTexture(mainVideo.texture, nullptr, shownFrame.data(), kFramePitch);
+  if (frameShown) {
+    std::lock_guard lock(frameMutex);
+    UpdateTexture(latestFrame.data());
+  }
   if (mainVideo.window) Draw();
 }
 

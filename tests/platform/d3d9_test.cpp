@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_internal.h"
 #include "tests/support/gfx_fixtures.h"
 #include "tests/support/temp_folder.h"
 
@@ -449,6 +450,55 @@ TEST_F(D3D9Test, RenderTargetTexturesAreReadBackAndUpdatedThroughTheirTwin) {
   EXPECT_EQ(m_device->GetRenderTargetData(twin.get(), twin.get()), D3DERR_INVALIDCALL);
   EXPECT_EQ(m_device->CreateOffscreenPlainSurface(4, 2, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &raw, nullptr),
             D3DERR_INVALIDCALL);
+}
+
+bool HoldsPixels(IDirect3DSurface9* surface) {
+  const auto* own = dynamic_cast<const D3DSurface*>(surface);
+  return own && own->HoldsPixels();
+}
+
+// A surface's bytes are made when it is first drawn, locked or copied: a
+// read-back twin that is never locked costs no memory, nor does a target only
+// ever cleared to 0. Either way it reads as it would with its bytes made.
+struct FirstUseCase {
+  const char* name;
+  D3DFORMAT format;
+  DWORD color;
+  bool wholeClear;
+  bool held;               // after the clear
+  std::uint32_t expected;  // the raw pixel then
+};
+
+TEST_F(D3D9Test, PixelsAreMadeOnFirstUseAndAClearToZeroMakesNone) {
+  const FirstUseCase cases[] = {
+      {"zero", D3DFMT_A8R8G8B8, 0x00000000u, true, false, 0u},
+      {"zero in 16 bits", D3DFMT_R5G6B5, 0xFF000000u, true, false, 0u},
+      {"a colour", D3DFMT_A8R8G8B8, 0x00000001u, true, true, 1u},
+      {"black with the X byte set", D3DFMT_X8R8G8B8, 0x00000000u, true, true, 0xFF000000u},
+      {"zero in one rectangle", D3DFMT_A8R8G8B8, 0x00000000u, false, true, 0u},
+  };
+  Start();
+  for (const FirstUseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto target = Texture(3, 2, D3DUSAGE_RENDERTARGET, c.format, D3DPOOL_DEFAULT);
+    auto surface = Level(target.get());
+    IDirect3DSurface9* raw = nullptr;
+    ASSERT_EQ(m_device->CreateOffscreenPlainSurface(3, 2, c.format, D3DPOOL_SYSTEMMEM, &raw, nullptr), D3D_OK);
+    Ref<IDirect3DSurface9> twin(raw);
+    EXPECT_FALSE(HoldsPixels(surface.get()));
+    EXPECT_FALSE(HoldsPixels(twin.get()));
+    ASSERT_EQ(m_device->SetRenderTarget(0, surface.get()), D3D_OK);
+    const RECT corner{2, 1, 3, 2};
+    ASSERT_EQ(m_device->Clear(c.wholeClear ? 0 : 1, c.wholeClear ? nullptr : &corner, D3DCLEAR_TARGET, c.color,
+                              1.0f, 0),
+              D3D_OK);
+    EXPECT_EQ(HoldsPixels(surface.get()), c.held);
+    ASSERT_EQ(m_device->GetRenderTargetData(surface.get(), twin.get()), D3D_OK);
+    EXPECT_TRUE(HoldsPixels(twin.get()));
+    EXPECT_EQ(twin->Pixels().Get(2, 1), c.expected);
+    EXPECT_EQ(twin->Pixels().Get(0, 0), c.wholeClear ? c.expected : 0u);
+  }
+  ASSERT_EQ(m_device->SetRenderTarget(0, BackBuffer().get()), D3D_OK);
 }
 
 TEST_F(D3D9Test, SetRenderTargetRefusesSurfacesThatAreNoTargets) {

@@ -5,6 +5,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -326,6 +328,83 @@ TEST_F(VideoPictureTest, ExposedWindowGetsTheLastFrameAgain) {
   Drain();
   EXPECT_FALSE(VideoPresentPending()) << "no new frame, only a redraw";
   EXPECT_EQ(At(picture, 320, 240), 0x00123456u);
+}
+
+// What the frame observer saw, on the submitting thread.
+std::vector<std::uint64_t> observedHashes;
+void RecordObservedFrame(const std::uint32_t* pixels) {
+  observedHashes.push_back(HashFrame(pixels, kScreenWidth, kScreenHeight));
+}
+
+TEST_F(VideoPictureTest, FrameWrittenIntoTheMailboxIsObservedShownAndCopied) {
+  observedHashes.clear();
+  VideoSetFrameObserver(RecordObservedFrame);
+  const auto frame = Pattern();
+  std::thread worker([&] {
+    VideoSubmitFrameWith([&](std::vector<std::uint32_t>& out) { out = frame; });
+    // A producer that leaves the buffer short gets black for the rest.
+    VideoSubmitFrameWith([](std::vector<std::uint32_t>& out) { out.assign(2, 0x00ABCDEF); });
+  });
+  worker.join();
+  VideoSetFrameObserver(nullptr);
+  auto shortFrame = Filled(0);
+  shortFrame[0] = shortFrame[1] = 0x00ABCDEF;
+  EXPECT_EQ(observedHashes, (std::vector<std::uint64_t>{HashFrame(frame.data(), kScreenWidth, kScreenHeight),
+                                                        HashFrame(shortFrame.data(), kScreenWidth, kScreenHeight)}));
+  std::vector<std::uint32_t> copy;
+  VideoCopyLatestFrame(copy);
+  EXPECT_EQ(copy, shortFrame);
+  ASSERT_TRUE(VideoPresentPending());
+  EXPECT_FALSE(VideoPresentPending()) << "one frame waiting, however it was written";
+  SDL_Surface* picture = Picture();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(At(picture, 1, 0), 0x00ABCDEFu);
+  EXPECT_EQ(At(picture, 2, 0), 0u);
+}
+
+// The main thread presents while the worker writes frames: the window ends on
+// the last one, and each frame is read whole (the race detector watches).
+TEST_F(VideoPictureTest, FramesWrittenWhileTheWindowPresentsEndOnTheLast) {
+  constexpr std::uint32_t kFrames = 200;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (std::uint32_t k = 1; k <= kFrames; ++k)
+      VideoSubmitFrameWith([k](std::vector<std::uint32_t>& out) { out.assign(kFramePixels, k); });
+    done = true;
+  });
+  std::vector<std::uint32_t> copy;
+  while (!done) {
+    VideoPresentPending();
+    VideoCopyLatestFrame(copy);
+    // Before the first, the mailbox still holds an earlier test's frame.
+    if (copy.empty() || copy[0] < 1 || copy[0] > kFrames) continue;
+    const bool whole = std::all_of(copy.begin(), copy.end(), [&](std::uint32_t p) { return p == copy[0]; });
+    if (!whole) ADD_FAILURE() << "a frame read while it was written";
+  }
+  worker.join();
+  VideoPresentPending();
+  SDL_Surface* picture = Picture();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(At(picture, 0, 0), kFrames);
+  EXPECT_EQ(At(picture, 639, 479), kFrames);
+}
+
+// A dialog over the game in full screen: drawn over the newest frame, even one
+// not shown yet, and gone again with the frame alone.
+TEST_F(VideoPictureTest, OverlayLiesOverTheNewestFrameUntilItEnds) {
+  SubmitFromWorker({Filled(0x00112233)});
+  ASSERT_TRUE(VideoPresentPending());
+  SubmitFromWorker({Filled(0x00445566)});
+  const std::vector<std::uint32_t> box(4 * 3, 0x00FF00FF);
+  VideoPresentOverlay(box.data(), 638, 10, 4, 3);  // clipped on the right
+  SDL_Surface* picture = Picture();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(At(picture, 639, 12), 0x00FF00FFu);
+  EXPECT_EQ(At(picture, 637, 12), 0x00445566u);
+  EXPECT_EQ(At(picture, 639, 13), 0x00445566u);
+  EXPECT_FALSE(VideoPresentPending()) << "the overlay took the waiting frame";
+  VideoEndOverlay();
+  EXPECT_EQ(At(picture, 639, 12), 0x00445566u);
 }
 
 // ---- the renderer a driver gets ----
