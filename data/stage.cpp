@@ -1,9 +1,18 @@
 #include "data/stage.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string>
+#include <utility>
 
 #include "data/common_palette.h"
 #include "data/flow_data.h"
+#include "data/text_scan.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 cStage g_Stage;
 cStage g_StageSnapshot;
@@ -154,15 +163,148 @@ constexpr std::int32_t kOldTextCount = 1000;  // files before 754 always hold th
 // A placed list: an int32 count, then per entry an ignored int32 and the
 // definition (at least 12 bytes).
 template <class T>
+void ReadPlacedEntry(T& d, DataFile& file, const DefContext& ctx) {
+  std::int32_t ignored = 0;
+  if (file.ReadInt32(ignored)) d.Read(file, ctx);
+}
+
+template <class T>
 bool LoadPlaced(std::vector<T>& list, DataFile& file, const DefContext& ctx) {
   std::int32_t count = 0;
   if (!ReadListCount(file, 12, count)) return false;
   // Placed objects name only the palettes, read before them: they can grow
   // one by one.
-  return ReadEntries(list, count, file, [&file, &ctx](T& d) {
-    std::int32_t ignored = 0;
-    if (file.ReadInt32(ignored)) d.Read(file, ctx);
-  });
+  return ReadEntries(list, count, file, [&file, &ctx](T& d) { ReadPlacedEntry(d, file, ctx); });
+}
+
+// --- placed blocks of the plain form ---
+
+// The block fields in the order a version registers them, known here so
+// that a plain block's fields are copied without walking its layout.
+template <auto... Members>
+struct FixedBlockFields {
+  static constexpr std::size_t kCount = sizeof...(Members);
+  static constexpr std::size_t kBytes = (sizeof(std::declval<cBlockData&>().*Members) + ...);
+
+  // True when `version` registers exactly these fields and the name alone.
+  static bool Registered(std::int32_t version) {
+    cBlockData probe;
+    probe.RegisterFields(version);
+    const std::vector<cFieldDesc>& fields = probe.FieldDescs();
+    const std::vector<cStringDesc>& strings = probe.StringDescs();
+    if (fields.size() != kCount || strings.size() != 1 || strings[0].pointer != &probe.strName) return false;
+    std::size_t i = 0;
+    auto same = [&fields, &i](auto& member) {
+      const cFieldDesc& d = fields[i++];
+      return d.pointer == &member && d.count == 1 && static_cast<std::size_t>(d.size) == sizeof member;
+    };
+    return (same(probe.*Members) && ...);
+  }
+
+  static void Copy(cBlockData& d, const char* from) {
+    auto take = [&from](auto& member) {
+      std::memcpy(&member, from, sizeof member);
+      from += sizeof member;
+    };
+    (take(d.*Members), ...);
+  }
+};
+
+using BlockFields =
+    FixedBlockFields<&cBlockData::nTemplateKind, &cBlockData::nTemplateIndex, &cBlockData::nCondMode,
+                     &cBlockData::bAppearOnce, &cBlockData::nGraphic, &cBlockData::nGraphicSource,
+                     &cBlockData::nGraphicSub, &cBlockData::bFrontLayer, &cBlockData::bNotDrawn,
+                     &cBlockData::bMarkDisplay, &cBlockData::nMark, &cBlockData::nHit, &cBlockData::nPassThrough,
+                     &cBlockData::nStandEffect, &cBlockData::nStandValue, &cBlockData::nItemSource,
+                     &cBlockData::nItemIndex, &cBlockData::bProtected>;
+
+// Where the pieces of a plain placed block lie: the ignored word, a record
+// with every field and one string, the position, the inheritance flags and
+// no conditions. Any other entry, broken ones included, is read the general
+// way, which makes every check.
+struct PlainBlock {
+  const char* fields = nullptr;
+  const char* name = nullptr;
+  std::size_t nameBytes = 0;  // 0: the empty string (its length word alone)
+  const char* position = nullptr;
+  const char* flags = nullptr;
+  std::size_t flagCount = 0;
+  std::size_t total = 0;
+};
+
+// Finds the next entry's pieces without taking anything; false when it is
+// not plain or not all there.
+bool FindPlainBlock(const DataFile& file, PlainBlock& b) {
+  // The ignored word, the field count, the fields, the string count and
+  // the name's length: all there before any of them is looked at.
+  constexpr std::size_t kHead = 16 + BlockFields::kBytes;
+  const char* const start = file.Peek();
+  const std::size_t size = file.IsBroken() ? 0 : file.Remaining();
+  if (size < kHead) return false;
+  auto word = [start](std::size_t at) {
+    std::int32_t v;
+    std::memcpy(&v, start + at, 4);
+    return v;
+  };
+  const std::int32_t length = word(kHead - 4);
+  if (word(4) != static_cast<std::int32_t>(BlockFields::kCount) || word(kHead - 8) != 1 || length < 1) return false;
+  b.fields = start + 8;
+  b.name = start + kHead;
+  b.nameBytes = length == 1 ? 0 : static_cast<std::size_t>(length);
+  // The position and the flag count after the name.
+  if (size - kHead < b.nameBytes || size - kHead - b.nameBytes < 8) return false;
+  std::size_t at = kHead + b.nameBytes;
+  b.position = start + at;
+  const std::int32_t flags = word(at + 4);
+  at += 8;
+  if (flags < 0 || size - at < static_cast<std::size_t>(flags) || size - at - static_cast<std::size_t>(flags) < 4)
+    return false;
+  b.flags = start + at;
+  b.flagCount = static_cast<std::size_t>(flags);
+  at += b.flagCount;
+  if (word(at) != 0) return false;  // conditions
+  b.total = at + 4;
+  return true;
+}
+
+// ScanText for a plain block's name: most names are short, and one whose
+// 4 to 16 bytes are followed by the rest of its entry can be looked at as
+// one 16-byte load (the bytes past it are masked off).
+std::size_t ScanName(const char* text, std::size_t n, bool& hasCR) {
+#if defined(__SSE2__)
+  if (n >= 4 && n <= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const auto marks = [bytes](char c) {
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+    };
+    const unsigned zeros = marks(0) & ((1u << n) - 1);
+    const std::size_t length = zeros ? static_cast<std::size_t>(std::countr_zero(zeros)) : n;
+    if (marks('\r') & ((1u << length) - 1)) hasCR = true;
+    return length;
+  }
+#endif
+  return ScanText(text, n, hasCR);
+}
+
+// Takes a plain entry into a fresh block, as cBlockData::Read would read it.
+void ReadPlainBlock(cBlockData& d, DataFile& file, const PlainBlock& b, const DefContext& ctx) {
+  file.Take(b.total);
+  BlockFields::Copy(d, b.fields);
+  if (b.nameBytes) {
+    bool hasCR = false;
+    d.strName.assign(b.name, ScanName(b.name, b.nameBytes, hasCR));
+    if (hasCR && g_bStripCR) std::erase(d.strName, '\r');
+  } else {
+    d.strName.clear();
+  }
+  std::memcpy(&d.nColumn, b.position, 2);
+  std::memcpy(&d.nRow, b.position + 2, 2);
+  d.vecInheritFlags.resize(b.flagCount);
+  DataFile::CopyBytes(d.vecInheritFlags.data(), b.flags, b.flagCount);
+  // The steps cBlockData::Read takes after its lists.
+  UpgradeShotSheetIndex(d, file.Version());
+  d.ApplyInheritance(ctx);
+  d.Validate(ctx);
 }
 
 template <class T>
@@ -311,7 +453,11 @@ void cStage::SetDefaults() {
   SetGameSpeed(nHitLevel);
 }
 
-void cStage::Read(DataFile& file) {
+void cStage::Read(DataFile& file) { ReadBody(file, true); }
+
+void cStage::ReadReference(DataFile& file) { ReadBody(file, false); }
+
+void cStage::ReadBody(DataFile& file, bool plainBlocks) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   if (!SizeFits()) {
@@ -330,13 +476,37 @@ void cStage::Read(DataFile& file) {
       !LoadItems(vecPaletteItems, file, ctx))
     return;
   ResetPaletteEntryZero(vecPaletteBlocks, vecPaletteCharas, vecPaletteItems);
-  if (!LoadPlaced(vecBlocks, file, ctx) || !LoadPlaced(vecCharas, file, ctx) || !LoadPlaced(vecItems, file, ctx))
+  if (!LoadPlacedBlocks(file, ctx, plainBlocks) || !LoadPlaced(vecCharas, file, ctx) ||
+      !LoadPlaced(vecItems, file, ctx))
     return;
   if (!ReadRecordList(vecBgLayers, file) || !ReadRecordList(vecTexts, file)) return;
   std::int32_t trailer = 0;
   if (file.Version() >= 173 && !file.ReadInt32(trailer)) return;
   UpgradeOld(file.Version());
-  Normalize();
+  NormalizeWith(plainBlocks);
+}
+
+bool cStage::LoadPlacedBlocks(DataFile& file, const DefContext& ctx, bool plainBlocks) {
+  if (!plainBlocks) return LoadPlaced(vecBlocks, file, ctx);
+  std::int32_t count = 0;
+  if (!ReadListCount(file, 12, count)) return false;
+  const bool fixed = BlockFields::Registered(file.Version());
+  // Each block is also given Normalize's item check here, against the item
+  // palette as Normalize pads it (the check looks only at its length).
+  DefContext itemCtx = ctx;
+  std::vector<cItemDef> padded;
+  if (vecPaletteItems.size() < 2) {
+    padded.resize(2);
+    itemCtx.stage.pItems = &padded;
+  }
+  PlainBlock plain;
+  return ReadEntries(vecBlocks, count, file, [&](cBlockData& d) {
+    if (fixed && FindPlainBlock(file, plain))
+      ReadPlainBlock(d, file, plain, ctx);
+    else
+      ReadPlacedEntry(d, file, ctx);
+    if (!file.IsBroken()) d.ValidateItemRef(itemCtx);
+  });
 }
 
 void cStage::UpgradeOld(std::int32_t version) {
@@ -387,7 +557,9 @@ void cStage::WriteReplayPart(DataFile& file, const cStage& source) const {
   body.WriteBody(file);
 }
 
-void cStage::Normalize() {
+void cStage::Normalize() { NormalizeWith(false); }
+
+void cStage::NormalizeWith(bool placedBlocksChecked) {
   BoundValues();
   const std::int32_t width = LimitBase(nWidth), height = LimitBase(nHeight);
   nLimitLeft = std::min(nLimitLeft, width - 20);
@@ -406,7 +578,9 @@ void cStage::Normalize() {
   ValidateList(vecPaletteBlocks, ctx);
   ValidateList(vecPaletteCharas, ctx);
   ValidateList(vecPaletteItems, ctx);
-  ValidateList(vecBlocks, ctx);
+  // A placed block checked as it was read stays so: the palettes have only
+  // grown since (and a large stage is walked once, not twice).
+  if (!placedBlocksChecked) ValidateList(vecBlocks, ctx);
   ValidateList(vecCharas, ctx);
   ValidateList(vecItems, ctx);
   // A carried item must be one of the placed items.

@@ -192,6 +192,9 @@ class cStage : public cDataRecord {
   void SetDefaults();
   // A file whose size does not fit (SizeFits) is marked broken.
   void Read(DataFile& file) override;
+  // The same read with every placed block read and checked the general way:
+  // the reference that the read of plain blocks is held to (tests).
+  void ReadReference(DataFile& file);
   void Write(DataFile& file) override;
   // A complete stage body whose settings, rules, ranking flags, layers and
   // texts come from `source` and whose definitions are this stage's.
@@ -214,6 +217,11 @@ class cStage : public cDataRecord {
   PaletteSources PaletteLists() const { return PaletteSources{&vecPaletteBlocks, &vecPaletteCharas, &vecPaletteItems}; }
 
  private:
+  // `plainBlocks`: placed blocks of the common form are read in one go and
+  // checked as they are read, so Normalize passes over them.
+  void ReadBody(DataFile& file, bool plainBlocks);
+  bool LoadPlacedBlocks(DataFile& file, const DefContext& ctx, bool plainBlocks);
+  void NormalizeWith(bool placedBlocksChecked);
   void UpgradeOld(std::int32_t version);
   void BoundValues();
   void WriteBody(DataFile& file);
