@@ -422,6 +422,16 @@ DIBSECTION_DATA WordPicture() {
   return p;
 }
 
+// The further character sheets an author may add: one row of a walker in
+// the sheet's own hue, so that each is there and small.
+DIBSECTION_DATA ExtraCharacterSheet(int sheet) {
+  DIBSECTION_DATA p = MakeGamePicture(kCharaFrames * kCell, kCell);
+  for (int frame = 0; frame < kCharaFrames; ++frame)
+    Walker(p, frame * kCell, 0, HueRamp(kSheetRows + sheet), frame % 2 == 1);
+  return p;
+}
+constexpr int kExtraCharacterSheets[] = {2, 3, 4, 5, 6, 7, 8};
+
 }  // namespace
 
 bool WriteDefaultPlayImages(const std::string& folder, std::string& error) {
@@ -440,5 +450,9 @@ bool WriteDefaultPlayImages(const std::string& folder, std::string& error) {
   if (!CreateDirectoryTree(root + "bmp")) return error = "cannot create " + root + "bmp", false;
   for (const auto& p : pictures)
     if (!WriteGamePicture(root + p.path, p.make())) return error = "cannot write " + root + p.path, false;
+  for (const int sheet : kExtraCharacterSheets) {
+    const std::string path = root + "bmp\\Character" + std::to_string(sheet) + ".bmp";
+    if (!WriteGamePicture(path, ExtraCharacterSheet(sheet))) return error = "cannot write " + path, false;
+  }
   return true;
 }
