@@ -35,9 +35,17 @@ void MarkVideoSurfaces(bool lost) {
   for (DDrawSurface* surface : registry.surfaces) surface->MarkLost(lost);
 }
 
-std::vector<std::uint32_t>& LastFrame() {
-  static std::vector<std::uint32_t> frame;
-  return frame;
+// The frame lives only in the video layer's mailbox; tests read a copy,
+// taken again whenever a newer frame was shown.
+struct ShownFrames {
+  std::atomic<unsigned> shown{0};  // frames shown since the last reset
+  unsigned copied = 0;
+  std::vector<std::uint32_t> copy;
+};
+
+ShownFrames& Shown() {
+  static ShownFrames frames;
+  return frames;
 }
 
 // ---- pixel formats ----
@@ -306,18 +314,19 @@ DDPIXELFORMAT DDrawDescribeFormat(RasterFormat format) {
 }
 
 void DDrawShowFrame(const RasterSurface& pixels, const std::uint8_t* palette) {
-  static std::vector<std::uint32_t> picture;
   static_assert(sizeof(PALETTEENTRY) == 4);
-  RasterToXrgb(pixels, palette, picture);  // without a palette: grey levels
-  std::vector<std::uint32_t>& frame = LastFrame();
-  const std::size_t size = static_cast<std::size_t>(pixels.width) * pixels.height;
-  if (picture.size() < size) return;  // nothing sensible to show
-  if (pixels.width == kScreenWidth && pixels.height == kScreenHeight) {
-    frame.swap(picture);
-  } else {
+  if (pixels.width <= 0 || pixels.height <= 0) return;  // nothing sensible to show
+  // Converted straight into the mailbox: no frame-sized copy stays here.
+  VideoSubmitFrameWith([&](std::vector<std::uint32_t>& frame) {
+    if (pixels.width == kScreenWidth && pixels.height == kScreenHeight) {
+      RasterToXrgb(pixels, palette, frame);  // without a palette: grey levels
+      return;
+    }
+    std::vector<std::uint32_t> picture;
+    RasterToXrgb(pixels, palette, picture);
     ScaleToFrame(picture, pixels.width, pixels.height, frame);
-  }
-  VideoSubmitFrame(frame.data());
+  });
+  ++Shown().shown;
 }
 
 void DDrawRegisterVideoSurface(DDrawSurface* surface) {
@@ -352,7 +361,20 @@ void DDrawTestReset() {
   Switches().dwVideoMemory = kDefaultDDrawVideoMemory;
   Switches().bSixteenBitX1 = false;
   MarkVideoSurfaces(false);
-  LastFrame().clear();
+  ShownFrames& frames = Shown();
+  frames.shown = 0;
+  frames.copied = 0;
+  frames.copy.clear();
 }
 
-const std::vector<std::uint32_t>& DDrawTestLastShownFrame() { return LastFrame(); }
+const std::vector<std::uint32_t>& DDrawTestLastShownFrame() {
+  ShownFrames& frames = Shown();
+  const unsigned shown = frames.shown.load();
+  if (shown == 0) {
+    frames.copy.clear();
+  } else if (shown != frames.copied) {
+    VideoCopyLatestFrame(frames.copy);
+  }
+  frames.copied = shown;
+  return frames.copy;
+}

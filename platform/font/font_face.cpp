@@ -5,6 +5,11 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 
 #include "platform/win/codepage.h"
@@ -95,9 +100,74 @@ std::uint32_t CacheKey(std::string_view character) {
   return key | static_cast<std::uint32_t>(character.size()) << 16;
 }
 
+// A face file open for reading. FreeType reads it through a stream rather
+// than mapping it: what a face reads then stays in its own tables, where a
+// mapping would keep every page around a touched glyph resident. Faces of
+// one file share the descriptor (pread keeps no file position).
+class FaceFile {
+ public:
+  FaceFile(const FaceFile&) = delete;
+  FaceFile& operator=(const FaceFile&) = delete;
+  ~FaceFile() { close(m_fd); }
+
+  // Null when the file does not open or is empty.
+  static std::shared_ptr<const FaceFile> Open(const std::string& path);
+  // A stream over the file for one face; the face must not outlive the file.
+  void MakeStream(FT_StreamRec& stream) const;
+
+ private:
+  FaceFile(int fd, std::size_t size) : m_fd(fd), m_size(size) {}
+  static unsigned long Read(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count);
+  int m_fd;
+  std::size_t m_size;
+};
+
+std::shared_ptr<const FaceFile> FaceFile::Open(const std::string& path) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::weak_ptr<const FaceFile>> opened;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::weak_ptr<const FaceFile>& slot = opened[path];
+  if (std::shared_ptr<const FaceFile> file = slot.lock()) return file;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_size <= 0) {
+    close(fd);
+    return nullptr;
+  }
+  std::shared_ptr<const FaceFile> file(new FaceFile(fd, static_cast<std::size_t>(info.st_size)));
+  slot = file;
+  return file;
+}
+
+void FaceFile::MakeStream(FT_StreamRec& stream) const {
+  stream = FT_StreamRec{};
+  stream.size = static_cast<unsigned long>(m_size);
+  stream.descriptor.value = m_fd;
+  stream.read = &FaceFile::Read;
+}
+
+// A count of 0 is a seek, which succeeds (0) when the offset lies in the file.
+unsigned long FaceFile::Read(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  if (count == 0) return offset > stream->size ? 1 : 0;
+  const int fd = static_cast<int>(stream->descriptor.value);
+  unsigned long done = 0;
+  while (done < count) {
+    const ssize_t got = pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<unsigned long>(got);
+  }
+  return done;
+}
+
 }  // namespace
 
+// Each face keeps its own FreeType library, face and stream (none is shared
+// between threads); only the open file is shared.
 struct FontFace::Library {
+  std::shared_ptr<const FaceFile> file;
+  FT_StreamRec stream{};
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   ~Library() {
@@ -141,8 +211,13 @@ std::shared_ptr<FontFace> FontFace::Open(std::string_view faceCp932, int height,
   font->m_path = match.path;
   font->m_library = std::make_unique<Library>();
   Library& lib = *font->m_library;
-  if (FT_Init_FreeType(&lib.library) != 0 || FT_New_Face(lib.library, match.path.c_str(), 0, &lib.face) != 0)
-    return nullptr;
+  lib.file = FaceFile::Open(match.path);
+  if (!lib.file || FT_Init_FreeType(&lib.library) != 0) return nullptr;
+  lib.file->MakeStream(lib.stream);
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = &lib.stream;
+  if (FT_Open_Face(lib.library, &args, 0, &lib.face) != 0) return nullptr;
   FT_Face face = lib.face;
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   const double em = face->units_per_EM ? face->units_per_EM : 1000.0;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -128,6 +129,30 @@ TEST(FontFaceTest, GlyphPixelsOfAsciiAndJapaneseText) {
       {proportional.get(), "W", 6285033383420592890ull},  {proportional.get(), "ア", 14245876671226967788ull},
   };
   for (const auto& c : cases) EXPECT_EQ(GlyphHash(c.face->Glyph(c.character)), c.hash) << c.character;
+}
+
+// Faces of one file share its bytes: each must keep them while it lives,
+// and faces drawing on their own threads at once draw what one face draws.
+TEST(FontFaceTest, FacesOfOneFileOutliveEachOtherAndDrawOnTheirOwnThreads) {
+  constexpr std::uint64_t kKanji16 = 4203878092456839922ull;  // "漢" at 16, as pinned above
+  std::shared_ptr<FontFace> first = FontFace::Open("IPAGothic", 16, 0);
+  std::shared_ptr<FontFace> second = FontFace::Open("IPAGothic", 16, 0);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->Path(), second->Path());
+  first.reset();
+  EXPECT_EQ(GlyphHash(second->Glyph("漢")), kKanji16);
+  second.reset();
+
+  std::vector<std::shared_ptr<FontFace>> faces;
+  for (int i = 0; i < 4; ++i) faces.push_back(FontFace::Open("IPAGothic", 16, 0));
+  std::vector<std::uint64_t> hashes(faces.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    ASSERT_NE(faces[i], nullptr);
+    threads.emplace_back([&, i] { hashes[i] = GlyphHash(faces[i]->Glyph("漢")); });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(hashes, std::vector<std::uint64_t>(faces.size(), kKanji16));
 }
 
 TEST(FontFaceTest, ABackslashIsABackslashAndUnknownCharactersDrawNothing) {
