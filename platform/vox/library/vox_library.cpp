@@ -37,7 +37,11 @@ OggFile OpenOgg(const char* path) {
     delete file;
     return nullptr;
   }
-  return OggFile(file);
+  OggFile open(file);
+  // The decoder builds its tables at the first seek; one that fails there
+  // would be set up again half-built by the first read, and divide by zero.
+  if (ov_pcm_seek(open.get(), 0) != 0) return nullptr;
+  return open;
 }
 
 // Files up to 16 times the output rate play (705.6 kHz into 44.1 kHz).
