@@ -70,26 +70,6 @@ bool LoadDatabaseFile(cDatabase& db, int i) {
   return true;
 }
 
-// The validators of later files check indexes against these counts.
-void PublishCounts(const cDatabase& db) {
-  FlowDataSettings env = FlowDataEnv();
-  auto count = [](const auto& list) { return static_cast<std::int32_t>(list.size()); };
-  env.nAnimeSets = count(db.vecAnimeSets);
-  env.nAnimes = count(db.vecAnimes);
-  env.nEffects = count(db.vecEffects);
-  env.nCharaEffects = count(db.vecCharaEffects);
-  env.nScrEffects = count(db.vecScrEffects);
-  env.nPictures = count(db.vecPictures);
-  env.nSounds = count(db.vecSounds);
-  env.nBgms = count(db.vecBgms);
-  env.vecSwordFrames.clear();
-  for (const cSwordTypeDef& sword : db.vecSwordTypes) {
-    std::vector<std::int32_t>& durations = env.vecSwordFrames.emplace_back();
-    for (const cSwordFrame& frame : sword.vecFrames) durations.push_back(frame.nDuration);
-  }
-  env.nCharaBitmaps = count(db.vecBmpCharaExcs);
-  SetFlowDataEnv(env);
-}
 
 // Tenths of a second to frames, wrapping as the 32-bit product does.
 std::int32_t TenthsToFrames(std::int32_t tenths) {
@@ -115,6 +95,26 @@ AnimeStepList BuildSteps(const std::vector<Frame>& frames, bool isNone, HoldOf h
 }
 
 }  // namespace
+
+void PublishCounts(const cDatabase& db) {
+  FlowDataSettings env = FlowDataEnv();
+  auto count = [](const auto& list) { return static_cast<std::int32_t>(list.size()); };
+  env.nAnimeSets = count(db.vecAnimeSets);
+  env.nAnimes = count(db.vecAnimes);
+  env.nEffects = count(db.vecEffects);
+  env.nCharaEffects = count(db.vecCharaEffects);
+  env.nScrEffects = count(db.vecScrEffects);
+  env.nPictures = count(db.vecPictures);
+  env.nSounds = count(db.vecSounds);
+  env.nBgms = count(db.vecBgms);
+  env.vecSwordFrames.clear();
+  for (const cSwordTypeDef& sword : db.vecSwordTypes) {
+    std::vector<std::int32_t>& durations = env.vecSwordFrames.emplace_back();
+    for (const cSwordFrame& frame : sword.vecFrames) durations.push_back(frame.nDuration);
+  }
+  env.nCharaBitmaps = count(db.vecBmpCharaExcs);
+  SetFlowDataEnv(env);
+}
 
 int DatabasePathIndex(int i) { return DP_DATABASE_FIRST + 2 * i; }
 

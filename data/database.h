@@ -50,6 +50,10 @@ class cDatabase : public cDataRecord {
   void MakeReversedCopies();
 };
 
+// Tells the validators of later files the database's record counts, which
+// they check indexes against.
+void PublishCounts(const cDatabase& db);
+
 extern cDatabase g_Database;
 extern std::vector<AnimeStepList> g_AnimeTable;
 extern std::vector<AnimeStepList> g_EffectAnimeTable;

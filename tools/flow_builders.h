@@ -61,25 +61,7 @@ std::int16_t DatabaseRecordNamed(const std::vector<T>& list, std::string_view na
 // settings are put back afterwards.
 class ScopedFlowDataCounts {
  public:
-  explicit ScopedFlowDataCounts(const cDatabase& database) : m_Saved(FlowDataEnv()) {
-    FlowDataSettings env = m_Saved;
-    const auto count = [](const auto& list) { return static_cast<std::int32_t>(list.size()); };
-    env.nAnimeSets = count(database.vecAnimeSets);
-    env.nAnimes = count(database.vecAnimes);
-    env.nEffects = count(database.vecEffects);
-    env.nCharaEffects = count(database.vecCharaEffects);
-    env.nScrEffects = count(database.vecScrEffects);
-    env.nPictures = count(database.vecPictures);
-    env.nSounds = count(database.vecSounds);
-    env.nBgms = count(database.vecBgms);
-    env.nCharaBitmaps = count(database.vecBmpCharaExcs);
-    env.vecSwordFrames.clear();
-    for (const cSwordTypeDef& sword : database.vecSwordTypes) {
-      std::vector<std::int32_t>& durations = env.vecSwordFrames.emplace_back();
-      for (const cSwordFrame& frame : sword.vecFrames) durations.push_back(frame.nDuration);
-    }
-    SetFlowDataEnv(env);
-  }
+  explicit ScopedFlowDataCounts(const cDatabase& database) : m_Saved(FlowDataEnv()) { PublishCounts(database); }
   ~ScopedFlowDataCounts() { SetFlowDataEnv(m_Saved); }
   ScopedFlowDataCounts(const ScopedFlowDataCounts&) = delete;
   ScopedFlowDataCounts& operator=(const ScopedFlowDataCounts&) = delete;
