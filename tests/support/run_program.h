@@ -24,9 +24,14 @@ struct ProgramOptions {
 };
 
 // How long a stuck program may hold a test up before it is killed. A bound
-// for a hung run only: a healthy one ends in a few seconds, a long scripted
-// play under the thread sanitizer in under a minute.
+// for a hung run only: a healthy one ends in a few seconds; under the
+// sanitizers, which draw every dot of the stages' full-screen layers several
+// times slower, the whole story takes minutes.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+inline constexpr std::chrono::milliseconds kProgramDeadline = std::chrono::seconds(600);
+#else
 inline constexpr std::chrono::milliseconds kProgramDeadline = std::chrono::seconds(120);
+#endif
 
 // A started copy of the program, in a process group of its own. Whatever
 // ends the test, the copy goes with it: the destructor kills the group
