@@ -46,6 +46,22 @@ std::vector<Packet> ReadPackets(const std::string& file) {
   return packets;
 }
 
+// The file's pages, each as it stands.
+std::vector<std::string> Pages(const std::string& file) {
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(file.size()));
+  std::copy(file.begin(), file.end(), buffer);
+  ogg_sync_wrote(&sync, static_cast<long>(file.size()));
+  std::vector<std::string> pages;
+  ogg_page page;
+  while (ogg_sync_pageout(&sync, &page) == 1)
+    pages.push_back(std::string(reinterpret_cast<const char*>(page.header), static_cast<std::size_t>(page.header_len)) +
+                    std::string(reinterpret_cast<const char*>(page.body), static_cast<std::size_t>(page.body_len)));
+  ogg_sync_clear(&sync);
+  return pages;
+}
+
 // The packets paged again as the encoder pages them: the headers flushed
 // ahead of the audio.
 std::string WritePages(const std::vector<Packet>& packets, int serial) {
@@ -380,6 +396,25 @@ TEST_F(BrokenOggFilesTest, ARateBeyondWhatTheMixerCanFollowIsRefused) {
     EXPECT_EQ(result, c.result) << c.rate;
     EXPECT_EQ(vox.CurrentSlot(), c.result - 1) << c.rate;
   }
+}
+
+// Where the piece's first audio page belongs to another stream and damage
+// follows, the decoder's read buffer moves a copy of the setup page over the
+// page it skipped; going back to the start must not take that page up again
+// (its stated body no longer matches its segments, and libogg then copies a
+// negative length).
+TEST_F(BrokenOggFilesTest, AnotherStreamsPageBeforeDamageRewindsToSilence) {
+  const std::vector<std::string> own = Pages(Untouched(1));
+  const std::vector<std::string> other = Pages(Untouched(2));
+  ASSERT_EQ(own.size(), 3u) << "identification, setup, one audio page";
+  ASSERT_EQ(other.size(), 3u);
+  std::string damaged = own[1];
+  damaged.back() = static_cast<char>(damaged.back() ^ 1);  // its checksum fails
+  const std::string file = own[0] + own[1] + other[2] + damaged + own[0];
+  int result = -1;
+  EXPECT_TRUE(Silent(Play(file, true, 3 * kToneFrames, result)));
+  EXPECT_EQ(result, 1) << "it opens: nothing in it is refused";
+  EXPECT_TRUE(Silent(Play(file, false, kToneFrames, result))) << "played again from the start";
 }
 
 }  // namespace

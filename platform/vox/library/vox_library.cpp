@@ -25,6 +25,23 @@ struct OggCloser {
 };
 using OggFile = std::unique_ptr<OggVorbis_File, OggCloser>;
 
+// Back to the start. vorbisfile's PCM seek can hand its stream a page whose
+// bytes the read buffer has since moved over (a damaged file then puts the
+// stream's byte counts apart, and libogg copies a negative length); the raw
+// seek uses each page as soon as it is read. It seeks to the first byte, not
+// to the first audio page: until it meets a stream's first page it keeps to
+// the link it was in, and would play a chain from its last link.
+bool SeekStart(OggVorbis_File* file) { return ov_seekable(file) && ov_raw_seek(file, 0) == 0; }
+
+// The decoder builds its tables at the first read; one that fails there
+// would be set up again half-built by the next read, and divide by zero.
+bool DecoderReady(OggVorbis_File* file) {
+  float** pcm = nullptr;
+  int section = 0;
+  ov_read_float(file, &pcm, 1, &section);
+  return file->ready_state == INITSET && SeekStart(file);
+}
+
 // A file whose codebooks the decoder would take but could not use is
 // refused as a file that does not open.
 OggFile OpenOgg(const char* path) {
@@ -38,9 +55,7 @@ OggFile OpenOgg(const char* path) {
     return nullptr;
   }
   OggFile open(file);
-  // The decoder builds its tables at the first seek; one that fails there
-  // would be set up again half-built by the first read, and divide by zero.
-  if (ov_pcm_seek(open.get(), 0) != 0) return nullptr;
+  if (!DecoderReady(open.get())) return nullptr;
   return open;
 }
 
@@ -74,9 +89,8 @@ class VoxObject final : public IVoxObject, public IAudioStream {
   void Play() override {
     std::lock_guard<std::mutex> guard(m_Lock);
     if (!m_File || m_bPlaying) return;
-    Rewind();
     m_nPassesLeft = m_nLoops;
-    m_bPlaying = true;
+    m_bPlaying = Rewind();
   }
   void Stop() override {
     std::lock_guard<std::mutex> guard(m_Lock);
@@ -131,11 +145,13 @@ class VoxObject final : public IVoxObject, public IAudioStream {
  private:
   ~VoxObject() = default;
 
-  void Rewind() {
-    ov_pcm_seek(m_File.get(), 0);
+  // False when the file could not go back to its start: nothing plays then.
+  bool Rewind() {
+    const bool rewound = SeekStart(m_File.get());
     m_Frames.clear();
     m_dPos = 0;
     m_bPassEmpty = true;
+    return rewound;
   }
 
   // Decodes until `count` frames are buffered; at the end of the file another
@@ -161,7 +177,7 @@ class VoxObject final : public IVoxObject, public IAudioStream {
     if (m_nPassesLeft == 0) return false;
     if (m_nPassesLeft != kVoxLoopEndless) --m_nPassesLeft;
     m_bPassEmpty = true;
-    return ov_pcm_seek(m_File.get(), 0) == 0;
+    return SeekStart(m_File.get());
   }
   // Frames behind the read position are dropped now and then. A step of
   // more than two frames can leave the position past the last frame decoded.
