@@ -234,10 +234,10 @@ std::string Untouched(int serial = 1) {
 }
 
 // The tone with the rate field of its identification header replaced.
-std::string ToneClaimingRate(std::uint32_t rate) {
+std::string ToneClaimingRate(std::uint32_t rate, int serial = 1) {
   std::vector<Packet> packets = ReadPackets(ToneOgg(kToneFrames, 44100));
   for (std::size_t i = 0; i < 4; ++i) packets.at(0).bytes.at(12 + i) = static_cast<char>(rate >> (8 * i));
-  return WritePages(packets, 1);
+  return WritePages(packets, serial);
 }
 
 // One entry's code one bit longer or shorter than the encoder made it.
@@ -398,23 +398,44 @@ TEST_F(BrokenOggFilesTest, ARateBeyondWhatTheMixerCanFollowIsRefused) {
   }
 }
 
+// The decoder refuses a chain whose later link is not a whole Vorbis stream,
+// and loses that link's memory as it does (the sanitized run finds it):
+// such a file is refused before the decoder sees it.
+TEST_F(BrokenOggFilesTest, AChainWithALaterLinkTheDecoderRefusesIsRefusedAsAMissingFileIs) {
+  const struct {
+    const char* name;
+    std::function<std::string()> link;
+  } cases[] = {
+      {"a stream of another codec", [] { return WritePages({{"not a header of this codec", 0}}, 3); }},
+      {"headers cut short", [] { return Pages(Untouched(2)).at(0); }},
+      {"an identification header of rate 0", [] { return ToneClaimingRate(0, 2); }},
+  };
+  int result = -1;
+  for (const auto& c : cases) {
+    EXPECT_TRUE(Silent(Play(Untouched(1) + c.link(), false, kToneFrames, result))) << c.name;
+    EXPECT_EQ(result, 0) << c.name;
+  }
+  EXPECT_FALSE(Silent(Play(Untouched(1) + Untouched(2), false, kToneFrames, result))) << "a whole chain plays";
+}
+
 // Where the piece's first audio page belongs to another stream and damage
 // follows, the decoder's read buffer moves a copy of the setup page over the
 // page it skipped; going back to the start must not take that page up again
 // (its stated body no longer matches its segments, and libogg then copies a
-// negative length).
-TEST_F(BrokenOggFilesTest, AnotherStreamsPageBeforeDamageRewindsToSilence) {
+// negative length). The piece's own audio page after the damage plays.
+TEST_F(BrokenOggFilesTest, AnotherStreamsPageBeforeDamageDoesNotUnsettleTheRewind) {
   const std::vector<std::string> own = Pages(Untouched(1));
   const std::vector<std::string> other = Pages(Untouched(2));
   ASSERT_EQ(own.size(), 3u) << "identification, setup, one audio page";
   ASSERT_EQ(other.size(), 3u);
   std::string damaged = own[1];
   damaged.back() = static_cast<char>(damaged.back() ^ 1);  // its checksum fails
-  const std::string file = own[0] + own[1] + other[2] + damaged + own[0];
-  int result = -1;
-  EXPECT_TRUE(Silent(Play(file, true, 3 * kToneFrames, result)));
-  EXPECT_EQ(result, 1) << "it opens: nothing in it is refused";
-  EXPECT_TRUE(Silent(Play(file, false, kToneFrames, result))) << "played again from the start";
+  int result = 0;
+  const std::vector<float> once = Play(Untouched(1), true, 3 * kToneFrames, result);
+  ASSERT_EQ(result, 1);
+  const std::string file = own[0] + own[1] + other[2] + damaged + own[2];
+  EXPECT_EQ(Play(file, true, 3 * kToneFrames, result), once);
+  EXPECT_EQ(result, 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/vox/library/vorbis_setup_check.h"
 
 #include <ogg/ogg.h>
+#include <vorbis/codec.h>
 
 #include <cmath>
 #include <cstdint>
@@ -145,6 +146,27 @@ bool IsHeader(const unsigned char* data, std::size_t bytes, unsigned char type) 
   return bytes >= kHeaderBytes && std::memcmp(data, header, kHeaderBytes) == 0;
 }
 
+// The three headers as the decoder reads them.
+class DecoderHeaders {
+ public:
+  DecoderHeaders() {
+    vorbis_info_init(&m_Info);
+    vorbis_comment_init(&m_Comment);
+  }
+  ~DecoderHeaders() {
+    vorbis_comment_clear(&m_Comment);
+    vorbis_info_clear(&m_Info);
+  }
+  DecoderHeaders(const DecoderHeaders&) = delete;
+  DecoderHeaders& operator=(const DecoderHeaders&) = delete;
+
+  bool Take(ogg_packet& packet) { return vorbis_synthesis_headerin(&m_Info, &m_Comment, &packet) == 0; }
+
+ private:
+  vorbis_info m_Info;
+  vorbis_comment m_Comment;
+};
+
 // One logical stream from its first page up to its setup header.
 class HeaderWatch {
  public:
@@ -155,65 +177,102 @@ class HeaderWatch {
 
   int Serial() const { return m_nSerial; }
   bool Watching() const { return m_bWatching; }
+  // A Vorbis stream: its first packet is an identification header.
+  bool Vorbis() const { return m_Headers != nullptr; }
   // A chain may begin the same serial number again.
   void Restart() {
     ogg_stream_reset_serialno(&m_State, m_nSerial);
     m_nPackets = 0;
     m_bWatching = true;
+    m_Headers.reset();
   }
-  // False when the page completes a setup header the decoder cannot use.
+  // False when the page brings a header the decoder would refuse, a setup
+  // header it could not use, or a gap among a Vorbis stream's headers.
   bool Take(ogg_page& page) {
     if (ogg_stream_pagein(&m_State, &page) != 0) return true;
     ogg_packet packet;
     while (m_bWatching) {
       const int got = ogg_stream_packetout(&m_State, &packet);
       if (got == 0) break;
-      // After a gap among the headers the decoder takes nothing of this stream.
-      if (got < 0) m_bWatching = false;
-      if (got > 0 && !TakePacket(packet)) return false;
+      if (got < 0) {
+        m_bWatching = false;  // a gap: the decoder takes no stream with one among its headers
+        return !Vorbis();
+      }
+      if (!TakePacket(packet)) return false;
     }
     return true;
   }
 
  private:
-  bool TakePacket(const ogg_packet& packet) {
+  bool TakePacket(ogg_packet& packet) {
     const int index = m_nPackets++;
     const auto bytes = static_cast<std::size_t>(packet.bytes);
-    if (index == 0 && !IsHeader(packet.packet, bytes, 1)) m_bWatching = false;  // not Vorbis
-    if (index < 2) return true;
-    m_bWatching = false;
-    return VorbisSetupCodebooksUsable(packet.packet, bytes);
+    if (index == 0) {
+      if (!IsHeader(packet.packet, bytes, 1)) {
+        m_bWatching = false;  // not Vorbis
+        return true;
+      }
+      m_Headers = std::make_unique<DecoderHeaders>();
+    }
+    if (index == 2) {
+      m_bWatching = false;
+      if (!VorbisSetupCodebooksUsable(packet.packet, bytes)) return false;
+    }
+    return m_Headers->Take(packet);
   }
 
   int m_nSerial;
   ogg_stream_state m_State{};
   int m_nPackets = 0;
   bool m_bWatching = true;
+  std::unique_ptr<DecoderHeaders> m_Headers;  // while a Vorbis stream's headers are read
 };
 
+// Every run of first pages (one link of a chain) must hold a Vorbis stream,
+// and every Vorbis stream must reach the end of its headers: the decoder
+// refuses any other file, and one whose later link fails this way it
+// refuses after losing memory.
 class HeaderWatches {
  public:
-  // False when a page completes an unusable setup header, or more streams
-  // wait for their headers at once than a music file ever carries.
+  // False when the page makes the file one the decoder refuses, or more
+  // streams wait for their headers at once than a music file ever carries.
   bool Take(ogg_page& page) {
+    const bool first = ogg_page_bos(&page) != 0;
+    if (!first && !EndLink()) return false;
     const int serial = ogg_page_serialno(&page);
     HeaderWatch* watch = Find(serial);
-    if (ogg_page_bos(&page)) {
+    if (first) {
       if (!watch) {
         if (m_Watches.size() >= kMaxWaiting) return false;
         watch = m_Watches.emplace_back(std::make_unique<HeaderWatch>(serial)).get();
       }
       watch->Restart();
+      m_bInLink = true;
     }
     if (!watch) return true;
     const bool usable = watch->Take(page);
+    if (first && watch->Vorbis()) m_bLinkHasVorbis = true;
     std::erase_if(m_Watches, [](const std::unique_ptr<HeaderWatch>& w) { return !w->Watching(); });
     return usable;
+  }
+  // After the last page.
+  bool Finish() {
+    if (!EndLink()) return false;
+    for (const auto& w : m_Watches)
+      if (w->Vorbis()) return false;  // its headers end with the file
+    return true;
   }
 
  private:
   static constexpr std::size_t kMaxWaiting = 32;
 
+  bool EndLink() {
+    if (!m_bInLink) return true;
+    m_bInLink = false;
+    const bool vorbis = m_bLinkHasVorbis;
+    m_bLinkHasVorbis = false;
+    return vorbis;
+  }
   HeaderWatch* Find(int serial) const {
     for (const auto& w : m_Watches)
       if (w->Serial() == serial) return w.get();
@@ -221,6 +280,8 @@ class HeaderWatches {
   }
 
   std::vector<std::unique_ptr<HeaderWatch>> m_Watches;
+  bool m_bInLink = false;
+  bool m_bLinkHasVorbis = false;
 };
 
 struct SyncState {
@@ -242,7 +303,7 @@ bool VorbisSetupCodebooksUsable(const unsigned char* packet, std::size_t bytes) 
   return true;
 }
 
-bool OggVorbisCodebooksUsable(std::FILE* file) {
+bool OggVorbisHeadersUsable(std::FILE* file) {
   constexpr long kChunk = 64 * 1024;
   SyncState sync;
   HeaderWatches watches;
@@ -254,7 +315,7 @@ bool OggVorbisCodebooksUsable(std::FILE* file) {
     char* buffer = ogg_sync_buffer(&sync.state, kChunk);
     if (!buffer) return false;
     const std::size_t read = std::fread(buffer, 1, kChunk, file);
-    if (read == 0) return !std::ferror(file);
+    if (read == 0) return !std::ferror(file) && watches.Finish();
     ogg_sync_wrote(&sync.state, static_cast<long>(read));
   }
 }

@@ -42,13 +42,13 @@ bool DecoderReady(OggVorbis_File* file) {
   return file->ready_state == INITSET && SeekStart(file);
 }
 
-// A file whose codebooks the decoder would take but could not use is
-// refused as a file that does not open.
+// A file whose headers the decoder would refuse, or take but could not use,
+// is refused as a file that does not open.
 OggFile OpenOgg(const char* path) {
   std::FILE* stream = std::fopen(path, "rb");
   if (!stream) return nullptr;
   auto* file = new OggVorbis_File;
-  if (!OggVorbisCodebooksUsable(stream) || std::fseek(stream, 0, SEEK_SET) != 0 ||
+  if (!OggVorbisHeadersUsable(stream) || std::fseek(stream, 0, SEEK_SET) != 0 ||
       ov_open(stream, file, nullptr, 0) != 0) {
     std::fclose(stream);  // vorbisfile owns the stream only once open
     delete file;
