@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <fcntl.h>
@@ -102,8 +103,7 @@ std::uint32_t CacheKey(std::string_view character) {
 
 // A face file open for reading. FreeType reads it through a stream rather
 // than mapping it: what a face reads then stays in its own tables, where a
-// mapping would keep every page around a touched glyph resident. Faces of
-// one file share the descriptor (pread keeps no file position).
+// mapping would keep every page around a touched glyph resident.
 class FaceFile {
  public:
   FaceFile(const FaceFile&) = delete;
@@ -111,8 +111,8 @@ class FaceFile {
   ~FaceFile() { close(m_fd); }
 
   // Null when the file does not open or is empty.
-  static std::shared_ptr<const FaceFile> Open(const std::string& path);
-  // A stream over the file for one face; the face must not outlive the file.
+  static std::unique_ptr<FaceFile> Open(const std::string& path);
+  // A stream over the file; the face reading it must not outlive the file.
   void MakeStream(FT_StreamRec& stream) const;
 
  private:
@@ -122,12 +122,7 @@ class FaceFile {
   std::size_t m_size;
 };
 
-std::shared_ptr<const FaceFile> FaceFile::Open(const std::string& path) {
-  static std::mutex mutex;
-  static std::unordered_map<std::string, std::weak_ptr<const FaceFile>> opened;
-  std::lock_guard<std::mutex> lock(mutex);
-  std::weak_ptr<const FaceFile>& slot = opened[path];
-  if (std::shared_ptr<const FaceFile> file = slot.lock()) return file;
+std::unique_ptr<FaceFile> FaceFile::Open(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat info {};
@@ -135,9 +130,7 @@ std::shared_ptr<const FaceFile> FaceFile::Open(const std::string& path) {
     close(fd);
     return nullptr;
   }
-  std::shared_ptr<const FaceFile> file(new FaceFile(fd, static_cast<std::size_t>(info.st_size)));
-  slot = file;
-  return file;
+  return std::unique_ptr<FaceFile>(new FaceFile(fd, static_cast<std::size_t>(info.st_size)));
 }
 
 void FaceFile::MakeStream(FT_StreamRec& stream) const {
@@ -163,16 +156,49 @@ unsigned long FaceFile::Read(FT_Stream stream, unsigned long offset, unsigned ch
 
 }  // namespace
 
-// Each face keeps its own FreeType library, face and stream (none is shared
-// between threads); only the open file is shared.
-struct FontFace::Library {
-  std::shared_ptr<const FaceFile> file;
+// One FreeType face per file, shared by every font of it: the character map
+// and metrics tables it copies in take hundreds of kilobytes. Each font keeps
+// its own size object and makes it current before loading a glyph; calls on
+// the face (FreeType's are not thread-safe) hold `mutex`.
+struct FontFace::SharedFace {
+  std::unique_ptr<FaceFile> file;
   FT_StreamRec stream{};
   FT_Library library = nullptr;
   FT_Face face = nullptr;
-  ~Library() {
+  std::mutex mutex;
+  ~SharedFace() {
     if (face) FT_Done_Face(face);
     if (library) FT_Done_FreeType(library);
+  }
+  // The face of the file, opened on first use; null when it does not open.
+  static std::shared_ptr<SharedFace> Of(const std::string& path);
+};
+
+std::shared_ptr<FontFace::SharedFace> FontFace::SharedFace::Of(const std::string& path) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::weak_ptr<SharedFace>> opened;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::weak_ptr<SharedFace>& slot = opened[path];
+  if (std::shared_ptr<SharedFace> shared = slot.lock()) return shared;
+  auto shared = std::make_shared<SharedFace>();
+  shared->file = FaceFile::Open(path);
+  if (!shared->file || FT_Init_FreeType(&shared->library) != 0) return nullptr;
+  shared->file->MakeStream(shared->stream);
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = &shared->stream;
+  if (FT_Open_Face(shared->library, &args, 0, &shared->face) != 0) return nullptr;
+  slot = shared;
+  return shared;
+}
+
+struct FontFace::Library {
+  std::shared_ptr<SharedFace> shared;
+  FT_Size size = nullptr;
+  ~Library() {
+    if (!size) return;
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    FT_Done_Size(size);
   }
 };
 
@@ -211,14 +237,11 @@ std::shared_ptr<FontFace> FontFace::Open(std::string_view faceCp932, int height,
   font->m_path = match.path;
   font->m_library = std::make_unique<Library>();
   Library& lib = *font->m_library;
-  lib.file = FaceFile::Open(match.path);
-  if (!lib.file || FT_Init_FreeType(&lib.library) != 0) return nullptr;
-  lib.file->MakeStream(lib.stream);
-  FT_Open_Args args{};
-  args.flags = FT_OPEN_STREAM;
-  args.stream = &lib.stream;
-  if (FT_Open_Face(lib.library, &args, 0, &lib.face) != 0) return nullptr;
-  FT_Face face = lib.face;
+  lib.shared = SharedFace::Of(match.path);
+  if (!lib.shared) return nullptr;
+  std::lock_guard<std::mutex> lock(lib.shared->mutex);
+  FT_Face face = lib.shared->face;
+  if (FT_New_Size(face, &lib.size) != 0 || FT_Activate_Size(lib.size) != 0) return nullptr;
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   const double em = face->units_per_EM ? face->units_per_EM : 1000.0;
   // GDI divides a cell height by the Windows ascent and descent.
@@ -239,7 +262,9 @@ FontFace::~FontFace() = default;
 
 FontGlyph FontFace::Render(std::uint32_t codePoint) {
   FontGlyph glyph;
-  FT_Face face = m_library->face;
+  std::lock_guard<std::mutex> lock(m_library->shared->mutex);
+  FT_Face face = m_library->shared->face;
+  if (FT_Activate_Size(m_library->size) != 0) return glyph;
   const FT_UInt index = codePoint ? FT_Get_Char_Index(face, codePoint) : 0;
   // The auto-hinter snaps stems to whole pixels, which keeps the small
   // sizes legible without partial coverage; advances stay the unhinted

@@ -83,6 +83,7 @@ class FontFace {
   }
 
  private:
+  struct SharedFace;
   struct Library;
   FontFace() = default;
   FontGlyph Render(std::uint32_t codePoint);

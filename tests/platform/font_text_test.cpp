@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -153,6 +154,42 @@ TEST(FontFaceTest, FacesOfOneFileOutliveEachOtherAndDrawOnTheirOwnThreads) {
   }
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(hashes, std::vector<std::uint64_t>(faces.size(), kKanji16));
+}
+
+// Sizes of one file share its face: each thread opens a 16 and a 9 and loads
+// their glyphs in turns, starting at a different case, and every glyph comes
+// out at its own size as pinned above.
+TEST(FontFaceTest, SizesOfOneFileKeepTheirOwnGlyphsInTurnsAndAcrossThreads) {
+  const struct {
+    int height;
+    const char* character;
+    std::uint64_t hash;
+  } pinned[] = {{16, "あ", 3165866317950356809ull},
+                {9, "A", 4347086443684709715ull},
+                {16, "漢", 4203878092456839922ull},
+                {9, "字", 15305474368373155147ull},
+                {16, "①", 1782729431712804888ull}};
+  constexpr std::size_t kCases = std::size(pinned), kThreads = 4;
+  std::vector<std::vector<std::uint64_t>> hashes(kThreads);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      const std::shared_ptr<FontFace> large = FontFace::Open("IPAGothic", 16, 0);
+      const std::shared_ptr<FontFace> small = FontFace::Open("IPAGothic", 9, 0);
+      if (!large || !small) return;
+      for (std::size_t k = 0; k < kCases; ++k) {
+        const auto& c = pinned[(k + t) % kCases];
+        hashes[t].push_back(GlyphHash((c.height == 16 ? large : small)->Glyph(c.character)));
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    ASSERT_EQ(hashes[t].size(), kCases) << "thread " << t;
+    for (std::size_t k = 0; k < kCases; ++k) {
+      const auto& c = pinned[(k + t) % kCases];
+      EXPECT_EQ(hashes[t][k], c.hash) << "thread " << t << " " << c.character;
+    }
+  }
 }
 
 TEST(FontFaceTest, ABackslashIsABackslashAndUnknownCharactersDrawNothing) {
