@@ -25,7 +25,10 @@ long long FloorDiv(long long a, long long b) {
   if (a % b != 0 && (a < 0) != (b < 0)) --q;
   return q;
 }
-long long CeilDiv(long long a, long long b) { return -FloorDiv(-a, b); }
+// Snapped positions to pixel indices: the shift floors (arithmetic for
+// negative values too), with no division.
+long long FloorPixel(long long p) { return p >> 8; }
+long long CeilPixel(long long p) { return -(-p >> 8); }
 int Wrap(long long v, int size) {
   if (v >= 0 && v < size) return static_cast<int>(v);
   const long long m = v % size;
@@ -50,6 +53,33 @@ bool SnapValue(float value, double scale, double limit, long long& out) {
 bool Snap(const RasterVertex& v, int tw, int th, Snapped& out) {
   return SnapValue(v.x, 1.0, kPosLimit, out.x) && SnapValue(v.y, 1.0, kPosLimit, out.y) &&
          SnapValue(v.u, tw, kTexLimit, out.s) && SnapValue(v.v, th, kTexLimit, out.t);
+}
+
+// All four corners (lt, lb, rt, rb); false when one is out of bounds. A quad
+// whose corners already pair up as floats (the usual blit) snaps each shared
+// value once, in lanes: equal floats snap alike. The reference path snaps
+// corner by corner. Without a sampled texture the coordinates count as 0,
+// however far out they lie (fills pass their size in texels).
+bool SnapCorners(const RasterVertex q[4], bool sampled, int tw, int th, bool reference, Snapped v[4]) {
+  const bool paired = !reference && q[0].x == q[1].x && q[2].x == q[3].x && q[0].y == q[2].y && q[1].y == q[3].y &&
+                      (!sampled || (q[0].u == q[1].u && q[2].u == q[3].u && q[0].v == q[2].v && q[1].v == q[3].v));
+  if (paired) {
+    std::int32_t pos[4], s[2] = {0, 0}, t[2] = {0, 0};  // x left, right, y top, bottom; s left, right; t top, bottom
+    if (!raster_simd::SnapPositions(q[0].x, q[2].x, q[0].y, q[1].y, pos)) return false;
+    if (sampled && (!raster_simd::SnapTexels(q[0].u, q[2].u, tw, s) || !raster_simd::SnapTexels(q[0].v, q[1].v, th, t)))
+      return false;
+    v[0] = {pos[0], pos[2], s[0], t[0]};
+    v[1] = {pos[0], pos[3], s[0], t[1]};
+    v[2] = {pos[1], pos[2], s[1], t[0]};
+    v[3] = {pos[1], pos[3], s[1], t[1]};
+    return true;
+  }
+  for (int i = 0; i < 4; ++i) {
+    RasterVertex corner = q[i];
+    if (!sampled) corner.u = corner.v = 0.0f;
+    if (!Snap(corner, tw, th, v[i])) return false;
+  }
+  return true;
 }
 
 // --- texel fetching ------------------------------------------------------
@@ -115,21 +145,23 @@ void FetchAffine(const RasterSurface& tex, Dda& s, Dda& t, int n, std::uint32_t*
   }
 }
 
-Fetchers FetchersFor(RasterFormat format) {
-  Fetchers f;
-  WithFormat(format, [&]<RasterFormat F>() { f = {FetchRun<F>, FetchCols<F>, FetchAffine<F>}; });
-  return f;
-}
+constexpr auto kFetchers =
+    PerFormat<Fetchers>([]<RasterFormat F>() { return Fetchers{FetchRun<F>, FetchCols<F>, FetchAffine<F>}; });
+
+Fetchers FetchersFor(RasterFormat format) { return kFetchers[FormatIndex(format)]; }
 
 // --- choosing the kernel -------------------------------------------------
 
-constexpr std::uint32_t kKnownOps[] = {kTexOpSelectArg1, kTexOpSelectArg2, kTexOpModulate,
-                                       kTexOpAdd,        kTexOpSubtract,   kTexOpBlendFactorAlpha};
-
 std::uint32_t NormaliseOp(std::uint32_t op) {
-  for (std::uint32_t known : kKnownOps)
-    if (op == known) return op;
-  return kTexOpDisable;
+  switch (op) {
+    case kTexOpSelectArg1:
+    case kTexOpSelectArg2:
+    case kTexOpModulate:
+    case kTexOpAdd:
+    case kTexOpSubtract:
+    case kTexOpBlendFactorAlpha: return op;
+    default: return kTexOpDisable;
+  }
 }
 
 bool UsesTexture(std::uint32_t op, std::uint32_t arg1, std::uint32_t arg2) {
@@ -171,16 +203,15 @@ struct QuadJob {
   Shade shade;
   Fetchers fetch;      // texture format
   Fetchers selfFetch;  // target format
-  int bytes = 0;
+  int bytes = 0;       // per target pixel
+  int texBytes = 0;    // per texel
 };
 
 bool HasAlphaBits(RasterFormat f) { return f == RasterFormat::A8R8G8B8 || f == RasterFormat::A1R5G5B5; }
 
-bool RawIsArgb(RasterFormat f) {
-  bool raw = false;
-  WithFormat(f, [&]<RasterFormat F>() { raw = Px<F>::kRawIsArgb; });
-  return raw;
-}
+constexpr auto kRawIsArgb = PerFormat<bool>([]<RasterFormat F>() { return Px<F>::kRawIsArgb; });
+bool RawIsArgb(RasterFormat f) { return kRawIsArgb[FormatIndex(f)]; }
+constexpr auto kPixelBytes = PerFormat<int>([]<RasterFormat F>() { return Px<F>::kBytes; });
 
 QuadJob MakeJob(RasterSurface& target, const RasterSurface* texture, std::uint32_t diffuse,
                  const RasterStage& stage, bool reference) {
@@ -188,7 +219,8 @@ QuadJob MakeJob(RasterSurface& target, const RasterSurface* texture, std::uint32
   job.target = &target;
   job.texture = texture;
   job.reference = reference;
-  job.bytes = target.BytesPerPixel();
+  job.bytes = kPixelBytes[FormatIndex(target.format)];
+  job.texBytes = texture ? kPixelBytes[FormatIndex(texture->format)] : 0;
   Combiner& c = job.shade.comb;
   c = {NormaliseOp(stage.colorOp), NormaliseOp(stage.alphaOp), stage.colorArg1, stage.colorArg2,
        stage.alphaArg1,            stage.alphaArg2,            diffuse,         stage.textureFactor};
@@ -251,8 +283,19 @@ void ShadeRow(const QuadJob& job, int py, int x, int n, Fill&& fill) {
 struct Axis {
   long long p0, p1, c0, c1;
 
-  int First(int limit) const { return static_cast<int>(std::clamp<long long>(CeilDiv(p0, 256), 0, limit)); }
-  int End(int limit) const { return static_cast<int>(std::clamp<long long>(CeilDiv(p1, 256), 0, limit)); }
+  int First(int limit) const { return static_cast<int>(std::clamp<long long>(CeilPixel(p0), 0, limit)); }
+  int End(int limit) const { return static_cast<int>(std::clamp<long long>(CeilPixel(p1), 0, limit)); }
+  // Texels one to one with pixels (c1 - c0 == p1 - p0): the walk from
+  // `pixel` steps one texel a pixel and its remainder never carries, so the
+  // first texel is a shift and there is nothing to divide.
+  bool OneToOne() const { return c1 - c0 == p1 - p0; }
+  Dda UnitWalk(int pixel, int size) const {
+    Dda d;
+    d.q = Wrap(FloorPixel(c0 + static_cast<long long>(pixel) * 256 - p0), size);
+    d.dq = size == 1 ? 0 : 1;
+    d.size = size;
+    return d;
+  }
   Dda Walk(int pixel, int size) const {
     const long long span = p1 - p0;
     Dda d;
@@ -274,13 +317,13 @@ void DrawRunRows(const QuadJob& job, int x0, int y0, int y1, int n, int firstCol
   RasterSurface& target = *job.target;
   const RasterSurface* tex = job.needTexel ? job.texture : nullptr;
   const std::size_t dstPitch = static_cast<std::size_t>(target.pitch) * job.bytes;
-  std::uint8_t* dst = target.Row(y0) + static_cast<std::size_t>(x0) * job.bytes;
+  std::uint8_t* dst = target.bytes.data() + (static_cast<std::size_t>(y0) * target.pitch + x0) * job.bytes;
   if (!tex) {
     job.fused(dst, dstPitch, dst, dstPitch, n, y1 - y0, job.shade);
     return;
   }
-  const std::uint8_t* texBase = tex->Row(0) + static_cast<std::size_t>(firstCol) * tex->BytesPerPixel();
-  const std::size_t texPitch = static_cast<std::size_t>(tex->pitch) * tex->BytesPerPixel();
+  const std::uint8_t* texBase = tex->bytes.data() + static_cast<std::size_t>(firstCol) * job.texBytes;
+  const std::size_t texPitch = static_cast<std::size_t>(tex->pitch) * job.texBytes;
   const bool byOne = rowWalk.dq == 1 && rowWalk.dr == 0;
   for (int py = y0; py < y1;) {
     const int rows = byOne ? std::min(y1 - py, rowWalk.size - rowWalk.q) : 1;
@@ -304,7 +347,7 @@ void DrawRunRows(const QuadJob& job, int x0, int y0, int y1, int n, int firstCol
 // run from firstCol on, or (cols non-null) the columns of the table.
 void DrawShadedRows(const QuadJob& job, int x0, int y0, int y1, int n, int firstCol, const int* cols, Dda rowWalk) {
   const RasterSurface* tex = job.needTexel ? job.texture : nullptr;
-  const int texBytes = tex ? tex->BytesPerPixel() : 0;
+  const int texBytes = tex ? job.texBytes : 0;
   for (int py = y0; py < y1; ++py, rowWalk.Step()) {
     const std::uint8_t* texRow = tex ? tex->Row(rowWalk.q) : nullptr;
     ShadeRow(job, py, x0, n, [&](int offset, int m, std::uint32_t* buf) {
@@ -324,7 +367,10 @@ void DrawAxisAligned(const QuadJob& job, const Axis& ax, const Axis& ay) {
   const int n = x1 - x0;
   const RasterSurface* tex = job.needTexel ? job.texture : nullptr;
   Dda colWalk, rowWalk;
-  if (tex) {
+  if (tex && !job.reference && ax.OneToOne() && ay.OneToOne()) {
+    colWalk = ax.UnitWalk(x0, tex->width);
+    rowWalk = ay.UnitWalk(y0, tex->height);
+  } else if (tex) {
     colWalk = ax.Walk(x0, tex->width);
     rowWalk = ay.Walk(y0, tex->height);
   }
@@ -389,8 +435,8 @@ bool RowSpan(const Edge (&e)[3], long long py, int xmin, int xmax, int& first, i
 // The pixel centres a triangle's snapped extent on one axis can cover,
 // cut to 0..limit.
 void PixelBounds(long long p0, long long p1, long long p2, int limit, int& first, int& end) {
-  first = static_cast<int>(std::clamp<long long>(CeilDiv(std::min({p0, p1, p2}), 256), 0, limit));
-  end = static_cast<int>(std::clamp<long long>(FloorDiv(std::max({p0, p1, p2}), 256) + 1, 0, limit));
+  first = static_cast<int>(std::clamp<long long>(CeilPixel(std::min({p0, p1, p2})), 0, limit));
+  end = static_cast<int>(std::clamp<long long>(FloorPixel(std::max({p0, p1, p2})) + 1, 0, limit));
 }
 
 void DrawTriangle(const QuadJob& job, Snapped a, Snapped b, Snapped c) {
@@ -447,13 +493,7 @@ void DrawQuad(RasterSurface& target, const RasterSurface* texture, const RasterV
   const int tw = texture ? texture->width : target.width;
   const int th = texture ? texture->height : target.height;
   Snapped v[4];
-  for (int i = 0; i < 4; ++i) {
-    RasterVertex corner = quad[i];
-    // Coordinates of a texture that is never sampled cannot matter, however
-    // far out they lie (fills pass their size in texels).
-    if (!job.needTexel) corner.u = corner.v = 0.0f;
-    if (!Snap(corner, tw, th, v[i])) return;
-  }
+  if (!SnapCorners(quad, job.needTexel, tw, th, reference, v)) return;
   const Snapped &lt = v[0], &lb = v[1], &rt = v[2], &rb = v[3];
   const bool axisAligned = lt.x == lb.x && rt.x == rb.x && lt.y == rt.y && lb.y == rb.y && lt.s == lb.s &&
                            rt.s == rb.s && lt.t == rt.t && lb.t == rb.t;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -191,35 +192,37 @@ template <RasterFormat D>
   L::Store(p, L::Select(clear, d, L::Or(out, dstOr)));
 }
 
-// Put<D, Blend> of n 32-bit texels onto a 32-bit target, as (raw & keep) |
-// add unless Plain. Blocks of four vectors are loaded before any of them is
-// stored: a load right behind a store to the same place in another page
-// waits for it, and texture and target rows often lie so. `src` may be
-// `dst` itself: every block reads its texels before it stores.
+// The texels of the 32-bit rows below, as (raw & keep) | add unless Plain,
+// and the blocks they store.
 template <RasterFormat D, bool Blend, bool Plain>
-[[gnu::always_inline]] inline void Row32(std::uint8_t* dst, const std::uint8_t* src, int n, TexelBits bits) {
-  const V keep = L::Splat32(bits.keep), add = L::Splat32(bits.add), dstOr = L::Splat32(Px<D>::FromArgb(0));
-  auto texels = [&](int i) {
-    const V raw = L::Load(src + 4 * i);
+struct Texels32 {
+  V keep, add, dstOr;
+
+  explicit Texels32(TexelBits bits)
+      : keep(L::Splat32(bits.keep)), add(L::Splat32(bits.add)), dstOr(L::Splat32(Px<D>::FromArgb(0))) {}
+
+  [[gnu::always_inline]] V At(const std::uint8_t* src) const {
+    const V raw = L::Load(src);
     return Plain ? raw : L::Or(L::And(raw, keep), add);
-  };
-  int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    std::uint8_t* p = dst + 4 * i;
+  }
+
+  // Sixteen pixels.
+  [[gnu::always_inline]] void Block(std::uint8_t* p, const std::uint8_t* src) const {
     V s[4];
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) s[k] = texels(i + 4 * k);
+    for (int k = 0; k < 4; ++k) s[k] = At(src + 16 * k);
     if constexpr (Blend) {
-      // Keyed texels have alpha 0 or 255 only: the top bit chooses, and
-      // s ^ Spread32(s) has a zero alpha byte exactly for them. An opaque
-      // texel's alpha byte already holds what the target adds.
-      V opaque[4], partial = L::Splat32(0);
+      // Keyed texels have alpha 0 or 255 only: their alpha bytes, sign-
+      // extended, are 0 or -1, the very mask that selects them. Narrowed with
+      // saturation, which keeps -128..127 as they are, the sixteen alphas are
+      // checked at once. An opaque texel's alpha byte already holds what the
+      // target adds.
+      V opaque[4];
 #pragma GCC unroll 4
-      for (int k = 0; k < 4; ++k) {
-        opaque[k] = L::Spread32(s[k]);
-        partial = L::Or(partial, L::Xor(s[k], opaque[k]));
-      }
-      if (L::Mask32(L::Eq32(L::Shr32(partial, 24), L::Splat32(0))) == 15) {
+      for (int k = 0; k < 4; ++k) opaque[k] = L::TopByte32(s[k]);
+      const V alphas =
+          L::PackSigned16(L::PackSigned32(opaque[0], opaque[1]), L::PackSigned32(opaque[2], opaque[3]));
+      if (L::MaskBytes(L::Eq8(alphas, L::Spread8(alphas))) == 0xFFFF) {
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) L::Store(p + 16 * k, L::Select(opaque[k], s[k], L::Load(p + 16 * k)));
       } else {
@@ -231,13 +234,49 @@ template <RasterFormat D, bool Blend, bool Plain>
       for (int k = 0; k < 4; ++k) L::Store(p + 16 * k, L::Or(s[k], dstOr));
     }
   }
+};
+
+// Put<D, Blend> of n 32-bit texels onto a 32-bit target, as (raw & keep) |
+// add unless Plain. Blocks of four vectors are loaded before any of them is
+// stored: a load right behind a store to the same place in another page
+// waits for it, and texture and target rows often lie so. `src` may be
+// `dst` itself: every block reads its texels before it stores.
+template <RasterFormat D, bool Blend, bool Plain>
+[[gnu::always_inline]] inline void Row32(std::uint8_t* dst, const std::uint8_t* src, int n, TexelBits bits) {
+  const Texels32<D, Blend, Plain> texels(bits);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) texels.Block(dst + 4 * i, src + 4 * i);
   for (; i + 4 <= n; i += 4) {
     if constexpr (Blend)
-      BlendGroup<D>(dst + 4 * i, texels(i));
+      BlendGroup<D>(dst + 4 * i, texels.At(src + 4 * i));
     else
-      L::Store(dst + 4 * i, L::Or(texels(i), dstOr));
+      L::Store(dst + 4 * i, L::Or(texels.At(src + 4 * i), texels.dstOr));
   }
   if (i < n) Row32Tail<D, Blend>(dst + 4 * i, src + 4 * i, n - i, bits);
+}
+
+// Rows of whole 64-byte blocks (both surfaces) in one loop over the blocks,
+// the next row taken where one ends: sprites 16 or 32 pixels wide spend
+// less on starting rows. `block(p, q)` stores the block at p from texels q.
+template <typename Block>
+[[gnu::always_inline]] inline void BlockRows(std::uint8_t* dst, std::size_t dstPitch, const std::uint8_t* src,
+                                             std::size_t srcPitch, std::size_t rowBytes, int rows, Block block) {
+  std::uint8_t* p = dst;
+  const std::uint8_t* q = src;
+  std::uint8_t* end = dst + rowBytes;
+  for (;;) {
+    block(p, q);
+    p += 64;
+    q += 64;
+    if (p == end) {
+      if (--rows == 0) return;
+      dst += dstPitch;
+      src += srcPitch;
+      p = dst;
+      q = src;
+      end = dst + rowBytes;
+    }
+  }
 }
 
 // Sources that take a table or the combiner per texel: shaded into a buffer
@@ -277,23 +316,28 @@ V FromA1R5G5B5(V raw) {
 // Keyed 1-bit-alpha texels onto a 16-bit target: alpha 0 skips (or stores
 // when not blending), alpha 1 stores. Blocks of four vectors as in Row32.
 template <RasterFormat D, bool Blend>
+[[gnu::always_inline]] inline void Keyed16(std::uint8_t* p, V raw) {
+  if constexpr (Blend)
+    L::Store(p, L::Select(L::Spread16(raw), FromA1R5G5B5<D>(raw), L::Load(p)));
+  else
+    L::Store(p, FromA1R5G5B5<D>(raw));
+}
+
+// Thirty-two pixels.
+template <RasterFormat D, bool Blend>
+[[gnu::always_inline]] inline void KeyedBlock16(std::uint8_t* p, const std::uint8_t* src) {
+  V raw[4];
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) raw[k] = L::Load(src + 16 * k);
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) Keyed16<D, Blend>(p + 16 * k, raw[k]);
+}
+
+template <RasterFormat D, bool Blend>
 [[gnu::always_inline]] inline void KeyedRow16(std::uint8_t* dst, const std::uint8_t* src, int n) {
-  auto put = [dst](int i, V raw) {
-    std::uint8_t* p = dst + 2 * i;
-    if constexpr (Blend)
-      L::Store(p, L::Select(L::Spread16(raw), FromA1R5G5B5<D>(raw), L::Load(p)));
-    else
-      L::Store(p, FromA1R5G5B5<D>(raw));
-  };
   int i = 0;
-  for (; i + 32 <= n; i += 32) {
-    V raw[4];
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) raw[k] = L::Load(src + 2 * i + 16 * k);
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) put(i + 8 * k, raw[k]);
-  }
-  for (; i + 8 <= n; i += 8) put(i, L::Load(src + 2 * i));
+  for (; i + 32 <= n; i += 32) KeyedBlock16<D, Blend>(dst + 2 * i, src + 2 * i);
+  for (; i + 8 <= n; i += 8) Keyed16<D, Blend>(dst + 2 * i, L::Load(src + 2 * i));
   for (; i < n; ++i) Put<D, Blend>(dst + 2 * i, Px<RasterFormat::A1R5G5B5>::ToArgb(Load<2>(src + 2 * i)));
 }
 
@@ -465,12 +509,24 @@ constexpr SpanFn kSpans[] = {SpanTexels<D, Blend, Kernel::Texel>,           Span
                              SpanTexels<D, Blend, Kernel::TexelAlphaTable>, SpanConst<D, Blend>,
                              SpanTexels<D, Blend, Kernel::Tables>,          SpanTexels<D, Blend, Kernel::Reference>};
 
+// One entry per format, in RasterFormat order: a lookup where a draw picks
+// its kernels, so that a small quad's set-up stays short.
+constexpr int kRasterFormats = 5;
+static_assert(static_cast<int>(RasterFormat::A8R8G8B8) == kRasterFormats - 1);
+template <typename T, typename Make>
+constexpr std::array<T, kRasterFormats> PerFormat(Make make) {
+  return {make.template operator()<RasterFormat::I8>(), make.template operator()<RasterFormat::R5G6B5>(),
+          make.template operator()<RasterFormat::A1R5G5B5>(), make.template operator()<RasterFormat::X8R8G8B8>(),
+          make.template operator()<RasterFormat::A8R8G8B8>()};
+}
+constexpr int FormatIndex(RasterFormat f) { return static_cast<int>(f); }
+
+using SpanSet = std::array<const SpanFn*, 2>;  // without, with blending
+inline constexpr auto kSpanSets =
+    PerFormat<SpanSet>([]<RasterFormat D>() { return SpanSet{kSpans<D, false>, kSpans<D, true>}; });
+
 inline SpanFn SpanFor(RasterFormat format, bool blend, Kernel kernel) {
-  SpanFn fn = nullptr;
-  WithFormat(format, [&]<RasterFormat D>() {
-    fn = blend ? kSpans<D, true>[static_cast<int>(kernel)] : kSpans<D, false>[static_cast<int>(kernel)];
-  });
-  return fn;
+  return kSpanSets[FormatIndex(format)][blend ? 1 : 0][static_cast<int>(kernel)];
 }
 
 // Rows whose texels lie side by side, fetched and shaded in one loop, for
@@ -501,6 +557,24 @@ template <RasterFormat D, RasterFormat S, bool Blend, Kernel K>
 template <RasterFormat D, RasterFormat S, bool Blend, Kernel K>
 void FusedRows(std::uint8_t* dst, std::size_t dstPitch, const std::uint8_t* src, std::size_t srcPitch, int n, int rows,
                const Shade& shade) {
+  constexpr bool kWide = Px<D>::kBytes == 4 && Px<S>::kBytes == 4;
+  constexpr bool kKeyed16 = K == Kernel::Texel && S == RasterFormat::A1R5G5B5 && Px<D>::kBytes == 2;
+  const std::size_t rowBytes = static_cast<std::size_t>(n) * Px<D>::kBytes;
+  const bool wholeBlocks = n > 0 && rows > 0 && rowBytes % 64 == 0;
+  if constexpr (kWide && (K == Kernel::Texel || K == Kernel::TexelConstAlpha)) {
+    if (wholeBlocks) {
+      constexpr bool kPlain = K == Kernel::Texel && Px<S>::ToArgb(0) == 0;
+      const Texels32<D, Blend, kPlain> texels(BitsFor<K>(Px<S>::ToArgb(0), shade));
+      BlockRows(dst, dstPitch, src, srcPitch, rowBytes, rows,
+                [&texels](std::uint8_t* p, const std::uint8_t* q) { texels.Block(p, q); });
+      return;
+    }
+  } else if constexpr (kKeyed16) {
+    if (wholeBlocks) {
+      BlockRows(dst, dstPitch, src, srcPitch, rowBytes, rows, KeyedBlock16<D, Blend>);
+      return;
+    }
+  }
   for (int r = 0; r < rows; ++r, dst += dstPitch, src += srcPitch) FusedRow<D, S, Blend, K>(dst, src, n, shade);
 }
 
@@ -527,14 +601,20 @@ constexpr FusedPair kFusedPairs[] = {
     {RasterFormat::R5G6B5, RasterFormat::R5G6B5, kFusedRows<RasterFormat::R5G6B5, RasterFormat::R5G6B5>},
 };
 
+// The pairs by texture and target format; null where there is none.
+using FusedRowsOf = const RowFn (*)[4];
+inline constexpr auto kFusedByFormat = [] {
+  std::array<std::array<FusedRowsOf, kRasterFormats>, kRasterFormats> table{};
+  for (const FusedPair& pair : kFusedPairs) table[FormatIndex(pair.texture)][FormatIndex(pair.target)] = pair.rows;
+  return table;
+}();
+
 // Null when the pair or the kernel has no fused row.
 inline RowFn FusedRowFor(RasterFormat texture, RasterFormat target, bool blend, Kernel kernel) {
   constexpr int kSlots[] = {0, 1, 2, -1, 3, -1};  // in Kernel order
   const int slot = kSlots[static_cast<int>(kernel)];
-  if (slot < 0) return nullptr;
-  for (const FusedPair& pair : kFusedPairs)
-    if (pair.texture == texture && pair.target == target) return pair.rows[blend ? 1 : 0][slot];
-  return nullptr;
+  const FusedRowsOf rows = kFusedByFormat[FormatIndex(texture)][FormatIndex(target)];
+  return slot < 0 || !rows ? nullptr : rows[blend ? 1 : 0][slot];
 }
 
 }  // namespace raster_detail

@@ -4,6 +4,7 @@
 // means. Lanes are unsigned and wrap.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -59,6 +60,38 @@ struct ScalarLanes {
   // Every bit of a 32-bit lane set to its top bit.
   static V Spread32(V a) {
     return Zip32(a, a, [](std::uint32_t x, std::uint32_t) { return x >> 31 ? ~0u : 0u; });
+  }
+  // The top byte of each 32-bit lane, sign-extended: an arithmetic shift by 24.
+  static V TopByte32(V a) {
+    return Zip32(a, a, [](std::uint32_t x, std::uint32_t) { return x >> 31 ? x >> 24 | 0xFFFFFF00u : x >> 24; });
+  }
+  // Signed lanes narrowed to half their width with saturation: the 32-bit
+  // lanes of a, then of b, as 16-bit lanes (PackSigned16: 16 to 8 bits).
+  static V PackSigned32(V a, V b) {
+    H x;
+    for (int i = 0; i < 8; ++i) x[i] = static_cast<std::uint16_t>(Saturate((i < 4 ? a : b).w[i & 3], 32, 16));
+    V v;
+    std::memcpy(v.w, x, 16);
+    return v;
+  }
+  static V PackSigned16(V a, V b) {
+    H x, y;
+    std::memcpy(x, a.w, 16);
+    std::memcpy(y, b.w, 16);
+    std::uint8_t z[16];
+    for (int i = 0; i < 16; ++i) z[i] = static_cast<std::uint8_t>(Saturate(i < 8 ? x[i] : y[i - 8], 16, 8));
+    V v;
+    std::memcpy(v.w, z, 16);
+    return v;
+  }
+  // Every bit of a byte set to its top bit.
+  static V Spread8(V a) {
+    std::uint8_t b[16];
+    std::memcpy(b, a.w, 16);
+    for (std::uint8_t& c : b) c = c & 0x80 ? 0xFF : 0;
+    V v;
+    std::memcpy(v.w, b, 16);
+    return v;
   }
   // Bit i: the top bit of 32-bit lane i (MaskBytes: of byte i).
   static int Mask32(V a) {
@@ -124,6 +157,13 @@ struct ScalarLanes {
   }
 
  private:
+  // The low `from` bits of x as a signed value, clamped to `to` bits.
+  static std::uint32_t Saturate(std::uint32_t x, int from, int to) {
+    std::int64_t value = from == 32 ? x : x & ((1u << from) - 1);
+    if (value >> (from - 1)) value -= std::int64_t{1} << from;
+    const std::int64_t hi = (std::int64_t{1} << (to - 1)) - 1;
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(value, -hi - 1, hi));
+  }
   template <typename Fn>
   static V Zip32(V a, V b, Fn fn) {
     V v;
@@ -184,6 +224,10 @@ struct Sse2Lanes {
   static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
   static V Shr32(V a, int n) { return _mm_srli_epi32(a, n); }
   static V Spread32(V a) { return _mm_srai_epi32(a, 31); }
+  static V TopByte32(V a) { return _mm_srai_epi32(a, 24); }
+  static V PackSigned32(V a, V b) { return _mm_packs_epi32(a, b); }
+  static V PackSigned16(V a, V b) { return _mm_packs_epi16(a, b); }
+  static V Spread8(V a) { return _mm_cmplt_epi8(a, _mm_setzero_si128()); }
   static int Mask32(V a) { return _mm_movemask_ps(_mm_castsi128_ps(a)); }
   static int MaskBytes(V a) { return _mm_movemask_epi8(a); }
   static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
@@ -247,5 +291,74 @@ template <class L>
   auto half = [&](typename L::V d) { return Div255Floor<L>(L::Add16(srcTerm, L::Mul16(d, ia))); };
   return L::Narrow(half(L::WidenLo(dst)), half(L::WidenHi(dst)));
 }
+
+// --- snapping ----------------------------------------------------------------
+// Values to 1/256 units rounded to nearest, halves away from zero (as
+// std::llround rounds): four positions (x * 256, |x * 256| <= 2^23) or two
+// texture coordinates (x * size * 256 in doubles, |.| <= 2^24). True when
+// every value lies within its bound (NaN does not); only then is `out` set.
+
+// The scalar rounding, for the fallback: v minus its truncation is exact.
+inline std::int32_t RoundHalfAway(double v) {
+  const auto whole = static_cast<std::int32_t>(v);
+  const double frac = v - static_cast<double>(whole);
+  return whole + (frac >= 0.5) - (frac <= -0.5);
+}
+
+// The same one value at a time: where SSE2 is missing, and for the tests.
+inline bool SnapPositionsByLane(float x0, float x1, float x2, float x3, std::int32_t (&out)[4]) {
+  const double v[4] = {x0 * 256.0, x1 * 256.0, x2 * 256.0, x3 * 256.0};
+  for (double x : v)
+    if (!(x >= -8388608.0 && x <= 8388608.0)) return false;
+  for (int i = 0; i < 4; ++i) out[i] = RoundHalfAway(v[i]);
+  return true;
+}
+
+inline bool SnapTexelsByLane(float x0, float x1, int size, std::int32_t (&out)[2]) {
+  const double v[2] = {static_cast<double>(x0) * size * 256.0, static_cast<double>(x1) * size * 256.0};
+  for (double x : v)
+    if (!(x >= -16777216.0 && x <= 16777216.0)) return false;
+  for (int i = 0; i < 2; ++i) out[i] = RoundHalfAway(v[i]);
+  return true;
+}
+
+#if defined(__SSE2__)
+inline bool SnapPositions(float x0, float x1, float x2, float x3, std::int32_t (&out)[4]) {
+  const __m128 v = _mm_mul_ps(_mm_setr_ps(x0, x1, x2, x3), _mm_set1_ps(256.0f));  // exact
+  const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+  if (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(8388608.0f))) != 15) return false;
+  const __m128i whole = _mm_cvttps_epi32(v);
+  const __m128 frac = _mm_sub_ps(v, _mm_cvtepi32_ps(whole));  // exact below 2^24
+  const __m128i up = _mm_castps_si128(_mm_cmpge_ps(frac, _mm_set1_ps(0.5f)));
+  const __m128i down = _mm_castps_si128(_mm_cmple_ps(frac, _mm_set1_ps(-0.5f)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi32(_mm_sub_epi32(whole, up), down));
+  return true;
+}
+
+inline bool SnapTexels(float x0, float x1, int size, std::int32_t (&out)[2]) {
+  const __m128d v = _mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_setr_ps(x0, x1, 0.0f, 0.0f)),
+                                          _mm_set1_pd(static_cast<double>(size))),
+                               _mm_set1_pd(256.0));
+  const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
+  if (_mm_movemask_pd(_mm_cmple_pd(magnitude, _mm_set1_pd(16777216.0))) != 3) return false;
+  const __m128i whole = _mm_cvttpd_epi32(v);
+  const __m128d frac = _mm_sub_pd(v, _mm_cvtepi32_pd(whole));
+  // The 64-bit masks' low halves, as the first two 32-bit lanes.
+  const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(frac, _mm_set1_pd(0.5))), _MM_SHUFFLE(3, 3, 2, 0));
+  const __m128i down =
+      _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmple_pd(frac, _mm_set1_pd(-0.5))), _MM_SHUFFLE(3, 3, 2, 0));
+  const __m128i r = _mm_add_epi32(_mm_sub_epi32(whole, up), down);
+  out[0] = _mm_cvtsi128_si32(r);
+  out[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(r, _MM_SHUFFLE(1, 1, 1, 1)));
+  return true;
+}
+#else
+inline bool SnapPositions(float x0, float x1, float x2, float x3, std::int32_t (&out)[4]) {
+  return SnapPositionsByLane(x0, x1, x2, x3, out);
+}
+inline bool SnapTexels(float x0, float x1, int size, std::int32_t (&out)[2]) {
+  return SnapTexelsByLane(x0, x1, size, out);
+}
+#endif
 
 }  // namespace raster_simd

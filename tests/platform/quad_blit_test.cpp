@@ -1,0 +1,338 @@
+// The small-blit paths of the quad rasterizer against the reference path:
+// texels mapped one to one (the first texel found without dividing), rows of
+// whole blocks in one loop, corners that pair up as floats and snap once,
+// and the keyed-block test of the vector lanes. Sub-pixel offsets, a hair of
+// scaling, mirroring, wrapping, clipping at every edge, odd sizes, keyed,
+// opaque and partly translucent texels, every format pair the rows serve.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/raster/raster.h"
+#include "platform/raster/raster_simd.h"
+#include "tests/platform/raster_test_util.h"
+
+namespace {
+
+using Quad = std::array<RasterVertex, 4>;
+using raster_test::Lcg;
+
+RasterVertex Vert(float x, float y, std::uint32_t diffuse, float u, float v) { return {x, y, 0.0f, 1.0f, diffuse, u, v}; }
+
+// A blit of w x h pixels at (x, y) from texel (sx, sy) of a tw x th texture,
+// texels per pixel `scale`; `shift` moves the positions and `texShift` the
+// texel coordinates off their usual places, both in pixels (texels).
+struct Blit {
+  int x, y, w, h, sx, sy;
+  float shift = 0.0f, texShift = 0.0f, scale = 1.0f;
+  bool mirrored = false;
+};
+
+Quad BlitQuad(const Blit& b, int tw, int th, std::uint32_t diffuse) {
+  const float l = static_cast<float>(b.x) - 0.5f + b.shift, t = static_cast<float>(b.y) - 0.5f + b.shift;
+  const float r = l + static_cast<float>(b.w), bottom = t + static_cast<float>(b.h);
+  float u0 = (static_cast<float>(b.sx) + b.texShift) / static_cast<float>(tw);
+  float u1 = (static_cast<float>(b.sx) + b.texShift + static_cast<float>(b.w) * b.scale) / static_cast<float>(tw);
+  const float v0 = (static_cast<float>(b.sy) + b.texShift) / static_cast<float>(th);
+  const float v1 = (static_cast<float>(b.sy) + b.texShift + static_cast<float>(b.h) * b.scale) / static_cast<float>(th);
+  if (b.mirrored) std::swap(u0, u1);
+  return {Vert(l, t, diffuse, u0, v0), Vert(l, bottom, diffuse, u0, v1), Vert(r, t, diffuse, u1, v0),
+          Vert(r, bottom, diffuse, u1, v1)};
+}
+
+RasterStage Stage(std::uint32_t colorOp, std::uint32_t alphaOp, bool blend) {
+  RasterStage s;
+  s.colorOp = colorOp;
+  s.colorArg1 = kTexArgTexture;
+  s.colorArg2 = kTexArgDiffuse;
+  s.alphaOp = alphaOp;
+  s.alphaArg1 = kTexArgTexture;
+  s.alphaArg2 = kTexArgDiffuse;
+  s.alphaBlend = blend;
+  return s;
+}
+
+// What the texels hold: a keyed picture (alpha 0 or 255; clear texels with
+// colour or ARGB 0), no key at all, or a few partly translucent texels among
+// keyed ones.
+enum class Texels { KeyedColour, KeyedZero, Opaque, SomeTranslucent };
+
+RasterSurface Picture(Lcg& rng, int w, int h, RasterFormat f, Texels kind) {
+  RasterSurface s(w, h, f);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t colour = rng.Next() & 0x00FFFFFFu;
+      const bool clear = kind != Texels::Opaque && (x * 5 + y * 3) % 7 < 3;
+      std::uint32_t argb = clear ? (kind == Texels::KeyedZero ? 0u : colour) : 0xFF000000u | colour;
+      if (kind == Texels::SomeTranslucent && (x + y * 7) % 11 == 0) argb = colour | (rng.Next() % 254 + 1) << 24;
+      s.Set(x, y, f == RasterFormat::X8R8G8B8 ? argb : RasterFromArgb(f, argb));
+    }
+  return s;
+}
+
+std::string Dump(const RasterSurface& s) {
+  std::string out;
+  for (int y = 0; y < s.height; ++y) {
+    for (int x = 0; x < s.width; ++x) out += std::to_string(s.Get(x, y)) + " ";
+    out += "\n";
+  }
+  return out;
+}
+
+// Both paths from the same picture; empty when they agree. A null texture
+// draws the target onto itself.
+std::string Mismatch(const RasterSurface& start, const RasterSurface* texture, const Quad& q, const RasterStage& stage) {
+  RasterSurface fast = start, reference = start;
+  RasterDrawQuad(fast, texture ? texture : &fast, q.data(), stage);
+  RasterDrawQuadReference(reference, texture ? texture : &reference, q.data(), stage);
+  if (fast.bytes == reference.bytes) return {};
+  return "fast:\n" + Dump(fast) + "reference:\n" + Dump(reference);
+}
+
+constexpr int kTargetW = 70, kTargetH = 40, kTexW = 40, kTexH = 24;
+
+// The blits: one to one at the usual places and at sub-pixel offsets (which
+// keep the mapping one to one), a hair of scaling and mirroring (which do
+// not), wrapping past either texture edge, clipping at every target edge,
+// widths of whole blocks and not.
+const Blit kBlits[] = {
+    {2, 1, 32, 5, 0, 0},
+    {3, 2, 16, 3, 4, 1},
+    {1, 0, 17, 4, 2, 3},
+    {5, 3, 15, 2, 7, 2},
+    {0, 0, 1, 1, 0, 0},
+    {4, 1, 33, 3, 1, 2},
+    {6, 2, 48, 6, 0, 0},
+    {2, 1, 31, 4, 9, 5},
+    {-7, -3, 32, 8, 0, 0},               // clipped left and top
+    {50, 35, 32, 8, 3, 4},               // clipped right and bottom
+    {-20, -30, 110, 80, 0, 0},           // clipped on every edge, wrapping
+    {3, 2, 32, 4, 30, 22},               // wrapping past the texture's right and bottom
+    {3, 2, 16, 4, -5, -3},               // starting before the texture's left and top
+    {2, 1, 32, 4, 0, 0, 0.25f},          // positions a quarter pixel in
+    {2, 1, 32, 4, 0, 0, 0.5f},           // half a pixel: another pixel centre
+    {2, 1, 17, 4, 0, 0, 1.0f / 256},     // the least step the snapping keeps
+    {2, 1, 32, 4, 0, 0, 0.0f, 0.3f},     // texel coordinates a third in
+    {2, 1, 32, 4, 0, 0, 0.49f, 0.51f},   // both, across the texel boundary
+    {2, 1, 32, 4, 0, 0, 0.0f, -0.75f},   // texel coordinates before their texel
+    {2, 1, 32, 4, 0, 0, 0.0f, 0.0f, 1.0f + 1.0f / 256},  // a hair larger than one to one
+    {2, 1, 32, 4, 0, 0, 0.0f, 0.0f, 1.0f - 1.0f / 256},  // a hair smaller
+    {2, 1, 32, 4, 4, 0, 0.0f, 0.0f, 1.0f, true},         // mirrored
+};
+
+struct Pair {
+  RasterFormat texture, target;
+};
+constexpr Pair kPairs[] = {
+    {RasterFormat::A8R8G8B8, RasterFormat::A8R8G8B8}, {RasterFormat::A8R8G8B8, RasterFormat::X8R8G8B8},
+    {RasterFormat::X8R8G8B8, RasterFormat::X8R8G8B8}, {RasterFormat::X8R8G8B8, RasterFormat::A8R8G8B8},
+    {RasterFormat::A1R5G5B5, RasterFormat::R5G6B5},   {RasterFormat::A1R5G5B5, RasterFormat::A1R5G5B5},
+    {RasterFormat::R5G6B5, RasterFormat::R5G6B5},     {RasterFormat::I8, RasterFormat::A8R8G8B8},
+};
+
+struct StageCase {
+  const char* name;
+  RasterStage stage;
+  std::uint32_t diffuse;
+};
+const StageCase kStages[] = {
+    {"keyed copy", Stage(kTexOpSelectArg1, kTexOpSelectArg1, true), 0xFFFFFFFFu},
+    {"white modulate", Stage(kTexOpModulate, kTexOpSelectArg1, true), 0xFFFFFFFFu},
+    {"opaque copy", Stage(kTexOpSelectArg1, kTexOpSelectArg1, false), 0xFFFFFFFFu},
+    {"translucent copy", Stage(kTexOpSelectArg1, kTexOpDisable, true), 0x80FFFFFFu},
+    {"tinted", Stage(kTexOpModulate, kTexOpModulate, true), 0xC0FF8040u},
+};
+
+constexpr Texels kTexels[] = {Texels::KeyedColour, Texels::KeyedZero, Texels::Opaque, Texels::SomeTranslucent};
+
+TEST(QuadBlit, SmallBlitsMatchTheReferencePath) {
+  Lcg rng{4242};
+  for (const Pair& pair : kPairs)
+    for (Texels kind : kTexels) {
+      const RasterSurface texture = Picture(rng, kTexW, kTexH, pair.texture, kind);
+      const RasterSurface start = Picture(rng, kTargetW, kTargetH, pair.target, Texels::SomeTranslucent);
+      for (const StageCase& sc : kStages)
+        for (std::size_t b = 0; b < std::size(kBlits); ++b)
+          ASSERT_EQ(Mismatch(start, &texture, BlitQuad(kBlits[b], kTexW, kTexH, sc.diffuse), sc.stage), "")
+              << sc.name << " texture " << static_cast<int>(pair.texture) << " target "
+              << static_cast<int>(pair.target) << " texels " << static_cast<int>(kind) << " blit " << b;
+    }
+}
+
+// Textures one texel wide or high: the walk stays on texel 0 however far
+// the quad reaches.
+TEST(QuadBlit, OneTexelTexturesRepeatTheirTexel) {
+  Lcg rng{17};
+  const RasterStage keyed = kStages[0].stage;
+  for (RasterFormat f : {RasterFormat::A8R8G8B8, RasterFormat::A1R5G5B5})
+    for (const std::array<int, 2>& size : {std::array<int, 2>{1, 1}, {1, 5}, {6, 1}}) {
+      const RasterSurface texture = Picture(rng, size[0], size[1], f, Texels::KeyedColour);
+      const RasterFormat target = f == RasterFormat::A1R5G5B5 ? RasterFormat::R5G6B5 : f;
+      const RasterSurface start = Picture(rng, kTargetW, kTargetH, target, Texels::Opaque);
+      for (const Blit& b : {Blit{2, 3, 32, 4, 0, 0}, Blit{1, 1, 7, 3, 0, 0}, Blit{0, 0, 16, 2, 3, 2, 0.25f}})
+        ASSERT_EQ(Mismatch(start, &texture, BlitQuad(b, size[0], size[1], 0xFFFFFFFFu), keyed), "")
+            << static_cast<int>(f) << " " << size[0] << "x" << size[1] << " at " << b.x << "," << b.y;
+    }
+}
+
+// The target as its own texture: whole-block rows read each block before
+// they store it, and shifted copies read the picture as it was.
+TEST(QuadBlit, TheTargetAsItsOwnTexture) {
+  Lcg rng{99};
+  for (RasterFormat f : {RasterFormat::A8R8G8B8, RasterFormat::X8R8G8B8})
+    for (Texels kind : kTexels) {
+      const RasterSurface start = Picture(rng, kTargetW, kTargetH, f, kind);
+      for (const Blit& b : {Blit{0, 0, 32, 8, 0, 0}, Blit{16, 2, 32, 8, 0, 0}, Blit{1, 1, 48, 5, 3, 2}})
+        for (int s : {0, 1})
+          ASSERT_EQ(Mismatch(start, nullptr, BlitQuad(b, kTargetW, kTargetH, 0xFFFFFFFFu), kStages[s].stage), "")
+              << static_cast<int>(f) << " texels " << static_cast<int>(kind) << " at " << b.x << "," << b.y;
+    }
+}
+
+// Corners whose floats differ by less than the snapping keeps take the
+// per-corner snapping and still draw the blit; corners that pair up but lie
+// out of bounds draw nothing; a fill's texture coordinates are never looked
+// at, however far out.
+TEST(QuadBlit, CornersSnapAlikeWhetherOrNotTheyPairUp) {
+  Lcg rng{5};
+  const RasterSurface texture = Picture(rng, kTexW, kTexH, RasterFormat::A8R8G8B8, Texels::KeyedColour);
+  const RasterSurface start = Picture(rng, kTargetW, kTargetH, RasterFormat::A8R8G8B8, Texels::Opaque);
+  const RasterStage keyed = kStages[0].stage;
+  const Quad paired = BlitQuad(Blit{2, 1, 32, 4, 0, 0}, kTexW, kTexH, 0xFFFFFFFFu);
+  Quad nudged = paired;
+  nudged[1].x += 1e-4f;
+  nudged[3].y -= 1e-4f;
+  nudged[1].u += 1e-6f;
+  RasterSurface a = start, b = start;
+  RasterDrawQuad(a, &texture, paired.data(), keyed);
+  RasterDrawQuad(b, &texture, nudged.data(), keyed);
+  EXPECT_EQ(Dump(a), Dump(b));
+  EXPECT_EQ(Mismatch(start, &texture, nudged, keyed), "");
+
+  const float inf = std::numeric_limits<float>::infinity();
+  Quad farOut = paired;
+  farOut[2].x = farOut[3].x = inf;
+  RasterSurface untouched = start;
+  RasterDrawQuad(untouched, &texture, farOut.data(), keyed);
+  EXPECT_EQ(untouched.bytes, start.bytes);
+  Quad farTexels = paired;
+  farTexels[2].u = farTexels[3].u = 1e30f;
+  RasterDrawQuad(untouched, &texture, farTexels.data(), keyed);
+  EXPECT_EQ(untouched.bytes, start.bytes);
+
+  RasterStage fill = Stage(kTexOpSelectArg2, kTexOpSelectArg2, false);
+  Quad sized = paired;
+  for (RasterVertex& v : sized) v.u = v.v = inf;
+  EXPECT_EQ(Mismatch(start, &texture, sized, fill), "");
+  RasterSurface filled = start;
+  RasterDrawQuad(filled, &texture, sized.data(), fill);
+  EXPECT_EQ(filled.Get(2, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(filled.Get(33, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(filled.Get(34, 4), start.Get(34, 4));
+}
+
+// The paired corners' snapping against std::llround of the exact product:
+// halves and the values either side of them, both signs, the bounds and
+// past them, values that are not numbers, tiny and random ones.
+TEST(QuadBlit, SnappingRoundsHalvesAwayFromZeroWithinTheBounds) {
+  std::vector<float> values = {0.0f, -0.0f, 1e-30f, -1e-30f, std::numeric_limits<float>::denorm_min(),
+                               32768.0f, -32768.0f, 65536.0f, -65536.0f, 1e30f,
+                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN()};
+  for (float bound : {32768.0f, 65536.0f, 0.5f, 1.0f})
+    for (float sign : {1.0f, -1.0f}) {
+      values.push_back(sign * std::nextafter(bound, 0.0f));
+      values.push_back(sign * std::nextafter(bound, 2 * bound));
+    }
+  for (int k = -600; k <= 600; ++k) {
+    const float half = (static_cast<float>(k) + 0.5f) / 256.0f;
+    values.insert(values.end(), {half, std::nextafter(half, 1e9f), std::nextafter(half, -1e9f),
+                                 (static_cast<float>(k) + 0.5f) / 8192.0f, (static_cast<float>(k) + 0.5f) / 10240.0f});
+  }
+  Lcg rng{3};
+  for (int k = 0; k < 4000; ++k) {
+    const std::uint32_t bits = rng.Next();
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    values.push_back(k % 2 ? f : static_cast<float>(static_cast<std::int32_t>(bits) % 40000000) / 1000.0f);
+  }
+  auto expected = [](float x, double scale, double bound, std::int32_t& out) {
+    const double v = static_cast<double>(x) * scale * 256.0;
+    if (!(std::fabs(v) <= bound)) return false;
+    out = static_cast<std::int32_t>(std::llround(v));
+    return true;
+  };
+  using PositionSnap = bool (*)(float, float, float, float, std::int32_t(&)[4]);
+  using TexelSnap = bool (*)(float, float, int, std::int32_t(&)[2]);
+  const std::pair<PositionSnap, TexelSnap> kinds[] = {{raster_simd::SnapPositions, raster_simd::SnapTexels},
+                                                 {raster_simd::SnapPositionsByLane, raster_simd::SnapTexelsByLane}};
+  for (const auto& [snapPositions, snapTexels] : kinds)
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const float a = values[i], b = values[(i * 7 + 3) % values.size()];
+      const float in[4] = {a, b, -a, b * 0.5f};
+      std::int32_t pos[4] = {}, want[4] = {};
+      const bool ok = snapPositions(in[0], in[1], in[2], in[3], pos);
+      bool wantOk = true;
+      for (int k = 0; k < 4; ++k) wantOk = expected(in[k], 1.0, 8388608.0, want[k]) && wantOk;
+      ASSERT_EQ(ok, wantOk) << a << " " << b;
+      if (ok) {
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(pos[k], want[k]) << in[k];
+      }
+      for (int size : {1, 7, 32, 48, 640, 65536}) {
+        std::int32_t tex[2] = {}, wantTex[2] = {};
+        const bool texOk = snapTexels(a, b, size, tex);
+        const bool wantTexOk = expected(a, size, 16777216.0, wantTex[0]) & expected(b, size, 16777216.0, wantTex[1]);
+        ASSERT_EQ(texOk, wantTexOk) << a << " " << b << " size " << size;
+        if (texOk) {
+          ASSERT_EQ(tex[0], wantTex[0]) << a << " size " << size;
+          ASSERT_EQ(tex[1], wantTex[1]) << b << " size " << size;
+        }
+      }
+    }
+}
+
+// The operations of the keyed-block test, lane by lane against SSE2.
+#if defined(__SSE2__)
+using Bytes = std::array<std::uint8_t, 16>;
+
+template <class L>
+std::array<Bytes, 4> KeyedTestOps(const Bytes& ab, const Bytes& bb) {
+  const typename L::V a = L::Load(ab.data()), b = L::Load(bb.data());
+  std::array<Bytes, 4> out;
+  L::Store(out[0].data(), L::TopByte32(a));
+  L::Store(out[1].data(), L::PackSigned32(a, b));
+  L::Store(out[2].data(), L::PackSigned16(a, b));
+  L::Store(out[3].data(), L::Spread8(a));
+  return out;
+}
+
+TEST(QuadBlit, KeyedBlockLanesMatchSse2) {
+  const char* const names[] = {"TopByte32", "PackSigned32", "PackSigned16", "Spread8"};
+  Lcg rng{8080};
+  for (int trial = 0; trial < 3000; ++trial) {
+    Bytes a, b;
+    for (int i = 0; i < 16; ++i) {
+      a[i] = static_cast<std::uint8_t>(rng.Next());
+      b[i] = static_cast<std::uint8_t>(rng.Next());
+    }
+    // Narrow values too, which the packs keep rather than saturate: the
+    // alpha bytes the keyed test narrows are such values.
+    if (trial % 2) {
+      raster_simd::Sse2Lanes::Store(a.data(), raster_simd::Sse2Lanes::TopByte32(raster_simd::Sse2Lanes::Load(a.data())));
+      for (int i = 1; i < 16; i += 2) b[i] = b[i - 1] & 0x80 ? 0xFF : 0x00;
+    }
+    const auto scalar = KeyedTestOps<raster_simd::ScalarLanes>(a, b);
+    const auto sse2 = KeyedTestOps<raster_simd::Sse2Lanes>(a, b);
+    for (std::size_t op = 0; op < scalar.size(); ++op) ASSERT_EQ(scalar[op], sse2[op]) << names[op] << " trial " << trial;
+  }
+}
+#endif
+
+}  // namespace
