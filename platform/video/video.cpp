@@ -557,13 +557,7 @@ void VideoSetFrameObserver(void (*observer)(const std::uint32_t* pixels)) {
 
 void VideoSubmitFrame(const std::uint32_t* pixels) {
   if (!pixels) return;
-  if (auto observer = frameObserver.load()) observer(pixels);
-  {
-    std::lock_guard lock(frameMutex);
-    latestFrame.assign(pixels, pixels + kFramePixels);
-    framePending = true;
-  }
-  PushWake();
+  VideoSubmitFrameWith([pixels](std::vector<std::uint32_t>& frame) { frame.assign(pixels, pixels + kFramePixels); });
 }
 
 void VideoSubmitFrameWith(const std::function<void(std::vector<std::uint32_t>& frame)>& fill) {

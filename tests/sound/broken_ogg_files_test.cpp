@@ -22,43 +22,46 @@ struct Packet {
   ogg_int64_t granule = 0;
 };
 
-std::vector<Packet> ReadPackets(const std::string& file) {
+// Each whole page of the file in turn, as libogg finds them.
+void ForEachPage(const std::string& file, const std::function<void(ogg_page&)>& take) {
   ogg_sync_state sync;
   ogg_sync_init(&sync);
   char* buffer = ogg_sync_buffer(&sync, static_cast<long>(file.size()));
   std::copy(file.begin(), file.end(), buffer);
   ogg_sync_wrote(&sync, static_cast<long>(file.size()));
+  ogg_page page;
+  while (ogg_sync_pageout(&sync, &page) == 1) take(page);
+  ogg_sync_clear(&sync);
+}
+
+std::string PageBytes(const ogg_page& page) {
+  return std::string(reinterpret_cast<const char*>(page.header), static_cast<std::size_t>(page.header_len)) +
+         std::string(reinterpret_cast<const char*>(page.body), static_cast<std::size_t>(page.body_len));
+}
+
+std::vector<Packet> ReadPackets(const std::string& file) {
   ogg_stream_state stream;
   ogg_stream_init(&stream, 0);
   std::vector<Packet> packets;
-  ogg_page page;
-  ogg_packet packet;
-  for (bool first = true; ogg_sync_pageout(&sync, &page) == 1; first = false) {
+  bool first = true;
+  ForEachPage(file, [&](ogg_page& page) {
     if (first) ogg_stream_reset_serialno(&stream, ogg_page_serialno(&page));
+    first = false;
     ogg_stream_pagein(&stream, &page);
+    ogg_packet packet;
     while (ogg_stream_packetout(&stream, &packet) == 1)
       packets.push_back(
           {std::string(reinterpret_cast<const char*>(packet.packet), static_cast<std::size_t>(packet.bytes)),
            packet.granulepos});
-  }
+  });
   ogg_stream_clear(&stream);
-  ogg_sync_clear(&sync);
   return packets;
 }
 
 // The file's pages, each as it stands.
 std::vector<std::string> Pages(const std::string& file) {
-  ogg_sync_state sync;
-  ogg_sync_init(&sync);
-  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(file.size()));
-  std::copy(file.begin(), file.end(), buffer);
-  ogg_sync_wrote(&sync, static_cast<long>(file.size()));
   std::vector<std::string> pages;
-  ogg_page page;
-  while (ogg_sync_pageout(&sync, &page) == 1)
-    pages.push_back(std::string(reinterpret_cast<const char*>(page.header), static_cast<std::size_t>(page.header_len)) +
-                    std::string(reinterpret_cast<const char*>(page.body), static_cast<std::size_t>(page.body_len)));
-  ogg_sync_clear(&sync);
+  ForEachPage(file, [&](ogg_page& page) { pages.push_back(PageBytes(page)); });
   return pages;
 }
 
@@ -69,10 +72,7 @@ std::string WritePages(const std::vector<Packet>& packets, int serial) {
   ogg_stream_init(&stream, serial);
   std::string file;
   ogg_page page;
-  const auto append = [&] {
-    file.append(reinterpret_cast<const char*>(page.header), static_cast<std::size_t>(page.header_len));
-    file.append(reinterpret_cast<const char*>(page.body), static_cast<std::size_t>(page.body_len));
-  };
+  const auto append = [&] { file += PageBytes(page); };
   for (std::size_t i = 0; i < packets.size(); ++i) {
     std::string bytes = packets[i].bytes;
     ogg_packet packet{};

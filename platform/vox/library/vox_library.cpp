@@ -81,8 +81,7 @@ class VoxObject final : public IVoxObject, public IAudioStream {
     m_File = std::move(file);
     m_nChannels = info->channels;
     m_dStep = step;
-    m_bPlaying = false;
-    Rewind();
+    m_bPlaying = false;  // Play rewinds; the open left the file at its start
     return 1;
   }
   // Always from the start: the player has no pause.
