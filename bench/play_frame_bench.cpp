@@ -24,7 +24,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -33,6 +32,7 @@
 
 #include "app/shell.h"
 #include "bench/large_stage.h"
+#include "bench/program_runs.h"
 #include "core/process.h"
 #include "data/command_labels.h"
 #include "data/data_paths.h"
@@ -215,10 +215,7 @@ cStage VeilStage(int effect) {
 bool ChooseScreenMode(const ScreenMode& mode) {
   const std::pair<std::string, int> keys[] = {
       {"Direct3D=", mode.direct3D}, {"WindowMode=", mode.windowMode}, {"Bpp=", mode.bpp}};
-  std::ifstream in("System.ini", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::istringstream lines(text.str());
+  std::istringstream lines(ReadAll("System.ini"));
   std::string out;
   int found = 0;
   for (std::string line; std::getline(lines, line);) {
@@ -230,7 +227,7 @@ bool ChooseScreenMode(const ScreenMode& mode) {
       }
     out += line + "\n";
   }
-  std::ofstream("System.ini", std::ios::binary) << out;
+  WriteAll("System.ini", out);
   return found == static_cast<int>(std::size(keys));
 }
 

@@ -37,15 +37,26 @@ std::size_t HeapInUse() {
   return info.uordblks + info.hblkhd;
 }
 
+// A world on the records' stage, current while it lives.
+struct StageWorld {
+  explicit StageWorld(StageRecords& records) : world{records.Sources()}, scope(world) {
+    records.Install(world.m_Sources);
+  }
+  void TimeSetStage(benchmark::State& state) {
+    for (auto _ : state) {
+      world.SetStage(0, 1);
+      benchmark::DoNotOptimize(world.m_MapCells.data());
+    }
+  }
+
+  World world;
+  WorldScope scope;
+};
+
 void BM_SetStageLarge(benchmark::State& state) {
   BenchStage bench;
-  World world{bench.Sources()};
-  WorldScope scope(world);
-  bench.Install(world.m_Sources);
-  for (auto _ : state) {
-    world.SetStage(0, 1);
-    benchmark::DoNotOptimize(world.m_MapCells.data());
-  }
+  StageWorld built(bench);
+  built.TimeSetStage(state);
 
   // The map's own heap: build it into an empty world and measure the growth.
   World fresh;
@@ -75,13 +86,9 @@ BENCHMARK(BM_SetStageLarge)->Unit(benchmark::kMillisecond);
 void BM_SetStageTypical(benchmark::State& state) {
   StageRecords records;
   records.stage = DefaultStage(records.database);
-  World world{records.Sources()};
-  WorldScope scope(world);
-  records.Install(world.m_Sources);
-  for (auto _ : state) {
-    world.SetStage(0, 1);
-    benchmark::DoNotOptimize(world.m_MapCells.data());
-  }
+  StageWorld built(records);
+  built.TimeSetStage(state);
+  const World& world = built.world;
   state.counters["cells"] = static_cast<double>(world.m_MapCells.size());
   state.counters["blocks"] = static_cast<double>(records.stage.vecBlocks.size());
   state.counters["charas"] = static_cast<double>(world.m_CharaList.size());

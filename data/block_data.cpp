@@ -73,9 +73,7 @@ void cBlockData::Read(DataFile& file, const DefContext& ctx) {
   if (file.IsBroken()) return;
   if (!file.ReadBytes(&nColumn, 2) || !file.ReadBytes(&nRow, 2)) return;
   if (!ReadByteList(vecInheritFlags, file) || !LoadConds(vecConds, file)) return;
-  UpgradeShotSheetIndex(*this, file.Version());
-  ApplyInheritance(ctx);
-  Validate(ctx);
+  FinishRead(file.Version(), ctx);
 }
 
 void cBlockData::Write(DataFile& file, const DefContext& ctx) {

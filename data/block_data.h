@@ -236,6 +236,8 @@ class cBlockData : public cDataRecord {
   void Validate(const DefContext& ctx);
   void ValidateItemRef(const DefContext& ctx);
   void ApplyInheritance(const DefContext& ctx);
+  // The steps of a read after the lists: upgrade, inheritance, checks.
+  void FinishRead(std::int32_t version, const DefContext& ctx);
   // The hit value for an object of the given group; conditionsHold is the
   // play scene's verdict on the appearance conditions at this moment.
   std::int8_t HitAttrFor(std::int8_t group, bool conditionsHold) const;
@@ -249,6 +251,12 @@ inline void cBlockData::Validate(const DefContext& ctx) {
     nHit = 0;
     bProtected = 0;
   }
+}
+
+inline void cBlockData::FinishRead(std::int32_t version, const DefContext& ctx) {
+  UpgradeShotSheetIndex(*this, version);
+  ApplyInheritance(ctx);
+  Validate(ctx);
 }
 
 // LoadDefinitions for blocks.

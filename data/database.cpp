@@ -70,7 +70,6 @@ bool LoadDatabaseFile(cDatabase& db, int i) {
   return true;
 }
 
-
 // Tenths of a second to frames, wrapping as the 32-bit product does.
 std::int32_t TenthsToFrames(std::int32_t tenths) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(tenths) *

@@ -301,10 +301,7 @@ void ReadPlainBlock(cBlockData& d, DataFile& file, const PlainBlock& b, const De
   std::memcpy(&d.nRow, b.position + 2, 2);
   d.vecInheritFlags.resize(b.flagCount);
   DataFile::CopyBytes(d.vecInheritFlags.data(), b.flags, b.flagCount);
-  // The steps cBlockData::Read takes after its lists.
-  UpgradeShotSheetIndex(d, file.Version());
-  d.ApplyInheritance(ctx);
-  d.Validate(ctx);
+  d.FinishRead(file.Version(), ctx);
 }
 
 template <class T>

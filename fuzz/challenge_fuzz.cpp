@@ -2,7 +2,6 @@
 // Max-len: 262144
 // The challenge results, loaded as the title's challenge start does, then
 // played on.
-#include "data/data_paths.h"
 #include "data/save_data.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/save_exercise.h"
@@ -10,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzInput input;
   fuzz::CarryEverything();
-  input.Write(g_DataPaths[DP_CHALLENGE_RESULTS], data, size);
+  input.Write(DP_CHALLENGE_RESULTS, data, size);
   cSaveData save;
   if (save.LoadChallenge()) fuzz::ExerciseSave(save);
   return 0;

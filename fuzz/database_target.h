@@ -15,10 +15,12 @@
 
 namespace fuzz {
 
+inline const std::string& DatabasePath(int i) { return g_DataPaths[static_cast<std::size_t>(DatabasePathIndex(i))]; }
+
 inline void WriteFreshDatabases() {
   cDatabase fresh;
   for (int i = 0; i < kDatabaseFileCount; ++i) {
-    const std::string& path = g_DataPaths[static_cast<std::size_t>(DatabasePathIndex(i))];
+    const std::string& path = DatabasePath(i);
     WriteGameFile(path, nullptr, 0);  // makes the folder
     if (!SaveDatabaseFile(fresh, i, path)) Fail("cannot write " + path);
   }
@@ -28,7 +30,7 @@ inline int FuzzDatabaseFile(int i, const std::uint8_t* data, std::size_t size) {
   static const bool written = (ScratchFolder(), WriteFreshDatabases(), true);
   (void)written;
   FuzzInput input;
-  input.Write(g_DataPaths[static_cast<std::size_t>(DatabasePathIndex(i))], data, size);
+  input.Write(DatabasePath(i), data, size);
   cDatabase db;
   if (db.Load()) {
     db.MakeReversedCopies();

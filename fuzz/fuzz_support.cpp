@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int boxesShown = 0;
-
 // Every box takes its cautious answer at once and shows nothing: a fuzz
 // run meets thousands of broken files, and a text on standard error for
 // each would bury the findings.
@@ -29,7 +27,6 @@ class QuietBoxes final : public IFullScreenBoxes {
  public:
   bool InFullScreen() const override { return true; }
   int Show(const char*, const char*, UINT type) override {
-    ++boxesShown;
     switch (type & MB_TYPEMASK) {
       case MB_OKCANCEL:
       case MB_YESNOCANCEL: return IDCANCEL;
@@ -95,14 +92,6 @@ std::string WriteGameFile(std::string_view gamePath, const std::uint8_t* data, s
   if (std::fclose(f) != 0 || !written) Fail("cannot write " + native.string());
   return (fs::path(ScratchFolder()) / native).string();
 }
-
-void RemoveGamePath(std::string_view gamePath) {
-  ScratchFolder();
-  std::error_code ec;
-  fs::remove_all(ToNativePath(gamePath), ec);
-}
-
-int BoxesShown() { return boxesShown; }
 
 FuzzInput::FuzzInput() { ScratchFolder(); }
 

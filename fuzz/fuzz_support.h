@@ -10,8 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include "data/data_paths.h"
+#include "data/data_record.h"
 
 namespace fuzz {
 
@@ -30,13 +34,6 @@ std::string WriteGameFile(std::string_view gamePath, const std::uint8_t* data, s
 // Reports a fault of the run itself (not of the reader) and aborts.
 [[noreturn]] void Fail(const std::string& what);
 
-// Deletes a game path below the scratch folder (a file or a whole folder).
-void RemoveGamePath(std::string_view gamePath);
-
-// The number of error boxes shown since the process started (a target may
-// use it to tell a refused file from a read one).
-int BoxesShown();
-
 // One input's scope: the constructor readies the scratch folder; the
 // destructor puts back what readers change for the whole process (the
 // databases' counts the validators use, the last file's version marks, the
@@ -51,6 +48,35 @@ class FuzzInput {
   std::string Write(std::string_view gamePath, const std::uint8_t* data, std::size_t size) {
     return WriteGameFile(gamePath, data, size);
   }
+  // The same for one of the game's fixed data paths; that game path.
+  const std::string& Write(DataPath path, const std::uint8_t* data, std::size_t size) {
+    const std::string& gamePath = g_DataPaths[path];
+    WriteGameFile(gamePath, data, size);
+    return gamePath;
+  }
 };
+
+// The whole run of a target whose reader only loads: the input is the file at
+// `path`, loaded by a fresh Reader.
+template <class Reader>
+int LoadDataFile(DataPath path, const std::uint8_t* data, std::size_t size) {
+  FuzzInput input;
+  const std::string& gamePath = input.Write(path, data, size);
+  Reader reader;
+  reader.Load(gamePath);
+  return 0;
+}
+
+// Writes the record and reads it into a fresh one: what the writer wrote, the
+// reader must take whole.
+template <class Record>
+void CheckReadsBackWhole(Record& record) {
+  DataFile out = DataFile::ForWriting("");
+  record.Write(out);
+  DataFile in = DataFile::ForReading(out.Bytes());
+  Record back;
+  back.Read(in);
+  if (in.IsBroken() || in.Remaining() != 0) std::abort();
+}
 
 }  // namespace fuzz

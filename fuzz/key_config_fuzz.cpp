@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "core/key_config.h"
-#include "data/data_paths.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -20,8 +19,7 @@ bool Usable(const cKeyConfig& c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzInput input;
-  const std::string& path = g_DataPaths[DP_KEY_CONFIG];
-  input.Write(path, data, size);
+  const std::string& path = input.Write(DP_KEY_CONFIG, data, size);
   cKeyConfig config;
   cKeyConfig defaults;
   SetDefaultKeyConfig(defaults);

@@ -1,6 +1,8 @@
 // Seeds: bgm/*.ogg
 // An Ogg Vorbis piece: opened by the Vox library as the Ogg player opens it,
 // then played, looped and rewound on a mixer of this target's own.
+#include <ogg/ogg.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -35,18 +37,8 @@ const MusicHostOutput kHost = {
 // Every Ogg page carries a checksum, so nearly every mutation would only
 // meet the page reader's refusal: the pages are given their right sums
 // first, and the mutations reach the stream and the decoder.
-std::uint32_t PageCrc(const std::uint8_t* page, std::size_t size) {
-  std::uint32_t crc = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc ^= static_cast<std::uint32_t>(page[i]) << 24;
-    for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
-  }
-  return crc;
-}
-
 void FixPageCrcs(std::vector<std::uint8_t>& bytes) {
   constexpr std::size_t kHeader = 27;
-  constexpr std::size_t kCrcAt = 22;
   std::size_t at = 0;
   while (at + kHeader <= bytes.size() && std::memcmp(bytes.data() + at, "OggS", 4) == 0) {
     const std::size_t segments = bytes[at + 26];
@@ -54,9 +46,9 @@ void FixPageCrcs(std::vector<std::uint8_t>& bytes) {
     std::size_t size = kHeader + segments;
     for (std::size_t i = 0; i < segments; ++i) size += bytes[at + kHeader + i];
     if (at + size > bytes.size()) return;
-    std::memset(bytes.data() + at + kCrcAt, 0, 4);
-    const std::uint32_t crc = PageCrc(bytes.data() + at, size);
-    for (std::size_t i = 0; i < 4; ++i) bytes[at + kCrcAt + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    ogg_page page{bytes.data() + at, static_cast<long>(kHeader + segments), bytes.data() + at + kHeader + segments,
+                  static_cast<long>(size - kHeader - segments)};
+    ogg_page_checksum_set(&page);
     at += size;
   }
 }

@@ -4,7 +4,6 @@
 // range of the table it indexes.
 #include <cstdlib>
 
-#include "data/data_paths.h"
 #include "data/option_data.h"
 #include "fuzz/fuzz_support.h"
 
@@ -24,8 +23,7 @@ bool InRange(const cOptionData& o) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzInput input;
-  const std::string& path = g_DataPaths[DP_OPTION];
-  input.Write(path, data, size);
+  const std::string& path = input.Write(DP_OPTION, data, size);
   cOptionData options;
   const cOptionData before = options;
   if (options.Load(path)) {

@@ -36,11 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table.Insert("fuzz", value);
   }
   if (!Shaped(ranking)) std::abort();
-  DataFile out = DataFile::ForWriting("");
-  ranking.Write(out);
-  DataFile in = DataFile::ForReading(out.Bytes());
-  cRankingData back;
-  back.Read(in);
-  if (in.IsBroken() || in.Remaining() != 0) std::abort();
+  fuzz::CheckReadsBackWhole(ranking);
   return 0;
 }

@@ -4,11 +4,10 @@
 // begun, and the record written and read back whole.
 #pragma once
 
-#include <cstdlib>
-
 #include "data/chara_data.h"
 #include "data/save_data.h"
 #include "data/system_data.h"
+#include "fuzz/fuzz_support.h"
 
 namespace fuzz {
 
@@ -42,13 +41,7 @@ inline void ExerciseSave(cSaveData& save) {
   save.ClearCarryFlags();
   save.StartNextRound();
   cSaveData copy(save);
-  DataFile out = DataFile::ForWriting("");
-  copy.Write(out);
-  DataFile in = DataFile::ForReading(out.Bytes());
-  cSaveData back;
-  back.Read(in);
-  // What the writer wrote, the reader takes whole.
-  if (in.IsBroken() || in.Remaining() != 0) std::abort();
+  CheckReadsBackWhole(copy);
 }
 
 }  // namespace fuzz

@@ -4,7 +4,6 @@
 // can have dropped.
 #include <cstdlib>
 
-#include "data/data_paths.h"
 #include "data/window_placement.h"
 #include "fuzz/fuzz_support.h"
 
@@ -23,8 +22,7 @@ bool Placeable(const cWindowPlacement& w) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzInput input;
-  const std::string& path = g_DataPaths[DP_WINDOW];
-  input.Write(path, data, size);
+  const std::string& path = input.Write(DP_WINDOW, data, size);
   cWindowPlacement placement;
   if (placement.Load(path, kDesktopWidth, kDesktopHeight) && !Placeable(placement)) std::abort();
   return 0;

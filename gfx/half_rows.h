@@ -35,20 +35,23 @@ inline void HalfMixPixel16(std::uint16_t& d, std::uint32_t s, const DDPIXELFORMA
   d = static_cast<std::uint16_t>(DDJoinPixel(out, f));
 }
 
+// The three low bytes of two pixels halved, the fourth byte zero.
+inline std::uint32_t HalfMixLowBytes(std::uint32_t d, std::uint32_t s) {
+  auto half = [&](int i) { return ((s >> (8 * i) & 0xFF) + (d >> (8 * i) & 0xFF)) >> 1 << (8 * i); };
+  return half(0) | half(1) | half(2);
+}
+
 // 32 bits: the three low bytes halved, the destination's fourth byte kept; a
 // destination holding the transparent value takes the source's colour.
 inline void HalfMixPixel32(std::uint32_t& d, std::uint32_t s, std::uint32_t transmit, bool keyed) {
   if (keyed && s == transmit) return;
-  auto half = [&](int i) { return ((s >> (8 * i) & 0xFF) + (d >> (8 * i) & 0xFF)) >> 1 << (8 * i); };
-  const std::uint32_t rgb = half(0) | half(1) | half(2);
-  d = (d & 0xFF000000u) | (d == transmit ? (s & 0x00FFFFFFu) : rgb);
+  d = (d & 0xFF000000u) | (d == transmit ? (s & 0x00FFFFFFu) : HalfMixLowBytes(d, s));
 }
 
 // Direct3D 32 bits: alpha 0 is transparent; the result opaque.
 inline void HalfMixPixel32D3D(std::uint32_t& d, std::uint32_t s, bool keyed) {
   if (keyed && DDIsTransparentD3D32(s)) return;
-  auto half = [&](int i) { return ((s >> (8 * i) & 0xFF) + (d >> (8 * i) & 0xFF)) >> 1 << (8 * i); };
-  d = 0xFF000000u | half(0) | half(1) | half(2);
+  d = 0xFF000000u | HalfMixLowBytes(d, s);
 }
 
 // Direct3D 16 bits, the source in texture format `f`: into the same format

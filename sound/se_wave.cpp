@@ -97,9 +97,9 @@ bool LoadWaveFile(const std::string& path, WAVEDATA& wave) {
   // Only the bytes the file holds are kept; the buffer made from dwSize
   // reads zero past them, so a few bytes stating a huge chunk cost no more
   // than the file.
-  const std::size_t available = bytes.size() - std::min(bytes.size(), data.nData);
-  const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), data.nData));
-  wave.vecData.assign(first, first + static_cast<std::ptrdiff_t>(std::min<std::size_t>(available, data.dwSize)));
+  const std::size_t start = std::min(bytes.size(), data.nData);
+  const std::size_t held = std::min<std::size_t>(bytes.size() - start, data.dwSize);
+  wave.vecData.assign(bytes.data() + start, bytes.data() + start + held);
   return true;
 }
 

@@ -57,23 +57,6 @@ void Tiled(Draw draw) {
   for (const int dx : {-kWidth, 0, kWidth}) draw(dx);
 }
 
-// Two colours mixed in a checker, `level` of four steps of the second.
-bool Dither(int x, int y, int level) {
-  constexpr int kOrder[2][2] = {{0, 2}, {3, 1}};
-  return kOrder[y % 2][x % 2] < level;
-}
-
-// Bands from overhead to the horizon, each fading into the next through a
-// dithered seam; the last goes on below.
-void SkyBands(DIBSECTION_DATA& p, const Mood& m) {
-  constexpr int kBand = kHorizon / kBands, kSeam = 8;
-  for (int y = 0; y < kHeight; ++y) {
-    const int b = std::min(y / kBand, kBands - 1), into = y % kBand;
-    const int level = b + 1 < kBands && into >= kBand - kSeam ? (into - (kBand - kSeam)) / 2 + 1 : 0;
-    for (int x = 0; x < kWidth; ++x) SetDibIndex(p, x, y, m.sky[Dither(x, y, level) ? b + 1 : b]);
-  }
-}
-
 // A long cloud: puffs along a flat underside, the middle ones the tallest.
 void Cloud(DIBSECTION_DATA& p, int x, int y, int length, const Ramp& ramp) {
   const int puffs = std::max(2, length / 22);
@@ -128,7 +111,7 @@ void NightLights(DIBSECTION_DATA& p, const Mood&) {
 
 DIBSECTION_DATA SkyPicture(const Mood& m) {
   DIBSECTION_DATA p = MakeGamePicture(kWidth, kHeight);
-  SkyBands(p, m);
+  SkyBands(p, m.sky, kHorizon, kHeight);
   m.light(p, m);
   Clouds(p, m);
   return p;

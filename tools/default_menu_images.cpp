@@ -17,19 +17,19 @@ namespace {
 constexpr int kScreenW = 640;
 constexpr int kScreenH = 480;
 
-// Twice the size, dot for dot.
-void CopyDoubled(const DIBSECTION_DATA& from, DIBSECTION_DATA& to, int toX, int toY) {
+// The drawn dots of a picture laid over another, each `scale` x `scale`.
+void Stamp(const DIBSECTION_DATA& from, DIBSECTION_DATA& to, int toX, int toY, int scale = 1) {
   for (int y = 0; y < from.height; ++y)
     for (int x = 0; x < from.width; ++x)
       if (const std::uint8_t index = from.PixelIndex(x, y); index != kClear)
-        FillBox(to, toX + 2 * x, toY + 2 * y, 2, 2, index);
+        FillBox(to, toX + scale * x, toY + scale * y, scale, scale, index);
 }
 
 template <class Figure>
 void BigFigure(DIBSECTION_DATA& p, int x, int y, Figure figure) {
   DIBSECTION_DATA cell = MakeGamePicture(kCell, kCell);
   figure(cell);
-  CopyDoubled(cell, p, x, y);
+  Stamp(cell, p, x, y, 2);  // twice the size, dot for dot
 }
 
 // ---- the title ----
@@ -42,25 +42,8 @@ constexpr int kGroundY = 448;
 constexpr int kPanelX = 176, kPanelY = 232, kPanelW = 256, kPanelH = 240;
 constexpr std::uint8_t kPanelFill = Cube(0, 0, 1);
 
-// Two colours mixed in a checker, `level` of four steps of the second.
-bool Dither(int x, int y, int level) {
-  constexpr int kOrder[2][2] = {{0, 2}, {3, 1}};
-  return kOrder[y % 2][x % 2] < level;
-}
-
-// The sky from deep blue overhead to pale at the horizon, each band fading
-// into the next through a dithered seam.
-void SkyGradient(DIBSECTION_DATA& p, int top, int bottom) {
-  constexpr std::uint8_t kSky[] = {Cube(0, 1, 4), Cube(1, 2, 5), Cube(1, 3, 5), Cube(2, 4, 5), Cube(3, 5, 5)};
-  constexpr int kBands = static_cast<int>(std::size(kSky));
-  const int band = (bottom - top) / kBands;
-  for (int y = top; y < bottom; ++y) {
-    const int b = std::min((y - top) / band, kBands - 1), into = (y - top) % band;
-    const int level = b + 1 < kBands && into >= band - 8 ? (into - (band - 8)) / 2 + 1 : 0;
-    for (int x = 0; x < p.width; ++x)
-      FillBox(p, x, y, 1, 1, kSky[static_cast<std::size_t>(Dither(x, y, level) ? b + 1 : b)]);
-  }
-}
+// The sky from deep blue overhead to pale at the horizon.
+constexpr std::uint8_t kSky[] = {Cube(0, 1, 4), Cube(1, 2, 5), Cube(1, 3, 5), Cube(2, 4, 5), Cube(3, 5, 5)};
 
 // A cloud of overlapping puffs, white on top, pale blue underneath.
 void Cloud(DIBSECTION_DATA& p, int x, int y, int size) {
@@ -91,7 +74,7 @@ void Mountain(DIBSECTION_DATA& p, int cx, int top, int half, int baseY) {
 }
 
 void TitleSky(DIBSECTION_DATA& p) {
-  SkyGradient(p, 0, kGroundY);
+  SkyBands(p, kSky, kGroundY, kGroundY);
   Cloud(p, 40, 170, 22);
   Cloud(p, 470, 40, 16);
   Cloud(p, 500, 190, 20);
@@ -186,9 +169,7 @@ void Tree(DIBSECTION_DATA& p, int x, int y, int cx, int cy, int size) {
   ShadedOval(t, cx, cy, size, size, {Cube(1, 4, 1), Cube(0, 3, 0), Cube(0, 2, 0)});
   FillBox(t, cx - size / 2, cy - size / 2, 2, 1, Cube(2, 5, 1));
   Outline(t, 0, 0, kCell, kCell);
-  for (int ty = 0; ty < kCell; ++ty)
-    for (int tx = 0; tx < kCell; ++tx)
-      if (t.PixelIndex(tx, ty) != kClear) FillBox(p, x + tx, y + ty, 1, 1, t.PixelIndex(tx, ty));
+  Stamp(t, p, x, y);
 }
 
 void ForestChip(DIBSECTION_DATA& p, int x, int y) {
@@ -208,9 +189,7 @@ void MountainChip(DIBSECTION_DATA& p, int x, int y) {
     FillBox(m, 16, 3 + row, w, 1, snow ? Cube(4, 4, 5) : Cube(3, 2, 1));
   }
   Outline(m, 0, 0, kCell, kCell);
-  for (int ty = 0; ty < kCell; ++ty)
-    for (int tx = 0; tx < kCell; ++tx)
-      if (m.PixelIndex(tx, ty) != kClear) FillBox(p, x + tx, y + ty, 1, 1, m.PixelIndex(tx, ty));
+  Stamp(m, p, x, y);
 }
 
 void BridgeChip(DIBSECTION_DATA& p, int x, int y) {

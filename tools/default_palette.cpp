@@ -298,13 +298,7 @@ cCharaData Chest(const Records& r) {
 // game until the decide key; a pause after it lets the hero walk on.
 cCharaData Sign() {
   cCharaData c = Enemy("Sign", kFromBlockSheet, kChipPaleBricks, 1, 0, 0);
-  cFlowCommand message = FlowCommandOf(0, kCmdMessage);
-  message.strText = kSignText;
-  message.vecParams.at(6) = 0;   // ended by the key
-  message.vecParams.at(8) = 1;   // holds the game
-  message.vecParams.at(9) = 1;   // tags
-  message.vecParams.at(14) = 1;  // window frame
-  c.vecFlows = {FlowOf(kTrigHitChara, {message, WaitTenths(30)})};
+  c.vecFlows = {FlowOf(kTrigHitChara, {HeldMessage(kSignText), WaitTenths(30)})};
   return c;
 }
 

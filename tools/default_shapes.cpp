@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -220,6 +221,24 @@ void WordInBox(DIBSECTION_DATA& p, int x, int y, int w, int h, std::string_view 
   }
   const int drawnW = m.width + pad - 1, drawnH = m.height + pad - 1;
   PaintMask(p, x + (w - drawnW) / 2, y + (h - drawnH) / 2, m, style);
+}
+
+// ---- sky ----
+
+bool Dither(int x, int y, int level) {
+  constexpr int kOrder[2][2] = {{0, 2}, {3, 1}};
+  return kOrder[y % 2][x % 2] < level;
+}
+
+void SkyBands(DIBSECTION_DATA& p, std::span<const std::uint8_t> colours, int horizon, int bottom) {
+  constexpr int kSeam = 8;
+  const int count = static_cast<int>(colours.size()), band = horizon / count;
+  for (int y = 0; y < bottom; ++y) {
+    const int b = std::min(y / band, count - 1), into = y % band;
+    const int level = b + 1 < count && into >= band - kSeam ? (into - (band - kSeam)) / 2 + 1 : 0;
+    for (int x = 0; x < p.width; ++x)
+      SetDibIndex(p, x, y, colours[static_cast<std::size_t>(Dither(x, y, level) ? b + 1 : b)]);
+  }
 }
 
 // ---- ground ----

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "tools/default_pictures.h"
@@ -76,6 +77,12 @@ LetteringSize MeasureLettering(std::string_view text, const Lettering& style);
 void DrawLettering(DIBSECTION_DATA& p, int x, int y, std::string_view text, const Lettering& style);
 // The text as large as it fits the box (the style's height at most), centred.
 void WordInBox(DIBSECTION_DATA& p, int x, int y, int w, int h, std::string_view text, Lettering style);
+
+// Two colours mixed in a checker, `level` of four steps of the second.
+bool Dither(int x, int y, int level);
+// A sky in even bands from overhead down to row `horizon`, each fading into
+// the next through a dithered seam; the last goes on down to row `bottom`.
+void SkyBands(DIBSECTION_DATA& p, std::span<const std::uint8_t> colours, int horizon, int bottom);
 
 // A 32 x 32 ground chip: earth, or earth under a strip of grass.
 void EarthChip(DIBSECTION_DATA& p, int x, int y);

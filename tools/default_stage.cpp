@@ -15,6 +15,7 @@
 #include "platform/win/file_system.h"
 #include "tools/default_backgrounds.h"
 #include "tools/default_pictures.h"
+#include "tools/flow_builders.h"
 
 namespace {
 
@@ -227,31 +228,6 @@ const StageLayout kLayouts[] = {
     {"Show", kShow, Backdrop::kPlain, 300, 0, true},
 };
 
-// Database record of the name, 0 (none) when there is none.
-template <class T>
-std::int16_t RecordNamed(const std::vector<T>& list, std::string_view name) {
-  for (std::size_t i = 1; i < list.size(); ++i)
-    if (list[i].strName == name) return static_cast<std::int16_t>(i);
-  return 0;
-}
-
-cFlowCommand Command(int family, int kind) {
-  cFlowCommand c;
-  c.nFamily = static_cast<std::int8_t>(family);
-  c.nKind = static_cast<std::int8_t>(kind);
-  c.vecParams.assign(static_cast<std::size_t>(CommandParamCount(family, kind)), 0);
-  return c;
-}
-
-// The keys of one step of a key sequence, any of them pressed for any time.
-cKeyCondition AnyPressed(std::initializer_list<int> keys) {
-  cKeyCondition k;
-  for (const int key : keys) k.vecKeyStates[static_cast<std::size_t>(key)] = 1;
-  k.bAnyLength = 1;
-  k.nMode = 1;
-  return k;
-}
-
 // Command kinds: the two walks, and item commands (their own numbering).
 constexpr int kCmdStraightMove = 2;    // 直線移動
 constexpr int kCmdGroundTurnMove = 3;  // 地上折り返し移動
@@ -277,8 +253,8 @@ cFlow WalkFlow(std::initializer_list<int> keys, int direction, int speedTenths) 
   cFlow flow;
   flow.nTrigger = 0;
   flow.bKeyLevel = 1;
-  flow.vecKeyConds.push_back(AnyPressed(keys));
-  cFlowCommand move = Command(0, kCmdStraightMove);
+  flow.vecKeyConds.push_back(AnyPressedKeys(keys));
+  cFlowCommand move = FlowCommandOf(0, kCmdStraightMove);
   NewEdMove(move.pMove);
   move.pMove->nDirection = static_cast<std::int8_t>(direction);
   move.pMove->nSpeed = static_cast<std::int16_t>(speedTenths);
@@ -292,8 +268,8 @@ cFlow WalkFlow(std::initializer_list<int> keys, int direction, int speedTenths) 
 cFlow JumpFlow(std::int16_t sound) {
   cFlow flow;
   flow.nTrigger = 0;
-  flow.vecKeyConds.push_back(AnyPressed({kKeyButton1}));
-  cFlowCommand jump = Command(0, kCmdJump);
+  flow.vecKeyConds.push_back(AnyPressedKeys({kKeyButton1}));
+  cFlowCommand jump = FlowCommandOf(0, kCmdJump);
   jump.vecParams = {1, 0, 4, 0, 0};
   jump.nSound = sound;
   jump.nSoundMode = 0;
@@ -318,7 +294,7 @@ cCharaData Hero(const cDatabase& database) {
   hero.bFixedFacing = 0;  // turns the way it walks
   hero.nMaxHP = 3;
   hero.vecFlows = {WalkFlow({1, 5, 6}, kMoveLeft, 30), WalkFlow({2, 7, 8}, kMoveRight, 30),
-                   JumpFlow(RecordNamed(database.vecSounds, "ジャンプ"))};
+                   JumpFlow(DatabaseRecordNamed(database.vecSounds, "ジャンプ"))};
   return hero;
 }
 
@@ -336,13 +312,13 @@ cCharaData Walker() {
   walker.nScore = 100;
   cFlow walk;
   walk.nTrigger = 0;
-  cFlowCommand step = Command(0, kCmdGroundTurnMove);
+  cFlowCommand step = FlowCommandOf(0, kCmdGroundTurnMove);
   NewEdMove(step.pMove);
   step.pMove->nSpeed = 10;
   walk.vecCommands.push_back(step);
   cFlow turn;
   turn.nTrigger = kTrigBlockSide;
-  cFlowCommand away = Command(0, kCmdTurn);
+  cFlowCommand away = FlowCommandOf(0, kCmdTurn);
   away.vecParams[0] = kFaceAwayFromBlock;
   turn.vecCommands.push_back(away);
   walker.vecFlows = {walk, turn};
@@ -374,46 +350,23 @@ constexpr int kSignHeight = 48;
 // The sign's text: stage variable 1, three digits with leading zeros.
 constexpr const char* kSignText = "Welcome! Stage var #1S_3Z.\nPress Z";
 
-cFlowCommand WithParams(cFlowCommand c, std::initializer_list<std::int32_t> params) {
-  std::size_t i = 0;
-  for (const std::int32_t v : params) c.vecParams.at(i++) = v;
-  return c;
-}
-
-cFlowCommand Wait(std::int16_t tenths) {
-  cFlowCommand wait = Command(0, kCmdWait);
-  wait.nDuration = tenths;
-  return wait;
-}
-
-// A window at the screen centre that holds the game until the decide key,
-// its tag replaced by the variable's value.
-cFlowCommand HeldMessage() {
-  cFlowCommand message = Command(0, kCmdMessage);
-  message.strText = kSignText;
-  message.vecParams.at(6) = 0;   // ended by the key
-  message.vecParams.at(8) = 1;   // holds the game
-  message.vecParams.at(9) = 1;   // variables
-  message.vecParams.at(14) = 1;  // window frame
-  return message;
-}
-
 // When the hero touches it: the held message; then the screen slides and
 // comes back; then the colour turns half red, a picture stands above the
 // screen centre for three seconds, a spark plays on the sign and it goes.
 cFlow SignFlow(const cDatabase& database) {
   cFlow flow;
   flow.nTrigger = kTrigHitChara;
-  const int picture = RecordNamed(database.vecPictures, kShowPicture);
+  const int picture = DatabaseRecordNamed(database.vecPictures, kShowPicture);
   flow.vecCommands = {
-      HeldMessage(),
-      WithParams(Command(0, kCmdScrEffect), {RecordNamed(database.vecScrEffects, kShowScrEffect), 0, 0}),
-      Wait(15),
-      WithParams(Command(0, kCmdScreenColour), {255, 0, 0, 50, 0, 5, 0, 0}),
-      WithParams(Command(0, kCmdPicture), {picture, 0, 0, 0, 0, -120, 1, 100, 2, 30, 0, 1, 0, 0, 0}),
-      WithParams(Command(0, kCmdEffect), {RecordNamed(database.vecEffects, kShowEffect), 1, 0, 0, 0, 0, 100, 0}),
-      Wait(10),
-      WithParams(Command(0, kCmdVanish), {0, kSignGroup}),
+      HeldMessage(kSignText),
+      WithParams(FlowCommandOf(0, kCmdScrEffect), {DatabaseRecordNamed(database.vecScrEffects, kShowScrEffect), 0, 0}),
+      WaitTenths(15),
+      WithParams(FlowCommandOf(0, kCmdScreenColour), {255, 0, 0, 50, 0, 5, 0, 0}),
+      WithParams(FlowCommandOf(0, kCmdPicture), {picture, 0, 0, 0, 0, -120, 1, 100, 2, 30, 0, 1, 0, 0, 0}),
+      WithParams(FlowCommandOf(0, kCmdEffect),
+                 {DatabaseRecordNamed(database.vecEffects, kShowEffect), 1, 0, 0, 0, 0, 100, 0}),
+      WaitTenths(10),
+      WithParams(FlowCommandOf(0, kCmdVanish), {0, kSignGroup}),
   };
   return flow;
 }
@@ -435,8 +388,8 @@ cCharaData BlinkingWalker(const cDatabase& database) {
   cCharaData walker = Walker();
   cFlow blink;
   blink.nTrigger = kTrigStageStart;
-  cFlowCommand effect =
-      WithParams(Command(0, kCmdCharaEffect), {RecordNamed(database.vecCharaEffects, kShowCharaEffect), 0, 0});
+  cFlowCommand effect = WithParams(FlowCommandOf(0, kCmdCharaEffect),
+                                   {DatabaseRecordNamed(database.vecCharaEffects, kShowCharaEffect), 0, 0});
   effect.bParallel = 1;  // a stage-start flow runs only its zero-time commands
   blink.vecCommands = {effect};
   walker.vecFlows.push_back(blink);
@@ -473,8 +426,8 @@ cItemDef Coin(const cDatabase& database) {
   cItemDef coin;
   coin.strName = "Coin";
   coin.nGraphic = kCoinPicture;
-  coin.nSound = RecordNamed(database.vecSounds, "アイテム");
-  cFlowCommand add = Command(1, kItemCmdStatus);
+  coin.nSound = DatabaseRecordNamed(database.vecSounds, "アイテム");
+  cFlowCommand add = FlowCommandOf(1, kItemCmdStatus);
   add.vecParams[3] = 5;    // owner: the game
   add.vecParams[4] = 3;    // its score
   add.vecParams[5] = 1;    // add
@@ -489,7 +442,7 @@ cItemDef Goal(std::int32_t nextPart) {
   cItemDef goal;
   goal.strName = "Goal";
   goal.nGraphic = kFlagPicture;
-  cFlowCommand clear = Command(1, kItemCmdStageClear);
+  cFlowCommand clear = FlowCommandOf(1, kItemCmdStageClear);
   if (nextPart != 0) {
     clear.vecParams[0] = kClearToNumber;
     clear.vecParams[1] = nextPart;
@@ -527,7 +480,7 @@ void SetSettings(cStage& stage, const StageLayout& layout, const cDatabase& data
   stage.nHeight = kHeight;
   stage.bTimeLimit = 1;
   stage.nTimeLimit = layout.timeLimit;
-  stage.nMusic = RecordNamed(database.vecBgms, "ステージ");
+  stage.nMusic = DatabaseRecordNamed(database.vecBgms, "ステージ");
   stage.bMusicLoop = 1;
   stage.bStatusBar = 1;
   // The showcase starts playing at once.
@@ -540,28 +493,6 @@ void SetSettings(cStage& stage, const StageLayout& layout, const cDatabase& data
   // One sub-step a frame: each walk flow moves the hero once a frame.
   stage.SetGameSpeed(1);
 }
-
-// The validators check sound and music numbers against these counts while
-// the stage is written; the process's own counts are put back afterwards.
-class ScopedDatabaseCounts {
- public:
-  explicit ScopedDatabaseCounts(const cDatabase& database) : m_Saved(FlowDataEnv()) {
-    FlowDataSettings env = m_Saved;
-    env.nSounds = static_cast<std::int32_t>(database.vecSounds.size());
-    env.nBgms = static_cast<std::int32_t>(database.vecBgms.size());
-    env.nEffects = static_cast<std::int32_t>(database.vecEffects.size());
-    env.nCharaEffects = static_cast<std::int32_t>(database.vecCharaEffects.size());
-    env.nScrEffects = static_cast<std::int32_t>(database.vecScrEffects.size());
-    env.nPictures = static_cast<std::int32_t>(database.vecPictures.size());
-    SetFlowDataEnv(env);
-  }
-  ~ScopedDatabaseCounts() { SetFlowDataEnv(m_Saved); }
-  ScopedDatabaseCounts(const ScopedDatabaseCounts&) = delete;
-  ScopedDatabaseCounts& operator=(const ScopedDatabaseCounts&) = delete;
-
- private:
-  FlowDataSettings m_Saved;
-};
 
 cStage BuildStage(const StageLayout& layout, const cDatabase& database) {
   cStage stage;
@@ -638,7 +569,7 @@ bool WriteDefaultStage(const std::string& folder, const cDatabase& database, std
   const std::string root = folder.empty() ? "" : folder + "\\";
   if (!CreateDirectoryTree(root + "data\\lvl9")) return error = "cannot create " + root + "data\\lvl9", false;
   if (!WriteDefaultBackdrops(folder, error)) return false;
-  const ScopedDatabaseCounts counts(database);
+  const ScopedFlowDataCounts counts(database);
   for (const StageLayout& layout : kLayouts) {
     cStage stage = BuildStage(layout, database);
     const std::string path = root + DefaultStagePath(layout.name) + kStageNumberSuffix;

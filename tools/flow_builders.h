@@ -1,6 +1,6 @@
 // Small builders of the flow records the default game's generators write:
 // a command of a kind with its parameter list at the kind's length, a
-// wait, a key step, a database record found by name, and the database
+// wait, a held message, a key step, a database record found by name, and the database
 // counts the command validators check references against while a file is
 // written.
 #pragma once
@@ -37,6 +37,18 @@ inline cFlowCommand WaitTenths(std::int16_t tenths) {
   cFlowCommand wait = FlowCommandOf(0, kCmdWait);
   wait.nDuration = tenths;
   return wait;
+}
+
+// A window at the screen centre showing `text`, its tags replaced by their
+// values, that holds the game until the decide key.
+inline cFlowCommand HeldMessage(const char* text) {
+  cFlowCommand message = FlowCommandOf(0, kCmdMessage);
+  message.strText = text;
+  message.vecParams.at(6) = 0;   // ended by the key
+  message.vecParams.at(8) = 1;   // holds the game
+  message.vecParams.at(9) = 1;   // tags
+  message.vecParams.at(14) = 1;  // window frame
+  return message;
 }
 
 // The keys of one step of a key sequence, any of them pressed for any time.

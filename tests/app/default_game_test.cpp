@@ -24,6 +24,7 @@
 #include "gfx/surface.h"
 #include "gfx/surface_create.h"
 #include "platform/win/message_box.h"
+#include "tests/app/stage_play_world.h"
 #include "tests/support/gfx_fixtures.h"
 #include "tests/support/stage_file_fixture.h"
 #include "tests/support/stage_records.h"
@@ -265,30 +266,14 @@ TEST_F(DefaultStage, LoadsAsAPlayOfItsNameLoadsIt) {
 }
 
 // A loaded stage in a world of its own with the real flow engine.
-class StageWorld : public DefaultStage {
+class StageWorld : public DefaultStage, public StagePlayWorld {
  protected:
   void StartStage(const std::string& path) {
     ASSERT_TRUE(LoadStageForPlay(path, true, nullptr)) << Report();
     records.stage = g_Stage;
     records.database = g_Database;
-    records.Install(world.m_Sources);
-    world.m_Services = WorldServices{&WorldServices::NoFlow(), &screens, &sound};
-    engine = std::make_unique<FlowEngine>(world, FlowSwitches{});
-    world.SetStage(0, 1);
+    BeginPlay();
   }
-  int Step(std::uint16_t dirBits = 0, std::uint16_t buttonBits = 0) {
-    PlayerInput in;
-    in.nDirBits = dirBits;
-    in.nButtonBits = buttonBits;
-    return StepFrame(world, in);
-  }
-
-  StageRecords records;
-  RecordingScreens screens;
-  RecordingSound sound;
-  World world{records.Sources()};
-  WorldScope scope{world};
-  std::unique_ptr<FlowEngine> engine;
 };
 
 // The first stage.

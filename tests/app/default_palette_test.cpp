@@ -20,6 +20,7 @@
 #include "data/save_data.h"
 #include "flow/flow_engine.h"
 #include "flow/param_change.h"
+#include "tests/app/stage_play_world.h"
 #include "tests/support/stage_records.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/world_fakes.h"
@@ -270,7 +271,7 @@ TEST_F(DefaultPalette, ReferencesNameWhatTheyCanMake) {
 // The first stage with palette entries put in the hero's way (the hero
 // stands at column 2 of row 12, walks three dots a frame), in a world of
 // its own with the real flow engine.
-class PalettePlay : public DefaultPalette {
+class PalettePlay : public DefaultPalette, public StagePlayWorld {
  protected:
   // Entry of the palette placed at a column of the hero's row.
   cCharaData Chara(int entry, int column) const {
@@ -292,10 +293,7 @@ class PalettePlay : public DefaultPalette {
     records.stage = DefaultStage(g_Database, "Stage1");
     for (const cCharaData& c : charas) records.stage.vecCharas.push_back(c);
     for (const cItemDef& i : items) records.stage.vecItems.push_back(i);
-    records.Install(world.m_Sources);
-    world.m_Services = WorldServices{&WorldServices::NoFlow(), &screens, &sound};
-    engine = std::make_unique<FlowEngine>(world, FlowSwitches{});
-    world.SetStage(0, 1);
+    BeginPlay();
   }
   cChara* Find(const char* name) {
     for (cChara& c : world.m_CharaList)
@@ -309,12 +307,6 @@ class PalettePlay : public DefaultPalette {
   }
   void Walk(int frames, std::uint16_t buttonBits = 0) {
     for (int f = 0; f < frames; ++f) Step(PlayerInput::kRight, buttonBits);
-  }
-  void Step(std::uint16_t dirBits = 0, std::uint16_t buttonBits = 0) {
-    PlayerInput in;
-    in.nDirBits = dirBits;
-    in.nButtonBits = buttonBits;
-    StepFrame(world, in);
   }
   int Named(const char* name) const {
     int n = 0;
@@ -330,12 +322,6 @@ class PalettePlay : public DefaultPalette {
   static constexpr std::int16_t kHeroRow = 12;
   static constexpr std::uint16_t kButton2 = 2;
   static constexpr int kMargin = 10;  // blocks around the map in world positions
-  StageRecords records;
-  RecordingScreens screens;
-  RecordingSound sound;
-  World world{records.Sources()};
-  WorldScope scope{world};
-  std::unique_ptr<FlowEngine> engine;
 };
 
 TEST_F(PalettePlay, TheKeyCountsInCommonVariable1WithANote) {

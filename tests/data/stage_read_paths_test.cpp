@@ -136,6 +136,17 @@ cStage VariedStage(std::size_t paletteItems) {
   return s;
 }
 
+// A placed list as a stage file holds it: the count, then per entry an
+// ignored word and the definition.
+template <class T>
+void WritePlaced(std::vector<T>& list, DataFile& f, const DefContext& ctx) {
+  f.WriteInt32(static_cast<std::int32_t>(list.size()));
+  for (T& d : list) {
+    f.WriteInt32(0);
+    d.Write(f, ctx);
+  }
+}
+
 // The stage as a file of `version`, written in that version's layout
 // piece by piece, without the writer's normalising: item references and
 // palettes stand in the file as the stage holds them.
@@ -152,16 +163,9 @@ std::string FileOfVersion(cStage stage, std::int32_t version) {
   WriteDefinitions(stage.vecPaletteBlocks, f, ctx);
   WriteDefinitions(stage.vecPaletteCharas, f, ctx);
   WriteDefinitions(stage.vecPaletteItems, f, ctx);
-  auto placed = [&f, &ctx](auto& list) {
-    f.WriteInt32(static_cast<std::int32_t>(list.size()));
-    for (auto& d : list) {
-      f.WriteInt32(0);
-      d.Write(f, ctx);
-    }
-  };
-  placed(stage.vecBlocks);
-  placed(stage.vecCharas);
-  placed(stage.vecItems);
+  WritePlaced(stage.vecBlocks, f, ctx);
+  WritePlaced(stage.vecCharas, f, ctx);
+  WritePlaced(stage.vecItems, f, ctx);
   WriteRecordList(stage.vecBgLayers, f);
   WriteRecordList(stage.vecTexts, f);
   if (version >= 173) f.WriteInt32(kStageTrailer);
@@ -172,13 +176,8 @@ std::string FileOfVersion(cStage stage, std::int32_t version) {
 // The bytes of the placed block list in FileOfVersion(stage, current).
 std::string PlacedBlockBytes(cStage& stage) {
   DataFile f = DataFile::ForWriting("");
-  f.WriteInt32(static_cast<std::int32_t>(stage.vecBlocks.size()));
   const PaletteSources lists = stage.PaletteLists();
-  const DefContext ctx = DefContextFor(&lists);
-  for (cBlockData& b : stage.vecBlocks) {
-    f.WriteInt32(0);
-    b.Write(f, ctx);
-  }
+  WritePlaced(stage.vecBlocks, f, DefContextFor(&lists));
   return f.Bytes();
 }
 

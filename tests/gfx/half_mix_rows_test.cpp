@@ -231,12 +231,14 @@ class HalfMixBltTest : public testing::Test, protected EffectFixture {
     for (int y = 0; y < s.nHeight; ++y)
       for (int x = 0; x < s.nWidth; ++x) Pix(s).Set(x, y, values[static_cast<std::size_t>(y * s.nWidth + x)] & mask);
   }
-  static std::vector<std::uint32_t> Read(DDSURFACEDATA& s) {
+  // The top left w × h pixels, or the whole surface.
+  static std::vector<std::uint32_t> Read(DDSURFACEDATA& s, int w, int h) {
     std::vector<std::uint32_t> out;
-    for (int y = 0; y < s.nHeight; ++y)
-      for (int x = 0; x < s.nWidth; ++x) out.push_back(Pix(s).Get(x, y));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) out.push_back(Pix(s).Get(x, y));
     return out;
   }
+  static std::vector<std::uint32_t> Read(DDSURFACEDATA& s) { return Read(s, s.nWidth, s.nHeight); }
   // The per-pixel rule over the rectangle, clipped pixel by pixel, in order.
   static void MixByPixel(int depth, std::vector<std::uint32_t>& dst, int dw, int dh,
                          const std::vector<std::uint32_t>& src, int sw, int sh, const int (&rect)[6], bool keyed) {
@@ -310,19 +312,14 @@ TEST_F(HalfMixBltTest, BackBufferRowsMatchThePixelRule) {
     FillFrom(src, 5, 0);
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 30; ++x) Pix(BackBuffer).Set(x, y, static_cast<std::uint32_t>(x * 2311 + y * 977) & 0xFFFF);
-    std::vector<std::uint32_t> want;
-    for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 30; ++x) want.push_back(Pix(BackBuffer).Get(x, y));
+    std::vector<std::uint32_t> want = Read(BackBuffer, 30, 4);
     const std::vector<std::uint32_t> source = Read(src);
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 23; ++j)
         MixOne(16, want[static_cast<std::size_t>((i + 1) * 30 + j + 2)], source[static_cast<std::size_t>(i * 23 + j)],
                colorKey == 1);
     ASSERT_TRUE(BltHalf(BackBuffer, 2, 1, 23, 3, src, 0, 0, colorKey, g_BlendTable));
-    std::vector<std::uint32_t> got;
-    for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 30; ++x) got.push_back(Pix(BackBuffer).Get(x, y));
-    EXPECT_EQ(got, want) << "key " << colorKey;
+    EXPECT_EQ(Read(BackBuffer, 30, 4), want) << "key " << colorKey;
   }
 }
 

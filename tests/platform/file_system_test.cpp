@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -243,22 +244,32 @@ TEST_F(AtomicWrite, ALinkStaysALink) {
 
 enum class Leftover { kFile, kFolder, kLink };
 
-void MakeLeftover(const std::string& path, Leftover kind) {
-  switch (kind) {
-    case Leftover::kFile: WriteText(path, "half a save"); break;
-    case Leftover::kFolder: MakeFolder(path + "/inside"); break;
-    case Leftover::kLink: fs::create_symlink("slot1.dat", path); break;
+// A name beside a save, whether the clearing under test removes it, and why.
+struct LeftoverCase {
+  std::string path;
+  Leftover kind;
+  bool removed;
+  const char* why;
+};
+
+void MakeLeftovers(std::span<const LeftoverCase> cases) {
+  for (const LeftoverCase& c : cases) {
+    switch (c.kind) {
+      case Leftover::kFile: WriteText(c.path, "half a save"); break;
+      case Leftover::kFolder: MakeFolder(c.path + "/inside"); break;
+      case Leftover::kLink: fs::create_symlink("slot1.dat", c.path); break;
+    }
   }
+}
+
+void ExpectRemovedExactly(std::span<const LeftoverCase> cases) {
+  for (const LeftoverCase& c : cases)
+    EXPECT_EQ(fs::exists(fs::symlink_status(c.path)), !c.removed) << c.path << ": " << c.why;
 }
 
 TEST_F(AtomicWrite, TheNextWriteRemovesOnlyTheTargetsOwnStaleTemporaries) {
   MakeFolder("Other");
-  const struct {
-    std::string path;
-    Leftover kind;
-    bool removed;
-    const char* why;
-  } kCases[] = {
+  const LeftoverCase kCases[] = {
       {"Save/.slot1.dat.tmp-aB3xZ9", Leftover::kFile, true, "left by a killed writer"},
       {"Save/.slot1.dat.tmp-000000", Leftover::kFile, true, "digits are mkstemp characters too"},
       {"Save/.slot2.dat.tmp-aB3xZ9", Leftover::kFile, false, "another file's"},
@@ -273,11 +284,11 @@ TEST_F(AtomicWrite, TheNextWriteRemovesOnlyTheTargetsOwnStaleTemporaries) {
       {"Save/.slot1.dat.tmp-ToSave", Leftover::kLink, false, "a link"},
       {"Other/.slot1.dat.tmp-aB3xZ9", Leftover::kFile, false, "another folder"},
   };
-  for (const auto& c : kCases) MakeLeftover(c.path, c.kind);
+  MakeLeftovers(kCases);
   std::string error;
   ASSERT_TRUE(WriteFileAtomic("save\\slot1.dat", "fresh", 5, &error)) << error;
   EXPECT_EQ(ReadText("Save/slot1.dat"), "fresh");
-  for (const auto& c : kCases) EXPECT_EQ(fs::exists(fs::symlink_status(c.path)), !c.removed) << c.path << ": " << c.why;
+  ExpectRemovedExactly(kCases);
 }
 
 // A write of the same file still under way owns its temporary: the write made
@@ -302,12 +313,7 @@ TEST_F(AtomicWrite, ATemporaryStillBeingWrittenIsLeftToItsWriter) {
 // is not a temporary of this folder's is touched.
 TEST_F(AtomicWrite, AFolderIsClearedOfEveryAbandonedTemporaryAndOfNothingElse) {
   MakeFolder("Save/Deeper");
-  const struct {
-    std::string path;
-    Leftover kind;
-    bool removed;
-    const char* why;
-  } kCases[] = {
+  const LeftoverCase kCases[] = {
       {"Save/.slot1.dat.tmp-aB3xZ9", Leftover::kFile, true, "left by a killed writer"},
       {"Save/.Option.dat.tmp-000000", Leftover::kFile, true, "another file's"},
       {"Save/.x.tmp-Zz09aa", Leftover::kFile, true, "a one-letter name"},
@@ -320,7 +326,7 @@ TEST_F(AtomicWrite, AFolderIsClearedOfEveryAbandonedTemporaryAndOfNothingElse) {
       {"Save/.slot1.dat.tmp-ToSave", Leftover::kLink, false, "a link"},
       {"Save/Deeper/.slot1.dat.tmp-aB3xZ9", Leftover::kFile, false, "below the folder"},
   };
-  for (const auto& c : kCases) MakeLeftover(c.path, c.kind);
+  MakeLeftovers(kCases);
   // A writer still at work holds its temporary locked.
   const std::string live = "Save/.slot2.dat.tmp-Live01";
   WriteText(live, "half");
@@ -330,7 +336,7 @@ TEST_F(AtomicWrite, AFolderIsClearedOfEveryAbandonedTemporaryAndOfNothingElse) {
 
   RemoveAbandonedTemporaries("save");
   close(lock);
-  for (const auto& c : kCases) EXPECT_EQ(fs::exists(fs::symlink_status(c.path)), !c.removed) << c.path << ": " << c.why;
+  ExpectRemovedExactly(kCases);
   EXPECT_TRUE(fs::exists(live)) << "the live writer's";
   EXPECT_EQ(ReadText("Save/slot1.dat"), kOldSave);
 }
