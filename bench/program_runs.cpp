@@ -85,3 +85,13 @@ bool DefaultGameFolder::SetUpIni() const {
   WriteAll(path, ini);
   return true;
 }
+
+bool DefaultGameFolder::UseBackEnd(int direct3D) const {
+  const std::string path = File("System.ini");
+  std::string ini = ReadAll(path);
+  const std::size_t at = ini.find("Direct3D=");
+  if (at == std::string::npos) return false;
+  ini.replace(at, ini.find_first_of("\r\n", at) - at, "Direct3D=" + std::to_string(direct3D));
+  WriteAll(path, ini);
+  return true;
+}

@@ -35,6 +35,9 @@ class DefaultGameFolder {
   // Empty when the folder could not be made.
   const std::string& Path() const;
   std::string File(const std::string& name) const { return m_path + "/" + name; }
+  // Switches its System.ini to Direct3D (1) or DirectDraw (0); false when
+  // the file has no such line.
+  bool UseBackEnd(int direct3D) const;
 
  private:
   bool SetUpIni() const;

@@ -90,15 +90,7 @@ class ReplayFolder {
             m_game.File("play_keys.txt"), "--frames", std::to_string(frames)};
   }
 
-  bool UseBackEnd(int direct3D) const {
-    const std::string path = m_game.File("System.ini");
-    std::string ini = ReadAll(path);
-    const std::size_t at = ini.find("Direct3D=");
-    if (at == std::string::npos) return false;
-    ini.replace(at, ini.find_first_of("\r\n", at) - at, "Direct3D=" + std::to_string(direct3D));
-    WriteAll(path, ini);
-    return true;
-  }
+  bool UseBackEnd(int direct3D) const { return m_game.UseBackEnd(direct3D); }
 
  private:
   bool Record() const {

@@ -24,10 +24,12 @@
 
 namespace {
 
-const std::string& GameFolder() {
-  static DefaultGameFolder folder("lf_start");
-  return folder.Path();
+const DefaultGameFolder& Game() {
+  static const DefaultGameFolder folder("lf_start");
+  return folder;
 }
+
+const std::string& GameFolder() { return Game().Path(); }
 
 // The first frame of the still picture a run of `frames` frames ends on:
 // the title's menu once its fade is over. 0 when the run failed or never
@@ -77,16 +79,25 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Argument: 1 Direct3D, 0 DirectDraw (the frame found with Direct3D: both
+// count the same frames).
 void BM_StartToTitle(benchmark::State& state) {
   const int frame = TitleFrame();
   if (frame == 0) {
     state.SkipWithError("no run of the default game ended on a still title");
     return;
   }
+  const bool direct3D = state.range(0) != 0;
+  if (!Game().UseBackEnd(direct3D ? 1 : 0)) {
+    state.SkipWithError("the default game's System.ini has no back end to choose");
+    return;
+  }
+  state.SetLabel(direct3D ? "Direct3D" : "DirectDraw");
   state.counters["title_frame"] = frame;
   RunStarts(state, {LUMENFOLD_BINARY, "--frames", std::to_string(frame), "--fast"});
+  Game().UseBackEnd(1);
 }
-BENCHMARK(BM_StartToTitle)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToTitle)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_MeasureCpuClock(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(MeasureCpuClock());

@@ -104,7 +104,7 @@ class DDrawSurface final : public DDrawChild<IDirectDrawSurface7> {
   HRESULT SetClipper(IDirectDrawClipper* clipper) override;
   HRESULT GetPixelFormat(DDPIXELFORMAT* format) override;
   HRESULT GetSurfaceDesc(DDSURFACEDESC2* desc) override;
-  RasterSurface& Pixels() override { return m_pixels; }
+  RasterSurface& Pixels() override { return Storage(); }
   bool InSystemMemory() const override { return m_system; }
 
   // The primary of a flipping chain owns one reference to its back buffer.
@@ -116,6 +116,8 @@ class DDrawSurface final : public DDrawChild<IDirectDrawSurface7> {
   HRESULT Usable() const;
   HRESULT CopyFrom(DDrawSurface& source, const RasterRect& dst, const RasterRect& src, bool keyed);
   bool ShowsSourceAsFrame() const { return m_kind == DDrawSurfaceKind::Primary && m_clipper; }
+  bool ShowsSourceDirectly(const DDrawSurface& source, const RasterRect& from, bool keyed) const;
+  RasterSurface& Storage();
   void ShowIfPrimary();
   void Show(const RasterSurface& pixels) const;
   DWORD Caps() const;
@@ -128,6 +130,7 @@ class DDrawSurface final : public DDrawChild<IDirectDrawSurface7> {
   bool m_locked = false;
   bool m_keyed = false;
   DWORD m_key = 0;
+  bool m_holdsShownFrame = false;  // no bytes yet: the content is the frame on display
   std::unique_ptr<HDC__> m_dc;
   DDrawSurface* m_back = nullptr;
   DDrawPalette* m_palette = nullptr;

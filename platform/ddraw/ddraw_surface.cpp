@@ -2,6 +2,8 @@
 // locks, device contexts, loss and restore, and the screen's flip chain.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "platform/ddraw/ddraw_internal.h"
 #include "platform/video/video.h"
@@ -32,6 +34,20 @@ bool InsideRect(const RECT* rect, const RasterSurface& surface, RasterRect& out)
 
 DDrawSurface* OwnSurface(IDirectDrawSurface7* surface) { return dynamic_cast<DDrawSurface*>(surface); }
 
+// A screen's bytes are made when first drawn on or read (see Storage).
+RasterSurface PixelsOfShape(const DDrawSurfaceShape& shape) {
+  if (shape.kind != DDrawSurfaceKind::Primary) return RasterSurface(shape.width, shape.height, shape.format);
+  RasterSurface pixels;
+  pixels.width = pixels.pitch = std::max(shape.width, 0);
+  pixels.height = std::max(shape.height, 0);
+  pixels.format = shape.format;
+  return pixels;
+}
+
+bool SameRect(const RasterRect& a, const RasterRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 struct CapsRow {
   DDrawSurfaceKind kind;
   DWORD caps;
@@ -55,7 +71,7 @@ void Hold(T*& slot, T* object) {
 
 DDrawSurface::DDrawSurface(std::shared_ptr<DDrawShared> shared, const DDrawSurfaceShape& shape)
     : DDrawChild(std::move(shared)),
-      m_pixels(shape.width, shape.height, shape.format),
+      m_pixels(PixelsOfShape(shape)),
       m_kind(shape.kind),
       m_system(shape.system),
       m_chargedBytes(shape.chargedBytes) {
@@ -86,6 +102,32 @@ DWORD DDrawSurface::Caps() const {
   return caps;
 }
 
+// Until a screen is drawn on or read it holds no bytes of its own: zeros, or
+// the frame on display after whole frames went straight from their source.
+RasterSurface& DDrawSurface::Storage() {
+  if (!m_pixels.bytes.empty()) return m_pixels;
+  m_pixels = RasterSurface(m_pixels.width, m_pixels.height, m_pixels.format);
+  if (m_holdsShownFrame) {
+    m_holdsShownFrame = false;
+    std::vector<std::uint32_t> frame;
+    VideoCopyLatestFrame(frame);
+    if (frame.size() * 4 == m_pixels.bytes.size())
+      std::memcpy(m_pixels.bytes.data(), frame.data(), m_pixels.bytes.size());
+  }
+  return m_pixels;
+}
+
+// A window's screen given a whole frame of its own size and format, with
+// nothing to keep of what it held, shows the source without copying it: the
+// frame on display is then the screen's content (the X byte reads 0).
+bool DDrawSurface::ShowsSourceDirectly(const DDrawSurface& source, const RasterRect& from, bool keyed) const {
+  const RasterSurface& screen = m_pixels;
+  return ShowsSourceAsFrame() && screen.bytes.empty() && !keyed && screen.format == RasterFormat::X8R8G8B8 &&
+         screen.width == kWindowPrimaryWidth && screen.height == kWindowPrimaryHeight &&
+         source.m_pixels.format == screen.format && source.m_pixels.width == screen.width &&
+         source.m_pixels.height == screen.height && SameRect(from, Whole(screen));
+}
+
 // ---- drawing ----
 
 HRESULT DDrawSurface::CopyFrom(DDrawSurface& source, const RasterRect& dst, const RasterRect& src,
@@ -95,9 +137,9 @@ HRESULT DDrawSurface::CopyFrom(DDrawSurface& source, const RasterRect& dst, cons
   const bool keyed = keyRequested && source.m_keyed;
   const bool sameSize = dst.right - dst.left == src.right - src.left && dst.bottom - dst.top == src.bottom - src.top;
   if (sameSize) {
-    RasterCopy(m_pixels, dst.left, dst.top, source.m_pixels, src, keyed, source.m_key);
+    RasterCopy(Storage(), dst.left, dst.top, source.Storage(), src, keyed, source.m_key);
   } else {
-    RasterStretch(m_pixels, dst, source.m_pixels, src, keyed, source.m_key);
+    RasterStretch(Storage(), dst, source.Storage(), src, keyed, source.m_key);
   }
   return DD_OK;
 }
@@ -112,7 +154,7 @@ HRESULT DDrawSurface::Blt(const RECT* dstRect, IDirectDrawSurface7* src, const R
   if (flags & DDBLT_COLORFILL) {
     if (!fx) return DDERR_INVALIDPARAMS;
     if (!InsideRect(dstRect, m_pixels, to)) return DDERR_INVALIDRECT;
-    RasterFill(m_pixels, to, fx->dwFillColor & ValueMask(m_pixels.format));
+    RasterFill(Storage(), to, fx->dwFillColor & ValueMask(m_pixels.format));
     ShowIfPrimary();
     return DD_OK;
   }
@@ -121,12 +163,18 @@ HRESULT DDrawSurface::Blt(const RECT* dstRect, IDirectDrawSurface7* src, const R
   if (HRESULT hr = source->Usable(); FAILED(hr)) return hr;
   RasterRect from;
   if (!InsideRect(srcRect, source->m_pixels, from)) return DDERR_INVALIDRECT;
+  const bool keyed = (flags & DDBLT_KEYSRC) != 0;
+  if (ShowsSourceDirectly(*source, from, keyed && source->m_keyed)) {
+    Show(source->Storage());
+    m_holdsShownFrame = true;
+    return DD_OK;
+  }
   if (ShowsSourceAsFrame()) {
     to = Whole(m_pixels);
   } else if (!InsideRect(dstRect, m_pixels, to)) {
     return DDERR_INVALIDRECT;
   }
-  const HRESULT hr = CopyFrom(*source, to, from, (flags & DDBLT_KEYSRC) != 0);
+  const HRESULT hr = CopyFrom(*source, to, from, keyed);
   if (SUCCEEDED(hr)) ShowIfPrimary();
   return hr;
 }
@@ -162,7 +210,7 @@ HRESULT DDrawSurface::Lock(const RECT* rect, DDSURFACEDESC2* desc, DWORD, HANDLE
   RasterRect area;
   if (!InsideRect(rect, m_pixels, area)) return DDERR_INVALIDRECT;
   GetSurfaceDesc(desc);
-  desc->lpSurface = m_pixels.Row(area.top) + static_cast<std::size_t>(area.left) * m_pixels.BytesPerPixel();
+  desc->lpSurface = Storage().Row(area.top) + static_cast<std::size_t>(area.left) * m_pixels.BytesPerPixel();
   m_locked = true;
   return DD_OK;
 }
@@ -179,7 +227,7 @@ HRESULT DDrawSurface::GetDC(HDC* dc) {
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
   if (m_dc) return DDERR_DCALREADYCREATED;
   m_dc = std::make_unique<HDC__>();
-  m_dc->surface = &m_pixels;
+  m_dc->surface = &Storage();
   *dc = m_dc.get();
   return DD_OK;
 }
@@ -223,6 +271,7 @@ HRESULT DDrawSurface::IsLost() { return m_lost ? DDERR_SURFACELOST : DD_OK; }
 HRESULT DDrawSurface::Restore() {
   if (m_lost) {
     std::fill(m_pixels.bytes.begin(), m_pixels.bytes.end(), std::uint8_t{0});
+    m_holdsShownFrame = false;
     m_lost = false;
   }
   return m_back ? m_back->Restore() : DD_OK;
@@ -267,7 +316,7 @@ HRESULT DDrawSurface::SetClipper(IDirectDrawClipper* clipper) {
 }
 
 void DDrawSurface::ShowIfPrimary() {
-  if (m_kind == DDrawSurfaceKind::Primary) Show(m_pixels);
+  if (m_kind == DDrawSurfaceKind::Primary) Show(Storage());
 }
 
 void DDrawSurface::Show(const RasterSurface& pixels) const {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -371,6 +372,56 @@ TEST_F(DDrawTest, WindowPrimaryWithClipperShowsTheSourceWhateverTheDestination) 
     for (int x = 0; x < 640; x += 5) ASSERT_EQ(FrameAt(x, y), static_cast<std::uint32_t>((y / 2) << 10 | x / 2));
   const RECT outside{0, 0, 641, 480};
   EXPECT_EQ(primary->Blt(&screen, source.get(), &outside, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+}
+
+// A window's screen given whole frames keeps no copy of them, yet reads as
+// the frame on display and draws over it like any surface.
+TEST_F(DDrawTest, WindowPrimaryHoldsTheShownFrameWhenReadOrDrawnOn) {
+  ASSERT_EQ(m_dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+  IDirectDrawClipper* made = nullptr;
+  ASSERT_EQ(m_dd->CreateClipper(0, &made, nullptr), DD_OK);
+  const Ref<IDirectDrawClipper> clipper(made);
+  const Ref<IDirectDrawSurface7> source = Plain(640, 480, 0);
+  auto drawSource = [&] {
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) source->Pixels().Set(x, y, 0xFF000000u | static_cast<std::uint32_t>(y << 10 | x));
+  };
+  const Ref<IDirectDrawSurface7> sprite = Plain(2, 1, 0);
+  SetKey(sprite.get(), 0x00123456);
+  sprite->Pixels().Set(0, 0, 0x00123456);
+  sprite->Pixels().Set(1, 0, 0x00ABCDEF);
+
+  enum class Then { Read, KeyedBlit, Nothing };
+  for (const Then then : {Then::Read, Then::KeyedBlit, Then::Nothing}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    const Ref<IDirectDrawSurface7> primary = Primary(false);
+    ASSERT_EQ(primary->SetClipper(clipper.get()), DD_OK);
+    if (then != Then::Nothing) {
+      ASSERT_EQ(Fill(source.get(), nullptr, 0x00777777), DD_OK);  // a first frame the second replaces whole
+      ASSERT_EQ(primary->Blt(nullptr, source.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+      drawSource();
+      ASSERT_EQ(primary->Blt(nullptr, source.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    }
+    // Stretched over the whole screen: the key leaves the left half as it was.
+    if (then == Then::KeyedBlit) {
+      ASSERT_EQ(primary->Blt(nullptr, sprite.get(), nullptr, DDBLT_KEYSRC | DDBLT_WAIT, nullptr), DD_OK);
+      EXPECT_EQ(FrameAt(319, 5), static_cast<std::uint32_t>(5 << 10 | 319));
+      EXPECT_EQ(FrameAt(320, 5), 0x00ABCDEFu);
+    }
+    DDSURFACEDESC2 desc;
+    desc.dwSize = 124;
+    ASSERT_EQ(primary->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    // The screen's X byte is not kept: the frame on display has none.
+    for (int y = 0; y < 480; y += 7)
+      for (int x = 0; x < 640; x += 5) {
+        std::uint32_t expected = then == Then::Nothing ? 0u : static_cast<std::uint32_t>(y << 10 | x);
+        if (then == Then::KeyedBlit && x >= 320) expected = 0x00ABCDEFu;
+        std::uint32_t pixel;
+        std::memcpy(&pixel, static_cast<const std::uint8_t*>(desc.lpSurface) + y * desc.lPitch + x * 4, 4);
+        ASSERT_EQ(pixel, expected) << x << "," << y;
+      }
+    ASSERT_EQ(primary->Unlock(nullptr), DD_OK);
+  }
 }
 
 PALETTEENTRY Entry(int i) {
