@@ -55,11 +55,9 @@ namespace {
 
 // The surface's size and format without its bytes (see D3DSurface::Pixels).
 RasterSurface DescribePixels(const SurfaceInfo& info) {
-  RasterSurface pixels;
-  D3D9RasterFormat(info.format, pixels.format);
-  pixels.width = pixels.pitch = std::max(info.nWidth, 0);
-  pixels.height = std::max(info.nHeight, 0);
-  return pixels;
+  RasterFormat format = RasterFormat::X8R8G8B8;
+  D3D9RasterFormat(info.format, format);
+  return RasterSurface::Shape(info.nWidth, info.nHeight, format);
 }
 
 }  // namespace

@@ -37,15 +37,7 @@ DDrawSurface* OwnSurface(IDirectDrawSurface7* surface) { return dynamic_cast<DDr
 // A screen's bytes are made when first drawn on or read (see Storage).
 RasterSurface PixelsOfShape(const DDrawSurfaceShape& shape) {
   if (shape.kind != DDrawSurfaceKind::Primary) return RasterSurface(shape.width, shape.height, shape.format);
-  RasterSurface pixels;
-  pixels.width = pixels.pitch = std::max(shape.width, 0);
-  pixels.height = std::max(shape.height, 0);
-  pixels.format = shape.format;
-  return pixels;
-}
-
-bool SameRect(const RasterRect& a, const RasterRect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  return RasterSurface::Shape(shape.width, shape.height, shape.format);
 }
 
 struct CapsRow {
@@ -125,7 +117,7 @@ bool DDrawSurface::ShowsSourceDirectly(const DDrawSurface& source, const RasterR
   return ShowsSourceAsFrame() && screen.bytes.empty() && !keyed && screen.format == RasterFormat::X8R8G8B8 &&
          screen.width == kWindowPrimaryWidth && screen.height == kWindowPrimaryHeight &&
          source.m_pixels.format == screen.format && source.m_pixels.width == screen.width &&
-         source.m_pixels.height == screen.height && SameRect(from, Whole(screen));
+         source.m_pixels.height == screen.height && from == Whole(screen);
 }
 
 // ---- drawing ----

@@ -246,6 +246,14 @@ RasterSurface::RasterSurface(int w, int h, RasterFormat f)
   bytes.assign(static_cast<std::size_t>(pitch) * height * BytesPerPixel(), 0);
 }
 
+RasterSurface RasterSurface::Shape(int w, int h, RasterFormat f) {
+  RasterSurface pixels;
+  pixels.width = pixels.pitch = std::max(w, 0);
+  pixels.height = std::max(h, 0);
+  pixels.format = f;
+  return pixels;
+}
+
 std::uint32_t RasterSurface::Get(int x, int y) const {
   const std::uint8_t* p = Row(y) + static_cast<std::size_t>(x) * BytesPerPixel();
   std::uint32_t value = 0;

@@ -20,6 +20,9 @@ struct RasterSurface {
 
   RasterSurface() = default;
   RasterSurface(int w, int h, RasterFormat f);
+  // The size and format alone, without bytes, for surfaces that make their
+  // bytes when first used.
+  static RasterSurface Shape(int w, int h, RasterFormat f);
   // The sizes RasterBytesPerPixel gives, inline: every row address needs one.
   int BytesPerPixel() const {
     return format == RasterFormat::I8 ? 1 : format == RasterFormat::R5G6B5 || format == RasterFormat::A1R5G5B5 ? 2 : 4;
@@ -36,6 +39,7 @@ struct RasterSurface {
 // Left, top inclusive; right, bottom exclusive.
 struct RasterRect {
   int left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const RasterRect&) const = default;
 };
 
 // Channel conversions between a format's pixel and 8-bit A, R, G, B. Formats

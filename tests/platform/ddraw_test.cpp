@@ -345,6 +345,12 @@ TEST_F(DDrawTest, RectanglesOutsideEmptyOrInvertedDrawNothing) {
 
 std::uint32_t FrameAt(int x, int y) { return DDrawTestLastShownFrame()[static_cast<std::size_t>(y) * 640 + x]; }
 
+// A whole screen of distinct pixels (y << 10 | x), the X byte set.
+void DrawGradient(IDirectDrawSurface7* surface) {
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) surface->Pixels().Set(x, y, 0xFF000000u | static_cast<std::uint32_t>(y << 10 | x));
+}
+
 TEST_F(DDrawTest, WindowPrimaryWithClipperShowsTheSourceWhateverTheDestination) {
   ASSERT_EQ(m_dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
   const Ref<IDirectDrawSurface7> primary = Primary(false);
@@ -353,8 +359,7 @@ TEST_F(DDrawTest, WindowPrimaryWithClipperShowsTheSourceWhateverTheDestination) 
   const Ref<IDirectDrawClipper> clipper(made);
   ASSERT_EQ(clipper->SetHWnd(0, reinterpret_cast<HWND>(0x1234)), DD_OK);
   const Ref<IDirectDrawSurface7> source = Plain(640, 480, 0);
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) source->Pixels().Set(x, y, 0xFF000000u | static_cast<std::uint32_t>(y << 10 | x));
+  DrawGradient(source.get());
 
   const RECT screen{200, 150, 840, 630};  // the client area in screen coordinates
   EXPECT_EQ(primary->Blt(&screen, source.get(), nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
@@ -382,10 +387,6 @@ TEST_F(DDrawTest, WindowPrimaryHoldsTheShownFrameWhenReadOrDrawnOn) {
   ASSERT_EQ(m_dd->CreateClipper(0, &made, nullptr), DD_OK);
   const Ref<IDirectDrawClipper> clipper(made);
   const Ref<IDirectDrawSurface7> source = Plain(640, 480, 0);
-  auto drawSource = [&] {
-    for (int y = 0; y < 480; ++y)
-      for (int x = 0; x < 640; ++x) source->Pixels().Set(x, y, 0xFF000000u | static_cast<std::uint32_t>(y << 10 | x));
-  };
   const Ref<IDirectDrawSurface7> sprite = Plain(2, 1, 0);
   SetKey(sprite.get(), 0x00123456);
   sprite->Pixels().Set(0, 0, 0x00123456);
@@ -399,7 +400,7 @@ TEST_F(DDrawTest, WindowPrimaryHoldsTheShownFrameWhenReadOrDrawnOn) {
     if (then != Then::Nothing) {
       ASSERT_EQ(Fill(source.get(), nullptr, 0x00777777), DD_OK);  // a first frame the second replaces whole
       ASSERT_EQ(primary->Blt(nullptr, source.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
-      drawSource();
+      DrawGradient(source.get());
       ASSERT_EQ(primary->Blt(nullptr, source.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
     }
     // Stretched over the whole screen: the key leaves the left half as it was.
