@@ -1,6 +1,7 @@
 #include "data/data_paths.h"
 
 #include "core/log.h"
+#include "core/text_util.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_box.h"
 
@@ -9,9 +10,10 @@ namespace {
 const char* const kDatabaseNames[] = {"AnimeSet", "Anime",   "Bmp_CharaExc", "SwordType", "Effect",
                                       "CharaEffect", "ScrEffect", "Picture", "Sound", "Bgm"};
 
-}  // namespace
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-namespace {
+// One component of a stored name: refused when it climbs out.
+bool IsSafeComponent(std::string_view part) { return part != ".."; }
 
 std::vector<std::string> BuildDataPaths() {
   std::vector<std::string> paths = {
@@ -48,6 +50,38 @@ std::vector<std::string> BuildDataPaths() {
 
 const std::vector<std::string> g_DataPaths = BuildDataPaths();
 const std::string g_DataExtensions[kDataExtensionCount] = {"cpal9", "lvl9", "pal9", "rkg"};
+
+bool IsSafeResourceName(std::string_view name) {
+  if (name.empty() || IsSeparator(name.front())) return false;
+  const std::string text(name);  // IsDbcsPair reads a terminated text
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) return false;
+    if (IsDbcsPair(text.c_str() + i)) {
+      ++i;
+      continue;
+    }
+    if (c == ':') return false;  // a drive, or a stream of another file
+    if (IsSeparator(text[i])) {
+      if (!IsSafeComponent(name.substr(start, i - start))) return false;
+      start = i + 1;
+    }
+  }
+  return IsSafeComponent(name.substr(start));
+}
+
+bool ResourceGamePath(std::string_view stored, std::string& out) {
+  out.clear();
+  if (stored.empty()) return false;
+  if (!IsSafeResourceName(stored)) {
+    const std::string name(stored);
+    ReportPrint("resource outside the game folder refused: %s", name.c_str());
+    return false;
+  }
+  out.assign(stored);
+  return true;
+}
 
 bool CreateDefaultData(HWND owner) {
   if (DirectoryExists(g_DataPaths[DP_DATA])) return true;

@@ -1,8 +1,10 @@
-// The fixed table of the project's and the player's file names, and the
-// creation of "data\\" from "default\\".
+// The fixed table of the project's and the player's file names, the rule
+// for every file name a data file gives, and the creation of "data\\" from
+// "default\\".
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win/wintypes.h"
@@ -35,6 +37,15 @@ enum DataPath {
   DP_BOOT = 46,
   DP_WINDOW = 47,
 };
+
+// True when a file name stored in a data file stays inside the game folder:
+// not empty, not absolute, no drive, no ".." component, no control bytes.
+// Names come from project files people pass around, so nothing else may be
+// opened by them; only the files the player picks are taken as they are.
+bool IsSafeResourceName(std::string_view name);
+// The game path for a stored name (the name itself, relative to the game
+// folder); false with a report line when the name is unsafe or empty.
+bool ResourceGamePath(std::string_view stored, std::string& out);
 
 // Makes sure "data\\" exists: when only "default\\" does, asks whether to
 // create the data from it and copies the folder. False when there is no data

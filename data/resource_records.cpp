@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "core/log.h"
-#include "core/text_util.h"
 #include "data/command_labels.h"
 
 namespace {
@@ -15,11 +13,6 @@ constexpr std::int32_t kExtraKeptVersion = 153;
 void DropOldExtra(std::int32_t& extra, std::int32_t version) {
   if (version < kExtraKeptVersion) extra = 0;
 }
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// One component of a stored name: refused when it climbs out.
-bool IsSafeComponent(std::string_view part) { return part != ".."; }
 
 // The parameters of old files that take the kind's default.
 struct OldParam {
@@ -36,38 +29,6 @@ void ResetOldParams(EffectKindDef& def, const std::array<OldParam, N>& table, Lo
 }
 
 }  // namespace
-
-bool IsSafeResourceName(std::string_view name) {
-  if (name.empty() || IsSeparator(name.front())) return false;
-  const std::string text(name);  // IsDbcsPair reads a terminated text
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F) return false;
-    if (IsDbcsPair(text.c_str() + i)) {
-      ++i;
-      continue;
-    }
-    if (c == ':') return false;  // a drive, or a stream of another file
-    if (IsSeparator(text[i])) {
-      if (!IsSafeComponent(name.substr(start, i - start))) return false;
-      start = i + 1;
-    }
-  }
-  return IsSafeComponent(name.substr(start));
-}
-
-bool ResourceGamePath(std::string_view stored, std::string& out) {
-  out.clear();
-  if (stored.empty()) return false;
-  if (!IsSafeResourceName(stored)) {
-    const std::string name(stored);
-    ReportPrint("resource outside the game folder refused: %s", name.c_str());
-    return false;
-  }
-  out.assign(stored);
-  return true;
-}
 
 cBmpCharaExcDef::cBmpCharaExcDef() {
   UseLayout(g_nDataVersion);

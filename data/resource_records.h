@@ -11,18 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "data/data_paths.h"
 #include "data/data_record.h"
 
 // Stored sizes are those of the 32-bit layout (record base 20, int 4,
 // string 24, vector 12).
-
-// True when a stored file name stays inside the game folder: not empty, not
-// absolute, no drive, no ".." component, no control bytes. Names come from
-// project files people pass around, so nothing else may be opened by them.
-bool IsSafeResourceName(std::string_view name);
-// The game path for a stored name (the name itself, relative to the game
-// folder); false with a report line when the name is unsafe or empty.
-bool ResourceGamePath(std::string_view stored, std::string& out);
 
 class cBmpCharaExcDef : public cDataRecord {
  public:

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
 
+#include "core/log.h"
 #include "data/data_paths.h"
 #include "platform/win/message_box.h"
 #include "tests/support/temp_folder.h"
@@ -30,6 +33,47 @@ TEST(DataPaths, TableHoldsTheFixedEntriesInOrder) {
   for (const auto& c : cases) EXPECT_EQ(g_DataPaths[c.index], c.path) << c.index;
   EXPECT_EQ(g_DataExtensions[1], "lvl9");
   EXPECT_EQ(g_DataExtensions[3], "rkg");
+}
+
+TEST(GameFolderNames, OnlyRelativeNamesInsideTheGameFolderAreTaken) {
+  const std::pair<const char*, bool> cases[] = {
+      {"bmp\\chara.bmp", true},
+      {"sound/jump.wav", true},
+      {"data\\lvl9\\Stage1.lvl9", true},
+      {".\\bmp\\x.bmp", true},
+      {"a..b\\c.png", true},
+      {"\x83\x5C\\x.bmp", true},
+      {"\x83\x5C..\\x", true},  // the 0x5C is a trail byte, no separator
+      {"..\\secret.wav", false},
+      {"..\\outside\\Evil.lvl9", false},
+      {"../outside/Evil.lvl9", false},
+      {"bmp\\..\\..\\x", false},
+      {"bmp/../x", false},
+      {"bmp\\..", false},
+      {"..", false},
+      {"\\tmp\\x\\X.bmp", false},
+      {"/tmp/x/X.bmp", false},
+      {"\\\\server\\share\\x.wav", false},
+      {"C:\\x\\Evil.lvl9", false},
+      {"C:/x/Evil.lvl9", false},
+      {"c:x.bmp", false},
+      {"bmp\\x.bmp:stream", false},
+      {"bmp\\a\nb", false},
+      {"bmp\\\x01.bmp", false},
+      {"bmp\\\x7F.bmp", false},
+      {"", false},
+  };
+  ScopedGameFolder folder;
+  ASSERT_TRUE(ReportOpen("Report_Game.txt"));
+  std::string report;
+  for (const auto& [name, safe] : cases) {
+    EXPECT_EQ(IsSafeResourceName(name), safe) << name;
+    std::string path = "stale";
+    EXPECT_EQ(ResourceGamePath(name, path), safe) << name;
+    EXPECT_EQ(path, safe ? std::string(name) : std::string()) << name;
+    if (!safe && *name) report += RefusedNameLine(name) + "\n";
+  }
+  EXPECT_EQ(ReadText(folder.File("Report_Game.txt")), report) << "one line a refusal; none for no name";
 }
 
 class DefaultDataTest : public ::testing::Test {

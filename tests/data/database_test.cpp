@@ -468,20 +468,7 @@ TEST(DatabaseStepTables, EffectStepsArePreparedBothWaysFromTheReversedCopies) {
   EXPECT_EQ(forward.size(), 2u);
 }
 
-TEST(DatabaseResources, NamesOutsideTheGameFolderAreRefused) {
-  const std::pair<const char*, bool> cases[] = {
-      {"bmp\\chara.bmp", true},     {"sound/jump.wav", true},   {"a..b\\c.png", true},
-      {"\x83\x5C\\x.bmp", true},    {"..\\secret.wav", false},  {"bmp\\..\\..\\x", false},
-      {"bmp/../x", false},          {"..", false},              {"\\etc\\passwd", false},
-      {"/etc/passwd", false},       {"C:\\x.bmp", false},       {"c:x.bmp", false},
-      {"bmp\\a\nb", false},         {"", false},                {"bmp\\\x01.bmp", false},
-      {"\x83\x5C..\\x", true}};
-  for (const auto& [name, safe] : cases) {
-    EXPECT_EQ(IsSafeResourceName(name), safe) << name;
-    std::string path = "stale";
-    EXPECT_EQ(ResourceGamePath(name, path), safe) << name;
-    EXPECT_EQ(path, safe ? std::string(name) : std::string()) << name;
-  }
+TEST(DatabaseResources, RecordsNameTheirFilesThroughTheGameFolderRule) {
   cBgmDef bgm;
   bgm.strFile = "..\\..\\home.ogg";
   std::string path;

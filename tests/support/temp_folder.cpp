@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,27 @@ ScopedGameFolder::~ScopedGameFolder() {
   std::filesystem::current_path(m_previous, ec);
   std::filesystem::remove_all(m_path, ec);
 }
+
+OutsideFolder::OutsideFolder(const ScopedGameFolder& game)
+    : m_path(game.Path() + "-outside"), m_leaf(std::filesystem::path(m_path).filename().string()) {
+  std::filesystem::create_directory(m_path);
+}
+
+OutsideFolder::~OutsideFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(m_path, ec);
+}
+
+std::vector<std::pair<std::string, std::string>> OutsideFolder::EscapingNames(const std::string& name) const {
+  std::string rooted = File(name);
+  std::replace(rooted.begin(), rooted.end(), '/', '\\');
+  return {{"up and across", "..\\" + m_leaf + "\\" + name},
+          {"up and across with slashes", "../" + m_leaf + "/" + name},
+          {"rooted", rooted},
+          {"rooted on a drive", "C:" + rooted}};
+}
+
+std::string RefusedNameLine(const std::string& name) { return "resource outside the game folder refused: " + name; }
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

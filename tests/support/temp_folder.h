@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ScopedGameFolder {
@@ -21,6 +22,29 @@ class ScopedGameFolder {
   std::string m_path;
   std::string m_previous;
 };
+
+// A folder beside a game folder, so outside it, removed afterwards: where a
+// test puts the files that no name in a data file may reach.
+class OutsideFolder {
+ public:
+  explicit OutsideFolder(const ScopedGameFolder& game);
+  ~OutsideFolder();
+  OutsideFolder(const OutsideFolder&) = delete;
+  OutsideFolder& operator=(const OutsideFolder&) = delete;
+
+  // The Linux path of a file in it.
+  std::string File(const std::string& name) const { return m_path + "/" + name; }
+  // {how, name}: the ways a stored name reaches that file from the game
+  // folder: up and across with either separator, rooted, rooted on a drive.
+  std::vector<std::pair<std::string, std::string>> EscapingNames(const std::string& name) const;
+
+ private:
+  std::string m_path;
+  std::string m_leaf;
+};
+
+// The report line of a stored name refused for leaving the game folder.
+std::string RefusedNameLine(const std::string& name);
 
 // Writes the default game (data with all its files) into the folder, a new
 // System.ini drawing with Direct3D instead of asking; false with a reason in
