@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/checked_access.h"
+#include "data/data_paths.h"
 #include "platform/win/file_system.h"
 
 cSystemIni g_SystemIni;
@@ -108,7 +109,9 @@ void Apply(int position, const std::string& value, cSystemIni& values) {
 
 void SetSystemIniDefaults(cSystemIni& values, const std::vector<cSysOptionEntry>& keys) {
   for (int i = 0; i < kDefaultedInts; ++i) values.*kIntMembers[i] = CheckedAt(keys, i).nDefault;
-  values.FreeStage = CheckedAt(keys, kFreeStageRecord).strDefaultText.substr(0, kFreeStageMax);
+  // The system data is a project file: its stage stays inside the game
+  // folder. The ini and the command line are the player's own.
+  ResourceGamePath(CheckedAt(keys, kFreeStageRecord).strDefaultText.substr(0, kFreeStageMax), values.FreeStage);
   values.English = 0;
 }
 

@@ -241,6 +241,10 @@ void CopySettingsInto(cStage& snapshot, const cStage& stage);
 // (may be null). With resolveNewest the path names the stage with the plain
 // extension and the newest numbered file is opened.
 bool LoadStageForPlay(std::string_view path, bool resolveNewest, cStage* snapshot);
+// The same for a stage that a data file names (a world-map point, the stage
+// select's table): its newest numbered file, and false with a report line,
+// as for a missing file, when the name leaves the game folder.
+bool LoadNamedStageForPlay(std::string_view name, cStage* snapshot);
 unsigned LoadStageThreadProc(void* argument);
 
 // Tests: runs on the loader thread before it reads, so a test can hold the

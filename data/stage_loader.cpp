@@ -10,6 +10,7 @@
 #include "core/process.h"
 #include "core/text_util.h"
 #include "core/thread.h"
+#include "data/data_paths.h"
 #include "data/stage.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"
@@ -157,4 +158,9 @@ bool LoadStageForPlay(std::string_view path, bool resolveNewest, cStage* snapsho
   }
   if (snapshot) CopySettingsInto(*snapshot, g_Stage);
   return true;
+}
+
+bool LoadNamedStageForPlay(std::string_view name, cStage* snapshot) {
+  std::string path;
+  return ResourceGamePath(name, path) && LoadStageForPlay(path, true, snapshot);
 }

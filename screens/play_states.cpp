@@ -541,11 +541,17 @@ int cGameScene::MakeNextStageFileName(std::string& out, int n) {
   // Both stored names end in a separator that the file name drops.
   const auto stem = [](const std::string& name) { return name.substr(0, name.empty() ? 0 : name.size() - 1); };
   const char* extension = g_DataExtensions[kStageExtension].c_str();
+  const bool named = !m_World.m_strNextStageName.empty();
   std::string wanted;
-  if (!m_World.m_strNextStageName.empty())
+  if (named)
     FormatString(wanted, "%s.%s", stem(m_World.m_strNextStageName).c_str(), extension);
   else
     FormatString(wanted, "%s-%d.%s", stem(save.strStageName).c_str(), n, extension);
+  // Only a free play's series goes on beside the file the player chose; a
+  // stage's command and every other run's stage name come from data files.
+  const bool playersOwn = !named && g_SceneManager.nMenuType == kMenuFreePlay;
+  std::string checked;
+  if (!playersOwn && !ResourceGamePath(wanted, checked)) return 0;
   if (FindNewestNumberedStr(out, wanted, extension)) return 1;
   out.clear();
   return 0;

@@ -230,7 +230,7 @@ void cStageSelectScene::Select() {
 void cStageSelectScene::DecideStage() {
   const int index = g_MenuCursor.Current().nRow;
   const std::string name = StageFileName(index + 1);
-  if (!LoadStageForPlay(name, true, &g_StageSnapshot)) {
+  if (!LoadNamedStageForPlay(name, &g_StageSnapshot)) {
     PlaySystemSound(kSoundRefused);
     ErrorBoxF("ステージファイル %s が読み込めません！", name.c_str());
     return;

@@ -10,6 +10,7 @@
 #include "core/process.h"
 #include "core/text_util.h"
 #include "data/condition.h"
+#include "data/data_paths.h"
 #include "data/ranking.h"
 #include "data/save_data.h"
 #include "data/stage.h"
@@ -240,7 +241,7 @@ void cWorldMapScene::Enter() {
   m_bAutoStartFailed = 0;
   g_SceneManager.RequestBgm(CheckedAt(g_SystemData.vecSituationBgm, kSituationMap),
                             CheckedAt(g_SystemData.vecSituationBgmLoop, kSituationMap), kSituationMap);
-  g_SurfaceInfo[kSurfMapBack].strPath = g_WorldMap.strTitle;
+  ResourceGamePath(g_WorldMap.strTitle, g_SurfaceInfo[kSurfMapBack].strPath);
   static const std::vector<int> kImages = {kSurfMapBack,   kSurfMapChips, kSurfMapIcons,
                                            kSurfAccessory, kSurfWindow,   kSurfMapPage};
   if (!DDLoadSurfaces(g_SD.data(), kImages, static_cast<int>(kImages.size())))
@@ -314,7 +315,7 @@ void cWorldMapScene::FadeIn() {
 
 void cWorldMapScene::AutoStartStage() {
   if (m_bAutoStartFailed) return;
-  if (!LoadStageForPlay(m_pLink->strStageFile, true, &g_StageSnapshot)) {
+  if (!LoadNamedStageForPlay(m_pLink->strStageFile, &g_StageSnapshot)) {
     m_bAutoStartFailed = 1;
     ErrorBoxF(kStageLoadFailed, m_pLink->strStageFile.c_str());
     PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
@@ -393,7 +394,7 @@ void cWorldMapScene::EnterStage() {
   cInputState& input = Player1();
   if (nSubState == 0) {
     PlaySystemSound(kSoundDecide);
-    m_bStageLoaded = LoadStageForPlay(m_pLink->strStageFile, true, &g_StageSnapshot) ? 1 : 0;
+    m_bStageLoaded = LoadNamedStageForPlay(m_pLink->strStageFile, &g_StageSnapshot) ? 1 : 0;
     if (!m_bStageLoaded) ErrorBoxF(kStageLoadFailed, m_pLink->strStageFile.c_str());
     g_MenuCursor.Current().nRow = 1;
     nSubState = 1;

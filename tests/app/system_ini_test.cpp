@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/system_ini.h"
+#include "core/log.h"
 #include "data/sys_option_entry.h"
 #include "tests/support/temp_folder.h"
 
@@ -89,6 +90,8 @@ TEST_F(SystemIniTest, FilesReadAsTheGameReadsThem) {
       {"FreeStage of length 1 leaves it unchanged", "FreeStage=ab\nFreeStage=c\nExit\n", 1,
        [](cSystemIni& v) { v.FreeStage = "ab"; }},
       {"FreeStage of length 2", "FreeStage=ab\nExit\n", 1, [](cSystemIni& v) { v.FreeStage = "ab"; }},
+      {"the player's own stage outside the game folder", "FreeStage=..\\free\\a.stg\nExit\n", 1,
+       [](cSystemIni& v) { v.FreeStage = "..\\free\\a.stg"; }},
       {"FreeStage of length 259", "FreeStage=" + stage259 + "\nExit\n", 1,
        [&](cSystemIni& v) { v.FreeStage = stage259; }},
       {"FreeStage of length 260 is ignored", "FreeStage=ab\nFreeStage=" + stage260 + "\nExit\n", 1,
@@ -161,6 +164,19 @@ TEST_F(SystemIniTest, DefaultsComeFromTheRecords) {
   keys[8].strDefaultText = "";
   SetSystemIniDefaults(values, keys);
   EXPECT_EQ(values.FreeStage, "") << "an empty default text clears the stage";
+}
+
+TEST_F(SystemIniTest, TheSystemDatasStageOutsideTheGameFolderIsRefused) {
+  OutsideFolder outside(folder);
+  for (const auto& [how, name] : outside.EscapingNames("Evil.lvl9")) {
+    ASSERT_EQ(ReportOpen("Report_Game.txt"), 1);
+    keys[8].strDefaultText = name;
+    cSystemIni values;
+    values.FreeStage = "stale";
+    SetSystemIniDefaults(values, keys);
+    EXPECT_EQ(values.FreeStage, "") << how;
+    EXPECT_EQ(Lines(ReadText(folder.File("Report_Game.txt"))), std::vector<std::string>{RefusedNameLine(name)}) << how;
+  }
 }
 
 }  // namespace

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "core/input_state.h"
+#include "core/log.h"
 #include "core/process.h"
 #include "data/option_data.h"
 #include "data/ranking.h"
+#include "data/replay.h"
 #include "data/save_data.h"
 #include "data/stage.h"
 #include "data/system_data.h"
@@ -404,6 +406,64 @@ TEST_F(NextStageTest, TheNextFileOfANumberedSeriesIsItsNewestNumberedVersion) {
   }
 }
 
+TEST_F(NextStageTest, OnlyAFreePlaysOwnSeriesGoesOnOutsideTheGameFolder) {
+  OutsideFolder outside(folder);
+  for (const char* file : {"Evil-1.lvl9_000", "Evil-2.lvl9_000"}) WriteText(outside.File(file), "stage");
+  const auto series = outside.EscapingNames("Evil-1.lvl9");
+  const auto commands = outside.EscapingNames("Evil-2.");
+  const auto wanted = outside.EscapingNames("Evil-2.lvl9");  // either way
+  const auto found = outside.EscapingNames("Evil-2.lvl9_000");
+  const struct {
+    const char* name;
+    int menuType;
+    bool byCommand;  // named by the stage-clear command, else the run's series
+    bool taken;
+  } cases[] = {
+      {"free play: the player's own file's series", kFreePlay, false, true},
+      {"a replay's series", kReplay, false, false},
+      {"a story series", 0, false, false},
+      {"a challenge series", 2, false, false},
+      {"a stage's command in free play", kFreePlay, true, false},
+      {"a stage's command in a story", 1, true, false},
+  };
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    SCOPED_TRACE(series[i].first);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      ASSERT_TRUE(ReportOpen("Report_Game.txt"));
+      g_SceneManager.nMenuType = c.menuType;
+      g_SaveData.SplitStageFileName(c.byCommand ? "data\\run-1.lvl9" : series[i].second, 0, 0, 0);
+      scene->m_World.m_nNextStage = 2;
+      scene->m_World.m_strNextStageName = c.byCommand ? commands[i].second : "";
+      std::string out = "unchanged";
+      EXPECT_EQ(scene->MakeNextStageFileName(out, 2), c.taken ? 1 : 0);
+      EXPECT_EQ(out, c.taken ? found[i].second : "");
+      EXPECT_EQ(Lines(ReadText(folder.File("Report_Game.txt"))),
+                c.taken ? std::vector<std::string>{} : std::vector<std::string>{RefusedNameLine(wanted[i].second)});
+    }
+  }
+}
+
+TEST_F(NextStageTest, AReplayFileNamingAStageOutsideTheGameFolderFindsNoNextStageThere) {
+  OutsideFolder outside(folder);
+  WriteText(outside.File("Evil-2.lvl9_000"), "stage");
+  const std::string series = outside.EscapingNames("Evil-1.lvl9")[0].second;
+  cSaveData progress;
+  progress.SplitStageFileName(series, 0, 0, 0);
+  ASSERT_EQ(SaveReplayFile(g_Replay1, "replay.rec9_815", g_Stage, g_StageSnapshot, progress), 1);
+  ASSERT_EQ(LoadReplayFile(g_Replay1, "replay.rec9_815", g_Stage, g_StageSnapshot, g_SaveData), 1);
+  ASSERT_EQ(g_SaveData.bNumberedStage, 1) << "the replay's progress names the series";
+  ASSERT_TRUE(ReportOpen("Report_Game.txt"));
+  g_SceneManager.nMenuType = kReplay;
+  g_SceneManager.nModeFlag = 1;
+  scene->m_World.m_nNextStage = 2;
+  EXPECT_EQ(scene->NoNextStage(2), 1);
+  EXPECT_EQ(Lines(ReadText(folder.File("Report_Game.txt"))),
+            std::vector<std::string>{RefusedNameLine(outside.EscapingNames("Evil-2.lvl9")[0].second)});
+  g_ReplayPlayback = ReplayPlayback();
+  g_Replay1.Reset();
+}
+
 TEST_F(NextStageTest, WhatFollowsAStageDependsOnTheKindOfRun) {
   g_SystemData.nChallengeStages = 3;
   const struct {
@@ -494,6 +554,20 @@ TEST_F(NextStageTest, APlayFromAStageFileStartsWithTheLivesOfItsKind) {
     EXPECT_EQ(g_strPlayStageFile, "data\\run-1.lvl9");
   }
   EXPECT_EQ(StartPlayFromStageFile("data\\missing.lvl9", 0), 0);
+}
+
+TEST_F(NextStageTest, ThePlayersOwnStageFileIsPlayedWhereverItIs) {
+  OutsideFolder outside(folder);
+  WriteText(outside.File("Own-1.lvl9_000"), ReadText(folder.File("data/run-1.lvl9_000")));
+  ASSERT_TRUE(ReportOpen("Report_Game.txt"));
+  for (int numbered : {0, 1}) {  // the open dialog's file, the editor's test play
+    for (const auto& [how, name] : outside.EscapingNames(numbered ? "Own-1.lvl9" : "Own-1.lvl9_000")) {
+      SCOPED_TRACE(how);
+      EXPECT_EQ(StartPlayFromStageFile(name, numbered), 1);
+      EXPECT_EQ(g_SaveData.bNumberedStage, 1);
+    }
+  }
+  EXPECT_EQ(ReadText(folder.File("Report_Game.txt")), "") << "nothing refused";
 }
 
 }  // namespace

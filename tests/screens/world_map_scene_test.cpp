@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/input_state.h"
+#include "core/log.h"
 #include "core/process.h"
 #include "data/ranking.h"
 #include "data/save_data.h"
@@ -40,6 +41,7 @@ constexpr std::uint32_t kIconOpen = 0xE0E020, kIconCleared = 0xE020E0, kIconOthe
 constexpr std::uint32_t kWalkDown1 = 0xC00000, kWalkDown2 = 0xC00010, kWalkUp = 0xC00020, kWalkLeft = 0xC00030,
                         kWalkRight = 0xC00040, kWalkLeft2 = 0xC00050, kLivesIcon = 0x00C0C0, kAccessoryOther = 0x606060;
 constexpr int kBack = 16;  // the map's background colour
+constexpr std::size_t kMapBackSurface = 54;  // the map's background image
 
 constexpr int kUp = kMenuKeyUp, kDown = kMenuKeyDown, kLeft = kMenuKeyLeft, kRight = kMenuKeyRight;
 constexpr int kDecide = 1, kCancel = 2, kPanel = 4;
@@ -453,6 +455,38 @@ TEST_F(WorldMapSceneTest, AMissingAutomaticStageShowsItsBoxOnceAndAsksToClose) {
   EXPECT_EQ(err.find(box, err.find(box) + 1), std::string::npos) << "one box per entry";
   EXPECT_EQ(TakeCloses(), 1);
   EXPECT_EQ(scene->nState, cWorldMapScene::kStateFadeIn) << "the scene waits for the close";
+}
+
+TEST_F(WorldMapSceneTest, NamesLeavingTheGameFolderAreRefusedAsMissingFiles) {
+  OutsideFolder outside(folder);
+  cStage stage;
+  ASSERT_TRUE(BuildGridStage(stage, {"....", "P...", "####"}, GridOptions{}));
+  WriteStageFile(outside.File("Evil.lvl9_815"), stage);
+  WriteTestBitmap(outside.File("Back.bmp"), Picture(32, 32, kGrass, {}));
+  const auto stages = outside.EscapingNames("Evil.lvl9");
+  const auto backs = outside.EscapingNames("Back.bmp");
+  for (std::size_t i = 0; i < stages.size(); ++i) {
+    const std::string& name = stages[i].second;
+    SCOPED_TRACE(stages[i].first);
+    ASSERT_TRUE(ReportOpen("Report_Game.txt"));
+    BuildMap(g_WorldMap);
+    g_WorldMap.FindPoint(kMissingCell.x, kMissingCell.y)->vecLinks[0].strStageFile = name;
+    g_WorldMap.strTitle = backs[i].second;
+    g_SaveData.nMapX = kMissingCell.x;
+    g_SaveData.nMapY = kMissingCell.y;
+    g_Stage = cStage();
+    testing::internal::CaptureStderr();
+    Start();
+    Frame(0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(Cp932ToUtf8OrRaw("ステージファイル " + name + " が読み込めません！")), std::string::npos) << err;
+    EXPECT_EQ(TakeCloses(), 1);
+    EXPECT_EQ(g_Stage.strStageFileName, "") << "nothing was loaded";
+    EXPECT_EQ(g_SurfaceInfo[kMapBackSurface].strPath, "");
+    EXPECT_EQ(g_SD[kMapBackSurface].nWidth, 0) << "the background is skipped as a missing one is";
+    EXPECT_EQ(Lines(ReadText(folder.File("Report_Game.txt"))),
+              (std::vector<std::string>{RefusedNameLine(backs[i].second), RefusedNameLine(name)}));
+  }
 }
 
 // ---- saving and the ranking panel ------------------------------------------------------
