@@ -10,6 +10,7 @@
 #include "core/input_state.h"
 #include "core/process.h"
 #include "core/timing.h"
+#include "data/data_paths.h"
 #include "data/replay.h"
 #include "data/save_data.h"
 #include "data/stage.h"
@@ -66,7 +67,7 @@ void NameLayerSlots(const cStage& stage) {
       slot.strPath.clear();
       continue;
     }
-    slot.strPath = stage.vecBgLayers[static_cast<std::size_t>(i)].strImage;
+    ResourceGamePath(stage.vecBgLayers[static_cast<std::size_t>(i)].strImage, slot.strPath);
     DDCheckBitmapSize(&slot.bSystemMemory, slot.strPath.c_str(), kLayerSlotWidth, kLayerSlotHeight);
   }
 }

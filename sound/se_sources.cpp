@@ -4,6 +4,7 @@
 
 #include "core/checked_access.h"
 #include "core/log.h"
+#include "data/data_paths.h"
 #include "data/resource_records.h"
 
 int SeSlotCount(int databaseSounds) { return std::max(kSystemSeSlots, 16 + databaseSounds); }
@@ -16,7 +17,7 @@ void BuildSeSources(std::vector<cSoundSlot>& slots, std::vector<cSeSource>& sour
   for (int i = 0; i < n; ++i) {
     cSeSource& source = CheckedAt(sources, i);
     if (i < kSystemSeSlots)
-      source.strFile = CheckedAt(systemFiles, i);
+      ResourceGamePath(CheckedAt(systemFiles, i), source.strFile);
     else
       CheckedAt(databaseSounds, i - 16).FileGamePath(source.strFile);
     source.nCopies = 1;

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "core/log.h"
 #include "core/process.h"
 #include "platform/win/file_system.h"
 #include "screens/scene_factory.h"
@@ -53,6 +54,26 @@ TEST_F(PlaySceneTest, EnteredFromItselfLoadsOnlyTheLayersAndKeepsScoreAndLives) 
   EXPECT_EQ(g_SaveData.nLives, 5);
   EXPECT_EQ(g_SaveData.nTotalScore, 77);
   EXPECT_EQ(scene->m_World.m_Players.size(), 1u);
+}
+
+TEST_F(PlaySceneTest, ALayerImageOutsideTheGameFolderIsSkippedAsAMissingOne) {
+  OutsideFolder outside(folder);
+  WriteTestBitmap(outside.File("X.bmp"), MakeRgbImage(8, 8, std::vector<std::uint32_t>(64, 0x123456)));
+  for (const auto& [how, name] : outside.EscapingNames("X.bmp")) {
+    SCOPED_TRACE(how);
+    ASSERT_TRUE(ReportOpen("Report_Game.txt"));
+    g_Stage.vecBgLayers[0].strImage = name;
+    scene = std::make_unique<cGameScene>();
+    scene->Run();
+    EXPECT_EQ(g_SurfaceInfo[55].strPath, "");
+    EXPECT_EQ(g_SD[55].nWidth, 0) << "no image was read";
+    EXPECT_FALSE(ClosePosted()) << "an optional image";
+    EXPECT_EQ(scene->m_World.m_Players.size(), 1u) << "the stage is played";
+    std::vector<std::string> named;
+    for (const std::string& line : Lines(ReadText(folder.File("Report_Game.txt"))))
+      if (line.find("X.bmp") != std::string::npos) named.push_back(line);
+    EXPECT_EQ(named, std::vector<std::string>{RefusedNameLine(name)});
+  }
 }
 
 TEST_F(PlaySceneTest, AnImageThatDoesNotLoadClosesTheProgramWithoutAStage) {

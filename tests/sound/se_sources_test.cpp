@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/log.h"
 #include "data/resource_records.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -43,6 +45,27 @@ TEST(SeSources, SystemFilesThenDatabaseRecordsFromOne) {
     EXPECT_EQ(s.nCopies, 1);
     EXPECT_EQ(s.nVolume, 0);
     EXPECT_EQ(s.nLast, 1);
+  }
+}
+
+TEST(SeSources, SoundsOutsideTheGameFolderAreLeftSilentAsMissingOnes) {
+  ScopedGameFolder folder;
+  OutsideFolder outside(folder);
+  for (const auto& [how, name] : outside.EscapingNames("x.wav")) {
+    SCOPED_TRACE(how);
+    ASSERT_EQ(ReportOpen("Report_Game.txt"), 1);
+    std::vector<std::string> system = SystemFiles();
+    system[3] = name;
+    std::vector<cSoundSlot> slots;
+    std::vector<cSeSource> sources;
+    BuildSeSources(slots, sources, system, DatabaseSounds({"", name, "se\\two.wav"}));
+    ASSERT_EQ(sources.size(), 19u);
+    EXPECT_EQ(sources[3].strFile, "") << "a system sound";
+    EXPECT_EQ(sources[17].strFile, "") << "a database sound";
+    EXPECT_EQ(sources[4].strFile, "se\\sys4.wav");
+    EXPECT_EQ(sources[18].strFile, "se\\two.wav");
+    EXPECT_EQ(Lines(ReadText(folder.File("Report_Game.txt"))),
+              (std::vector<std::string>{RefusedNameLine(name), RefusedNameLine(name)}));
   }
 }
 
