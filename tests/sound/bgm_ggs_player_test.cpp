@@ -84,6 +84,18 @@ TEST_F(GgsPlayerTest, TheMasterVolumeIsTheTruncatedPercentOf127Minus127) {
   EXPECT_EQ(ggs.CurrentKey(), 0);
 }
 
+// The volume goes with the piece: a silent piece after a loud one has not a
+// sample at the old loudness, and the loudness is back with the next piece.
+TEST_F(GgsPlayerTest, ANewPiecesVolumeHoldsFromItsFirstSample) {
+  ASSERT_EQ(ggs.Init(folder, FakeMusicOutput::Host()), 1);
+  ASSERT_EQ(ggs.Play(0, "note.mid", 1, 100), 1);
+  ASSERT_TRUE(AnyNonZero(FakeMusicOutput::Pull(kHalfSecond / 2)));
+  ASSERT_EQ(ggs.Play(0, "note.mid", 1, 0), 1);
+  EXPECT_FALSE(AnyNonZero(FakeMusicOutput::Pull(kHalfSecond))) << "volume 0 is silent from its first sample";
+  ASSERT_EQ(ggs.Play(0, "note.mid", 1, 100), 1);
+  EXPECT_TRUE(AnyNonZero(FakeMusicOutput::Pull(kHalfSecond / 2)));
+}
+
 TEST_F(GgsPlayerTest, OnlyAnExactMidExtensionThatTheLibraryAcceptsStarts) {
   ASSERT_EQ(ggs.Init(folder, FakeMusicOutput::Host()), 1);
   WriteText(game.File("note.MID"), OneNoteSmf());

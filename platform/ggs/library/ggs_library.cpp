@@ -2,7 +2,9 @@
 // played one at a time by FluidSynth's own file player on a synthesiser that
 // the program's mixer pulls. The player is timed by the rendered samples, so
 // playback follows the output exactly. Reverb and chorus are off: a stopped
-// piece is silent at once.
+// piece is silent at once. The master volume scales what the synthesiser
+// renders, so a new piece's volume holds from its first sample (the
+// synthesiser's own gain would ramp from the notes before).
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -38,6 +40,7 @@ class GgsDevice final : public IAudioStream {
   int key = -1;
   bool loop = false;
   bool paused = false;
+  float master = 1.0f;  // the master volume's factor on the output
 
   // A paused piece renders nothing, so its player's clock (the rendered
   // samples) stands still.
@@ -52,8 +55,8 @@ class GgsDevice final : public IAudioStream {
       CheckEnd();
     }
     for (std::size_t i = 0; i < static_cast<std::size_t>(frames); ++i) {
-      out[2 * i] += m_Left[i];
-      out[2 * i + 1] += m_Right[i];
+      out[2 * i] += m_Left[i] * master;
+      out[2 * i + 1] += m_Right[i] * master;
     }
   }
 
@@ -164,6 +167,7 @@ GGS_EXPORT void GGS4CloseDevice() {
   g_Device.synth = nullptr;
   g_Device.settings = nullptr;
   g_Device.key = -1;
+  g_Device.master = 1.0f;
   g_Device.list.clear();
 }
 
@@ -214,7 +218,7 @@ GGS_EXPORT void GGS4SetMasterPitch(int /*pitch*/) {}
 // -127 (silent) .. 0 (full) .. 127 (double).
 GGS_EXPORT void GGS4SetMasterVolume(int volume) {
   std::lock_guard<std::mutex> guard(g_Device.lock);
-  if (g_Device.synth) fluid_synth_set_gain(g_Device.synth, kFullGain * static_cast<float>(volume + 127) / 127.0f);
+  g_Device.master = static_cast<float>(volume + 127) / 127.0f;
 }
 
 GGS_EXPORT void GGS4GetPlayerStatus(GgsPlayerStatus* status, int size) {
