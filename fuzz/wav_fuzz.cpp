@@ -1,9 +1,10 @@
 // Seeds: se/*.wav
 // A sound-effect file: read as a slot's buffer is made, and its samples
 // mixed at the output rate as the buffer plays: its first and last frames.
-// (The buffer itself has the stated size, the file's bytes and then zeros.)
+// (The buffer itself holds the file's bytes of the "data" chunk.)
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -16,12 +17,13 @@ constexpr const char* kPath = "se\\fuzz.wav";
 constexpr int kMixRate = 44100;
 constexpr std::size_t kMixFrames = 4096;
 
-void Mix(const WAVEDATA& wave) {
-  const StereoPcm pcm(wave.wfx, wave.vecData, kMixRate);
+void Mix(WAVEDATA& wave) {
+  PcmVoice voice(std::make_shared<const PcmSamples>(wave.wfx, std::move(wave.vecData), kMixRate));
   static std::vector<float> out(2 * kMixFrames);
-  const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(pcm.Frames(), kMixFrames));
-  pcm.MixInto(out.data(), 0, count, 0.5f);
-  pcm.MixInto(out.data(), pcm.Frames() - count, count, 0.5f);
+  voice.MixInto(out.data(), kMixFrames, 0.5f);
+  const PcmSamples& pcm = *voice.Samples();
+  voice.Seek(pcm.SourceFrames() - std::min<std::uint64_t>(pcm.SourceFrames(), 2));
+  voice.MixInto(out.data(), kMixFrames, 0.5f);
 }
 
 }  // namespace

@@ -30,13 +30,8 @@ AudioOutput& Output() {
   return output;
 }
 
-void MixCallback(void* user, Uint8* bytes, int length) {
-  auto* output = static_cast<AudioOutput*>(user);
-  std::memset(bytes, 0, static_cast<size_t>(length));
-  auto* out = reinterpret_cast<float*>(bytes);
-  const int frames = length / static_cast<int>(2 * sizeof(float));
-  std::lock_guard<std::recursive_mutex> guard(output->mixMutex);
-  for (IAudioStream* stream : output->streams) stream->Render(out, frames);
+void MixCallback(void*, Uint8* bytes, int length) {
+  AudioMix(reinterpret_cast<float*>(bytes), length / static_cast<int>(2 * sizeof(float)));
 }
 
 SDL_AudioDeviceID OpenOutput(SDL_AudioSpec& want) {
@@ -71,7 +66,6 @@ bool AudioOpenDevice() {
   want.channels = 2;
   want.samples = 1024;
   want.callback = MixCallback;
-  want.userdata = &output;
   output.device = OpenOutputOrSilence(want);
   if (output.device == 0) return false;
   output.nRate = kAudioDeviceRate;
@@ -87,6 +81,13 @@ void AudioCloseDevice() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   output.device = 0;
   output.nRate = 0;
+}
+
+void AudioMix(float* out, int frames) {
+  AudioOutput& output = Output();
+  std::memset(out, 0, 2 * sizeof(float) * static_cast<std::size_t>(frames));
+  std::lock_guard<std::recursive_mutex> guard(output.mixMutex);
+  for (IAudioStream* stream : output.streams) stream->Render(out, frames);
 }
 
 bool AudioDeviceIsOpen() { return AudioSampleRate() != 0; }

@@ -10,6 +10,10 @@ bool AudioOpenDevice();
 // Closes the device; the streams stay added.
 void AudioCloseDevice();
 bool AudioDeviceIsOpen();
+// One pull of every added stream, as the device's callback makes it: `out`
+// (two floats a frame) zeroed, then each stream's Render. Tests and fuzzing
+// drive the mix with it while no device is open.
+void AudioMix(float* out, int frames);
 
 // Holds off the mixer callback while alive, so a voice changes between two
 // callbacks, never during one. Re-entrant; never take it inside Render.

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr DWORD kMinBufferBytes = 4;
-constexpr DWORD kMaxBufferBytes = 0x0FFFFFFF;
-
 class cDsDevice;
 
 // One buffer. A secondary buffer's samples are shared with its duplicates;
@@ -24,6 +21,12 @@ class cDsBuffer : public IDirectSoundBuffer {
  public:
   cDsBuffer(cDsDevice* device, DWORD flags, const WAVEFORMATEX& format, DWORD bytes)
       : m_pDevice(device), m_dwFlags(flags), m_Format(format), m_Bytes(bytes, 0) {}
+  cDsBuffer(cDsDevice* device, DWORD flags, const WAVEFORMATEX& format, std::shared_ptr<const PcmSamples> samples)
+      : m_pDevice(device),
+        m_dwFlags(flags),
+        m_Format(format),
+        m_pVoice(std::make_unique<PcmVoice>(std::move(samples))),
+        m_bFilled(true) {}
 
   HRESULT Lock(DWORD, DWORD, void** part1, DWORD* bytes1, void** part2, DWORD* bytes2, DWORD flags) override;
   HRESULT Unlock(void* part1, DWORD bytes1, void* part2, DWORD bytes2) override;
@@ -48,11 +51,11 @@ class cDsBuffer : public IDirectSoundBuffer {
   cDsDevice* m_pDevice;
   DWORD m_dwFlags;
   WAVEFORMATEX m_Format;
-  std::vector<std::uint8_t> m_Bytes;  // what Lock hands out (the source only)
-  std::shared_ptr<const StereoPcm> m_pSamples = std::make_shared<StereoPcm>();
-  std::size_t m_nFrame = 0;
+  std::vector<std::uint8_t> m_Bytes;  // what Lock hands out until Unlock takes it
+  std::unique_ptr<PcmVoice> m_pVoice = std::make_unique<PcmVoice>(std::make_shared<const PcmSamples>());
   bool m_bPlaying = false;
   bool m_bLocked = false;
+  bool m_bFilled = false;  // unlocked once: the bytes are the samples now
   LONG m_nVolume = DSBVOLUME_MAX;
   float m_fGain = 1.0f;
 };
@@ -88,6 +91,7 @@ class cDsDevice : public IDirectSound, public IAudioStream {
 HRESULT cDsBuffer::Lock(DWORD, DWORD, void** part1, DWORD* bytes1, void** part2, DWORD* bytes2, DWORD flags) {
   AudioLock lock;
   if (IsPrimary() || m_bLocked || !(flags & DSBLOCK_ENTIREBUFFER) || !part1 || !bytes1) return DSERR_INVALIDPARAM;
+  if (m_bFilled) return DSERR_INVALIDCALL;
   m_bLocked = true;
   *part1 = m_Bytes.data();
   *bytes1 = static_cast<DWORD>(m_Bytes.size());
@@ -100,7 +104,10 @@ HRESULT cDsBuffer::Unlock(void* part1, DWORD, void*, DWORD) {
   AudioLock lock;
   if (!m_bLocked || part1 != m_Bytes.data() || !m_pDevice) return DSERR_INVALIDCALL;
   m_bLocked = false;
-  m_pSamples = std::make_shared<const StereoPcm>(m_Format, m_Bytes, m_pDevice->Rate());
+  m_bFilled = true;
+  m_pVoice =
+      std::make_unique<PcmVoice>(std::make_shared<const PcmSamples>(m_Format, std::move(m_Bytes), m_pDevice->Rate()));
+  m_Bytes = {};
   return DS_OK;
 }
 
@@ -121,9 +128,7 @@ HRESULT cDsBuffer::Stop() {
 HRESULT cDsBuffer::SetCurrentPosition(DWORD bytePosition) {
   AudioLock lock;
   if (IsPrimary() || !m_pDevice) return DSERR_INVALIDCALL;
-  const std::uint64_t sourceFrame = bytePosition / m_Format.nBlockAlign;
-  m_nFrame =
-      static_cast<std::size_t>(sourceFrame * static_cast<std::uint64_t>(m_pDevice->Rate()) / m_Format.nSamplesPerSec);
+  m_pVoice->Seek(bytePosition / m_Format.nBlockAlign);
   return DS_OK;
 }
 
@@ -160,22 +165,15 @@ ULONG cDsBuffer::Release() {
 }
 
 std::unique_ptr<cDsBuffer> cDsBuffer::Duplicate() const {
-  auto copy = std::make_unique<cDsBuffer>(m_pDevice, m_dwFlags, m_Format, 0);
-  copy->m_pSamples = m_pSamples;
-  return copy;
+  return std::make_unique<cDsBuffer>(m_pDevice, m_dwFlags, m_Format, m_pVoice->Samples());
 }
 
 void cDsBuffer::MixInto(float* out, int frames) {
   if (!m_bPlaying) return;
-  const StereoPcm& s = *m_pSamples;
-  const std::uint64_t total = s.Frames();
-  const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(total - std::min<std::uint64_t>(m_nFrame, total),
-                                                                  static_cast<std::uint64_t>(frames)));
-  if (m_fGain != 0.0f) s.MixInto(out, m_nFrame, n, m_fGain);
-  m_nFrame += n;
-  if (m_nFrame >= total) {
+  m_pVoice->MixInto(out, static_cast<std::size_t>(frames), m_fGain);
+  if (m_pVoice->Frame() >= m_pVoice->Samples()->Frames()) {
     m_bPlaying = false;
-    m_nFrame = 0;
+    m_pVoice->Seek(0);
   }
 }
 
@@ -197,7 +195,7 @@ HRESULT cDsDevice::CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffe
   }
   if (!desc->lpwfxFormat) return DSERR_INVALIDPARAM;
   if (!IsConvertiblePcm(*desc->lpwfxFormat)) return DSERR_BADFORMAT;
-  if (desc->dwBufferBytes < kMinBufferBytes || desc->dwBufferBytes > kMaxBufferBytes) return DSERR_INVALIDPARAM;
+  if (desc->dwBufferBytes < DSBSIZE_MIN || desc->dwBufferBytes > DSBSIZE_MAX) return DSERR_INVALIDPARAM;
   *buffer = Adopt(std::make_unique<cDsBuffer>(this, desc->dwFlags, *desc->lpwfxFormat, desc->dwBufferBytes));
   return DS_OK;
 }

@@ -1,9 +1,10 @@
 // The part of DirectSound the sound effects use, mixed in float on the one
 // audio output: a device with its cooperative level, a primary buffer whose
 // format is kept but not applied (the mix is float stereo), static secondary
-// buffers filled through Lock/Unlock and converted to the mix format at
-// Unlock, duplicates that share those samples, and per-buffer play once,
-// stop, rewind and volume. Every buffer operation takes the audio lock.
+// buffers filled once through Lock/Unlock, whose bytes become at Unlock the
+// samples that every copy converts to the mix format as it plays,
+// duplicates that share those samples, and per-buffer play once, stop,
+// rewind and volume. Every buffer operation takes the audio lock.
 #pragma once
 
 #include "platform/win/wintypes.h"
@@ -27,6 +28,9 @@ constexpr DWORD DSBCAPS_CTRLVOLUME = 0x00000080;
 constexpr DWORD DSBCAPS_GETCURRENTPOSITION2 = 0x00010000;
 
 constexpr DWORD DSBLOCK_ENTIREBUFFER = 0x00000002;
+constexpr DWORD DSBSIZE_MIN = 4;
+constexpr DWORD DSBSIZE_MAX = 0x0FFFFFFF;
+constexpr DWORD DSBFREQUENCY_MAX = 200000;
 constexpr LONG DSBVOLUME_MIN = -10000;
 constexpr LONG DSBVOLUME_MAX = 0;
 
@@ -56,11 +60,11 @@ class IDirectSound;
 class IDirectSoundBuffer {
  public:
   virtual ~IDirectSoundBuffer() = default;
-  // Only DSBLOCK_ENTIREBUFFER of a secondary buffer: the whole byte block in
-  // the first region, none in the second.
+  // Only DSBLOCK_ENTIREBUFFER of a secondary buffer not yet unlocked: the
+  // whole byte block in the first region, none in the second.
   virtual HRESULT Lock(DWORD offset, DWORD bytes, void** part1, DWORD* bytes1, void** part2, DWORD* bytes2,
                        DWORD flags) = 0;
-  // Converts the written bytes into the samples every copy plays.
+  // The written bytes become the samples every copy plays (moved, not copied).
   virtual HRESULT Unlock(void* part1, DWORD bytes1, void* part2, DWORD bytes2) = 0;
   virtual HRESULT Play(DWORD reserved, DWORD priority, DWORD flags) = 0;
   virtual HRESULT Stop() = 0;
@@ -77,8 +81,10 @@ class IDirectSound {
  public:
   virtual ~IDirectSound() = default;
   virtual HRESULT SetCooperativeLevel(HWND window, DWORD level) = 0;
-  // A primary buffer (size 0, no format) or a static secondary one of 8-bit
-  // unsigned or 16-bit signed PCM; other depths are DSERR_BADFORMAT.
+  // A primary buffer (size 0, no format) or a static secondary one of
+  // DSBSIZE_MIN .. DSBSIZE_MAX bytes of 8-bit unsigned or 16-bit signed PCM
+  // at up to DSBFREQUENCY_MAX frames a second; other formats are
+  // DSERR_BADFORMAT.
   virtual HRESULT CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer** buffer, void* outer) = 0;
   // Shares the source's samples; own position, play state and volume.
   virtual HRESULT DuplicateSoundBuffer(IDirectSoundBuffer* source, IDirectSoundBuffer** duplicate) = 0;

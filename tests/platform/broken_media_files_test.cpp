@@ -32,27 +32,39 @@ std::vector<std::uint8_t> Alternating(std::size_t size) {
   return bytes;
 }
 
-TEST(LowRateBuffer, AMegabyteAtOneHertzMixesAnywhereFromItsBytes) {
+// Even samples silent, odd ones half up: a tone at the source's half rate,
+// which the band-limited conversion leaves as its mean, 0.25.
+TEST(LowRateBuffer, AMegabyteAtOneHertzMixesFromAnywhereInItsBytes) {
   // Twelve days at the output rate: converted at once, 370 GB of floats.
-  const StereoPcm pcm(Mono8(1), Alternating(kMegabyte), kOutRate);
+  PcmVoice voice(std::make_shared<const PcmSamples>(Mono8(1), Alternating(kMegabyte), kOutRate));
+  const PcmSamples& pcm = *voice.Samples();
   ASSERT_EQ(pcm.Frames(), std::uint64_t{kMegabyte} * kOutRate);
+  std::vector<float> out(2 * kOutRate);
+  // The filter reaches 40 source frames either side: the mean holds once
+  // the silence before the start point has passed.
   struct Case {
-    std::uint64_t frame;
-    float value;
+    std::uint64_t sourceFrame;
+    std::size_t seconds;  // mixed before the one looked at
+    bool settled;
   };
   const Case cases[] = {
-      {0, 0.0f},
-      {kOutRate, 0.5f},
-      {10ull * kOutRate + kOutRate / 2, 0.25f},  // halfway from sample 10 to 11
-      {pcm.Frames() - 1, 0.5f},                  // the last sample, towards itself
+      {10, 50, true},             // well inside
+      {kMegabyte - 3, 2, false},  // the last second of the buffer
+      {kMegabyte - 1, 0, false},  // the last frame alone: one second
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.frame);
-    float out[2] = {1.0f, 1.0f};
-    pcm.MixInto(out, c.frame, 1, 2.0f);
-    EXPECT_EQ(out[0], 1.0f + 2.0f * c.value);
-    EXPECT_EQ(out[1], 1.0f + 2.0f * c.value);
+    SCOPED_TRACE(c.sourceFrame);
+    voice.Seek(c.sourceFrame);
+    ASSERT_EQ(voice.Frame(), c.sourceFrame * kOutRate);
+    for (std::size_t s = 0; s < c.seconds; ++s) ASSERT_EQ(voice.MixInto(out.data(), kOutRate, 1.0f), kOutRate);
+    std::fill(out.begin(), out.end(), 1.0f);
+    ASSERT_EQ(voice.MixInto(out.data(), kOutRate, 2.0f), kOutRate);
+    if (c.settled) {
+      for (std::size_t i = 0; i < kOutRate; i += 997) EXPECT_NEAR(out[2 * i], 1.5f, 0.01f) << "frame " << i;
+    }
+    EXPECT_EQ(out[0], out[1]);
   }
+  EXPECT_EQ(voice.MixInto(out.data(), kOutRate, 1.0f), 0u) << "nothing after the last frame";
 }
 
 TEST(LowRateBuffer, ADeviceBufferAtOneHertzFillsAndPlays) {

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <iostream>
 #include <mutex>
+#include <string>
 
 #include "platform/audio/audio_device.h"
 #include "platform/audio/audio_stream.h"
@@ -26,7 +28,7 @@ WAVEFORMATEX Pcm(int channels, int rate, int bits) {
   return f;
 }
 
-TEST(PcmConvert, ConvertsDepthChannelsAndRateExactly) {
+TEST(PcmConvert, ConvertsDepthAndChannelsExactlyAtTheOutputRate) {
   const struct {
     const char* name;
     WAVEFORMATEX format;
@@ -34,15 +36,9 @@ TEST(PcmConvert, ConvertsDepthChannelsAndRateExactly) {
     int outRate;
     std::vector<float> stereo;
   } cases[] = {
-      {"8-bit mono doubled", Pcm(1, 22050, 8), {0x80, 0xC0}, 44100, {0, 0, .25f, .25f, .5f, .5f, .5f, .5f}},
       {"8-bit extremes", Pcm(1, 44100, 8), {0x00, 0xFF}, 44100, {-1, -1, 127 / 128.0f, 127 / 128.0f}},
       {"16-bit stereo", Pcm(2, 44100, 16), {0, 0, 0x00, 0x80, 0x00, 0x40, 0x00, 0xC0}, 44100, {0, -1, .5f, -.5f}},
       {"three channels average per side", Pcm(3, 44100, 8), {0xC0, 0x40, 0x80}, 44100, {.25f, -.5f}},
-      {"quadrupled rate",
-       Pcm(1, 11025, 8),
-       {0x80, 0xC0},
-       44100,
-       {0, 0, .125f, .125f, .25f, .25f, .375f, .375f, .5f, .5f, .5f, .5f, .5f, .5f, .5f, .5f}},
       {"partial frame dropped", Pcm(1, 44100, 16), {0x00, 0x40, 0x11}, 44100, {.5f, .5f}},
   };
   for (const auto& c : cases) {
@@ -66,9 +62,11 @@ TEST(PcmConvert, OnlyEightAndSixteenBitPcmWithAMatchingBlock) {
   const struct {
     WAVEFORMATEX format;
     bool ok;
-  } cases[] = {
-      {Pcm(1, 22050, 8), true},  {Pcm(6, 96000, 16), true}, {Pcm(1, 22050, 24), false}, {Pcm(1, 22050, 32), false},
-      {Pcm(0, 22050, 8), false}, {Pcm(1, 0, 8), false},     {misaligned, false},        {adpcm, false}};
+  } cases[] = {{Pcm(1, 22050, 8), true},   {Pcm(6, 96000, 16), true},
+               {Pcm(1, 22050, 24), false}, {Pcm(1, 22050, 32), false},
+               {Pcm(0, 22050, 8), false},  {Pcm(1, 0, 8), false},
+               {Pcm(1, 200000, 16), true}, {Pcm(1, 200001, 16), false},
+               {misaligned, false},        {adpcm, false}};
   for (const auto& c : cases)
     EXPECT_EQ(IsConvertiblePcm(c.format), c.ok) << c.format.nChannels << "ch " << c.format.wBitsPerSample << "bit";
 }
@@ -135,9 +133,13 @@ TEST_F(DirectSoundTest, StaticBufferLocksWholeAndKeepsItsOwnVolume) {
   EXPECT_EQ(part2, nullptr);
   EXPECT_EQ(bytes2, 0u);
   EXPECT_EQ(source->Unlock(part1, bytes1, part2, bytes2), DS_OK);
+  EXPECT_EQ(source->Lock(0, 0, &part1, &bytes1, &part2, &bytes2, DSBLOCK_ENTIREBUFFER), DSERR_INVALIDCALL)
+      << "filled once: its bytes are the samples now";
 
   IDirectSoundBuffer* copy = nullptr;
   ASSERT_EQ(m_device->DuplicateSoundBuffer(source, &copy), DS_OK);
+  EXPECT_EQ(copy->Lock(0, 0, &part1, &bytes1, &part2, &bytes2, DSBLOCK_ENTIREBUFFER), DSERR_INVALIDCALL)
+      << "a duplicate has no bytes of its own";
   EXPECT_EQ(source->SetVolume(-1500), DS_OK);
   EXPECT_EQ(source->SetVolume(-10001), DSERR_INVALIDPARAM);
   EXPECT_EQ(source->SetVolume(1), DSERR_INVALIDPARAM);
@@ -172,6 +174,67 @@ TEST_F(DirectSoundTest, BuffersOutlivingTheDeviceFallSilent) {
   m_device = nullptr;
   EXPECT_EQ(b->Play(0, 0, 0), DSERR_INVALIDCALL);
   b->Release();
+}
+
+// The amplitude of the component at `hz` of `frames` frames of one side of
+// interleaved stereo (a Goertzel filter).
+double Amplitude(const float* stereo, std::size_t frames, double hz, double rate) {
+  const double c = 2 * std::cos(2 * M_PI * hz / rate);
+  double s1 = 0, s2 = 0;
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double s0 = stereo[2 * i] + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / (static_cast<double>(frames) / 2);
+}
+
+// A tone near the top of a 22050 Hz recording reaches the 44100 Hz mix
+// without the mirror image a rate conversion that is not band-limited
+// leaves at 22050 - f. One second is mixed in device-sized pulls; the
+// analysis takes a tenth of a second from its middle, 10 Hz bins, so both
+// the tone and the image fall on a bin.
+TEST_F(DirectSoundTest, RateConversionKeepsImagesAboveTwelveKilohertzSixtyDecibelsDown) {
+  AudioCloseDevice();  // the test pulls the mix itself
+  ASSERT_EQ(m_device->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
+  constexpr int kRate = 22050;
+  constexpr double kTone = 10000;
+  const WAVEFORMATEX pcm16 = Pcm(1, kRate, 16);
+  IDirectSoundBuffer* b = nullptr;
+  ASSERT_EQ(Create(kStatic, 2 * kRate, &pcm16, &b), DS_OK);
+  void* bytes = nullptr;
+  DWORD length = 0;
+  ASSERT_EQ(b->Lock(0, 0, &bytes, &length, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
+  auto* p = static_cast<std::uint8_t*>(bytes);
+  for (int i = 0; i < kRate; ++i) {
+    const auto v = static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * M_PI * kTone * i / kRate)));
+    p[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
+    p[2 * i + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+  }
+  ASSERT_EQ(b->Unlock(bytes, length, nullptr, 0), DS_OK);
+  ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
+  constexpr int kPull = 1024;
+  std::vector<float> out(2 * (kAudioDeviceRate + kPull));
+  for (int at = 0; at < kAudioDeviceRate; at += kPull) AudioMix(out.data() + 2 * at, kPull);
+  b->Release();
+
+  constexpr std::size_t kFrom = kAudioDeviceRate / 2, kFrames = kAudioDeviceRate / 10;
+  const float* window = out.data() + 2 * kFrom;
+  for (std::size_t i = 0; i < kFrames; ++i) ASSERT_EQ(window[2 * i], window[2 * i + 1]) << "mono on both sides";
+  const double tone = Amplitude(window, kFrames, kTone, kAudioDeviceRate);
+  EXPECT_NEAR(tone, 16000 / 32768.0, 0.1 * 16000 / 32768.0) << "the tone itself passes";
+  double image = 0, imageHz = 0;
+  for (double hz = 12000; hz < kAudioDeviceRate / 2; hz += 10) {
+    const double a = Amplitude(window, kFrames, hz, kAudioDeviceRate);
+    if (a > image) {
+      image = a;
+      imageHz = hz;
+    }
+  }
+  const double decibels = 20 * std::log10(image / tone);
+  RecordProperty("image_db", std::to_string(decibels));
+  std::cout << "strongest component above 12 kHz: " << decibels << " dB at " << imageHz << " Hz\n";
+  EXPECT_LT(decibels, -60.0) << imageHz << " Hz";
 }
 
 // Wakes the test once it has been pulled.

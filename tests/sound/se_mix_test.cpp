@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/audio_stream.h"
+#include "platform/audio/pcm_convert.h"
 #include "sound/se.h"
 #include "tests/platform/scoped_env.h"
 #include "tests/sound/wave_bytes.h"
@@ -51,17 +52,12 @@ std::vector<std::uint8_t> KnownSamples() {
   return s;
 }
 
-// The samples at 44100 Hz: every source sample, then the midpoint to the next
-// (the last one held). All exact in float.
-std::vector<double> Upsampled(const std::vector<std::uint8_t>& s) {
-  std::vector<double> out;
-  for (std::size_t k = 0; k < s.size(); ++k) {
-    const double a = (s[k] - 128) / 128.0;
-    const double b = k + 1 < s.size() ? (s[k + 1] - 128) / 128.0 : a;
-    out.push_back(a);
-    out.push_back(a + (b - a) * 0.5);
-  }
-  return out;
+// The samples of a WAV file at 44100 Hz, left and right, as the conversion
+// makes them.
+std::vector<float> Converted(const std::string& path) {
+  WAVEDATA wave;
+  EXPECT_TRUE(LoadWaveFile(path, wave));
+  return ConvertPcmToStereo(wave.wfx, wave.vecData.data(), wave.vecData.size(), 44100);
 }
 
 // Captures the mixer's output in a file through SDL's disk driver. Each step
@@ -120,16 +116,16 @@ class SeMixTest : public ::testing::Test {
   // Step i's frames hold the wave times `gain` within `tolerance`, then
   // silence up to the next step.
   void ExpectStep(std::size_t i, double gain, double tolerance) {
-    const std::vector<double> expected = Upsampled(KnownSamples());
+    const std::vector<float> expected = Converted("a.wav");
+    ASSERT_EQ(expected.size(), 2 * kLength);
     const std::uint64_t at = m_starts[i];
-    for (std::uint64_t f = 0; f < kLength; ++f)
-      for (std::uint64_t side = 0; side < 2; ++side) {
-        const float got = m_out[2 * (at + f) + side];
-        if (tolerance == 0)
-          ASSERT_EQ(got, static_cast<float>(expected[f] * gain)) << "frame " << f;
-        else
-          ASSERT_NEAR(got, expected[f] * gain, tolerance) << "frame " << f;
-      }
+    for (std::uint64_t f = 0; f < 2 * kLength; ++f) {
+      const float got = m_out[2 * at + f];
+      if (tolerance == 0)
+        ASSERT_EQ(got, expected[f] * static_cast<float>(gain)) << "frame " << f / 2;
+      else
+        ASSERT_NEAR(got, expected[f] * gain, tolerance) << "frame " << f / 2;
+    }
     for (std::uint64_t f = at + kLength; f < m_starts[i + 1] && 2 * f < m_out.size(); ++f)
       ASSERT_EQ(m_out[2 * f], 0.0f) << "frame " << f;
   }
