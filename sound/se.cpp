@@ -46,6 +46,14 @@ IDirectSoundBuffer* BufferOf(cSoundSlot& slot, int copy) {
   return slot.vecBuffers[static_cast<std::size_t>(copy)];
 }
 
+// The buffer holds what the file holds, not what its "data" chunk states (a
+// short chunk's zero tail would be all the buffer's memory), and no less than
+// DirectSound's smallest buffer when the chunk states that much.
+DWORD HeldBufferBytes(const WAVEDATA& wave) {
+  const auto held = static_cast<DWORD>(std::min<std::size_t>(wave.vecData.size(), wave.dwSize));
+  return std::min(wave.dwSize, std::max(held, DSBSIZE_MIN));
+}
+
 }  // namespace
 
 int SeVolumeOfLevel(int level) { return kSeVolumeTable[static_cast<std::size_t>(std::clamp(level, 0, 10))]; }
@@ -89,7 +97,7 @@ bool CreateSeBuffer(IDirectSoundBuffer*& buffer, const std::string& path) {
   }
   DSBUFFERDESC desc;
   desc.dwFlags = kSecondaryFlags;
-  desc.dwBufferBytes = wave.dwSize;
+  desc.dwBufferBytes = HeldBufferBytes(wave);
   desc.lpwfxFormat = &wave.wfx;
   if (m.pDevice->CreateSoundBuffer(&desc, &buffer, nullptr) != DS_OK) {
     buffer = nullptr;

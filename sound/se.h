@@ -33,7 +33,7 @@ struct cSoundSlot {
 
 // A decoded WAV file: the "fmt " record as stored (18 bytes, zero-filled)
 // and the "data" chunk: its stated size and the bytes of it the file holds
-// (fewer for a short chunk, whose buffer reads zero past them).
+// (fewer for a short chunk, whose buffer holds only those).
 struct WAVEDATA {
   WAVEFORMATEX wfx;
   std::vector<std::uint8_t> vecData;

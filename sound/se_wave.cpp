@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kFormatRecordSize = 18;
-constexpr DWORD kMaxSampleBytes = 0x0FFFFFFF;
 
 DWORD ReadDword(const std::string& bytes, std::size_t at) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data() + at);
@@ -91,12 +90,11 @@ bool LoadWaveFile(const std::string& path, WAVEDATA& wave) {
   Chunk data;
   if (!FindChunk(bytes, at, riffEnd, "data", "", data) || data.dwSize == 0) return false;
   // A size no buffer can take stands for the failed allocation.
-  if (data.dwSize > kMaxSampleBytes) return false;
+  if (data.dwSize > DSBSIZE_MAX) return false;
   wave.dwSize = data.dwSize;
-  // The count read is not checked: a short "data" chunk plays its zero tail.
-  // Only the bytes the file holds are kept; the buffer made from dwSize
-  // reads zero past them, so a few bytes stating a huge chunk cost no more
-  // than the file.
+  // The count read is not checked: a short "data" chunk keeps only the bytes
+  // the file holds, so a few bytes stating a huge chunk cost no more than
+  // the file.
   const std::size_t start = std::min(bytes.size(), data.nData);
   const std::size_t held = std::min<std::size_t>(bytes.size() - start, data.dwSize);
   wave.vecData.assign(bytes.data() + start, bytes.data() + start + held);

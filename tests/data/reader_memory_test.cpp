@@ -2,19 +2,13 @@
 // the file backs is refused without first making room for all of them, so
 // reading never takes more than a small multiple of the file's size.
 //
-// This program's operator new and delete keep, in front of every block, its
-// size and the probe it was allocated under, so a probe counts exactly the
-// bytes allocated while it lives that are not freed yet, and their peak.
-// Outside a probe they only pass the blocks on.
+// The program counts its allocations (tests/support/peak_probe.h).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -25,75 +19,10 @@
 #include "data/stage.h"
 #include "data/system_data.h"
 #include "data/world_map.h"
+#include "tests/support/peak_probe.h"
 #include "tests/support/record_bytes.h"
 
 namespace {
-
-struct alignas(std::max_align_t) sBlockHead {
-  std::size_t size;
-  std::uint32_t probe;  // 0: allocated while no probe counted
-};
-
-std::atomic<std::uint32_t> currentProbe{0};
-std::atomic<std::uint32_t> lastProbe{0};
-std::atomic<std::int64_t> probeLive{0};
-std::atomic<std::int64_t> probePeak{0};
-
-void* CountedAlloc(std::size_t n) noexcept {
-  auto* head = static_cast<sBlockHead*>(std::malloc(sizeof(sBlockHead) + n));
-  if (!head) return nullptr;
-  head->size = n;
-  head->probe = currentProbe.load();
-  if (head->probe) {
-    const std::int64_t live = probeLive += static_cast<std::int64_t>(n);
-    std::int64_t peak = probePeak.load();
-    while (live > peak && !probePeak.compare_exchange_weak(peak, live)) {
-    }
-  }
-  return head + 1;
-}
-
-void CountedFree(void* p) noexcept {
-  if (!p) return;
-  sBlockHead* head = static_cast<sBlockHead*>(p) - 1;
-  if (head->probe && head->probe == currentProbe.load()) probeLive -= static_cast<std::int64_t>(head->size);
-  std::free(head);
-}
-
-void* CountedAllocOrThrow(std::size_t n) {
-  if (void* p = CountedAlloc(n)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) { return CountedAllocOrThrow(n); }
-void* operator new[](std::size_t n) { return CountedAllocOrThrow(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
-void operator delete(void* p) noexcept { CountedFree(p); }
-void operator delete[](void* p) noexcept { CountedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
-
-namespace {
-
-// Counts what is allocated while it lives; blocks from before it are not its
-// own, so freeing them hides nothing it allocated.
-class PeakProbe {
- public:
-  PeakProbe() {
-    probeLive = 0;
-    probePeak = 0;
-    currentProbe = ++lastProbe;
-  }
-  ~PeakProbe() { currentProbe = 0; }
-  PeakProbe(const PeakProbe&) = delete;
-  PeakProbe& operator=(const PeakProbe&) = delete;
-  std::int64_t Peak() const { return probePeak.load(); }
-};
 
 // What a reader may take for a file of n bytes. One entry at its defaults
 // takes up to a few kilobytes, so the files below are big enough for that

@@ -28,7 +28,7 @@ TEST(BrokenWaveFile, AHugeStatedDataChunkKeepsItsSizeButOnlyTheBytesTheFileHas) 
   WriteText(folder.File("a.wav"), Riff("WAVE", format + "data" + Le(stated, 4) + samples));
   WAVEDATA wave;
   ASSERT_TRUE(LoadWaveFile("a.wav", wave));
-  EXPECT_EQ(wave.dwSize, stated) << "the buffer still gets the stated size, its tail reading zero";
+  EXPECT_EQ(wave.dwSize, stated) << "the stated size is kept; the buffer is made of the bytes held";
   EXPECT_EQ(wave.vecData, (std::vector<std::uint8_t>{0x81, 0x82, 0x83, 0x84}));
 }
 
