@@ -157,6 +157,8 @@ class cGameScene : public cScene, public IScreens {
   int nSavedSubState = 0;
   int bKeyLock = 0;
   int nFrameCounter = 0;
+  // The frames per second the frame driver counted, handed over each frame.
+  int nFps = 0;
   int bHasRankPos = 0;
   std::vector<int> vRankPos;
   std::vector<int> vResults;

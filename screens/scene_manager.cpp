@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/process.h"
 #include "core/timing.h"
+#include "data/stage.h"
 #include "gfx/blit.h"
 #include "gfx/device.h"
 #include "gfx/device_restore.h"
@@ -16,6 +17,7 @@
 #include "platform/video/video.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"
+#include "screens/game_scene.h"
 #include "screens/play_images.h"
 #include "screens/scene_factory.h"
 
@@ -66,10 +68,9 @@ const std::vector<std::uint32_t>& ClearedFrame() {
   return frame;
 }
 
-// Whether the play scene's stage runs faster than the display, so that the
-// frame is copied instead of waiting for the blank or flipping. The play
-// scene does not exist yet: always false, every frame waits or flips.
-bool StageOutrunsDisplay() { return false; }
+// A stage faster than the display cannot wait for its blank: the frame is
+// copied at once and the frame limiter alone paces the game.
+bool StageOutrunsDisplay() { return g_pGameScene.load() && g_Stage.nFrameRate > kDisplayRefreshRate; }
 
 void PresentDirectDraw() {
   IDirectDrawSurface7* primary = PrimarySD.lpDDS ? PrimarySD.lpDDS->lpDDS : nullptr;
@@ -211,6 +212,7 @@ int cSceneManager::Frame() {
   if (cScene* scene = SceneOf(nScene)) scene->Run();
   const DWORD fps = FpsCounter(1);
   const DWORD frameTime = StopwatchElapsed(1);
+  if (cGameScene* play = g_pGameScene.load()) play->nFps = static_cast<int>(fps);
   if (nShowFps) {
     CollectFrameTime(frameTime);
     DrawFrameRateText(nShowFps, fps);

@@ -63,6 +63,7 @@ std::vector<std::uint32_t> latestFrame;
 bool framePending = false;  // latestFrame was not yet taken by the window
 // Set from the program's start, read by the drawing thread.
 std::atomic<bool> verticalBlankWait{false};
+std::atomic<void (*)()> verticalBlankTestWait{nullptr};
 
 // The wake-up event, pushed from any thread. wakeMutex keeps a push from
 // racing with VideoQuit tearing the event queue down. wakePending keeps it
@@ -583,7 +584,10 @@ void VideoCopyLatestFrame(std::vector<std::uint32_t>& out) {
 
 void VideoSetVerticalBlankWait(bool on) { verticalBlankWait.store(on); }
 
+void VideoSetVerticalBlankWaitForTesting(void (*wait)()) { verticalBlankTestWait.store(wait); }
+
 void VideoWaitForVerticalBlank() {
+  if (auto wait = verticalBlankTestWait.load()) return wait();
   if (!verticalBlankWait.load()) return;
   using Clock = std::chrono::steady_clock;
   static const Clock::time_point origin = Clock::now();

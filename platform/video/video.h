@@ -84,6 +84,9 @@ bool VideoPresentPending();
 void VideoSetVerticalBlankWait(bool on);
 void VideoWaitForVerticalBlank();
 constexpr int kDisplayRefreshRate = 60;
+// Test seam: every wait calls `wait` instead, switched on or not (null
+// restores the display's), so a test can run its own clock to the blank.
+void VideoSetVerticalBlankWaitForTesting(void (*wait)());
 
 // Writes 640 x 480 pixels 0x00RRGGBB as an RGB PNG file (a Linux path).
 bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
