@@ -25,6 +25,23 @@ std::int32_t Int32At(const unsigned char* p) {
 
 std::uint16_t UInt16At(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
+void PutLittleEndian(unsigned char* p, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+void Encode(const cKeyConfig& c, unsigned char* block) {
+  for (int i = 0; i < cKeyConfig::kMaxEntries; ++i) {
+    unsigned char* e = block + i * kEntrySize;
+    const cKeyConfigEntry& entry = c.entries[static_cast<std::size_t>(i)];
+    PutLittleEndian(e, static_cast<std::uint32_t>(entry.nDevice), 4);
+    PutLittleEndian(e + 4, entry.wCode, 2);
+    PutLittleEndian(e + 6, entry.wUnused, 2);
+  }
+  PutLittleEndian(block + kEntryCountAt, static_cast<std::uint32_t>(c.nEntryCount), 4);
+  PutLittleEndian(block + kJoystickCountAt, static_cast<std::uint32_t>(c.nJoystickCount), 4);
+  PutLittleEndian(block + kUseFlagAt, static_cast<std::uint32_t>(c.bUseConfig), 4);
+}
+
 cKeyConfig Decode(const unsigned char* block) {
   cKeyConfig c;
   for (int i = 0; i < cKeyConfig::kMaxEntries; ++i) {
@@ -76,12 +93,12 @@ void SetDefaultKeyConfig(cKeyConfig& config) {
 int ReadKeyConfig(const std::string& path, cKeyConfig& config) {
   std::FILE* f = OpenGameFile(path, "rb");
   if (!f) return 0;
-  // One byte more than the block tells a long file from a whole one.
-  unsigned char block[cKeyConfig::kStoredSize + 1] = {};
-  const std::size_t got = std::fread(block, 1, sizeof block, f);
+  // The file's bytes over the block as it stands: a short file leaves the
+  // rest as it was, a long one is read to 108 bytes.
+  unsigned char block[cKeyConfig::kStoredSize];
+  Encode(config, block);
+  std::fread(block, 1, sizeof block, f);
   std::fclose(f);
-  if (got != static_cast<std::size_t>(cKeyConfig::kStoredSize))
-    return Refuse(path, config, got < sizeof block - 1 ? std::to_string(got) + " bytes, not 108" : "more than 108 bytes");
   const cKeyConfig read = Decode(block);
   int entry = -1;
   if (const char* fault = ConfigFault(read, entry))

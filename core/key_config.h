@@ -36,7 +36,8 @@ extern cKeyConfig g_KeyConfig;
 // twelve entries, one joystick, the fixed mapping.
 void SetDefaultKeyConfig(cKeyConfig& config);
 
-// 1 when the file held a whole, sound configuration. A missing file gives 0
-// and leaves the configuration alone; a short or long file, or one with a
-// value no device has, gives the defaults, a report line and 0.
+// Reads up to 108 bytes of the file over the configuration's block (a short
+// file leaves the rest as it was); 1 when the result is sound. A missing file
+// gives 0 and leaves the configuration alone; a result with a value no device
+// has gives the defaults, a report line and 0.
 int ReadKeyConfig(const std::string& path, cKeyConfig& config);

@@ -1,5 +1,6 @@
 // The key configuration: its defaults, a hand-made KeyConfig.dat read back,
-// and the broken files that give the defaults and a report line.
+// short and long files read over the block up to 108 bytes, and the broken
+// files that give the defaults and a report line.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -98,9 +99,6 @@ TEST_F(KeyConfigTest, ABrokenFileGivesTheDefaultsAndAReportLine) {
     std::string bytes;
     const char* why;
   } cases[] = {
-      {"", "0 bytes, not 108"},
-      {MixedFile().s.substr(0, 104), "104 bytes, not 108"},
-      {MixedFile().s + '\0', "more than 108 bytes"},
       {MixedFile(3).s, "an entry count outside 4..12"},
       {MixedFile(13).s, "an entry count outside 4..12"},
       {MixedFile(10, -1).s, "a joystick count outside 0..16"},
@@ -124,6 +122,46 @@ TEST_F(KeyConfigTest, ABrokenFileGivesTheDefaultsAndAReportLine) {
     expected += std::string("KeyConfig.dat : ") + c.why + "; the default keys are used\n";
   }
   EXPECT_EQ(Report(), expected);
+}
+
+TEST_F(KeyConfigTest, AShortFileLeavesTheRestOfTheBlockAndALongOneIsReadTo108Bytes) {
+  KeyConfigBytes keys;
+  for (int i = 0; i < 12; ++i) keys.Entry(K, static_cast<std::uint16_t>('A' + i));
+  const std::string mixed = MixedFile().s;
+  cKeyConfig mixedRead;
+  WriteText(folder.File("KeyConfig.dat"), mixed);
+  ASSERT_EQ(ReadKeyConfig("KeyConfig.dat", mixedRead), 1);
+  cKeyConfig defaults;
+  SetDefaultKeyConfig(defaults);
+  cKeyConfig lettered = defaults;
+  for (int i = 0; i < 12; ++i) lettered.entries[i] = {K, static_cast<std::uint16_t>('A' + i), 0};
+  cKeyConfig eightLettered = lettered;
+  eightLettered.nEntryCount = 8;
+  const struct {
+    const char* name;
+    std::string bytes;
+    cKeyConfig expected;
+  } cases[] = {
+      {"empty: the block as it was", "", defaults},
+      {"the entries alone: the counts and the flag as they were", keys.s, lettered},
+      {"to the entry count", keys.s + KeyConfigBytes().Int(8).s, eightLettered},
+      {"cut inside an entry", keys.s.substr(0, 21), [&] {
+         cKeyConfig c = defaults;
+         c.entries[0] = lettered.entries[0];
+         c.entries[1] = lettered.entries[1];
+         c.entries[2].wCode = 'C';  // the code's low byte from the file, its high byte as it was
+         return c;
+       }()},
+      {"one byte more", mixed + '\x07', mixedRead},
+      {"a long tail", mixed + std::string(400, '\x55'), mixedRead},
+  };
+  for (const auto& c : cases) {
+    WriteText(folder.File("KeyConfig.dat"), c.bytes);
+    cKeyConfig read = defaults;
+    EXPECT_EQ(ReadKeyConfig("KeyConfig.dat", read), 1) << c.name;
+    EXPECT_EQ(read, c.expected) << c.name;
+  }
+  EXPECT_EQ(Report(), "") << "nothing to report";
 }
 
 TEST_F(KeyConfigTest, OnlyTheEntriesInUseAreChecked) {
