@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/raster/raster.h"
@@ -124,6 +125,16 @@ struct D3DCAPS9 {
   DWORD TextureCaps = 0;
   DWORD MaxTextureWidth = 0;
   DWORD MaxTextureHeight = 0;
+  DWORD MaxTextureBlendStages = 0;
+  DWORD MaxSimultaneousTextures = 0;
+};
+
+// The display driver of an adapter: its file name, its description and its
+// version, four 16-bit parts from the most significant down.
+struct D3DADAPTER_IDENTIFIER9 {
+  char Driver[512] = {};
+  char Description[512] = {};
+  std::int64_t DriverVersion = 0;
 };
 
 struct D3DDISPLAYMODE {
@@ -232,11 +243,18 @@ class IDirect3DDevice9 : public IDirect3DResource9 {
   virtual HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
                                 IDirect3DSurface9* target, const POINT* point) = 0;
   virtual HRESULT SetDialogBoxMode(BOOL on) = 0;
+  // Bytes of video memory left for textures and render targets.
+  virtual UINT GetAvailableTextureMem() = 0;
 };
 
 class IDirect3D9 : public IDirect3DResource9 {
  public:
   virtual HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) = 0;
+  virtual HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* out) = 0;
+  // D3D_OK when a resource of that kind, format and usage can be made on
+  // the display format; D3DERR_NOTAVAILABLE when not.
+  virtual HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT displayFormat, DWORD usage,
+                                    D3DRESOURCETYPE resource, D3DFORMAT format) = 0;
   virtual HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) = 0;
   virtual HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags,
                                D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** out) = 0;
@@ -280,4 +298,21 @@ const std::vector<std::uint32_t>& D3D9TestLastPresentedFrame();
 // The DirectX interface level the display driver reports (9 unless a test
 // sets less).
 int D3D9DriverInterfaceVersion();
+
+// What the DirectX diagnostic provider says of the system and of each display
+// device, named by the provider's properties. The software device is the one
+// display device: no chip of its own, nothing accelerated.
+struct D3D9DisplayDiagnostics {
+  std::string strChipType;       // szChipType
+  std::string strDisplayMemory;  // szDisplayMemoryEnglish
+  std::string strDdiVersion;     // szDDIVersionEnglish
+  bool bDDAcceleration = false;  // bDDAccelerationEnabled
+  bool b3DAcceleration = false;  // b3DAccelerationEnabled
+  bool bAgp = false;             // bAGPEnabled
+};
+struct D3D9Diagnostics {
+  std::string strDirectXVersion;  // szDirectXVersionLongEnglish
+  std::vector<D3D9DisplayDiagnostics> devices;
+};
+D3D9Diagnostics D3D9GetDiagnostics();
 void D3D9TestSetDriverInterfaceVersion(int version);

@@ -13,6 +13,9 @@
 class D3DDevice;
 
 constexpr DWORD kDefaultVideoMemory = 256u * 1024u * 1024u;
+// What the one adapter calls its driver and itself.
+constexpr const char* kSoftwareDriver = "software";
+constexpr const char* kSoftwareDevice = "Software rasterizer";
 constexpr DWORD kDefaultMaxTextureSize = 4096;
 constexpr UINT kDefaultBackBufferWidth = 640;
 constexpr UINT kDefaultBackBufferHeight = 480;
@@ -207,6 +210,7 @@ class D3DDevice final : public IDirect3DDevice9 {
   HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* target,
                         const POINT* point) override;
   HRESULT SetDialogBoxMode(BOOL on) override;
+  UINT GetAvailableTextureMem() override;
 
   // Bookkeeping for the objects the device made.
   void Register(D3DChild* child) { m_children.push_back(child); }

@@ -2,6 +2,7 @@
 // draws quads of four transformed vertices into its render target with the
 // rasterizer and shows the back buffer through the video layer.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/d3d9/d3d9_internal.h"
@@ -465,11 +466,19 @@ HRESULT D3DDevice::UpdateSurface(IDirect3DSurface9* sourceSurface, const RECT* s
 
 HRESULT D3DDevice::SetDialogBoxMode(BOOL) { return D3D_OK; }
 
+UINT D3DDevice::GetAvailableTextureMem() {
+  const std::size_t budget = D3D9Switches().dwVideoMemory.load();
+  return static_cast<UINT>(budget - std::min(budget, m_videoUsed));
+}
+
 namespace {
 
 class D3D final : public IDirect3D9 {
  public:
   HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override;
+  HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* out) override;
+  HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT displayFormat, DWORD usage,
+                            D3DRESOURCETYPE resource, D3DFORMAT format) override;
   HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
   HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags,
                        D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** out) override;
@@ -489,7 +498,31 @@ HRESULT D3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) {
   caps->TextureCaps = switches.dwTextureCaps.load();
   caps->MaxTextureWidth = switches.dwMaxTextureSize.load();
   caps->MaxTextureHeight = switches.dwMaxTextureSize.load();
+  // Quads are drawn through texture stage 0 alone.
+  caps->MaxTextureBlendStages = 1;
+  caps->MaxSimultaneousTextures = 1;
   return D3D_OK;
+}
+
+HRESULT D3D::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER9* out) {
+  if (adapter != 0 || !out) return D3DERR_INVALIDCALL;
+  *out = D3DADAPTER_IDENTIFIER9{};
+  std::snprintf(out->Driver, sizeof out->Driver, "%s", kSoftwareDriver);
+  std::snprintf(out->Description, sizeof out->Description, "%s", kSoftwareDevice);
+  // Versioned by the interface level it draws for: 9.0.0.0.
+  out->DriverVersion = static_cast<std::int64_t>(D3D9DriverInterfaceVersion()) << 48;
+  return D3D_OK;
+}
+
+HRESULT D3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT displayFormat, DWORD usage,
+                               D3DRESOURCETYPE resource, D3DFORMAT format) {
+  if (adapter != 0 || type != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
+  if (resource != D3DRTYPE_SURFACE && resource != D3DRTYPE_TEXTURE) return D3DERR_INVALIDCALL;
+  RasterFormat raster = RasterFormat::X8R8G8B8;
+  if (!D3D9RasterFormat(displayFormat, raster) || !D3D9RasterFormat(format, raster)) return D3DERR_NOTAVAILABLE;
+  // Plain surfaces are plain; textures may also be render targets or dynamic.
+  const DWORD supported = resource == D3DRTYPE_TEXTURE ? D3DUSAGE_RENDERTARGET | D3DUSAGE_DYNAMIC : 0;
+  return (usage & ~supported) == 0 ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
 HRESULT D3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {

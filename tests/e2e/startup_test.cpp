@@ -241,7 +241,7 @@ TEST(Startup, TheEndReportsTheFontAtlasesOfTheFirstTwoFonts) {
     const char* ini;
     const char* tail;
   } cases[] = {{"Direct3D=0\nWindowMode=1\nBpp=32\nExit\n", "\nFont10 : 256\nFont16 : 256\n"},
-               {"Direct3D=1\nWindowMode=1\nExit\n", "\nD3DCAPS2_DYNAMICTEXTURES\n"}};
+               {"Direct3D=1\nWindowMode=1\nExit\n", "\nDirect3D : ×\nAGP : ×\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ini);
     ScopedGameFolder folder;

@@ -97,6 +97,7 @@ class ForwardingDevice : public IDirect3DDevice9 {
     return m_inner->UpdateSurface(s, r, t, p);
   }
   HRESULT SetDialogBoxMode(BOOL on) override { return m_inner->SetDialogBoxMode(on); }
+  UINT GetAvailableTextureMem() override { return m_inner->GetAvailableTextureMem(); }
 
  private:
   IDirect3DDevice9* m_inner;
