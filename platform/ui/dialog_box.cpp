@@ -233,8 +233,10 @@ INT_PTR RunDialog(const DlgTemplate& source, HWND parent, DLGPROC procedure, LPA
   The().running.push_back(&d);
   InstallEventRouting(true);
   HWND first = FirstTabStop(d);
-  if (SendMessageA(d.hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam) && first && !d.ended)
-    FocusControl(d, first, true);
+  const bool focusFirst = SendMessageA(d.hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam) != 0;
+  // FALSE keeps the focus the dialog set; one that set none is activated
+  // with its first tab stop focused, as TRUE asks.
+  if (first && !d.ended && (focusFirst || !d.focus)) FocusControl(d, first, true);
   // Shown once it has placed and named itself.
   if (!d.ended) OpenPicture(d);
   if (!d.ended) RunModalLoop(d);

@@ -120,8 +120,10 @@ TEST_F(LiveFramework, CommandSentFromACommandHandlerIsIgnored) {
     bool fromHandler;
     std::vector<WORD> commands;
   } cases[] = {
-      {"from the Other button's handler", true, {kOther}},
-      {"from outside any handler", false, {kCheck, kOther}},
+      // The edit, the first tab stop, takes the focus at the open and loses
+      // it to the click: its EN_SETFOCUS and EN_KILLFOCUS are commands too.
+      {"from the Other button's handler", true, {kEdit, kEdit, kOther}},
+      {"from outside any handler", false, {kEdit, kCheck, kEdit, kOther}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

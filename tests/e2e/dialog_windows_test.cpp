@@ -121,11 +121,12 @@ TEST_F(DialogWindows, TheStartDialogIsChosenWithKeysAndKeptInBootDat) {
   EXPECT_EQ(before.At(c.At(1), c.AtY(1)), kFace);
   EXPECT_EQ(dot(before, 20, 30), kBlack) << "Direct3D chosen at (20, 30)";
   EXPECT_NE(dot(before, 80, 30), kBlack) << "DirectDraw at (80, 30) not chosen";
-  EXPECT_EQ(before.At(c.At(80) + 4, c.AtY(105) + 4), kFace) << "the Start button at (80, 105)";
+  EXPECT_EQ(before.At(c.At(80) + 6, c.AtY(105) + 6), kFace) << "the Start button at (80, 105)";
+  EXPECT_EQ(before.At(c.At(80) + 4, c.AtY(105) + 4), kBlack) << "it opens focused: the dotted mark";
   EXPECT_EQ(before.At(c.At(50) + 5, c.AtY(85) + 5), kWhite) << "the clear check box at (50, 85)";
 
-  // Start, Cancel, the chosen radio; the other radio; the check box.
-  ASSERT_TRUE(m_Display.Keys({"Tab", "Tab", "Tab", "Down", "Tab", "space"}));
+  // From Start: Cancel, the chosen radio; the other radio; the check box.
+  ASSERT_TRUE(m_Display.Keys({"Tab", "Tab", "Down", "Tab", "space"}));
   ASSERT_TRUE(program.WaitUntil([&] { return dot(Shot(), 80, 30) == kBlack; }, "DirectDraw chosen"));
   const Screenshot chosen = Shot();
   EXPECT_NE(dot(chosen, 20, 30), kBlack);

@@ -34,6 +34,13 @@ TEST_F(LiveDialog, InitDialogReturningFalseKeepsTheFocusItSet) {
   EXPECT_EQ(focus, kOther);
 }
 
+TEST_F(LiveDialog, InitDialogReturningFalseWithoutAFocusOpensOnTheFirstTabStop) {
+  TheRecord().initReturnsTrue = false;
+  WORD focus = 0;
+  Run({Look([&](HWND) { focus = FocusId(); })});
+  EXPECT_EQ(focus, kEdit) << "the activation focuses the first tab stop";
+}
+
 TEST_F(LiveDialog, ReturnEscapeAndCloseEndTheDialogAsTheWindowManagerDoes) {
   const struct {
     const char* name;
