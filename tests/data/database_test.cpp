@@ -171,17 +171,26 @@ TEST_F(DatabaseFileTest, ALoadTellsTheValidatorsTheCountsAndClearsEffectZero) {
   EXPECT_EQ(EffectRecordCount(), 7);
 }
 
+// Record 0 is "none" and the play reads it for every character's animation
+// set and every stage without music: a file of count 0 still gives it.
 TEST_F(DatabaseFileTest, AnEmptyListIsGivenItsDefaultRecordZero) {
   cDatabase db;
-  db.vecAnimes.clear();
-  db.vecCharaEffects.clear();
+  const auto clear = [](auto&... lists) { (lists.clear(), ...); };
+  clear(db.vecAnimeSets, db.vecAnimes, db.vecBmpCharaExcs, db.vecSwordTypes, db.vecEffects, db.vecCharaEffects,
+        db.vecScrEffects, db.vecPictures, db.vecSounds, db.vecBgms);
   WriteDatabaseFiles(db);
   std::string err;
   ASSERT_TRUE(LoadCapturing(err)) << err;
-  ASSERT_EQ(g_Database.vecAnimes.size(), 1u);
-  EXPECT_EQ(g_Database.vecAnimes[0].strName, "なし");
-  ASSERT_EQ(g_Database.vecCharaEffects.size(), 1u);
-  EXPECT_EQ(g_Database.vecCharaEffects[0].nKind, 0);
+  const cDatabase& loaded = g_Database;
+  const std::size_t sizes[] = {loaded.vecAnimeSets.size(),  loaded.vecAnimes.size(),      loaded.vecBmpCharaExcs.size(),
+                               loaded.vecSwordTypes.size(), loaded.vecEffects.size(),     loaded.vecCharaEffects.size(),
+                               loaded.vecScrEffects.size(), loaded.vecPictures.size(),    loaded.vecSounds.size(),
+                               loaded.vecBgms.size()};
+  for (std::size_t i = 0; i < std::size(sizes); ++i) EXPECT_EQ(sizes[i], 1u) << "file " << i;
+  ASSERT_EQ(loaded.vecAnimes.size(), 1u);
+  EXPECT_EQ(loaded.vecAnimes[0].strName, "なし");
+  ASSERT_EQ(loaded.vecCharaEffects.size(), 1u);
+  EXPECT_EQ(loaded.vecCharaEffects[0].nKind, 0);
 }
 
 // Breaks one file of a sound set; the load must fail naming that file and

@@ -23,6 +23,7 @@
 #include "data/stage.h"
 #include "data/system_data.h"
 #include "platform/input/input_devices.h"
+#include "platform/input/virtual_keys.h"
 #include "platform/win/time.h"
 #include "screens/menu.h"
 #include "screens/start_play.h"
@@ -38,10 +39,13 @@ constexpr int kFreePlay = 3;
 constexpr int kReplay = 4;
 
 // The keyboard as a script of frames: Z (the decide button) is held on the
-// listed frames, counted from 1 by the polls. A hook may run at a frame.
+// listed frames, counted from 1 by the polls, and the held keys throughout.
+// A hook may run at a frame.
 class ScriptedKeys : public InputSource {
  public:
-  bool KeyHeld(int virtualKey) override { return virtualKey == 'Z' && decideFrames.count(frame) != 0; }
+  bool KeyHeld(int virtualKey) override {
+    return (virtualKey == 'Z' && decideFrames.count(frame) != 0) || held.count(virtualKey) != 0;
+  }
   bool ReadJoystick(UINT, JoystickState&) override { return false; }
   void FrameBegins() override {
     ++frame;
@@ -49,6 +53,7 @@ class ScriptedKeys : public InputSource {
   }
 
   std::set<int> decideFrames;
+  std::set<int> held;
   int frame = 0;
   int hookFrame = -1;
   void (*hook)() = nullptr;
@@ -319,6 +324,32 @@ TEST_F(PlayStatesTest, DecideAfterANewRecordEntersTheNameShowsTheRankingThenLeav
   EXPECT_EQ(first.bUsed, 1);
   EXPECT_EQ(first.strPlayerName, "abc");
   EXPECT_EQ(first.nScore, 2100);
+  g_OptionData = cOptionData();
+}
+
+// A test play records its results and their places although the run keeps
+// no rankings: its result offers the F3 entry (the hint), and F3 enters
+// nothing.
+TEST_F(PlayStatesTest, ATestPlaysResultOffersF3AndF3EntersNoName) {
+  g_SystemData.vecModes[2].bRanking = 1;
+  g_SystemData.vecModes[2].vecRankingKinds = {1, 0, 0, 0, 0};
+  g_Stage.vecRankFlags = {1, 0, 0, 0, 0};
+  g_RankingData.Reset();
+  g_OptionData.nNameEntryMode = 0;
+  g_bTestPlay = 1;
+  scene->EndStage();
+  ASSERT_EQ(scene->vRankPos, (std::vector<int>{0, -1, -1, -1, -1})) << "the place the hint offers";
+  g_Stage.bAutoResult = 0;
+  g_Stage.bResultImage = 0;
+  scene->nState = cGameScene::kStateResult;
+  scene->nSubState = 0;
+  sound.requests.clear();
+  keys.held = {VK_F3};
+  for (int frame = 0; frame < 3; ++frame) scene->Result();
+  EXPECT_EQ(scene->bNameEntered, 0);
+  EXPECT_TRUE(SystemSounds(sound).empty()) << "no entry sound";
+  EXPECT_EQ(g_RankingData.Table(0).vEntry[0].bUsed, 0);
+  EXPECT_EQ(scene->nState, cGameScene::kStateResult);
   g_OptionData = cOptionData();
 }
 

@@ -345,6 +345,23 @@ TEST_F(TitleSceneTest, LeavingFadesOutThenCommitsTheNextSceneOverTheClosedScreen
   EXPECT_EQ(g_MenuCursor.Depth(), 1);
   EXPECT_EQ(g_MenuCursor.Current().nRow, 0);
   EXPECT_EQ(PixelOf(BackBuffer, 320, 240), PalNumToRGB(16) & 0xFFFFFF);
+  EXPECT_EQ(scene->nState, cTitleScene::kStateLeave) << "the scene keeps its state: the switch deletes it";
+}
+
+// Direct3D darkens what the back buffer holds, and the title draws nothing
+// while it leaves: each step's quad lies over the last step's picture, so
+// the fade compounds (at 36 degrees the product of the sines from 90, 17 %)
+// where DirectDraw fades its snapshot by the sine itself (59 %).
+TEST_F(TitleSceneTest, TheDirect3DClosingFadeDarkensTheLastStepsPicture) {
+  g_SceneManager.nMenuType = 5;
+  StartMenu();
+  g_SceneManager.nFadeSpeed = 6;
+  Frame(0, kDecide);
+  ASSERT_EQ(PixelOf(BackBuffer, 4, 4), kTitleColour);
+  for (int angle = 90; angle >= 36; angle -= 6) Frame(0, 0);
+  EXPECT_EQ(PixelOf(BackBuffer, 4, 4), 0x09111AU) << "0x33, 0x66, 0x99 at about 17 %";
+  for (int frames = 0; g_SceneManager.nScene == 0 && frames < 20; ++frames) Frame(0, 0);
+  EXPECT_EQ(g_SceneManager.nScene, 5) << "the fade ran to its end";
 }
 
 // ---- continuing from a save slot -------------------------------------------------

@@ -443,6 +443,29 @@ TEST_F(WorldMapSceneTest, TheFadeInDecidesWhatAnAutomaticEntranceDoes) {
   EXPECT_TRUE(Sounds().empty()) << "no question, no sound";
 }
 
+// A start by itself remembers the entrance as the cell before the move, so
+// the stage abandoned brings the figure back onto the entrance, which then
+// asks (arriving on it) instead of starting by itself.
+TEST_F(WorldMapSceneTest, AnAbandonedAutomaticStartAsksAgain) {
+  g_SaveData.nMapX = kAutoCell.x;
+  g_SaveData.nMapY = kAutoCell.y;
+  g_SceneManager.nPrevScene = 0;
+  Start();
+  ASSERT_EQ(scene->nState, cWorldMapScene::kStateLeave) << "started by itself";
+  EXPECT_EQ((Cell{g_SaveData.nMapPageX, g_SaveData.nMapPageY}), kAutoCell);
+
+  // Back from the play scene's pause menu.
+  g_SaveData.bMapEvent = 1;
+  g_SceneManager.nPrevScene = 4;
+  g_SceneManager.nNextScene = 1;
+  Start();
+  EXPECT_EQ(scene->nState, cWorldMapScene::kStateMap);
+  EXPECT_EQ(CursorCell(), kAutoCell) << "the cell before the move is the entrance";
+  Frame(0);
+  EXPECT_EQ(scene->nState, cWorldMapScene::kStateEnterStage) << "the question, not a start";
+  EXPECT_EQ(g_SceneManager.nNextScene, 1);
+}
+
 TEST_F(WorldMapSceneTest, AMissingAutomaticStageShowsItsBoxOnceAndAsksToClose) {
   g_SaveData.nMapX = kMissingCell.x;
   g_SaveData.nMapY = kMissingCell.y;
