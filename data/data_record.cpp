@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/checked_access.h"
+#include "core/error_box.h"
 #include "core/log.h"
 #include "platform/win/file_system.h"
 
@@ -599,3 +600,5 @@ void ShowLoadError(std::string_view name) {
   else
     ReportPrintBox("%s の読み込みに失敗しました！", n.c_str());
 }
+
+void ShowSaveError(std::string_view name) { ErrorBoxF("%s の保存に失敗しました！", std::string(name).c_str()); }

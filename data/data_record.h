@@ -395,3 +395,6 @@ void ShiftListUp(List& list, std::size_t k) {
 
 // Reports a file that could not be read: report log, error log, error box.
 void ShowLoadError(std::string_view name);
+// Tells the player that a file could not be written (an error box; the
+// report log already has the reason from the write).
+void ShowSaveError(std::string_view name);

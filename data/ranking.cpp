@@ -161,10 +161,12 @@ std::string MakeSafeFileComponent(std::string_view text) {
   return safe;
 }
 
+bool HasRankingFile(int mode) { return mode >= 0 && mode < static_cast<int>(std::size(kRankingFolders)); }
+
 int MakeRankingPath(std::string& out, int mode, std::string_view stageName, int suffixFlag,
                     int suffixA, int suffixB) {
   out.clear();
-  if (mode < 0 || mode >= static_cast<int>(std::size(kRankingFolders))) return 0;
+  if (!HasRankingFile(mode)) return 0;
   const RankingFolder& folder = kRankingFolders[mode];
   std::string name(stageName);
   if (folder.bSuffix) AppendStageSuffix(name, suffixFlag, suffixA, suffixB);
@@ -186,7 +188,9 @@ int SaveRanking(cRankingData& data, int mode, std::string_view stageName, int su
                 int suffixA, int suffixB) {
   std::string path;
   if (!MakeRankingPath(path, mode, stageName, suffixFlag, suffixA, suffixB)) return 0;
-  return data.SaveToFile(path) ? 1 : 0;
+  if (data.SaveToFile(path)) return 1;
+  ShowSaveError(path);
+  return 0;
 }
 
 int CountDigits(std::int32_t v) {

@@ -99,6 +99,8 @@ extern cRankingData g_RankingData;
 // text stays empty (callers add an extension).
 std::string MakeSafeFileComponent(std::string_view text);
 
+// Whether a play mode keeps its rankings in files (a replay does not).
+bool HasRankingFile(int mode);
 // The ranking file of a play mode (0 story, 1 challenge, 2 free play) and
 // stage; the suffix (flag, a, b) is the numbered-stage suffix of the
 // progress record. 0 for a mode without rankings.
@@ -109,8 +111,9 @@ int MakeRankingPath(std::string& out, int mode, std::string_view stageName, int 
 // one) and the result is 0.
 int LoadRanking(cRankingData& data, int mode, std::string_view stageName, int suffixFlag,
                 int suffixA, int suffixB);
-// 1 when written. The write is atomic: on failure the old file stays and
-// the result is 0, with nothing shown (the report log has the reason).
+// 1 when written. The write is atomic: on failure the old file stays, the
+// save error is shown (the report log has the reason) and the result is 0.
+// A mode without a ranking file writes nothing and shows nothing: 0.
 int SaveRanking(cRankingData& data, int mode, std::string_view stageName, int suffixFlag,
                 int suffixA, int suffixB);
 

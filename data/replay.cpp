@@ -196,18 +196,15 @@ int SaveReplayFile(const cReplay& replay, std::string_view path, const cStage& s
   cReplay log(replay);
   cSaveData save(progress);
   DataFile* file = OpenDataFileWrite(path);
-  if (!file) {
-    ReportPrint("リプレイの保存に失敗しました: %s", std::string(path).c_str());
-    return 0;
+  if (file) {
+    stage.WriteReplayPart(*file, snapshot);
+    log.Write(*file);
+    save.Write(*file);
+    if (CloseDataFile(file)) return 1;
   }
-  stage.WriteReplayPart(*file, snapshot);
-  log.Write(*file);
-  save.Write(*file);
-  if (!CloseDataFile(file)) {
-    ReportPrint("リプレイの保存に失敗しました: %s", std::string(path).c_str());
-    return 0;
-  }
-  return 1;
+  ReportPrint("リプレイの保存に失敗しました: %s", std::string(path).c_str());
+  ShowSaveError(path);
+  return 0;
 }
 
 int LoadReplayFile(cReplay& replay, std::string_view path, cStage& stage, cStage& snapshot,

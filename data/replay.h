@@ -96,7 +96,8 @@ extern ReplayPlayback g_ReplayPlayback;
 inline std::int32_t ReplayDataVersion() { return g_ReplayPlayback.nDataVersion; }
 
 // 1 when written. On failure the old file is left as it was, the report log
-// has a line and the result is 0. Nothing passed in is changed.
+// has a line, the save error is shown and the result is 0. Nothing passed in
+// is changed.
 int SaveReplayFile(const cReplay& replay, std::string_view path, const cStage& stage,
                    const cStage& snapshot, const cSaveData& progress);
 

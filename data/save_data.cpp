@@ -394,7 +394,10 @@ bool cSaveData::SaveStorySlot(int slot) {
   timeStamp = CurrentLocalTime();
   std::string path;
   MakeStorySlotPath(path, slot);
-  if (!SaveToFile(path)) return false;
+  if (!SaveToFile(path)) {
+    ShowSaveError(path);
+    return false;
+  }
   if (static_cast<std::size_t>(slot) < g_SaveSlots.size())
     g_SaveSlots[static_cast<std::size_t>(slot)].SetFromSave(*this);
   return true;

@@ -187,7 +187,8 @@ class cSaveData : public cDataRecord {
   void Clamp();
 
   // Written atomically; the slot is marked used only when the file is there.
-  // False for a slot outside 0..98 or a failed write (old file kept).
+  // False for a slot outside 0..98 or a failed write (old file kept, the
+  // save error shown).
   bool SaveStorySlot(int slot);
   // 1 when the slot file was read (then the story lives rule is applied);
   // 0 with this record unchanged when it was missing, newer or broken.

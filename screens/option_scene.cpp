@@ -124,8 +124,12 @@ void ApplyMusicSwitch() {
   g_SceneManager.bBgmLoop = 0;
 }
 
-// The writer reports a failure itself.
-bool SaveOptions() { return g_OptionData.SaveToFile(g_DataPaths[DP_OPTION]) != 0; }
+bool SaveOptions() {
+  const std::string& path = g_DataPaths[DP_OPTION];
+  if (g_OptionData.SaveToFile(path)) return true;
+  ShowSaveError(path);
+  return false;
+}
 
 cOptionScene::cOptionScene() : cMenuScene(3) {}
 

@@ -69,6 +69,6 @@ class cOptionScene : public cMenuScene {
 // music is off, starts it again when it is on, and makes the next music
 // request play even if it names the piece asked for last.
 void ApplyMusicSwitch();
-// Writes the options to "user_data\\Option.dat"; a failure is reported and
-// changes nothing in memory.
+// Writes the options to "user_data\\Option.dat"; a failure is shown to the
+// player in a box and changes nothing in memory.
 bool SaveOptions();

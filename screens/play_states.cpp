@@ -522,10 +522,14 @@ void cGameScene::EnterRankingName() {
     }
     save.strPlayerName = strRankName;
   }
-  m_World.Sound().PlaySystemSound(kSoundRankingEntered);
   for (int k = 0; k < kRankingKindCount; ++k)
     if (CheckedAt(vRankPos, k) != -1) g_RankingData.Table(k).Insert(strRankName, CheckedAt(vResults, k));
-  SaveRanking(g_RankingData, PlayMode(), save.strStageName, save.nLink1, save.nLink2, save.nLink3);
+  // A ranking whose file could not be written has shown its box instead of
+  // the entered sound.
+  const int mode = PlayMode();
+  if (SaveRanking(g_RankingData, mode, save.strStageName, save.nLink1, save.nLink2, save.nLink3) ||
+      !HasRankingFile(mode))
+    m_World.Sound().PlaySystemSound(kSoundRankingEntered);
   bNameEntered = 1;
   RunRankingLoop();
   // A close asked for while the table showed ended the loop: ask again.

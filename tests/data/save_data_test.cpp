@@ -17,6 +17,7 @@
 #include "data/system_data.h"
 #include "data/world_map.h"
 #include "platform/win/file_system.h"
+#include "platform/win/message_box.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/temp_folder.h"
@@ -306,13 +307,20 @@ TEST_F(SaveDataTest, AFailedWriteKeepsTheOldFileAndLeavesTheSlotUnmarked) {
   small.rlim_cur = 1024;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   s.nTotalScore = 5;
+  SetAutomationAnswers({});
+  testing::internal::CaptureStderr();
   const bool replaced = s.SaveStorySlot(3);
   const bool created = s.SaveStorySlot(4);
   setrlimit(RLIMIT_FSIZE, &previous);
   std::signal(SIGXFSZ, oldHandler);
+  const std::string err = testing::internal::GetCapturedStderr();
 
   EXPECT_FALSE(replaced);
   EXPECT_FALSE(created);
+  // The player is told, once for each slot.
+  for (const char8_t* box : {u8"MessageBox [エラー] user_data\\story\\Story04.dat の保存に失敗しました！",
+                             u8"MessageBox [エラー] user_data\\story\\Story05.dat の保存に失敗しました！"})
+    EXPECT_NE(err.find(reinterpret_cast<const char*>(box)), std::string::npos) << err;
   EXPECT_EQ(ReadText(folder.File("user_data/story/Story04.dat")), old);
   EXPECT_FALSE(Exists(folder.File("user_data/story/Story05.dat")));
   EXPECT_EQ(g_SaveSlots[3].bUsed, 0);

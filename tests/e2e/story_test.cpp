@@ -1,8 +1,9 @@
 // The default game played from the title by scripted keys, as a player
 // would: a story game saved, quit and continued, a challenge stage with its
 // ranking name, a free play to the clear, a replay saved and played back,
-// and the whole story from the first stage to the castle. Judged by the
-// frame hashes, dumped pixels and the files in user_data.
+// and the whole story from the first stage to the castle; saves and
+// rankings that cannot be written, told in a box while the game goes on.
+// Judged by the frame hashes, dumped pixels and the files in user_data.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -270,6 +271,61 @@ TEST_F(Story, AutoSaveSwitchedOnBeforeAQuitStillSavesTheContinuedGame) {
   EXPECT_EQ(autoSaved.vecStageFlags.at(2), 1);
 }
 
+// A slot whose file cannot be written (a folder in its place, which holds
+// for root too): the box and no saved game in it; the slot list goes on and
+// the next slot takes the game. What stood in the way is left alone.
+TEST_F(Story, AStorySaveThatCannotBeWrittenIsToldAndTheNextSlotTakesTheGame) {
+  std::filesystem::create_directories(File("user_data/story/Story01.dat/kept"));
+  // The map menu on the map after Stage1: slot 1 refused, then slot 2.
+  static constexpr struct {
+    int after;
+    const char* keys;
+  } kPresses[] = {{0, "X"}, {60, "Z"}, {80, "Z"}, {100, "Up"}, {105, "Z"}, {115, "Down"}, {125, "Z"}, {135, "Up"},
+                  {140, "Z"}};
+  std::string keys = TitleRowKeys(kNewGame) + PlayStage(1, kStage1Offset);
+  for (const auto& p : kPresses) keys += At(1060 + p.after, p.keys);
+  Play(keys + At(1280, "Escape"), {"ok"}, 0);
+  const std::string box = U8(u8"MessageBox [エラー] user_data\\story\\Story01.dat の保存に失敗しました！");
+  const std::size_t at = Err().find(box);
+  ASSERT_NE(at, std::string::npos) << Err();
+  EXPECT_EQ(Err().find(box, at + 1), std::string::npos) << "told once: " << Err();
+  EXPECT_FALSE(Said("no answer left")) << Err();
+  EXPECT_TRUE(std::filesystem::is_directory(File("user_data/story/Story01.dat/kept")));
+  const cSaveData saved = SaveFile("user_data\\story\\Story02.dat");
+  EXPECT_EQ(saved.nTotalScore, 100);
+  EXPECT_EQ(saved.vecStageFlags.at(1), 1);
+  EXPECT_EQ(saved.nSaveSlot, 1);
+}
+
+// The auto-save on the map after a stage, into a slot that cannot be
+// written: the box, then the map goes on and its menu saves the game with
+// Stage2 cleared into another slot; the slot continued from is untouched.
+TEST_F(Story, AnAutoSaveThatCannotBeWrittenIsToldAndTheMapGoesOn) {
+  Play(NewGameSavedAndQuit(), {}, 0);
+  // The continued game remembers slot 2, where a folder stands.
+  cSaveData continued = SaveFile(kSlot1);
+  ASSERT_EQ(continued.bAutoSave, 1);
+  continued.nSaveSlot = 1;
+  ASSERT_TRUE(continued.SaveToFile(kSlot1));
+  const std::string slot1 = ReadText(File("user_data/story/Story01.dat"));
+  std::filesystem::create_directories(File("user_data/story/Story02.dat"));
+
+  // Back on the map after Stage2; its menu's slot list opens on slot 2:
+  // one down to slot 3, saved there.
+  const int o = kStage2Offset, menu = o + 1000;
+  const std::string keys = ContinueToStage2() + PlayStage(2, o) + At(menu, "X") + At(menu + 60, "Z") +
+                           At(menu + 80, "Down") + At(menu + 90, "Z") + At(menu + 100, "Up") + At(menu + 105, "Z") +
+                           At(menu + 200, "Escape");
+  Play(keys, {"ok"}, 0);
+  EXPECT_TRUE(Said(U8(u8"MessageBox [エラー] user_data\\story\\Story02.dat の保存に失敗しました！"))) << Err();
+  EXPECT_FALSE(Said("no answer left")) << Err();
+  EXPECT_EQ(ReadText(File("user_data/story/Story01.dat")), slot1);
+  const cSaveData saved = SaveFile("user_data\\story\\Story03.dat");
+  EXPECT_EQ(saved.vecStageFlags.at(1), 1);
+  EXPECT_EQ(saved.vecStageFlags.at(2), 1);
+  EXPECT_EQ(saved.bAutoSave, 1);
+}
+
 // ---- the challenge and its ranking ---------------------------------------------
 
 // Challenge 1 from the stage select, its play from frame 292, won jumping
@@ -308,6 +364,25 @@ TEST_F(Story, AClearedChallengeTakesTheRankingNameFromTheDialogAndShowsItInBothR
   EXPECT_EQ(Differences(inPlay, Dumped("700.10")), (Box{250, 82, 291, 92}));
   EXPECT_EQ(Differences(onSelect, Dumped("950")), (Box{358, 126, 399, 136}));
   EXPECT_EQ(abc.Hash(699), xyz.Hash(699));
+}
+
+// The same challenge when its ranking file cannot be written (a folder in
+// its place): the box after the name, then the ranking display and the
+// result go on frame for frame as when it was written, the challenge
+// results are saved and the stage select follows.
+TEST_F(Story, ARankingThatCannotBeWrittenIsToldAndTheChallengeGoesOn) {
+  const Hashes written = Play(ChallengeWithName(), {"ABC"}, kChallengeFrames);
+  EXPECT_FALSE(Said("MessageBox")) << Err();
+  std::filesystem::remove_all(File("user_data/challenge"));
+  std::filesystem::create_directories(File("user_data/challenge/c01.rkg"));
+
+  const Hashes failed = Play(ChallengeWithName(), {"ABC", "ok"}, kChallengeFrames);
+  EXPECT_TRUE(Said(U8(u8"MessageBox [エラー] user_data\\challenge\\c01.rkg の保存に失敗しました！"))) << Err();
+  EXPECT_FALSE(Said("no answer left")) << Err();
+  EXPECT_TRUE(std::filesystem::is_directory(File("user_data/challenge/c01.rkg")));
+  EXPECT_EQ(SaveFile("user_data\\challenge\\Challenge.dat").vecStageProgress.at(0).nBestScore, 700);
+  // Up to the select, which reads the ranking back from its file.
+  for (int n = 1; n < 800; ++n) ASSERT_EQ(failed.Hash(n), written.Hash(n)) << "frame " << n;
 }
 
 // ---- free play --------------------------------------------------------------------

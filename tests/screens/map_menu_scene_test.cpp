@@ -142,7 +142,7 @@ TEST_F(MapMenuSceneTest, SavingWritesTheChosenSlotStampedWithTheClock) {
   EXPECT_EQ(g_MenuCursor.Depth(), 1);
 }
 
-TEST_F(MapMenuSceneTest, AFailedSaveIsRefusedAndKeepsTheRememberedSlot) {
+TEST_F(MapMenuSceneTest, AFailedSaveIsToldInABoxAndKeepsTheRememberedSlot) {
   g_SaveData.nSaveSlot = 4;
   // A folder in the slot file's place: the write cannot land.
   std::filesystem::create_directories(SlotFile(folder, 0));
@@ -152,10 +152,16 @@ TEST_F(MapMenuSceneTest, AFailedSaveIsRefusedAndKeepsTheRememberedSlot) {
   Press(*scene, 0, kDecide);
   ASSERT_EQ(scene->nSubState, 2);
   Press(*scene, kUp, 0);
+  testing::internal::CaptureStderr();
   Press(*scene, 0, kDecide);
-  EXPECT_EQ(TakeSounds(), (std::vector<int>{1, 1, 3}));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(reinterpret_cast<const char*>(u8"MessageBox [エラー] user_data\\story\\Story01.dat の保存に失敗しました！")),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(TakeSounds(), (std::vector<int>{1, 1, 3})) << "no saved sound";
   EXPECT_EQ(g_SaveData.nSaveSlot, 4) << "the auto-save goes on to the slot that holds the game";
   EXPECT_EQ(g_SaveSlots[0].bUsed, 0);
+  EXPECT_EQ(scene->nSubState, 1) << "back in the slot list";
 }
 
 TEST_F(MapMenuSceneTest, ASavedSlotIsOverwrittenOnlyOnYes) {

@@ -24,6 +24,7 @@
 #include "data/system_data.h"
 #include "platform/input/input_devices.h"
 #include "platform/input/virtual_keys.h"
+#include "platform/win/message_box.h"
 #include "platform/win/time.h"
 #include "screens/menu.h"
 #include "screens/start_play.h"
@@ -301,29 +302,54 @@ TEST_F(PlayStatesTest, AStageEndRecordsTheResultsWhereTheRankingsCount) {
 }
 
 TEST_F(PlayStatesTest, DecideAfterANewRecordEntersTheNameShowsTheRankingThenLeaves) {
+  SetAutomationAnswers({});
   g_OptionData.nNameEntryMode = 2;
   g_SceneManager.nModeFlag = 1;
-  g_RankingData.Reset();
   g_SaveData.strPlayerName = "abc";
-  scene->bHasRankPos = 1;
-  scene->vRankPos = {0, -1, -1, -1, -1};
-  scene->vResults = {2100, 0, 0, 0, 0};
-  g_Stage.bAutoResult = 0;
-  g_Stage.bResultImage = 0;
-  scene->nState = cGameScene::kStateResult;
-  scene->nSubState = 0;
-  scene->Result();  // no result image: the tally is done at once
-  keys.decideFrames = {2};  // the ranking display's second frame
-  PressDecide();
-  scene->Result();
-  EXPECT_EQ(scene->nState, cGameScene::kStateLeave);
-  EXPECT_EQ(keys.frame, 2);
-  EXPECT_EQ(SystemSounds(sound), (std::vector<int>{16, 1}));
-  EXPECT_EQ(scene->bNameEntered, 1);
-  const cRankEntry& first = g_RankingData.Table(0).vEntry[0];
-  EXPECT_EQ(first.bUsed, 1);
-  EXPECT_EQ(first.strPlayerName, "abc");
-  EXPECT_EQ(first.nScore, 2100);
+  g_SaveData.strStageName = "s01.";
+  const struct {
+    const char* name;
+    bool blocked;  // a folder where the ranking file goes: the write fails
+    std::vector<int> sounds;
+  } cases[] = {
+      {"written: the entered sound", false, {16, 1}},
+      {"not written: the box instead of the entered sound", true, {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder.File("user_data/free"));
+    std::filesystem::create_directories(folder.File(c.blocked ? "user_data/free/s01.rkg" : "user_data/free"));
+    g_RankingData.Reset();
+    sound.requests.clear();
+    keys.frame = 0;
+    CheckedInput() = cInputState{};  // the latch of the case before let go
+    scene->bNameEntered = 0;
+    scene->bHasRankPos = 1;
+    scene->vRankPos = {0, -1, -1, -1, -1};
+    scene->vResults = {2100, 0, 0, 0, 0};
+    g_Stage.bAutoResult = 0;
+    g_Stage.bResultImage = 0;
+    scene->nState = cGameScene::kStateResult;
+    scene->nSubState = 0;
+    scene->Result();  // no result image: the tally is done at once
+    keys.decideFrames = {2};  // the ranking display's second frame
+    PressDecide();
+    testing::internal::CaptureStderr();
+    scene->Result();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(scene->nState, cGameScene::kStateLeave);
+    EXPECT_EQ(keys.frame, 2) << "the ranking showed either way";
+    EXPECT_EQ(SystemSounds(sound), c.sounds);
+    const std::string box = reinterpret_cast<const char*>(u8"MessageBox [エラー] user_data\\free\\s01.rkg の保存に失敗しました！");
+    EXPECT_EQ(err.find(box) != std::string::npos, c.blocked) << err;
+    EXPECT_EQ(scene->bNameEntered, 1);
+    const cRankEntry& first = g_RankingData.Table(0).vEntry[0];
+    EXPECT_EQ(first.bUsed, 1);
+    EXPECT_EQ(first.strPlayerName, "abc");
+    EXPECT_EQ(first.nScore, 2100);
+    cRankingData written;
+    EXPECT_EQ(LoadRanking(written, 2, "s01.", 0, 0, 0), c.blocked ? 0 : 1);
+  }
   g_OptionData = cOptionData();
 }
 
