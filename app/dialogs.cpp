@@ -5,12 +5,10 @@
 #include "app/file_select_dialog.h"
 #include "app/name_entry_dialog.h"
 #include "app/shell.h"
-#include "core/process.h"
 #include "data/replay.h"
 #include "data/save_data.h"
 #include "data/stage.h"
 #include "gfx/device.h"
-#include "platform/win/message_queue.h"
 #include "screens/start_play.h"
 
 DialogSession::DialogSession() {
@@ -30,7 +28,8 @@ void RunNameEntryDialog() {
 
 namespace {
 
-// What the request does with the chosen file; false when that failed.
+// What the request does with the chosen file; false when that failed (each
+// failure has shown its box).
 bool UseChosenFile(int mode, WPARAM which, const std::string& path) {
   switch (mode) {
     case kSelectStageFile:
@@ -59,8 +58,7 @@ bool RunFileSelectDialog(int mode, WPARAM which, std::string& path) {
     chosen = dialog->DoModal(0);
     DeleteDialog(&dialog);
   }
-  if (chosen != 1) return false;
-  if (UseChosenFile(mode, which, path)) return true;
-  PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
-  return false;
+  // A file that cannot be used ends neither the game in progress nor the
+  // program: the player goes on where he chose it.
+  return chosen == 1 && UseChosenFile(mode, which, path);
 }

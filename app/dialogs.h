@@ -22,5 +22,5 @@ void RunNameEntryDialog();
 // before) in, the proposed name made from the stage's name. `chosen` ends as
 // the dialog left its path (after a cancel: empty, or the proposal in mode
 // 2). True when a file was chosen and what was asked of it succeeded; when
-// that fails, the program is closed (WM_CLOSE posted).
+// that fails, its box has told the player and the program goes on.
 bool RunFileSelectDialog(int mode, WPARAM which, std::string& chosen);

@@ -227,10 +227,16 @@ class cStage : public cDataRecord {
   void WriteBody(DataFile& file);
 };
 
+// What a stage file that is broken or has no hero does beyond its box: a
+// stage of the game closes the program; a file the player chose to play
+// leaves him where he was.
+enum class BadStageFile { kClose, kKeepRunning };
+
 // The trailer test of files of version 174 and later: a file that does not
-// end in the trailer word is reported broken (and the program asked to close).
-// LoadStageForPlay reports a file whose map size does not fit the same way.
-bool CheckStageTrailer(std::string_view path);
+// end in the trailer word is reported broken (and, with kClose, the program
+// asked to close). LoadStageForPlay reports a file whose map size does not
+// fit the same way.
+bool CheckStageTrailer(std::string_view path, BadStageFile bad = BadStageFile::kClose);
 
 // The settings part of a stage (everything but its definitions and placed
 // objects), as the snapshot and the replay playback keep it.
@@ -240,7 +246,8 @@ void CopySettingsInto(cStage& snapshot, const cStage& stage);
 // keeps dispatching its messages, then copies its settings into `snapshot`
 // (may be null). With resolveNewest the path names the stage with the plain
 // extension and the newest numbered file is opened.
-bool LoadStageForPlay(std::string_view path, bool resolveNewest, cStage* snapshot);
+bool LoadStageForPlay(std::string_view path, bool resolveNewest, cStage* snapshot,
+                      BadStageFile bad = BadStageFile::kClose);
 // The same for a stage that a data file names (a world-map point, the stage
 // select's table): its newest numbered file, and false with a report line,
 // as for a missing file, when the name leaves the game folder.

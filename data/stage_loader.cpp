@@ -58,11 +58,16 @@ bool ResolveStagePath(std::string& out, std::string_view path, bool resolveNewes
   return true;
 }
 
-// Reports a broken stage file and asks the program to close; false.
-bool RefuseBrokenStage(const std::string& path) {
-  ReportPrintBox("ステージファイル %s が破損しています！", path.c_str());
-  PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
+// Asks the program to close after a bad file's box, unless told not to; false.
+bool CloseForBadStage(BadStageFile bad) {
+  if (bad == BadStageFile::kClose) PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
   return false;
+}
+
+// Reports a broken stage file; false.
+bool RefuseBrokenStage(const std::string& path, BadStageFile bad) {
+  ReportPrintBox("ステージファイル %s が破損しています！", path.c_str());
+  return CloseForBadStage(bad);
 }
 
 // True when the file's settings give a size no map holds (the load refuses
@@ -98,7 +103,7 @@ void SetStageLoaderHook(std::function<void()> hook) {
   s_loaderHook = std::move(hook);
 }
 
-bool CheckStageTrailer(std::string_view path) {
+bool CheckStageTrailer(std::string_view path, BadStageFile bad) {
   // A file that cannot be opened passes: the load that follows reports it.
   DataFile* file = OpenDataFileRead(path);
   if (!file) return true;
@@ -106,7 +111,7 @@ bool CheckStageTrailer(std::string_view path) {
   std::int32_t last = kStageTrailer;
   if (checked) std::memcpy(&last, file->Bytes().data() + file->Bytes().size() - 4, 4);
   CloseDataFile(file);
-  return last == kStageTrailer || RefuseBrokenStage(std::string(path));
+  return last == kStageTrailer || RefuseBrokenStage(std::string(path), bad);
 }
 
 unsigned LoadStageThreadProc(void*) {
@@ -118,12 +123,12 @@ unsigned LoadStageThreadProc(void*) {
   return 0;
 }
 
-bool LoadStageForPlay(std::string_view path, bool resolveNewest, cStage* snapshot) {
+bool LoadStageForPlay(std::string_view path, bool resolveNewest, cStage* snapshot, BadStageFile bad) {
   g_Stage.bResolveNewest = resolveNewest ? 1 : 0;
   std::string stored;
   if (!ResolveStagePath(stored, path, resolveNewest)) return false;
   g_Stage.strStageFileName = stored;
-  if (!CheckStageTrailer(stored)) return false;
+  if (!CheckStageTrailer(stored, bad)) return false;
 
   g_Stage.bLoaded = 0;
   s_bLoaderDone = false;
@@ -147,14 +152,13 @@ bool LoadStageForPlay(std::string_view path, bool resolveNewest, cStage* snapsho
     }
   }
   if (!g_Stage.bLoaded) {
-    if (HasImpossibleSize(stored)) return RefuseBrokenStage(stored);
+    if (HasImpossibleSize(stored)) return RefuseBrokenStage(stored, bad);
     ReportPrintBox("ステージファイル %s の読み込みに失敗しました！", stored.c_str());
     return false;
   }
   if (!g_Stage.HasHero()) {
     ReportPrintBox("主人公が配置されていないのでプレイできません！");
-    PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
-    return false;
+    return CloseForBadStage(bad);
   }
   if (snapshot) CopySettingsInto(*snapshot, g_Stage);
   return true;

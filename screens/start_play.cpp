@@ -44,7 +44,9 @@ int StartPlayFromStageFile(const std::string& path, int numbered) {
   g_strPlayStageFile = path.substr(0, kMaxStagePath);
   cSaveData& save = g_SaveData;
   save.ResetForNewGame();
-  if (!LoadStageForPlay(g_strPlayStageFile, numbered != 0, &g_StageSnapshot)) return 0;
+  // Every caller decides what a failure ends: the title goes on, the start
+  // and the free play's next round close the program.
+  if (!LoadStageForPlay(g_strPlayStageFile, numbered != 0, &g_StageSnapshot, BadStageFile::kKeepRunning)) return 0;
   save.nStageNo = 1;
   save.nPartNo = 1;
   if (g_bTestPlay)

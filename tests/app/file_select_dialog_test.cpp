@@ -363,15 +363,35 @@ TEST_F(FileRequests, AnOpenedReplayIsLoadedAndRememberedAsTheStageFile) {
   EXPECT_FALSE(ClosePosted());
 }
 
-TEST_F(FileRequests, AChosenFileThatCannotBeUsedClosesTheProgramAndReportsFailure) {
-  std::string chosen;
-  // Not a replay: its load error box takes the "ok".
-  EXPECT_FALSE(Request(1, 0, {"user_data\\rec9\\old.rec9_815", "ok"}, chosen));
-  EXPECT_TRUE(ClosePosted());
-  EXPECT_EQ(g_Replay1.nRandSeed, 11) << "the replay in memory is left as it was";
-  // A folder that cannot hold the file: the save fails.
-  EXPECT_FALSE(Request(2, 0, {"user_data\\rec9\\none\\x.rec9_815"}, chosen));
-  EXPECT_TRUE(ClosePosted());
+TEST_F(FileRequests, AChosenFileThatCannotBeUsedIsToldInABoxAndTheProgramGoesOn) {
+  const struct {
+    const char* name;
+    int mode;
+    std::vector<std::string> answers;  // the file, then "ok" for the failure box
+    const char8_t* box;
+  } cases[] = {
+      {"a broken stage file", 0, {"broken.lvl9", "ok"},
+       u8"MessageBox [エラー] ステージファイル broken.lvl9 が破損しています！"},
+      {"not a replay", 1, {"user_data\\rec9\\old.rec9_815", "ok"},
+       u8"MessageBox [エラー] user_data\\rec9\\old.rec9_815 の読み込みに失敗しました！"},
+      {"a folder that cannot hold the file", 2, {"user_data\\rec9\\none\\x.rec9_815", "ok"},
+       u8"MessageBox [エラー] user_data\\rec9\\none\\x.rec9_815 の保存に失敗しました！"},
+  };
+  // Version 815 and no stage trailer.
+  WriteText(folder.File("broken.lvl9"), std::string("\x2f\x03\0\0broken", 10));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string chosen;
+    SetAutomationAnswers(c.answers);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(RunFileSelectDialog(c.mode, 0, chosen));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(reinterpret_cast<const char*>(c.box)), std::string::npos) << err;
+    EXPECT_EQ(err.find("no answer left"), std::string::npos) << "the box took the ok: " << err;
+    EXPECT_FALSE(ClosePosted());
+    EXPECT_EQ(g_Replay1.nRandSeed, 11) << "the replay in memory is left as it was";
+  }
+  EXPECT_FALSE(Exists(folder.File("user_data/rec9/none")));
 }
 
 }  // namespace

@@ -561,24 +561,36 @@ TEST_F(LoadForPlayTest, FailuresLeaveTheLiveStageAsItWas) {
       {"newer.lvl9", newer, "ステージファイル newer.lvl9 の読み込みに失敗しました！", false},
       {"count.lvl9", badCount, "ステージファイル count.lvl9 の読み込みに失敗しました！", false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (!c.bytes.empty()) WriteText(folder.File(c.name), c.bytes);
-    EXPECT_FALSE(LoadStageForPlay(c.name, false, &g_StageSnapshot));
-    EXPECT_NE(Report().find(c.message), std::string::npos);
-    EXPECT_EQ(TakePosted(), c.closes ? std::vector<UINT>{WM_CLOSE} : std::vector<UINT>{});
-    EXPECT_EQ(g_Stage.nWidth, 33);
-    EXPECT_EQ(g_Stage.vecCharas.size(), 1u);
-    EXPECT_EQ(g_StageSnapshot.nWidth, 33);
+  // A file the player chose closes nothing.
+  for (const BadStageFile bad : {BadStageFile::kClose, BadStageFile::kKeepRunning}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      if (!c.bytes.empty()) WriteText(folder.File(c.name), c.bytes);
+      WriteText(folder.File("Report_Game.txt"), "");
+      EXPECT_FALSE(LoadStageForPlay(c.name, false, &g_StageSnapshot, bad));
+      EXPECT_NE(Report().find(c.message), std::string::npos);
+      const bool closes = c.closes && bad == BadStageFile::kClose;
+      EXPECT_EQ(TakePosted(), closes ? std::vector<UINT>{WM_CLOSE} : std::vector<UINT>{});
+      EXPECT_EQ(g_Stage.nWidth, 33);
+      EXPECT_EQ(g_Stage.vecCharas.size(), 1u);
+      EXPECT_EQ(g_StageSnapshot.nWidth, 33);
+    }
   }
 }
 
 TEST_F(LoadForPlayTest, StageWithoutAHeroIsRefused) {
   WriteText(folder.File("nohero.lvl9"), StageFile(MakePlayableStage(33, 1)));
-  EXPECT_FALSE(LoadStageForPlay("nohero.lvl9", false, &g_StageSnapshot));
-  EXPECT_NE(Report().find("主人公が配置されていないのでプレイできません！"), std::string::npos);
-  EXPECT_EQ(TakePosted(), std::vector<UINT>{WM_CLOSE});
-  EXPECT_EQ(g_StageSnapshot.nWidth, 0);  // not taken
+  const struct {
+    BadStageFile bad;
+    std::vector<UINT> posted;
+  } cases[] = {{BadStageFile::kClose, {WM_CLOSE}}, {BadStageFile::kKeepRunning, {}}};
+  for (const auto& c : cases) {
+    WriteText(folder.File("Report_Game.txt"), "");
+    EXPECT_FALSE(LoadStageForPlay("nohero.lvl9", false, &g_StageSnapshot, c.bad));
+    EXPECT_NE(Report().find("主人公が配置されていないのでプレイできません！"), std::string::npos);
+    EXPECT_EQ(TakePosted(), c.posted);
+    EXPECT_EQ(g_StageSnapshot.nWidth, 0);  // not taken
+  }
 }
 
 TEST_F(LoadForPlayTest, ResolveNewestOpensTheHighestNumberedFile) {

@@ -1,6 +1,7 @@
 // The program's dialogs in the real program, answered from --answers: the
-// start dialog and Boot.dat, the ranking name entry of the options and the
-// free play's file choice.
+// start dialog and Boot.dat, the ranking name entry of the options, the
+// free play's file choice, and files chosen or written that fail: each is
+// told in a box and the game goes on where it was.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -134,7 +135,9 @@ TEST_F(Dialogs, AFixedDrawingModeNeverReadsBootDat) {
 }
 
 constexpr int kFreePlayRow = 3;
+constexpr int kReplayRow = 4;
 constexpr int kOptionsRow = 5;
+const std::string kStage1 = "data\\lvl9\\Stage1.lvl9_815";
 
 TEST_F(Dialogs, TheOptionsRankingNameTakesThreeCharactersOfWhatWasTyped) {
   // The name is the fourth row of the options; leaving them writes the file.
@@ -164,6 +167,97 @@ TEST_F(Dialogs, TheFreePlaysFileChoiceStartsTheChosenStage) {
     EXPECT_NE(played.back().Hash(kFrames), title.Hash(kFrames)) << stage << " is played";
   }
   EXPECT_NE(played[0].Hash(kFrames), played[1].Hash(kFrames)) << "each chosen stage is its own";
+}
+
+// A chosen file that cannot be played: its box, and the title menu goes on
+// exactly as after a cancel (the same frames): the cursor moves to free play
+// and Stage1 is chosen and played.
+TEST_F(Dialogs, AChosenFileThatCannotBeLoadedIsToldAndTheTitleMenuGoesOn) {
+  const std::string stage1 = ReadText(File("data/lvl9/Stage1.lvl9_815"));
+  std::filesystem::create_directories(File("user_data/rec9"));
+  const struct {
+    const char* name;
+    int row;
+    std::string file;  // as answered, inside the game folder
+    std::string bytes;
+    const char8_t* box;
+  } cases[] = {
+      {"a stage file cut short", kFreePlayRow, "data\\lvl9\\Cut.lvl9_815", stage1.substr(0, stage1.size() - 4),
+       u8"MessageBox [エラー] ステージファイル data\\lvl9\\Cut.lvl9_815 が破損しています！"},
+      {"a stage file of a newer version", kFreePlayRow, "data\\lvl9\\Newer.lvl9_815", Le32(900) + stage1.substr(4),
+       u8"MessageBox [エラー] ステージファイル data\\lvl9\\Newer.lvl9_815 の読み込みに失敗しました！"},
+      {"a replay without its key log", kReplayRow, "user_data\\rec9\\Cut.rec9_815", stage1,
+       u8"MessageBox [エラー] user_data\\rec9\\Cut.rec9_815 の読み込みに失敗しました！"},
+  };
+  constexpr int kFrames = 320;  // Stage1 chosen on frame 60 is played by then
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string native = c.file;
+    for (char& ch : native)
+      if (ch == '\\') ch = '/';
+    WriteText(File(native), c.bytes);
+    const std::string keys = TitleRowKeys(c.row) + (c.row == kReplayRow ? "50 Up\n" : "") + "60 Z\n";
+    const ProgramRun failed = Run({c.file, "ok", kStage1}, keys, kFrames);
+    EXPECT_NE(failed.err.find(U8(c.box)), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.err.find("no answer left"), std::string::npos) << failed.err;
+    const Hashes afterFailure = Hashes::FromFile(ReadText(File("hashes.txt")));
+
+    const ProgramRun cancelled = Run({"cancel", kStage1}, keys, kFrames);
+    EXPECT_EQ(cancelled.err.find("MessageBox"), std::string::npos) << cancelled.err;
+    const Hashes afterCancel = Hashes::FromFile(ReadText(File("hashes.txt")));
+    ASSERT_EQ(afterFailure.Count(), kFrames) << "the program went on to the last frame";
+    EXPECT_EQ(afterFailure.file, afterCancel.file) << "every frame as after a cancel";
+    EXPECT_NE(afterFailure.Hash(kFrames), afterFailure.Hash(40)) << "Stage1 is played";
+  }
+}
+
+// F1 in a free play when the replay folder cannot be made (a file stands in
+// its way, which holds for root too): the box, and the stage plays on
+// exactly as after a cancelled save.
+TEST_F(Dialogs, AReplayThatCannotBeWrittenIsToldAndTheStageGoesOn) {
+  WriteText(File("user_data/rec9"), "not a folder");
+  // Stage1's play starts near frame 230; F1 on 260, then Right held.
+  const std::string keys = TitleRowKeys(kFreePlayRow) + "260 F1\n270-400 Right\n";
+  constexpr int kFrames = 400;
+  const std::string replay = "user_data\\rec9\\run.rec9_815";
+  const ProgramRun failed = Run({kStage1, replay, "ok"}, keys, kFrames);
+  EXPECT_NE(failed.err.find(U8(u8"FileDialog [リプレイファイルの保存] ") + replay), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find(U8(u8"MessageBox [エラー] user_data\\rec9\\run.rec9_815 の保存に失敗しました！")),
+            std::string::npos)
+      << failed.err;
+  const Hashes afterFailure = Hashes::FromFile(ReadText(File("hashes.txt")));
+  EXPECT_EQ(ReadText(File("user_data/rec9")), "not a folder");
+
+  const ProgramRun cancelled = Run({kStage1, "cancel"}, keys, kFrames);
+  const Hashes afterCancel = Hashes::FromFile(ReadText(File("hashes.txt")));
+  ASSERT_EQ(afterFailure.Count(), kFrames) << "the stage went on to the last frame";
+  EXPECT_EQ(afterFailure.file, afterCancel.file) << "every frame as after a cancel";
+  EXPECT_NE(afterFailure.Hash(kFrames), afterFailure.Hash(265)) << "the hero walked on";
+}
+
+// Leaving the options when "Option.dat" cannot be written (a folder in its
+// place): the box, and the title goes on exactly as after a written file;
+// the options open and close again (a second box).
+TEST_F(Dialogs, OptionsThatCannotBeWrittenAreToldAndTheTitleGoesOn) {
+  const std::string keys = TitleRowKeys(kOptionsRow) + "100 X\n200 Z\n260 X\n";
+  constexpr int kFrames = 360;
+  // Both runs start without options: the defaults.
+  std::filesystem::remove(File("user_data/Option.dat"));
+  const ProgramRun written = Run({}, keys, kFrames);
+  EXPECT_EQ(written.err.find("MessageBox"), std::string::npos) << written.err;
+  const Hashes afterWrite = Hashes::FromFile(ReadText(File("hashes.txt")));
+  ASSERT_TRUE(Exists(File("user_data/Option.dat")));
+
+  std::filesystem::remove(File("user_data/Option.dat"));
+  std::filesystem::create_directories(File("user_data/Option.dat/kept"));
+  const ProgramRun failed = Run({"ok", "ok"}, keys, kFrames);
+  const std::string box = U8(u8"MessageBox [エラー] user_data\\Option.dat の保存に失敗しました！");
+  const std::size_t first = failed.err.find(box);
+  ASSERT_NE(first, std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find(box, first + box.size()), std::string::npos) << "left twice: " << failed.err;
+  EXPECT_TRUE(std::filesystem::is_directory(File("user_data/Option.dat/kept")));
+  const Hashes afterFailure = Hashes::FromFile(ReadText(File("hashes.txt")));
+  EXPECT_EQ(afterFailure.file, afterWrite.file) << "every frame as after a written file";
 }
 
 }  // namespace
