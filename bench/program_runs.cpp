@@ -77,11 +77,9 @@ const std::string& DefaultGameFolder::Path() const {
 bool DefaultGameFolder::SetUpIni() const {
   const std::string path = File("System.ini");
   std::string ini = ReadAll(path);
-  for (const auto& [from, to] : {std::pair{"Direct3D=2", "Direct3D=1"}, std::pair{"ShowFps=1", "ShowFps=0"}}) {
-    const std::size_t at = ini.find(from);
-    if (at == std::string::npos) return false;
-    ini.replace(at, std::string(from).size(), to);
-  }
+  const std::size_t at = ini.find("Direct3D=2");
+  if (at == std::string::npos || ini.find("ShowFps=0") == std::string::npos) return false;
+  ini.replace(at, 10, "Direct3D=1");
   WriteAll(path, ini);
   return true;
 }

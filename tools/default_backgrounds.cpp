@@ -23,6 +23,11 @@ constexpr int kBands = 5;
 constexpr int kHorizon = 352;
 // The plain backdrop's one colour, a day sky.
 constexpr std::uint8_t kPlainSky = Cube(2, 4, 5);
+constexpr const char* kPlainFile = "bmp\\BackPlain.bmp";
+// The play screen loads a picture into every one of its layer slots; the
+// slots past a backdrop's own pictures take this small clear one, hidden.
+constexpr const char* kSpareFile = "bmp\\BackSpare.bmp";
+constexpr int kSpareSize = 32;
 
 // The three pictures of a mood, back to front, and the share of the view's
 // scroll each follows: the nearer, the faster.
@@ -289,20 +294,19 @@ std::string LayerFile(const Mood& m, const LayerKind& kind) {
 
 std::vector<cBgLayer> BackdropLayers(Backdrop mood) {
   std::vector<cBgLayer> layers;
-  const Mood* m = FindMood(mood);
-  if (!m) {
-    cBgLayer plain;
-    plain.bFill = 1;
-    plain.nFillColour = kPlainSky;
-    return {plain};
-  }
-  for (const LayerKind& kind : kLayerKinds) {
-    cBgLayer layer;
-    layer.strImage = LayerFile(*m, kind);
-    layer.dScrollX = kind.rate;
+  const auto add = [&layers](std::string image, double rate, bool shown) {
+    cBgLayer& layer = layers.emplace_back();
+    layer.strImage = std::move(image);
+    layer.dScrollX = rate;
     layer.dScrollY = 0;
-    layers.push_back(layer);
+    layer.bShown = shown ? 1 : 0;
+  };
+  if (const Mood* m = FindMood(mood)) {
+    for (const LayerKind& kind : kLayerKinds) add(LayerFile(*m, kind), kind.rate, true);
+  } else {
+    add(kPlainFile, 0, true);
   }
+  while (layers.size() < kBackdropSlots) add(kSpareFile, 0, false);
   return layers;
 }
 
@@ -312,10 +316,15 @@ bool WriteDefaultBackdrops(const std::string& folder, std::string& error) {
   using Make = DIBSECTION_DATA (*)(const Mood&);
   constexpr Make kMakers[] = {SkyPicture, FarPicture, NearPicture};
   static_assert(std::size(kMakers) == std::size(kLayerKinds));
+  const auto write = [&](const std::string& file, const DIBSECTION_DATA& picture) {
+    if (WriteGamePicture(root + file, picture)) return true;
+    error = "cannot write " + root + file;
+    return false;
+  };
   for (const Mood& m : kMoods)
-    for (std::size_t k = 0; k < std::size(kLayerKinds); ++k) {
-      const std::string path = root + LayerFile(m, kLayerKinds[k]);
-      if (!WriteGamePicture(path, kMakers[k](m))) return error = "cannot write " + path, false;
-    }
-  return true;
+    for (std::size_t k = 0; k < std::size(kLayerKinds); ++k)
+      if (!write(LayerFile(m, kLayerKinds[k]), kMakers[k](m))) return false;
+  DIBSECTION_DATA plain = MakeGamePicture(kWidth, kHeight);
+  FillBox(plain, 0, 0, kWidth, kHeight, kPlainSky);
+  return write(kPlainFile, plain) && write(kSpareFile, MakeGamePicture(kSpareSize, kSpareSize));
 }

@@ -18,6 +18,7 @@
 #include "tools/default_ogg_music.h"
 #include "tools/default_sounds.h"
 #include "tools/default_stage.h"
+#include "tools/default_system_data.h"
 #include "tools/default_world_map.h"
 
 namespace {
@@ -27,18 +28,25 @@ std::string Under(const std::string& folder, const std::string& path) {
 }
 
 // The first run opens a window: full screen takes over the player's display.
-constexpr std::string_view kWindowModeKey = "WindowMode";
+// No frame-rate box: its figure follows the clock, not the game. The
+// program's own dialogs and ranking heading speak English, as the game does.
+const struct {
+  std::string_view key;
+  const char* value;
+} kIniValues[] = {{"WindowMode", "1"}, {"ShowFps", "0"}, {"English", "1"}};
 
-// Every key of the system data with its default, one "KEY=VALUE" line each,
-// and the "Exit" line without which the reader counts the file as broken.
+std::string IniValue(const cSysOptionEntry& k) {
+  for (const auto& v : kIniValues)
+    if (k.strKey == v.key) return v.value;
+  return k.nKind == 1 ? k.strDefaultText : std::to_string(k.nDefault);
+}
+
+// Every key of the system data with its default (but those above), one
+// "KEY=VALUE" line each, and the "Exit" line without which the reader counts
+// the file as broken.
 std::string SystemIniText(const std::vector<cSysOptionEntry>& keys) {
   std::string text;
-  for (const cSysOptionEntry& k : keys) {
-    const std::string value = k.strKey == kWindowModeKey ? "1"
-                              : k.nKind == 1            ? k.strDefaultText
-                                                        : std::to_string(k.nDefault);
-    text += k.strKey + "=" + value + "\n";
-  }
+  for (const cSysOptionEntry& k : keys) text += k.strKey + "=" + IniValue(k) + "\n";
   return text + "Exit\n";
 }
 
@@ -69,8 +77,7 @@ bool WriteDefaultGame(const std::string& folder, std::string& error) {
   }
   cDatabase database;
   cSystemData system;
-  system.strTitle = "Lumenfold";
-  SetDefaultModes(system);
+  SetDefaultSystemData(system);
   if (!WriteDefaultSounds(folder, system, database, error)) return false;
   if (!WriteDefaultMusic(folder, system, database, error)) return false;
   if (!WriteDefaultOggMusic(folder, system, database, error)) return false;

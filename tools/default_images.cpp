@@ -220,13 +220,24 @@ void Gem(DIBSECTION_DATA& p, int x, int y, int n, int frame) {
   Outline(p, x, y, kCell, kCell);
 }
 
-// Item 1 a coin, 2 the goal flag, 3 a heart, the others gems.
+// An extra life: a green ball marked "1UP", bobbing between the frames.
+void ExtraLife(DIBSECTION_DATA& p, int x, int y, int frame) {
+  const int bob = frame == 0 ? 0 : 1;
+  ShadedOval(p, x + 16, y + 15 + bob, 12, 12, RampOf(1, 5, 1));
+  FillBox(p, x + 9, y + 7 + bob, 4, 2, kWhite);
+  OutlinedLetters(p, x + 16 - LettersWidth("1UP", 1) / 2, y + 12 + bob, "1UP", 1, kWhite);
+  Outline(p, x, y, kCell, kCell);
+}
+
+// Item 1 a coin, 2 the goal flag, 3 a heart, 7 an extra life, the others
+// gems.
 void Item(DIBSECTION_DATA& p, int x, int y, int n, int frame) {
   switch (n) {
     case 0: return;
     case 1: Coin(p, x, y, frame); return;
     case 2: GoalFlag(p, x, y, frame); return;
     case 3: Heart(p, x, y, frame); return;
+    case kExtraLifePicture: ExtraLife(p, x, y, frame); return;
     default: Gem(p, x, y, n, frame); return;
   }
 }

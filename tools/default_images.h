@@ -7,4 +7,7 @@
 
 #include <string>
 
+// The item sheet's extra life.
+inline constexpr int kExtraLifePicture = 7;
+
 bool WriteDefaultPlayImages(const std::string& folder, std::string& error);

@@ -38,9 +38,9 @@ constexpr std::string_view kGameName = "LUMENFOLD";
 constexpr int kNameY = 72;
 constexpr int kNameH = 71;
 constexpr int kGroundY = 448;
-// The title menu's window stands at (192, 240), 224 x 226 with all seven rows.
-constexpr int kPanelX = 176, kPanelY = 232, kPanelW = 256, kPanelH = 240;
-constexpr std::uint8_t kPanelFill = Cube(0, 0, 1);
+// The title menu's plates: one a row, 2 dots apart, in the menu's strips.
+constexpr int kPlateW = 192, kPlateH = kCell - 2;
+constexpr std::uint8_t kPlateFill = Cube(0, 0, 1);
 
 // The sky from deep blue overhead to pale at the horizon.
 constexpr std::uint8_t kSky[] = {Cube(0, 1, 4), Cube(1, 2, 5), Cube(1, 3, 5), Cube(2, 4, 5), Cube(3, 5, 5)};
@@ -87,25 +87,22 @@ void TitleSky(DIBSECTION_DATA& p) {
   for (int x = 0; x < kScreenW; x += kCell) GrassChip(p, x, kGroundY);
 }
 
-// The menu's panel: dark, rimmed in ink, its frame lit on the top and left.
-void MenuPanel(DIBSECTION_DATA& p) {
-  FillBox(p, kPanelX, kPanelY, kPanelW, kPanelH, kPanelFill);
-  Frame(p, kPanelX, kPanelY, kPanelW, kPanelH, kInk);
-  FillBox(p, kPanelX + 1, kPanelY + 1, kPanelW - 2, 2, Cube(2, 3, 5));
-  FillBox(p, kPanelX + 1, kPanelY + 1, 2, kPanelH - 2, Cube(2, 3, 5));
-  FillBox(p, kPanelX + 3, kPanelY + kPanelH - 3, kPanelW - 4, 2, Cube(0, 1, 3));
-  FillBox(p, kPanelX + kPanelW - 3, kPanelY + 3, 2, kPanelH - 4, Cube(0, 1, 3));
-  Frame(p, kPanelX + 5, kPanelY + 5, kPanelW - 10, kPanelH - 10, Cube(0, 1, 2));
-  // Round corners: the dot beside each takes its place.
-  for (const int x : {kPanelX, kPanelX + kPanelW - 1})
-    for (const int y : {kPanelY, kPanelY + kPanelH - 1})
-      FillBox(p, x, y, 1, 1, p.PixelIndex(x == kPanelX ? x - 1 : x + 1, y));
+// A row's plate: dark, rimmed in ink, lit on the top and left, its corners
+// left clear.
+void MenuPlate(DIBSECTION_DATA& p, int y) {
+  FillBox(p, 0, y, kPlateW, kPlateH, kPlateFill);
+  Frame(p, 0, y, kPlateW, kPlateH, kInk);
+  FillBox(p, 1, y + 1, kPlateW - 2, 2, Cube(2, 3, 5));
+  FillBox(p, 1, y + 1, 2, kPlateH - 2, Cube(2, 3, 5));
+  FillBox(p, 3, y + kPlateH - 3, kPlateW - 4, 2, Cube(0, 1, 3));
+  FillBox(p, kPlateW - 3, y + 3, 2, kPlateH - 4, Cube(0, 1, 3));
+  for (const int x : {0, kPlateW - 1})
+    for (const int corner : {y, y + kPlateH - 1}) FillBox(p, x, corner, 1, 1, kClear);
 }
 
 DIBSECTION_DATA TitlePicture() {
   DIBSECTION_DATA p = MakeGamePicture(kScreenW, kScreenH);
   TitleSky(p);
-  MenuPanel(p);
   BigFigure(p, 56, kGroundY - 2 * kCell, [](DIBSECTION_DATA& c) { Walker(c, 0, 0, HueRamp(0), false); });
   BigFigure(p, 520, kGroundY - 2 * kCell, [](DIBSECTION_DATA& c) { Crawler(c, 0, 0, HueRamp(1), true); });
   const Lettering name{110, {Cube(5, 5, 3), kYellow, Cube(5, 3, 0)}, 3, 5, Cube(0, 0, 2), 5};
@@ -124,7 +121,8 @@ DIBSECTION_DATA GameModePicture() {
   const int top = (kCell - MeasureLettering("E", style).height) / 2;
   int y = 0;
   for (const std::string_view caption : kModeCaptions) {
-    DrawLettering(p, 4, y + top, caption, style);
+    MenuPlate(p, y + 1);
+    DrawLettering(p, 14, y + top, caption, style);
     y += kCell;
   }
   return p;

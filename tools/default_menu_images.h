@@ -1,10 +1,11 @@
 // The pictures of the menus, written under a game folder's "bmp\\":
 // - "Title.bmp", 640 x 480: the game's name in large letters of the game's
-//   font over the sky, hills and clouds (rows 72-155), an empty dark panel
-//   at (176, 232) of 256 x 240 where the title menu stands (its window at
-//   (192, 240)), grass from row 448;
+//   font over the sky, hills and clouds (rows 72-155), grass from row 448;
+//   no menu is painted in: the title menu's rows bring their own plates and
+//   the slot list draws its own window;
 // - "GameMode.bmp", 192 x 224: the title menu's row captions, strip k (row
-//   type k) at y = 32 k, on the transparent colour;
+//   type k) at y = 32 k, each on a dark plate of 192 x 30 from the strip's
+//   second row, on the transparent colour;
 // - "WorldMapChip.bmp", 160 x 64: ten map chips of 32 x 32, five a row (0 sea,
 //   see-through to the background, 1 grass, 2 road, 3 forest, 4 mountain,
 //   5 bridge, 6 sand, 7 snow, 8 rock, 9 lava);

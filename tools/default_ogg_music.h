@@ -1,5 +1,7 @@
-// The default game's one Ogg Vorbis piece, composed and encoded here: a
-// short looping phrase for the options screen, "bgm\\Options.ogg".
+// The default game's one Ogg Vorbis piece, composed and encoded here: 24
+// seconds of bell tune, pad and bass for the options screen,
+// "bgm\\Options.ogg". Notes ring on past the piece's end at its start, so
+// it loops without a gap or a click.
 #pragma once
 
 #include <string>

@@ -106,8 +106,8 @@ struct Records {
 };
 
 Records FindRecords(const cDatabase& database) {
-  return {DatabaseRecordNamed(database.vecSounds, "ジャンプ"), DatabaseRecordNamed(database.vecSounds, "ショット"),
-          DatabaseRecordNamed(database.vecSounds, "アイテム"), DatabaseRecordNamed(database.vecSounds, "爆発"),
+  return {DatabaseRecordNamed(database.vecSounds, "Jump"), DatabaseRecordNamed(database.vecSounds, "Shot"),
+          DatabaseRecordNamed(database.vecSounds, "Item"), DatabaseRecordNamed(database.vecSounds, "Explosion"),
           DatabaseRecordNamed(database.vecCharaEffects, kBlinkEffect)};
 }
 

@@ -14,6 +14,7 @@
 #include "data/stage.h"
 #include "platform/win/file_system.h"
 #include "tools/default_backgrounds.h"
+#include "tools/default_images.h"
 #include "tools/default_pictures.h"
 #include "tools/flow_builders.h"
 
@@ -32,7 +33,8 @@ constexpr int kFlagPicture = 2;
 
 // A stage's map, one string per row, all of the stage's width: '#'
 // grass-topped ground, '=' earth, 'b' bricks, 'P' the hero, 'W' a walker,
-// 'c' a coin, 'G' the goal flag; and what makes one stage differ from another.
+// 'c' a coin, 'u' an extra life, 'G' the goal flag; and what makes one
+// stage differ from another.
 struct StageLayout {
   const char* name;  // under data\lvl9, without the extension
   const char* const* rows;
@@ -62,7 +64,7 @@ const char* const kStage1[kHeight] = {
     "================..==========================================",
 };
 
-// Two pits and two walkers.
+// Two pits and two walkers; an extra life over the first walker.
 const char* const kStage2[kHeight] = {
     "............................................................",
     "............................................................",
@@ -74,7 +76,7 @@ const char* const kStage2[kHeight] = {
     "............................................................",
     "............................................................",
     "............................................................",
-    "...............c......................c.....................",
+    "...............c.....u................c.....................",
     "..........................................................G.",
     "..P.....................W..##.........W.........############",
     "################..##########################..##============",
@@ -294,7 +296,7 @@ cCharaData Hero(const cDatabase& database) {
   hero.bFixedFacing = 0;  // turns the way it walks
   hero.nMaxHP = 3;
   hero.vecFlows = {WalkFlow({1, 5, 6}, kMoveLeft, 30), WalkFlow({2, 7, 8}, kMoveRight, 30),
-                   JumpFlow(DatabaseRecordNamed(database.vecSounds, "ジャンプ"))};
+                   JumpFlow(DatabaseRecordNamed(database.vecSounds, "Jump"))};
   return hero;
 }
 
@@ -347,8 +349,8 @@ constexpr int kSparkCell = 32;
 constexpr int kSparkFrames = 4;
 constexpr int kSignWidth = 160;
 constexpr int kSignHeight = 48;
-// The sign's text: stage variable 1, three digits with leading zeros.
-constexpr const char* kSignText = "Welcome! Stage var #1S_3Z.\nPress Z";
+// The sign's greeting; what it announces follows once Z is pressed.
+constexpr const char* kSignText = "Welcome! Watch the sky.\nPress Z";
 
 // When the hero touches it: the held message; then the screen slides and
 // comes back; then the colour turns half red, a picture stands above the
@@ -421,19 +423,29 @@ cItemDef PlacedItem(cItemDef d, int column, int row) {
   return d;
 }
 
-// Adds 100 to the score (status operation on the game's score).
-cItemDef Coin(const cDatabase& database) {
-  cItemDef coin;
-  coin.strName = "Coin";
-  coin.nGraphic = kCoinPicture;
-  coin.nSound = DatabaseRecordNamed(database.vecSounds, "アイテム");
+// Adds to one of the game's statuses (a status operation) when picked up.
+constexpr int kGameScore = 3, kGameLives = 4;
+cItemDef GameStatusItem(const char* name, int picture, int sound, int status, int amount) {
+  cItemDef item;
+  item.strName = name;
+  item.nGraphic = picture;
+  item.nSound = sound;
   cFlowCommand add = FlowCommandOf(1, kItemCmdStatus);
-  add.vecParams[3] = 5;    // owner: the game
-  add.vecParams[4] = 3;    // its score
-  add.vecParams[5] = 1;    // add
-  add.vecParams[7] = 100;  // the constant
-  coin.vecCommands.push_back(add);
-  return coin;
+  add.vecParams[3] = 5;  // owner: the game
+  add.vecParams[4] = status;
+  add.vecParams[5] = 1;  // add
+  add.vecParams[7] = amount;  // the constant
+  item.vecCommands.push_back(add);
+  return item;
+}
+
+cItemDef Coin(const cDatabase& database) {
+  return GameStatusItem("Coin", kCoinPicture, DatabaseRecordNamed(database.vecSounds, "Item"), kGameScore, 100);
+}
+
+cItemDef ExtraLife(const cDatabase& database) {
+  return GameStatusItem("Extra life", kExtraLifePicture, DatabaseRecordNamed(database.vecSounds, "Extra life"),
+                        kGameLives, 1);
 }
 
 // Clears the stage, going on to the next one, or to a part of the series
@@ -470,6 +482,7 @@ void Place(cStage& stage, const StageLayout& layout, int column, int row, const 
       break;
     case 'S': stage.vecCharas.push_back(Placed(Sign(database), column, row)); break;
     case 'c': stage.vecItems.push_back(PlacedItem(Coin(database), column, row)); break;
+    case 'u': stage.vecItems.push_back(PlacedItem(ExtraLife(database), column, row)); break;
     case 'G': stage.vecItems.push_back(PlacedItem(Goal(layout.nextPart), column, row)); break;
     default: break;
   }
@@ -480,7 +493,7 @@ void SetSettings(cStage& stage, const StageLayout& layout, const cDatabase& data
   stage.nHeight = kHeight;
   stage.bTimeLimit = 1;
   stage.nTimeLimit = layout.timeLimit;
-  stage.nMusic = DatabaseRecordNamed(database.vecBgms, "ステージ");
+  stage.nMusic = DatabaseRecordNamed(database.vecBgms, "Stage");
   stage.bMusicLoop = 1;
   stage.bStatusBar = 1;
   // The showcase starts playing at once.

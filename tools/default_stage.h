@@ -5,7 +5,9 @@
 // banners, the result image and the status bar on; the stage music plays.
 // - "Stage1": three screens of floor with a pit and a step, one walker and a
 //   coin; 300 seconds. The story's first stage.
-// - "Stage2" .. "Stage5": the rest of the story, 300 seconds each.
+// - "Stage2" .. "Stage5": the rest of the story, 300 seconds each; Stage2
+//   holds an extra life on the hero's way (a status operation adding one to
+//   the lives).
 // - "c01-1", "c02-1", "c02-2": challenges 1 and 2, two screens and 120
 //   seconds each; the flag of "c02-1" leads to part 2 of its series.
 // - "Show": a stage without banners showing the play screen's commands:

@@ -4,7 +4,6 @@
 #include <iterator>
 #include <string>
 
-#include "data/system_data.h"
 #include "data/world_map.h"
 #include "tools/default_menu_images.h"
 #include "tools/default_stage.h"
@@ -36,7 +35,7 @@ const struct {
   std::int32_t impassable;
   const char* name;
 } kTerrain[] = {
-    {'~', 1, "海"}, {'.', 1, "草原"}, {'#', 0, "道"}, {'T', 1, "森"}, {'^', 1, "山"}, {'=', 0, "橋"},
+    {'~', 1, "Sea"}, {'.', 1, "Meadow"}, {'#', 0, "Road"}, {'T', 1, "Forest"}, {'^', 1, "Mountain"}, {'=', 0, "Bridge"},
 };
 
 constexpr int kStartX = 3, kStartY = 7;
@@ -57,11 +56,11 @@ struct StagePoint {
 };
 
 const StagePoint kStagePoints[] = {
-    {kStartX, kStartY, 1, kMapIconStage, true, {0, 0}, "はじまりの草原"},
-    {7, 7, 2, kMapIconStage, false, {1, 0}, "ふたつの谷"},
-    {14, 4, 3, kMapIconStage, false, {2, 0}, "レンガの丘"},
-    {14, 10, 4, kMapIconStage, false, {2, 0}, "夕暮れの崖"},
-    {20, 7, 5, kMapIconCastle, false, {3, 4}, "夜の城", true},
+    {kStartX, kStartY, 1, kMapIconStage, true, {0, 0}, "First Meadow"},
+    {7, 7, 2, kMapIconStage, false, {1, 0}, "Twin Valleys"},
+    {14, 4, 3, kMapIconStage, false, {2, 0}, "Brick Hill"},
+    {14, 10, 4, kMapIconStage, false, {2, 0}, "Dusk Cliffs"},
+    {20, 7, 5, kMapIconCastle, false, {3, 4}, "Night Castle", true},
 };
 
 constexpr int kSignX = 11, kSignY = 7;
@@ -145,4 +144,3 @@ cWorldMap DefaultWorldMap() {
   return map;
 }
 
-void SetDefaultModes(cSystemData& system) { system.nChallengeStages = 2; }

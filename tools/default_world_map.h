@@ -5,15 +5,12 @@
 // (a wall) until the stage before it is cleared. Beyond Stage2 the road
 // forks at a signpost (a road point) to Stage3 and Stage4, and either one
 // opens the castle, Stage5, over the bridge. The sea picture lies under the
-// map. And the challenge settings: two challenge stages.
+// map.
 #pragma once
 
-class cSystemData;
 class cWorldMap;
 
 inline constexpr int kDefaultMapWidth = 24;
 inline constexpr int kDefaultMapHeight = 15;
 
 cWorldMap DefaultWorldMap();
-// The play-mode settings the default stages need.
-void SetDefaultModes(cSystemData& system);

@@ -6,5 +6,5 @@
 #include <string>
 #include <vector>
 
-// 8-bit unsigned mono samples (128 is silence).
-std::string WavFileBytes8(int rate, const std::vector<std::uint8_t>& samples);
+// 16-bit signed mono samples.
+std::string WavFileBytes16(int rate, const std::vector<std::int16_t>& samples);

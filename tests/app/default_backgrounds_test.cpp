@@ -1,5 +1,6 @@
-// The default stages' backdrops: every layer a stage names loads into its
-// play-scene slot in each back end, in the screen's size; the sky covers
+// The default stages' backdrops: every play-scene slot a stage fills names a
+// picture that loads in each back end, the shown ones in the screen's size,
+// the spare ones hidden; the sky covers
 // every dot (it is drawn without the colour key) and the land in front of it
 // stands on a whole foot and meets itself across the picture's sides.
 #include <gtest/gtest.h>
@@ -46,20 +47,24 @@ TEST_P(DefaultBackdropSlots, EveryStagesLayersLoadInTheScreensSize) {
   for (const std::string& name : DefaultStageNames()) {
     SCOPED_TRACE(name);
     const std::vector<cBgLayer> layers = DefaultStage(cDatabase(), name).vecBgLayers;
-    ASSERT_LE(layers.size(), static_cast<std::size_t>(kBackgroundImages));
+    ASSERT_EQ(layers.size(), static_cast<std::size_t>(kBackgroundImages));
     std::vector<int> rows;
     for (std::size_t i = 0; i < layers.size(); ++i) {
-      if (layers[i].bFill) continue;
+      EXPECT_EQ(layers[i].bFill, 0) << i;
       Slot(static_cast<int>(i)).strPath = layers[i].strImage;
       rows.push_back(kSurfBackground + static_cast<int>(i));
     }
+    EXPECT_EQ(layers[0].bShown, 1);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(DDLoadSurfaces(g_SD.data(), rows, static_cast<int>(rows.size())));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find("MessageBox"), std::string::npos) << err;
-    for (const int row : rows) {
-      EXPECT_EQ(g_SD[static_cast<std::size_t>(row)].nWidth, kScreenW) << row;
-      EXPECT_EQ(g_SD[static_cast<std::size_t>(row)].nHeight, kScreenH) << row;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+      const DDSURFACEDATA& slot = g_SD[static_cast<std::size_t>(rows[i])];
+      EXPECT_GT(slot.nWidth, 0) << i;
+      if (!layers[i].bShown) continue;
+      EXPECT_EQ(slot.nWidth, kScreenW) << i;
+      EXPECT_EQ(slot.nHeight, kScreenH) << i;
     }
   }
 }
@@ -86,7 +91,8 @@ TEST(DefaultBackdropPictures, TheSkyIsWholeAndTheLandStandsOnAWholeFootAndTiles)
   std::string error;
   ASSERT_TRUE(MakeGameFolder(folder, error)) << error;
   for (const Backdrop mood : {Backdrop::kDay, Backdrop::kDusk, Backdrop::kNight}) {
-    const std::vector<cBgLayer> layers = BackdropLayers(mood);
+    std::vector<cBgLayer> layers = BackdropLayers(mood);
+    std::erase_if(layers, [](const cBgLayer& l) { return !l.bShown; });
     ASSERT_EQ(layers.size(), 3u);
     for (std::size_t i = 0; i < layers.size(); ++i) {
       SCOPED_TRACE(layers[i].strImage);

@@ -29,7 +29,9 @@
 #include "tests/support/stage_file_fixture.h"
 #include "tests/support/stage_records.h"
 #include "tests/support/world_fakes.h"
+#include "tools/default_palette.h"
 #include "tools/default_stage.h"
+#include "tools/default_system_data.h"
 #include "tools/default_world_map.h"
 #include "world/world.h"
 #include "world/world_step.h"
@@ -163,7 +165,9 @@ TEST(DefaultPictureCells, PicturesSitInTheCellsTheDrawingReads) {
 }
 
 // Pictures drawn without the colour key show every dot: none is the
-// transparent colour. The title keeps the place of its menu plain.
+// transparent colour. No menu is painted into the title: the scenery goes on
+// where the menus stand, and the title menu's rows bring their own plates,
+// each 30 dots high with a clear row above and below.
 TEST(DefaultPictureCells, PicturesDrawnWithoutTheKeyAreWhole) {
   ScopedGameFolder folder;
   std::string error;
@@ -179,11 +183,24 @@ TEST(DefaultPictureCells, PicturesDrawnWithoutTheKeyAreWhole) {
   }
   DIBSECTION_DATA title;
   ASSERT_TRUE(LoadBitmapFile("bmp\\Title.bmp", title, error)) << error;
-  // The window of all seven rows: 192 + 32 wide, 7 x 32 + 2 high.
+  // Where the slot list stands, 320 x 162 at (160, 160).
   std::set<int> under;
-  for (int y = 240; y < 240 + 226; ++y)
-    for (int x = 192; x < 192 + 224; ++x) under.insert(title.PixelIndex(x, y));
-  EXPECT_EQ(under.size(), 1u);
+  for (int y = 160; y < 160 + 162; ++y)
+    for (int x = 160; x < 160 + 320; ++x) under.insert(title.PixelIndex(x, y));
+  EXPECT_GT(under.size(), 4u) << "the scenery, not a panel";
+  DIBSECTION_DATA modes;
+  ASSERT_TRUE(LoadBitmapFile("bmp\\GameMode.bmp", modes, error)) << error;
+  ASSERT_EQ(modes.height, 7 * 32);
+  for (int top = 0; top < modes.height; top += 32) {
+    SCOPED_TRACE(top);
+    int plate = 0, clear = 0;
+    for (int x = 0; x < modes.width; ++x) {
+      clear += (modes.PixelIndex(x, top) == 0) + (modes.PixelIndex(x, top + 31) == 0);
+      for (int y = top + 1; y < top + 31; ++y) plate += modes.PixelIndex(x, y) != 0;
+    }
+    EXPECT_EQ(clear, 2 * modes.width);
+    EXPECT_EQ(plate, modes.width * 30 - 4) << "all but the round corners";
+  }
 }
 
 // ---- the stage ----
@@ -229,7 +246,7 @@ TEST_F(DefaultStage, LoadsAsAPlayOfItsNameLoadsIt) {
   EXPECT_EQ(s.bTimeLimit, 1);
   EXPECT_EQ(s.nTimeLimit, 300);
   EXPECT_EQ(s.bStageBanner + s.bSecondBanner + s.bResultImage + s.bStatusBar, 4);
-  EXPECT_EQ(s.nMusic, Named(g_Database.vecBgms, "ステージ"));
+  EXPECT_EQ(s.nMusic, Named(g_Database.vecBgms, "Stage"));
   EXPECT_GT(s.nMusic, 0);
   EXPECT_EQ(snapshot.nTimeLimit, 300) << "the snapshot has the settings";
   EXPECT_EQ(s.vecBlocks.size(), 142u) << "two rows of ground less the pit, and the step";
@@ -240,7 +257,7 @@ TEST_F(DefaultStage, LoadsAsAPlayOfItsNameLoadsIt) {
   EXPECT_EQ(hero.nPlacement, -1);
   ASSERT_EQ(hero.vecFlows.size(), 3u) << "walk left, walk right, jump";
   EXPECT_EQ(hero.vecFlows[2].vecCommands.at(0).nKind, kCmdJump);
-  EXPECT_EQ(hero.vecFlows[2].vecCommands.at(0).nSound, Named(g_Database.vecSounds, "ジャンプ"));
+  EXPECT_EQ(hero.vecFlows[2].vecCommands.at(0).nSound, Named(g_Database.vecSounds, "Jump"));
   const cCharaData& walker = s.vecCharas[1];
   EXPECT_EQ(walker.nOperator, 1);
   EXPECT_EQ(walker.nPlacement, -1);
@@ -254,7 +271,7 @@ TEST_F(DefaultStage, LoadsAsAPlayOfItsNameLoadsIt) {
   const cItemDef& coin = s.vecItems.at(static_cast<std::size_t>(Named(s.vecItems, "Coin")));
   const cItemDef& goal = s.vecItems.at(static_cast<std::size_t>(Named(s.vecItems, "Goal")));
   const cFlowCommand& add = coin.vecCommands.at(0);
-  EXPECT_EQ(coin.nSound, Named(g_Database.vecSounds, "アイテム"));
+  EXPECT_EQ(coin.nSound, Named(g_Database.vecSounds, "Item"));
   EXPECT_EQ(add.nFamily, 1);
   EXPECT_EQ(add.nKind, 7) << "a status operation";
   EXPECT_EQ(add.vecParams, (std::vector<std::int32_t>{0, 0, 0, 5, 3, 1, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
@@ -360,6 +377,49 @@ class DefaultStory : public DefaultStage {
 
 constexpr std::int32_t kLinkStage = 0;
 constexpr std::int32_t kLinkWall = 2;
+
+// Lives count in the story and the challenge, and stay infinite in free
+// play and replays.
+TEST_F(DefaultStory, StoryAndChallengeCountTheirLives) {
+  EXPECT_EQ(system.vecModeInfiniteLives, (std::vector<std::int32_t>{0, 0, 1, 1}));
+  EXPECT_EQ(system.vecModeLives.at(0), kDefaultLives);
+  EXPECT_EQ(system.vecModeLives.at(1), kDefaultLives);
+  EXPECT_EQ(system.bMapShowLives, 1);
+  EXPECT_EQ(system.vecStatusItems.at(4).bShow, 1) << "the lives in the status bar";
+}
+
+// Every text the game's own data shows is English, as its title is: the
+// system data's texts and menus, the map's names and the stages' messages.
+TEST_F(DefaultStory, EveryTextOfTheGamesDataIsEnglish) {
+  std::vector<std::string> texts = system.vecSystemTexts;
+  for (const auto* menu : {&system.vecTitleMenu, &system.vecMapMenu, &system.vecOptionMenu})
+    for (const cCmdEntry& e : *menu) texts.push_back(e.strCaption);
+  texts.insert(texts.end(), system.vecRankingModeNames.begin(), system.vecRankingModeNames.end());
+  for (const cSysMenuItem& item : system.vecStatusItems) texts.push_back(item.strLabel);
+  for (const cTerrainKind& kind : map.vecTerrainKinds) texts.push_back(kind.strName);
+  for (const cMapPoint& point : map.vecPoints) {
+    texts.push_back(point.strName);
+    for (const cStageLink& link : point.vecLinks) texts.push_back(link.strStageTitle);
+  }
+  const auto messages = [&texts](const std::vector<cFlowCommand>& commands) {
+    for (const cFlowCommand& c : commands) texts.push_back(c.strText);
+  };
+  const auto definitions = [&messages](const std::vector<cCharaData>& charas, const std::vector<cItemDef>& items) {
+    for (const cCharaData& chara : charas)
+      for (const cFlow& flow : chara.vecFlows) messages(flow.vecCommands);
+    for (const cItemDef& item : items) messages(item.vecCommands);
+  };
+  for (const std::string& name : DefaultStageNames()) {
+    const cStage stage = ::DefaultStage(g_Database, name);
+    definitions(stage.vecCharas, stage.vecItems);
+  }
+  const cCommonPalette palette = DefaultCommonPalette(g_Database);
+  definitions(palette.vecCharas, palette.vecItems);
+  EXPECT_GT(texts.size(), 80u);
+  for (const std::string& text : texts)
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        << text;
+}
 
 TEST_F(DefaultStory, EveryStageLinkLoadsForPlay) {
   std::set<std::int32_t> numbers;

@@ -1,7 +1,7 @@
 // The default game's screens as a player sees them: the real program in a
 // window on a virtual X display, driven by an input script to the title, the
-// world map, a stage in play, a message window, the result panel and the
-// options. Each screenshot is kept as a PNG under the build folder's
+// world map, a stage in play, a message window, the result panel, the
+// options, the save slots and the game over. Each screenshot is kept as a PNG under the build folder's
 // artefacts/default_game/ for a look at the art, and must show exactly a
 // frame the game drew at that moment, in more than a handful of colours.
 #include <gtest/gtest.h>
@@ -68,6 +68,12 @@ std::vector<GameScreen> Screens() {
       // The totals stand from frame 899 until the decide key, which never comes.
       {"result_panel", kStage1Win, kDefaultStagePath, true, 950, 1, 970},
       {"options", TitleRowKeys(5), "", true, 150, 1, 170},
+      // The save slots over the bare title picture: no menu panel shows
+      // through or below them.
+      {"slot_list", TitleRowKeys(1), "", true, 150, 1, 170},
+      // Three falls into Stage1's pit: the continue question takes two of
+      // them, the third ends the game.
+      {"game_over", newGame + "100-1290 Right\n500 Z\n900 Z\n", "", true, 1340, 1, 1360},
   };
 }
 

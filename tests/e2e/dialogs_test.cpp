@@ -150,7 +150,7 @@ TEST_F(Dialogs, TheOptionsRankingNameTakesThreeCharactersOfWhatWasTyped) {
 }
 
 TEST_F(Dialogs, TheFreePlaysFileChoiceStartsTheChosenStage) {
-  const std::string line = U8(u8"FileDialog [ステージファイルの読み込み] ");
+  const std::string line = std::string("FileDialog [load stage file] ");
   // Past the title's fade-out and both banners: the stage itself.
   constexpr int kFrames = 300;
   const ProgramRun cancelled = Run({"cancel"}, TitleRowKeys(kFreePlayRow), kFrames);
@@ -221,7 +221,7 @@ TEST_F(Dialogs, AReplayThatCannotBeWrittenIsToldAndTheStageGoesOn) {
   constexpr int kFrames = 400;
   const std::string replay = "user_data\\rec9\\run.rec9_815";
   const ProgramRun failed = Run({kStage1, replay, "ok"}, keys, kFrames);
-  EXPECT_NE(failed.err.find(U8(u8"FileDialog [リプレイファイルの保存] ") + replay), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("FileDialog [save replay file] " + replay), std::string::npos) << failed.err;
   EXPECT_NE(failed.err.find(U8(u8"MessageBox [エラー] user_data\\rec9\\run.rec9_815 の保存に失敗しました！")),
             std::string::npos)
       << failed.err;

@@ -25,7 +25,9 @@ TEST(FirstRun, TheDefaultGameOpensAWindowWithoutAnyBox) {
   ScopedGameFolder folder;
   const ProgramOptions o = FreshGame(folder, {"--frames", "5", "--fast"});
   const std::string ini = ReadText(folder.File("System.ini"));
-  EXPECT_NE(ini.find("\nWindowMode=1\n"), std::string::npos) << ini;
+  // A window, no frame-rate box, the program's own dialogs in English.
+  for (const char* line : {"\nWindowMode=1\n", "\nShowFps=0\n", "\nEnglish=1\n"})
+    EXPECT_NE(ini.find(line), std::string::npos) << line << ini;
   ASSERT_GE(ini.size(), 5u);
   EXPECT_EQ(ini.substr(ini.size() - 5), "Exit\n") << "the reader needs the end line";
 

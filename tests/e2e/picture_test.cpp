@@ -63,10 +63,13 @@ bool WriteGameModeImage() {
   return WriteGamePicture("bmp\\GameMode.bmp", p);
 }
 
+// The text form shows a new project's captions, all of full-width
+// characters: 32 dots each in font 2.
 bool SetTitleMenu(bool imageMenu) {
   cSystemData system;
   if (!system.Load("data\\System.dat")) return false;
   system.bTitleMenuCentred = imageMenu ? 1 : 0;
+  system.vecTitleMenu = cSystemData().vecTitleMenu;
   for (std::size_t i = 0; i < system.vecTitleMenu.size(); ++i) system.vecTitleMenu[i].bEnabled = i != 2;
   return system.SaveToFile("data\\System.dat");
 }

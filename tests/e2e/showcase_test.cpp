@@ -116,7 +116,7 @@ TEST_F(Showcase, TheSignHoldsTheGameThenTheScreenAndTheWalkerChange) {
   EXPECT_EQ(lines.back().first, kFrames);
 
   // The window grows from the centre, then stands framed with its text
-  // ("Stage var #1S_3Z" shows the variable as 000).
+  // ("Welcome! Watch the sky.").
   const Frame opening = Dumped("57.5"), window = Dumped("57.12");
   EXPECT_EQ(At(opening, 320, 240), kWindow);
   EXPECT_EQ(At(opening, kWindowX, kWindowY), kSky);

@@ -22,6 +22,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 #include "tools/default_menu_images.h"
+#include "tools/default_system_data.h"
 
 namespace {
 
@@ -260,15 +261,20 @@ TEST_F(Story, AStoryGameSavedAndQuitContinuesOnTheMapWithStage1ClearedAndEntersS
 
 // Auto-save switched on before the quit stays on in the continued game: the
 // slot written keeps the switch.
+// Stage2's extra life stands on the hero's way: the slot saved after it
+// holds one life more than the one saved after Stage1.
 TEST_F(Story, AutoSaveSwitchedOnBeforeAQuitStillSavesTheContinuedGame) {
   Play(NewGameSavedAndQuit(), {}, 0);
   EXPECT_EQ(SaveFile(kSlot1).bAutoSave, 1);
+  const std::int32_t lives = SaveFile(kSlot1).nLives;
+  EXPECT_EQ(lives, kDefaultLives - 1) << "one taken at Stage1's entry";
   const int o = kStage2Offset;
   const Hashes h = Play(ContinueToStage2() + PlayStage(2, o) + At(o + 1000, "Escape"), {}, 0);
   EXPECT_EQ(h.Stretch(o + 813), std::make_pair(o + 813, o + 837)) << "Stage2's result word";
   const cSaveData autoSaved = SaveFile(kSlot1);
   EXPECT_EQ(autoSaved.vecStageFlags.at(1), 1);
   EXPECT_EQ(autoSaved.vecStageFlags.at(2), 1);
+  EXPECT_EQ(autoSaved.nLives, lives + 1) << "the extra life picked up";
 }
 
 // A slot whose file cannot be written (a folder in its place, which holds
@@ -385,6 +391,26 @@ TEST_F(Story, ARankingThatCannotBeWrittenIsToldAndTheChallengeGoesOn) {
   for (int n = 1; n < 800; ++n) ASSERT_EQ(failed.Hash(n), written.Hash(n)) << "frame " << n;
 }
 
+// ---- lives ------------------------------------------------------------------------
+
+// A new game walked into Stage1's pit, Right held: the first two falls ask
+// whether to go on (retry stands first), the third, with no life left,
+// ends the game; its decide key goes back to the title.
+constexpr int kFirstQuestion = 492, kSecondQuestion = 888, kGameOver = 1288;
+std::string ThreeFalls() {
+  return TitleRowKeys(kNewGame) + Span(100, 1290, "Right") + At(500, "Z") + At(900, "Z") + At(1300, "Z");
+}
+
+TEST_F(Story, ThreeFallsEndTheGameAndItsDecideKeyGoesBackToTheTitle) {
+  const int title = 1300 + 150;
+  const Hashes h = Play(ThreeFalls(), {}, title);
+  EXPECT_EQ(h.Stretch(kFirstQuestion), std::make_pair(kFirstQuestion, 500));
+  EXPECT_EQ(h.Stretch(kSecondQuestion), std::make_pair(kSecondQuestion, 900));
+  EXPECT_EQ(h.Stretch(kGameOver), std::make_pair(kGameOver, 1301)) << "the game over waits for the key";
+  EXPECT_NE(h.Hash(kGameOver), h.Hash(kFirstQuestion));
+  EXPECT_EQ(h.Hash(title), h.Hash(30)) << "the title menu as the game began";
+}
+
 // ---- free play --------------------------------------------------------------------
 
 // Free play: the stage's play 56 frames later than in a test play.
@@ -394,7 +420,7 @@ const std::string kStage1File = "data\\lvl9\\Stage1.lvl9_815";
 TEST_F(Story, AStageFileChosenForFreePlayIsPlayedToItsClearAndStartsAgain) {
   const int o = kFreePlayOffset;
   const Hashes h = Play(TitleRowKeys(kFreePlay) + PlayStage(1, o), {kStage1File}, o + 1000);
-  EXPECT_TRUE(Said(U8(u8"FileDialog [ステージファイルの読み込み] ") + kStage1File)) << Err();
+  EXPECT_TRUE(Said(std::string("FileDialog [load stage file] ") + kStage1File)) << Err();
   EXPECT_EQ(h.Stretch(o + 17), std::make_pair(o + 17, o + 17 + kBannerFrames - 1));
   // The flag taken, the result word stands, then the totals until the
   // decide key; then the stage begins again with its banner.
@@ -412,11 +438,11 @@ TEST_F(Story, AReplaySavedWithF1PlaysBackTheRecordedFramesFromTheTitle) {
   // F1 while the totals stand saves the play.
   const Hashes recorded =
       Play(TitleRowKeys(kFreePlay) + PlayStage(1, o) + At(o + 905, "F1"), {kStage1File, kReplayFile}, o + 944);
-  EXPECT_TRUE(Said(U8(u8"FileDialog [リプレイファイルの保存] ") + kReplayFile)) << Err();
+  EXPECT_TRUE(Said(std::string("FileDialog [save replay file] ") + kReplayFile)) << Err();
   ASSERT_TRUE(Exists(File("user_data/rec9/run.rec9_815")));
 
   const Hashes played = Play(TitleRowKeys(kReplay), {kReplayFile}, 1000);
-  EXPECT_TRUE(Said(U8(u8"FileDialog [リプレイファイルの読み込み] ") + kReplayFile)) << Err();
+  EXPECT_TRUE(Said(std::string("FileDialog [load replay file] ") + kReplayFile)) << Err();
   // One banner, the replay word, in place of the stage's two.
   constexpr int kBanner = 73, kRecordedPlay = kBanner + 2 * kBannerFrames, kPlayedBack = kBanner + kBannerFrames;
   EXPECT_EQ(played.Stretch(kBanner), std::make_pair(kBanner, kPlayedBack - 1));
@@ -457,12 +483,26 @@ std::string WholeStory() {
 }
 constexpr int kMapAfterCastle = 4618;
 
+// The lines of a log that tell of a fault: a failed load or start, a bad
+// index.
+std::vector<std::string> FaultLines(const std::string& log) {
+  std::vector<std::string> faults;
+  for (const std::string& line : Lines(log))
+    if (line.find("ERR") != std::string::npos || line.find("err ") == 0 || line.find("失敗") != std::string::npos)
+      faults.push_back(line);
+  return faults;
+}
+
 TEST_F(Story, TheWholeStoryIsPlayedStageByStageAlongTheRoadsToTheCastle) {
   const Hashes h = Play(WholeStory() + At(4840, "Escape"), {}, 0, {std::to_string(kMapAfterCastle)});
   for (const StoryLeg& leg : Legs()) {
     SCOPED_TRACE(leg.stage);
     EXPECT_EQ(h.Stretch(leg.offset + 17), std::make_pair(leg.offset + 17, leg.offset + 17 + kBannerFrames - 1));
   }
+  // No stage start, nor anything else, logged a fault.
+  EXPECT_EQ(FaultLines(ReadText(File("Report_Game.txt"))), std::vector<std::string>());
+  EXPECT_EQ(FaultLines(ReadText(File("EC_Game.txt"))), std::vector<std::string>());
+  EXPECT_NE(ReadText(File("EC_Game.txt")).find("Out SetStage"), std::string::npos) << "the error log was on";
 }
 
 // The castle's clear ends the story: the game goes back to the title, not

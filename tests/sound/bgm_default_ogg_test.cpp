@@ -2,6 +2,10 @@
 // the options screen, and played whole by the Vox library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include "data/database.h"
 #include "data/system_data.h"
 #include "sound/vox_player.h"
@@ -31,10 +35,33 @@ TEST(DefaultOggMusic, IsARecordOfTheOptionsScreenThatPlaysEveryFrame) {
   ASSERT_EQ(vox.Play(0, &entry, 0, 100), 1);
   const int frames = static_cast<int>(DefaultOggSamples().size());
   const std::vector<float> out = FakeMusicOutput::Pull(frames + 100, 1000.0f);
-  // The phrase ends on a rest: its last sounding frame closes the 7th eighth.
-  EXPECT_NE(out[2 * static_cast<std::size_t>(frames / 8 * 7 - 1)], 1000.0f);
+  EXPECT_NE(out[2 * static_cast<std::size_t>(frames - 1)], 1000.0f) << "sounds to its last frame";
   EXPECT_EQ(out[2 * static_cast<std::size_t>(frames)], 1000.0f) << "exactly the composed length";
   vox.Release();
+}
+
+// Long enough to be music, and looped without a gap: no 50 ms stretch is
+// quiet, the one across the loop's seam included, and the step from the
+// last frame to the first is no larger than the piece's own steps.
+TEST(DefaultOggMusic, IsMusicThatLoopsWithoutAGap) {
+  const std::vector<float> s = DefaultOggSamples();
+  const std::size_t n = s.size();
+  EXPECT_GE(n, static_cast<std::size_t>(20 * kDefaultOggRate));
+  constexpr std::size_t kWindow = kDefaultOggRate / 20;
+  double quietest = 1e9, all = 0;
+  for (std::size_t at = 0; at < n; at += kWindow / 2) {
+    double sum = 0;
+    for (std::size_t i = 0; i < kWindow; ++i) sum += double(s[(at + i) % n]) * s[(at + i) % n];
+    quietest = std::min(quietest, std::sqrt(sum / kWindow));
+  }
+  for (const float v : s) all += double(v) * v;
+  double largestStep = 0;
+  for (std::size_t i = 0; i + 1 < n; ++i) largestStep = std::max(largestStep, double(std::abs(s[i + 1] - s[i])));
+  const double seam = std::abs(s.front() - s.back());
+  std::printf("options piece: %.2f s, quietest 50 ms %.1f dB under its mean level, seam step %.4f, largest step %.4f\n",
+              double(n) / kDefaultOggRate, 10 * std::log10(all / n / (quietest * quietest)), seam, largestStep);
+  EXPECT_GE(quietest, 0.1 * std::sqrt(all / n)) << "no stretch 20 dB under the mean";
+  EXPECT_LE(seam, largestStep);
 }
 
 TEST(DefaultOggMusic, KeepsAPieceTheOptionsScreenAlreadyHas) {

@@ -45,18 +45,13 @@ struct Hashes {
   }
 };
 
-// The default game with the frame-rate display off: its numbers come from
+// The default game, whose frame-rate display is off: its numbers come from
 // the clock and would make every hash differ between runs. False with the
 // reason.
 inline bool MakeRepeatableGameFolder(const ScopedGameFolder& folder, std::string& error) {
   if (!MakeGameFolder(folder, error)) return false;
-  std::string ini = ReadText(folder.File("System.ini"));
-  const std::size_t at = ini.find("ShowFps=1");
-  if (at == std::string::npos) {
-    error = "System.ini has no ShowFps=1: " + ini;
-    return false;
-  }
-  ini.replace(at, 9, "ShowFps=0");
-  WriteText(folder.File("System.ini"), ini);
-  return true;
+  const std::string ini = ReadText(folder.File("System.ini"));
+  if (ini.find("ShowFps=0\n") != std::string::npos) return true;
+  error = "System.ini has no ShowFps=0: " + ini;
+  return false;
 }
