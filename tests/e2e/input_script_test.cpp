@@ -24,10 +24,7 @@ ProgramOptions ScriptedRun(const ScopedGameFolder& folder, const std::string& sc
 
 // The lines the program wrote about the polled input.
 std::vector<std::string> InputLines(const std::string& err) {
-  std::vector<std::string> out;
-  for (const std::string& line : Lines(err))
-    if (line.rfind("lumenfold: input frame ", 0) == 0) out.push_back(line);
-  return out;
+  return LinesStartingWith(err, "lumenfold: input frame ");
 }
 
 TEST(InputScript, TheScriptedKeysReachTheGameThreadOnTheFramesTheScriptNames) {

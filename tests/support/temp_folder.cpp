@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 ScopedGameFolder::ScopedGameFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "lumenfold-test-XXXXXX").string();
@@ -78,6 +79,13 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (std::string& line : Lines(text))
+    if (line.rfind(prefix, 0) == 0) found.push_back(std::move(line));
+  return found;
 }
 
 std::map<std::string, std::string> FilesUnder(const std::string& folder) {

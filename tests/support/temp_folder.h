@@ -57,6 +57,8 @@ void WriteText(const std::string& path, const std::string& text);
 bool Exists(const std::string& path);
 // The lines of a text, without their ends.
 std::vector<std::string> Lines(const std::string& text);
+// Those of them that start with `prefix`.
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix);
 // Every file under a folder (a Linux path) with its bytes, by relative path.
 std::map<std::string, std::string> FilesUnder(const std::string& folder);
 // Input-script lines that choose row `row` of the title menu: the cursor
