@@ -312,6 +312,19 @@ void MoveOuterCorner(int x, int y) {
   SDL_SetWindowPosition(mainVideo.window, x + left, y + top);
 }
 
+// Full screen is the window manager's to grant: with one, the window takes
+// the whole display; without one, it would keep its size while the picture is
+// laid out for the display. Made borderless and as large as its display
+// first, the window covers the display either way.
+void CoverDisplay() {
+  const int display = SDL_GetWindowDisplayIndex(mainVideo.window);
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) return;
+  SDL_SetWindowBordered(mainVideo.window, SDL_FALSE);
+  SDL_SetWindowPosition(mainVideo.window, bounds.x, bounds.y);
+  SDL_SetWindowSize(mainVideo.window, bounds.w, bounds.h);
+}
+
 bool IsHidden() { return (SDL_GetWindowFlags(mainVideo.window) & SDL_WINDOW_HIDDEN) != 0; }
 
 void ResetWindowState() {
@@ -442,15 +455,21 @@ void VideoShowWindow() {
 
 void VideoSetFullscreen(bool fullscreen) {
   if (!mainVideo.window || fullscreen == VideoIsFullscreen()) return;
-  if (fullscreen)
-    SDL_GetWindowSize(mainVideo.window, &mainVideo.windowedWidth, &mainVideo.windowedHeight);
-  SDL_SetWindowFullscreen(mainVideo.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_Window* window = mainVideo.window;
+  if (fullscreen) {
+    SDL_GetWindowSize(window, &mainVideo.windowedWidth, &mainVideo.windowedHeight);
+    CoverDisplay();
+  }
+  SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   mainVideo.needsRedraw = true;
-  if (fullscreen || VideoIsMaximized() || mainVideo.windowedWidth <= 0) return;
+  if (fullscreen) return;
+  SDL_SetWindowBordered(window, SDL_TRUE);
+  if (VideoIsMaximized() || mainVideo.windowedWidth <= 0) return;
   int width = 0, height = 0;
-  SDL_GetWindowSize(mainVideo.window, &width, &height);
+  SDL_GetWindowSize(window, &width, &height);
   if (width != mainVideo.windowedWidth || height != mainVideo.windowedHeight)
-    SDL_SetWindowSize(mainVideo.window, mainVideo.windowedWidth, mainVideo.windowedHeight);
+    SDL_SetWindowSize(window, mainVideo.windowedWidth, mainVideo.windowedHeight);
+  SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 bool VideoIsFullscreen() {
