@@ -32,6 +32,9 @@ namespace {
 const char* const kInstanceMutexName = "ゲーム";
 const char* const kEditorWindowClass = "Lumenfold_Editor";
 const char* const kInstanceCaption = "二重起動";
+// The exit status of a start that failed; the player's own no ends with 0, as
+// a normal close does.
+constexpr int kStartFailedExitCode = 1;
 // The game thread creates its queue at once; this many tries are plenty.
 constexpr int kStartHandshakeTries = 100000;
 
@@ -47,21 +50,23 @@ void SendEditorNotice(DWORD dwData, std::int32_t value) {
   SendCopyDataToWindowClass(kEditorWindowClass, g_hWnd, dwData, &value, sizeof value);
 }
 
-// Another copy runs: offer to end it and take its place. False: stop here.
-bool SettleSingleInstance(HANDLE mutex) {
+int ExitCodeOf(StartResult result) { return result == StartResult::kFailed ? kStartFailedExitCode : 0; }
+
+// Another copy runs: offer to end it and take its place.
+StartResult SettleSingleInstance(HANDLE mutex) {
   const int answer = MessageBoxA(nullptr,
                                  "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\n"
                                  "Running this program now. Restart?",
                                  kInstanceCaption, MB_YESNO);
-  if (answer != IDYES) return false;
+  if (answer != IDYES) return StartResult::kDeclined;
   const DWORD other = FindInstanceOwner(mutex);
   if (other != 0 && !AskInstanceToClose(mutex, other, 500)) {
     MessageBoxA(nullptr, "プログラムの終了に失敗しました。", kInstanceCaption, MB_OK);
-    return false;
+    return StartResult::kFailed;
   }
   // Take the lock over, so that a further copy finds this one.
   AcquireInstanceMutex(mutex);
-  return true;
+  return StartResult::kReady;
 }
 
 // False with the reason in `error`.
@@ -166,7 +171,10 @@ int WinMain(const std::string& commandLine, int showCommand) {
 
   std::string reportPath = "Report_Game.txt";
   ToAbsolutePath(reportPath);
-  if (!ReportOpen(reportPath)) return 0;
+  if (!ReportOpen(reportPath)) {
+    ErrorBox("Report_Game.txt の作成に失敗…");
+    return kStartFailedExitCode;
+  }
   ReportPrint("App : ver %s", kProgramVersion);
   // The clock needs time to pass, not the processor: it is measured while
   // the window is made, and the machine block is written once it is known.
@@ -176,10 +184,11 @@ int WinMain(const std::string& commandLine, int showCommand) {
 
   bool alreadyRunning = false;
   HANDLE mutex = CreateInstanceMutex(kInstanceMutexName, alreadyRunning);
-  if (alreadyRunning && !SettleSingleInstance(mutex)) {
+  const StartResult settled = alreadyRunning ? SettleSingleInstance(mutex) : StartResult::kReady;
+  if (settled != StartResult::kReady) {
     WriteSystemReport();
     CloseInstanceMutex(mutex);
-    return 0;
+    return ExitCodeOf(settled);
   }
 
   std::string windowError;
@@ -189,21 +198,21 @@ int WinMain(const std::string& commandLine, int showCommand) {
     ReportPrint("%s", windowError.c_str());
     ErrorBox("ウインドウが生成出来ません！");
     CloseInstanceMutex(mutex);
-    return 0;
+    return kStartFailedExitCode;
   }
   VideoCenter();
   if (g_bStartedByEditor) NotifyEditorStarted();
 
-  bool started;
+  StartResult started;
   {
     BusySection busy;
     started = InitApplication(commandLine, showCommand);
   }
-  if (!started) {
+  if (started != StartResult::kReady) {
     ExitApplication();
     if (g_bStartedByEditor) NotifyEditorExit(0);
     CloseInstanceMutex(mutex);
-    return 0;
+    return ExitCodeOf(started);
   }
 
   g_bRunning = true;

@@ -12,8 +12,11 @@ int WinMain(const std::string& commandLine, int showCommand);
 // Body of the game thread.
 unsigned GameLoop(void*);
 void ExitApplication();
-// Brings the subsystems up in their fixed order; false when the game cannot start.
-bool InitApplication(const std::string& commandLine, int showCommand);
+// How a start ends: ready to play, given up by the player (who said no), or
+// failed, its reason shown.
+enum class StartResult { kReady, kDeclined, kFailed };
+// Brings the subsystems up in their fixed order.
+StartResult InitApplication(const std::string& commandLine, int showCommand);
 
 void SuspendWorkerThreads();
 void ResumeWorkerThreads();

@@ -6,6 +6,7 @@
 
 #include "app/dialog_resources.h"
 #include "app/main_window.h"
+#include "app/shell.h"
 #include "app/start_dialog.h"
 #include "app/system_ini.h"
 #include "app/system_report.h"
@@ -254,7 +255,7 @@ bool StartBackEnd(int& showCommand) {
     started = init();
   }
   if (!started) {
-    ErrorLogPrint("DDInit失敗");
+    ErrorLogPutBox("DDInit失敗");
     return false;
   }
   if (lpDTCon) {
@@ -269,7 +270,7 @@ bool StartBackEnd(int& showCommand) {
 bool LoadPaletteAndTransparentColour() {
   const char* palettePath = g_SurfaceInfo[0].strPath.c_str();
   if (!DDLoadPaletteFromFile(g_Palette, palettePath, g_bWindowed)) {
-    ErrorLogPrint("DDLoadPaletteFromFile失敗");
+    ErrorLogPutBox("DDLoadPaletteFromFile失敗");
     return false;
   }
   g_CurrentPalette = g_Palette;
@@ -277,7 +278,7 @@ bool LoadPaletteAndTransparentColour() {
   const cSystemData& s = g_SystemData;
   if (!s.bOwnTransparentColor || g_nScreenBpp == 16) {
     if (!DDSetTransmit(palettePath)) {
-      ErrorLogPrint("DDSetTransmit失敗");
+      ErrorLogPutBox("DDSetTransmit失敗");
       return false;
     }
   }
@@ -346,11 +347,8 @@ void StartInput() {
   if (!ReadKeyConfig(g_DataPaths[DP_KEY_CONFIG], g_KeyConfig)) SetDefaultKeyConfig(g_KeyConfig);
 }
 
-}  // namespace
-
-bool InitApplication(const std::string& commandLine, int showCommand) {
-  timeBeginPeriod(1);
-  crt_srand(timeGetTime());
+// The project's data and the settings, up to the choice of the drawing mode.
+bool PrepareProjectData() {
   if (!CreateDefaultData(g_hWnd)) {
     ReportPrintBox("「data」フォルダの作成に失敗…\n「default」フォルダに問題がある可能性があります。");
     return false;
@@ -359,7 +357,11 @@ bool InitApplication(const std::string& commandLine, int showCommand) {
   if (!LoadProjectData()) return false;
   ReadStartSettings(g_SystemData.vecIniKeys);
   RegisterProgramDialogs();
-  if (!ChooseDrawMode()) return false;
+  return true;
+}
+
+// The devices, the options and the world, once the drawing mode is chosen.
+bool StartGame(const std::string& commandLine, int showCommand) {
   TakeCommandLineStage(commandLine);
   g_SceneManager.nFrameRate = 60;
   for (cInputState& input : g_Input) input.SetKeyRepeat(18, 6);
@@ -376,4 +378,14 @@ bool InitApplication(const std::string& commandLine, int showCommand) {
   if (!LoadWorldAndPalette()) return false;
   ErrorLogPrint("4");
   return StartTestPlay();
+}
+
+}  // namespace
+
+StartResult InitApplication(const std::string& commandLine, int showCommand) {
+  timeBeginPeriod(1);
+  crt_srand(timeGetTime());
+  if (!PrepareProjectData()) return StartResult::kFailed;
+  if (!ChooseDrawMode()) return StartResult::kDeclined;
+  return StartGame(commandLine, showCommand) ? StartResult::kReady : StartResult::kFailed;
 }

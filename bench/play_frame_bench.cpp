@@ -309,8 +309,8 @@ class RunningGame {
     static HWND window = CreateWindowHandle(QuietWindow, nullptr);
     g_hWnd = window;
     InstallInputSource(&keys);
-    m_started = Folder().Ready() && ChooseScreenMode(c.mode) && InitApplication(c.stage, SW_SHOWNORMAL) &&
-                InMode(c.mode);
+    m_started = Folder().Ready() && ChooseScreenMode(c.mode) &&
+                InitApplication(c.stage, SW_SHOWNORMAL) == StartResult::kReady && InMode(c.mode);
     g_SceneManager.bUnpaced = true;
   }
   ~RunningGame() {

@@ -120,6 +120,12 @@ int ErrorLogWrite(std::string_view text) {
 
 int ErrorLogPut(std::string_view text) { return ErrorLogWrite(text); }
 
+int ErrorLogPutBox(std::string_view text) {
+  const int written = ErrorLogPut(text);
+  ErrorBox(std::string(text).c_str());
+  return written;
+}
+
 int ErrorLogPrint(const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -26,4 +26,7 @@ bool ErrorLogEnabled();
 int ErrorLogWrite(std::string_view text);
 int ErrorLogPut(std::string_view text);
 int ErrorLogPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// An error-log line that ends the start: also shown in a box, since the error
+// log is off in a normal run and the player would learn of it nowhere else.
+int ErrorLogPutBox(std::string_view text);
 int ErrorLogFatal(HWND window, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -318,7 +318,7 @@ int LoadHbtPalette(int theme, std::array<PALETTEENTRY, 256>& savedPalette) {
     return 0;
   }
   if (!DDLoadPaletteFromFile(g_Palette, g_SurfaceInfo[0].strPath.c_str(), g_DDInitParams.nWindowMode)) {
-    ErrorLogPrint("DDLoadPaletteFromFile失敗");
+    ErrorLogPutBox("DDLoadPaletteFromFile失敗");
     return 0;
   }
   RecolourForTheme(g_Palette, theme);

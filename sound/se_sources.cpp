@@ -30,7 +30,7 @@ bool StartSoundEffects(HWND window, const std::vector<std::string>& systemFiles,
                        const std::vector<cSoundDef>& databaseSounds, int volumeLevel) {
   BuildSeSources(g_SoundSlots, g_SeSources, systemFiles, databaseSounds);
   if (!DS_Init(window, 22050, 8, 1)) {
-    ErrorLogPut("DS_Init失敗！");
+    ErrorLogPutBox("DS_Init失敗！");
     return false;
   }
   ErrorLogPut("DSCreate");

@@ -237,14 +237,21 @@ std::vector<StopCase> StopCases() {
        {{kErrorCaption, "data\\System.dat の読み込みに失敗…"}}, "data\\System.dat の読み込みに失敗…",
        kReport | kErrorLog},
       {"a missing game palette", nullptr, [](const ScopedGameFolder&) { std::remove("bmp/plt/Palette.bmp"); },
-       {}, "DDLoadPaletteFromFile失敗", kErrorLog},
+       {{kErrorCaption, "DDLoadPaletteFromFile失敗"}}, "DDLoadPaletteFromFile失敗", kErrorLog},
       {"a missing debug font picture", nullptr, [](const ScopedGameFolder&) { std::remove("bmp/Debug.bmp"); },
        {{kErrorCaption, "bmp\\Debug.bmp の読み込みに失敗！"}}, "bmp\\Debug.bmp の読み込みに失敗！", 0},
       {"a missing colour theme at 8 bits", "Direct3D=0\nWindowMode=0\nBpp=8\nExit\n",
        [](const ScopedGameFolder&) { std::filesystem::remove_all("bmp/hbt"); },
        {{kErrorCaption, "bmp\\hbt\\hbt00.dat の読み込みに失敗！"}}, "bmp\\hbt\\hbt00.dat の読み込みに失敗！", 0},
-      {"no sound device", nullptr, {}, {}, "DS_Init失敗！", kErrorLog, nullptr, "ok\nok\nok\n",
-       {{"SDL_AUDIODRIVER", "no-such-driver"}}},
+      {"no sound device", nullptr, {}, {{kErrorCaption, "DS_Init失敗！"}}, "DS_Init失敗！", kErrorLog, nullptr,
+       "ok\nok\nok\n", {{"SDL_AUDIODRIVER", "no-such-driver"}}},
+      {"a report log that cannot be made",
+       nullptr,
+       [](const ScopedGameFolder& f) { std::filesystem::create_directory(f.File("Report_Game.txt")); },
+       {{kErrorCaption, "Report_Game.txt の作成に失敗…"}},
+       "Report_Game.txt の作成に失敗…",
+       0,
+       "user_data"},
       {"a missing world map", nullptr, [](const ScopedGameFolder&) { std::remove("data/WorldMap.dat"); },
        {{kErrorCaption, "data\\WorldMap.dat のロードに失敗！"}}, "data\\WorldMap.dat のロードに失敗！",
        kReport | kErrorLog},
@@ -275,7 +282,7 @@ TEST(StartupFailures, EachFailureStopsWithItsMessageOnItsChannelsAndShowsNoFrame
     if (c.ini) WriteText(folder.File("System.ini"), c.ini);
     if (c.change) c.change(folder);
     const Start s = RunStart(folder, {}, c.answers, c.env);
-    EXPECT_EQ(s.run.exitCode, 0) << s.run.err;
+    EXPECT_EQ(s.run.exitCode, kFailedStartExitCode) << s.run.err;
     EXPECT_EQ(ShownBoxes(s.run.err), BoxLines(c.boxes)) << s.run.err;
     ExpectLastWord(s.report, c.message, c.channels & kReport);
     ExpectLastWord(s.errorLog, c.message, c.channels & kErrorLog);
@@ -283,6 +290,30 @@ TEST(StartupFailures, EachFailureStopsWithItsMessageOnItsChannelsAndShowsNoFrame
     if (c.absent) {
       EXPECT_FALSE(Exists(folder.File(c.absent)));
     }
+  }
+}
+
+// The exit status tells a failed start from a played or a declined one.
+TEST(StartupFailures, OnlyAFailedStartEndsWithANonZeroStatus) {
+  const struct {
+    const char* name;
+    const char* ini;  // nullptr keeps the default game's
+    std::string answers;
+    int exitCode;
+    int frames;
+  } cases[] = {
+      {"a normal start, closed after its frames", nullptr, "", 0, kFrames},
+      {"the start dialog cancelled", "Direct3D=2\nExit\n", "cancel\n", 0, 0},
+      {"a failed start", "Direct3D=1\nWindowMode=1\nBpp=8\nExit\n", "ok\n", kFailedStartExitCode, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedGameFolder folder;
+    MakeGame(folder);
+    if (c.ini) WriteText(folder.File("System.ini"), c.ini);
+    const Start s = RunStart(folder, {}, c.answers);
+    EXPECT_EQ(s.run.exitCode, c.exitCode) << s.run.err;
+    EXPECT_EQ(Hashes::FromFile(s.hashes).Count(), c.frames);
   }
 }
 
@@ -513,7 +544,7 @@ TEST(StartupFailures, TheStartMakesItsFoldersInTheirOrder) {
     for (const char* f : kStartFolders)
       if (!watched.count(f) && (ParentOf(f).empty() || watched.count(ParentOf(f)))) expected.push_back(f);
     const Start s = RunStart(folder, {}, "");
-    EXPECT_EQ(s.run.exitCode, 0) << s.run.err;
+    EXPECT_EQ(s.run.exitCode, kFailedStartExitCode) << s.run.err;
     EXPECT_TRUE(EndsWith(s.report, "データベースの読み込みに失敗…\n")) << s.report;
     const std::vector<std::string> created = watch.Created();
     EXPECT_EQ(created, expected);
@@ -572,9 +603,10 @@ TEST(StartupFailures, TheEditorLearnsOfAFailedStartAndOfATestPlaysEnd) {
     std::vector<std::string> args;
     std::uint32_t endValue;
     int frames;
+    int exitCode;
   } cases[] = {
-      {"no data", false, {"--editor"}, 0, 0},
-      {"a test play", true, {"--editor", kDefaultStagePath}, 1, kFrames},
+      {"no data", false, {"--editor"}, 0, 0, kFailedStartExitCode},
+      {"a test play", true, {"--editor", kDefaultStagePath}, 1, kFrames, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -585,7 +617,7 @@ TEST(StartupFailures, TheEditorLearnsOfAFailedStartAndOfATestPlaysEnd) {
     EditorSocket editor(folder.Path() + "/.run");
     ASSERT_TRUE(editor.Bound());
     const Start s = RunStart(folder, c.args);
-    EXPECT_EQ(s.run.exitCode, 0) << s.run.err;
+    EXPECT_EQ(s.run.exitCode, c.exitCode) << s.run.err;
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {{1, 1}, {0, c.endValue}};
     EXPECT_EQ(editor.Notices(), expected);
     EXPECT_EQ(Hashes::FromFile(s.hashes).Count(), c.frames);

@@ -341,15 +341,28 @@ TEST_F(PaletteThemeTest, ThemesTurnOrRepeatTheGroupsAndShowThePalette) {
       << "theme 13 repeats entries 32..47 in every group";
 }
 
-TEST_F(PaletteThemeTest, MissingTableFailsWithABoxAndOtherModesNeedNoTheme) {
+TEST_F(PaletteThemeTest, AMissingTableOrPaletteFailsWithItsBoxAndOtherModesNeedNoTheme) {
   ASSERT_TRUE(Start(kDD8));
   WriteThemeFiles();
   std::array<PALETTEENTRY, 256> saved{};
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(LoadHbtPalette(7, saved), 0);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find(reinterpret_cast<const char*>(u8"bmp\\hbt\\hbt07.dat の読み込みに失敗！")), std::string::npos)
-      << err;
+  const struct {
+    int theme;
+    bool paletteGone;
+    const char8_t* box;
+  } cases[] = {
+      {7, false, u8"bmp\\hbt\\hbt07.dat の読み込みに失敗！"},
+      {1, true, u8"DDLoadPaletteFromFile失敗"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.theme);
+    if (c.paletteGone) {
+      ASSERT_TRUE(DeleteFileA(g_SurfaceInfo[0].strPath));
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadHbtPalette(c.theme, saved), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(reinterpret_cast<const char*>(c.box)), std::string::npos) << err;
+  }
   for (const TestBackEnd& mode : {kD3D32, kD3D16, kDD16, kDD32}) {
     ASSERT_TRUE(Start(mode));
     EXPECT_EQ(LoadHbtPalette(7, saved), 1) << DescribeBackEnd(mode);

@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+// The program's exit status when its start failed (its reason shown); a
+// normal close and a start the player declined end with 0.
+inline constexpr int kFailedStartExitCode = 1;
+
 struct ProgramRun {
   int exitCode = -1;  // -1 when it did not exit normally
   std::string out;
