@@ -4,6 +4,7 @@
 #include <bit>
 #include <memory>
 
+#include "platform/gdi/dib_rle.h"
 #include "platform/gdi/dib_rows.h"
 #include "platform/win/file_system.h"
 
@@ -12,6 +13,11 @@ namespace {
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kInfoHeaderSize = 40;
+// The OS/2 2.x header: the info layout's fields, then its own that the
+// pixels do not depend on; compression 3 there is Huffman, not bit fields.
+// Its colour table is read in 3-byte entries, as the reference decoder
+// reads it.
+constexpr std::uint32_t kOs2HeaderSize = 64;
 constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiRle8 = 1;
 constexpr std::uint32_t kBiRle4 = 2;
@@ -33,8 +39,8 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 bool IsIndexed(int bitCount) { return bitCount <= 8; }
 
 // The header sizes with the info layout; from 52 bytes on the channel masks
-// sit inside the header instead of after it.
-constexpr std::uint32_t kInfoSizes[] = {kInfoHeaderSize, 52, 56, 108, 124};
+// sit inside the header instead of after it (the OS/2 2.x header has none).
+constexpr std::uint32_t kInfoSizes[] = {kInfoHeaderSize, 52, 56, kOs2HeaderSize, 108, 124};
 constexpr int kBitCounts[] = {1, 4, 8, 16, 24, 32};
 constexpr int kCoreBitCounts[] = {1, 4, 8, 24};
 
@@ -56,6 +62,9 @@ struct BmpHeader {
   std::size_t tableEntrySize = 4;
   std::size_t headerEnd = 0;  // end of headers and masks
 };
+
+bool IsRle(const BmpHeader& h) { return h.compression == kBiRle8 || h.compression == kBiRle4; }
+int RleBitCount(const BmpHeader& h) { return h.compression == kBiRle8 ? 8 : 4; }
 
 bool Fail(std::string& error, const char* reason) {
   error = reason;
@@ -114,10 +123,11 @@ bool ReadInfoHeader(const std::vector<std::uint8_t>& file, BmpHeader& h, std::st
   h.compression = Le32(p + 16);
   h.colorsUsed = Le32(p + 32);
   h.headerEnd = h.tableOffset = kFileHeaderSize + h.headerSize;
-  if (h.compression == kBiRle8 || h.compression == kBiRle4)
-    return Fail(error, "RLE compressed bitmaps are not supported");
-  if (h.compression != kBiRgb && h.compression != kBiBitfields) return Fail(error, "unsupported compression");
+  const bool os2 = h.headerSize == kOs2HeaderSize;
+  if (h.compression > (os2 ? kBiRle4 : kBiBitfields)) return Fail(error, "unsupported compression");
   if (!Contains(kBitCounts, h.bitCount)) return Fail(error, "unsupported bit count");
+  if (IsRle(h) && h.bitCount != RleBitCount(h)) return Fail(error, "RLE8 needs 8 bits and RLE4 4 bits");
+  if (IsRle(h) && h.height < 0) return Fail(error, "a top-down bitmap cannot be RLE compressed");
   return ReadMasks(file, h, error);
 }
 
@@ -152,6 +162,22 @@ bool ReadColorTable(const std::vector<std::uint8_t>& file, const BmpHeader& h, D
   return true;
 }
 
+// A few codes can state a picture of any size: past what every game picture
+// needs, its pixels take at most this many times the bytes of its codes.
+constexpr std::int64_t kRleBytesAlways = 16 << 20;
+constexpr std::int64_t kRleMaxExpansion = 32;
+
+bool ReadRlePixels(const std::vector<std::uint8_t>& file, std::uint32_t offset, const BmpHeader& h,
+                   DIBSECTION_DATA& out, std::string& error) {
+  const std::int64_t stride = DibStride(h.width, h.bitCount);
+  const std::size_t size = file.size() - offset;
+  if (stride * h.height > std::max(kRleBytesAlways, kRleMaxExpansion * static_cast<std::int64_t>(size)))
+    return Fail(error, "RLE picture far larger than its codes");
+  const DibRleCodes codes{file.data() + offset, size, h.bitCount, static_cast<int>(h.width),
+                          static_cast<int>(h.height)};
+  return DecodeDibRle(codes, static_cast<std::size_t>(stride), out.bits, error);
+}
+
 bool ReadPixels(const std::vector<std::uint8_t>& file, const BmpHeader& h, DIBSECTION_DATA& out,
                 std::string& error) {
   const std::uint32_t offset = Le32(file.data() + 10);
@@ -159,14 +185,18 @@ bool ReadPixels(const std::vector<std::uint8_t>& file, const BmpHeader& h, DIBSE
   const std::int64_t stride = DibStride(h.width, h.bitCount);
   if (offset < h.headerEnd) return Fail(error, "pixel offset inside the headers");
   if (offset >= file.size()) return Fail(error, "pixel offset past the end of the file");
-  if (static_cast<std::int64_t>(file.size() - offset) < stride * rows)
+  if (IsRle(h)) {
+    if (!ReadRlePixels(file, offset, h, out, error)) return false;
+  } else if (static_cast<std::int64_t>(file.size() - offset) < stride * rows) {
     return Fail(error, "truncated pixel data");
+  } else {
+    out.bits.assign(file.begin() + offset, file.begin() + offset + stride * rows);
+  }
   out.width = static_cast<int>(h.width);
   out.height = static_cast<int>(rows);
   out.bitCount = h.bitCount;
   out.bottomUp = h.height > 0;
   out.stride = static_cast<int>(stride);
-  out.bits.assign(file.begin() + offset, file.begin() + offset + stride * rows);
   if (!IsIndexed(h.bitCount) && h.bitCount != 24) {
     out.redMask = h.masks[0];
     out.greenMask = h.masks[1];

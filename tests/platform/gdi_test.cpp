@@ -26,7 +26,7 @@ void Put32(Bytes& out, std::uint32_t v) {
 
 // A BMP file described field by field. Rows are given unpadded in stored
 // order; the padding is filled with 0xEE so a reader that takes it for
-// pixels shows up.
+// pixels shows up. A run-length encoded file gives its codes instead.
 struct Bmp {
   std::uint32_t headerSize = 40;
   std::int32_t width = 0;
@@ -37,6 +37,7 @@ struct Bmp {
   std::vector<std::uint32_t> masks = {};  // red, green, blue
   std::vector<std::uint32_t> table = {};  // 0x00RRGGBB
   std::vector<Bytes> rows = {};
+  Bytes rle = {};
 
   int Stride() const { return (width * bitCount + 31) / 32 * 4; }
   Bytes Header() const {
@@ -73,6 +74,7 @@ struct Bmp {
       if (headerSize != 12) body.push_back(0);
     }
     const std::uint32_t offset = static_cast<std::uint32_t>(14 + body.size());
+    body.insert(body.end(), rle.begin(), rle.end());
     for (const Bytes& row : rows) {
       body.insert(body.end(), row.begin(), row.end());
       body.resize(body.size() + Stride() - row.size(), 0xEE);
@@ -91,6 +93,22 @@ constexpr std::uint32_t kRed = 0xFF0000;
 constexpr std::uint32_t kGreen = 0x00FF00;
 constexpr std::uint32_t kBlue = 0x0000FF;
 
+// Pixels as ImageMagick's "rgb:" output writes them, two hex digits a channel.
+std::vector<std::uint32_t> Rgb(const std::string& hex) {
+  std::vector<std::uint32_t> rgb;
+  for (std::size_t at = 0; at + 6 <= hex.size(); at += 6)
+    rgb.push_back(static_cast<std::uint32_t>(std::stoul(hex.substr(at, 6), nullptr, 16)));
+  return rgb;
+}
+
+// The colour tables of the run-length encoded cases: every entry its own
+// colour, so that the pixels name their indexes.
+const std::vector<std::uint32_t> kRle8Table = {0x102030, kRed, kGreen, kBlue, 0xFFFF00, 0x00FFFF};
+std::vector<std::uint32_t> Rle4Table() {
+  std::vector<std::uint32_t> table;
+  for (std::uint32_t i = 0; i < 16; ++i) table.push_back((i * 16 + 5) << 16 | (255 - i * 16) << 8 | i * 7);
+  return table;
+}
 struct ReadCase {
   const char* name;
   Bmp bmp;
@@ -99,6 +117,32 @@ struct ReadCase {
   std::vector<std::uint32_t> rgb;     // top-down, row by row
   std::vector<std::uint8_t> indexes;  // top-down; empty for direct colour
 };
+
+// Bottom row first: a run of 5 and an absolute run of 4 into 9 pixels; an
+// absolute run of 3, a delta over one pixel, a run of 5; an absolute run of
+// 5 (padded) and the end of the line; a run of 9 and the end of the bitmap.
+// The pixels are ImageMagick 6.9.11's, the same under either header.
+ReadCase Rle4Case(const char* name, std::uint32_t headerSize) {
+  return {name,
+          {.headerSize = headerSize,
+           .width = 9,
+           .height = 4,
+           .bitCount = 4,
+           .compression = 2,
+           .table = Rle4Table(),
+           .rle = {0x05, 0x12, 0x00, 0x04, 0x34, 0x56, 0x00, 0x00,                          //
+                   0x00, 0x03, 0x78, 0x90, 0x00, 0x02, 0x01, 0x00, 0x05, 0xAB, 0x00, 0x00,  //
+                   0x00, 0x05, 0x12, 0x34, 0x50, 0x00, 0x00, 0x00,                          //
+                   0x09, 0xCD, 0x00, 0x01}},
+          true,
+          16,
+          Rgb("c53f54d52f5bc53f54d52f5bc53f54d52f5bc53f54d52f5bc53f54"
+              "15ef0725df0e35cf1545bf1c55af2305ff0005ff0005ff0005ff00"
+              "758f31857f38956f3f05ff00a55f46b54f4da55f46b54f4da55f46"
+              "15ef0725df0e15ef0725df0e15ef0735cf1545bf1c55af23659f2a"),
+          {12, 13, 12, 13, 12, 13, 12, 13, 12, 1, 2, 3, 4, 5, 0, 0, 0, 0,
+           7, 8, 9, 0, 10, 11, 10, 11, 10, 1, 2, 1, 2, 1, 3, 4, 5, 6}};
+}
 
 std::vector<ReadCase> ReadCases() {
   return {
@@ -197,6 +241,46 @@ std::vector<ReadCase> ReadCases() {
        2,
        {kBlue, kRed, kRed, kBlue},
        {1, 0, 0, 1}},
+      // Bottom row first: a run of 3, an absolute run of 3 (padded), a run of
+      // 1; a delta one row up and two pixels on, past the whole second row;
+      // an absolute run of 4 and the end of the line; a run over the row; a
+      // run of 2 and the end of the bitmap. The pixels are ImageMagick
+      // 6.9.11's; those the codes pass over are 0.
+      {"RLE8 with absolute runs, a delta and an early end",
+       {.width = 7,
+        .height = 5,
+        .bitCount = 8,
+        .compression = 1,
+        .colorsUsed = 6,
+        .table = kRle8Table,
+        .rle = {0x03, 0x01, 0x00, 0x03, 0x02, 0x03, 0x04, 0x00, 0x01, 0x05, 0x00, 0x00,  //
+                0x00, 0x02, 0x02, 0x01,                                                  //
+                0x00, 0x04, 0x05, 0x04, 0x03, 0x02, 0x00, 0x00,                          //
+                0x07, 0x03, 0x00, 0x00,                                                  //
+                0x02, 0x04, 0x00, 0x01}},
+       true,
+       6,
+       Rgb("ffff00ffff00102030102030102030102030102030"
+           "0000ff0000ff0000ff0000ff0000ff0000ff0000ff"
+           "10203010203000ffffffff000000ff00ff00102030"
+           "102030102030102030102030102030102030102030"
+           "ff0000ff0000ff000000ff000000ffffff0000ffff"),
+       {4, 4, 0, 0, 0, 0, 0, 3, 3, 3, 3, 3, 3, 3, 0, 0, 5, 4, 3, 2, 0,
+        0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 2, 3, 4, 5}},
+      Rle4Case("RLE4 of an odd width with absolute runs and a delta", 40),
+      Rle4Case("RLE4 in a 64-byte OS/2 2.x header", 64),
+      {"8 bit in a 64-byte OS/2 2.x header",
+       {.headerSize = 64,
+        .width = 3,
+        .height = 2,
+        .bitCount = 8,
+        .colorsUsed = 3,
+        .table = {0x112233, 0x445566, 0x778899},
+        .rows = {{2, 0, 1}, {1, 2, 0}}},
+       true,
+       3,
+       Rgb("445566778899112233778899112233445566"),
+       {1, 2, 0, 2, 0, 1}},
   };
 }
 
@@ -240,10 +324,19 @@ Bytes Patched(Bytes file, std::size_t at, std::uint32_t value) {
 
 TEST(GdiRead, BadFilesAreRefusedWithAReasonAndTheTargetKept) {
   const Bytes good = SmallRgb().File();
-  Bmp rle = SmallRgb();
-  rle.bitCount = 8;
-  rle.compression = 1;
-  rle.rows = {{0, 0}};
+  const auto rle = [](int width, int height, std::uint32_t compression, Bytes codes) {
+    return Bmp{.width = width,
+               .height = height,
+               .bitCount = compression == 1 ? 8 : 4,
+               .compression = compression,
+               .colorsUsed = 2,
+               .table = {kRed, kBlue},
+               .rle = std::move(codes)}
+        .File();
+  };
+  Bmp os2Fields = SmallRgb();
+  os2Fields.headerSize = 64;
+  os2Fields.compression = 3;
   Bmp longTable = {
       .width = 1, .height = 1, .bitCount = 8, .colorsUsed = 200, .table = {0, 0}, .rows = {{0}}};
   Bmp fields24 = SmallRgb();
@@ -270,7 +363,7 @@ TEST(GdiRead, BadFilesAreRefusedWithAReasonAndTheTargetKept) {
        }(),
        "magic"},
       {"truncated header", Bytes(good.begin(), good.begin() + 30), "truncated bitmap header"},
-      {"unknown header size", Patched(good, 14, 64), "header size"},
+      {"unknown header size", Patched(good, 14, 20), "header size"},
       {"zero width", Patched(good, 18, 0), "zero"},
       {"zero height", Patched(good, 22, 0), "zero"},
       {"negative width", Patched(good, 18, 0xFFFFFFFEu), "negative width"},
@@ -287,7 +380,26 @@ TEST(GdiRead, BadFilesAreRefusedWithAReasonAndTheTargetKept) {
        "past the end"},
       {"offset inside the header", Patched(good, 10, 20), "inside the headers"},
       {"truncated pixels", Bytes(good.begin(), good.end() - 1), "truncated pixel data"},
-      {"RLE", rle.File(), "RLE"},
+      {"RLE8 run past its row", rle(2, 1, 1, {0x03, 0x01, 0x00, 0x01}), "past the end of its row"},
+      {"RLE4 run past its row", rle(2, 1, 2, {0x03, 0x11, 0x00, 0x01}), "past the end of its row"},
+      {"RLE8 absolute run past its row", rle(2, 1, 1, {0x00, 0x03, 1, 1, 1, 0, 0x00, 0x01}), "past the end of its row"},
+      {"RLE4 absolute run cut off", rle(8, 1, 2, {0x00, 0x08, 0x11, 0x11}), "inside an absolute run"},
+      {"RLE8 absolute run without its padding", rle(8, 1, 1, {0x00, 0x03, 1, 1, 1}), "inside an absolute run"},
+      {"delta past the right edge", rle(2, 2, 1, {0x00, 0x02, 0x03, 0x00, 0x00, 0x01}), "delta past"},
+      {"delta past the top", rle(2, 2, 1, {0x00, 0x02, 0x00, 0x03, 0x00, 0x01}), "delta past"},
+      {"delta cut off", rle(2, 2, 1, {0x00, 0x02, 0x01}), "inside a delta"},
+      {"codes that end before the picture", rle(2, 2, 1, {0x02, 0x01, 0x00, 0x00}), "before the picture"},
+      {"no codes at all", rle(2, 2, 1, {}), "past the end of the file"},
+      {"RLE8 on 4 bits",
+       [&] {
+         Bytes f = rle(2, 1, 1, {0x00, 0x01});
+         f[28] = 4;
+         return f;
+       }(),
+       "RLE8 needs 8 bits"},
+      {"top-down RLE", rle(2, -1, 1, {0x00, 0x01}), "top-down"},
+      {"RLE far larger than its codes", rle(32767, 32767, 1, {0x00, 0x01}), "far larger"},
+      {"OS/2 2.x compression 3 (Huffman)", os2Fields.File(), "unsupported compression"},
       {"colour table past the end", longTable.File(), "colour table"},
       {"bit fields on 24 bits", fields24.File(), "bit fields"},
       {"mask with holes", holes.File(), "contiguous"},
