@@ -2,7 +2,9 @@
 // the default game lacks - options, boot and window records, the key
 // configuration, story slots, the challenge results, rankings and replays -
 // each by the program's own writer, in the current layout and (where the
-// readers still take them) in older ones.
+// readers still take them) in older ones; and, for the RLE bitmap target,
+// some of the default game's pictures run-length encoded in its input form.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "data/stage.h"
 #include "data/system_data.h"
 #include "data/window_placement.h"
+#include "platform/gdi/dib_rows.h"
+#include "platform/gdi/gdi.h"
 #include "platform/win/file_system.h"
 
 namespace {
@@ -123,6 +127,101 @@ bool WriteReplays() {
          SaveReplayFile(log, "user_data\\rec9\\Empty.rec9_815", empty, empty, progress);
 }
 
+// One picture's row of indexes as RLE codes: runs of two or more encoded,
+// index 0 to the end of the row left to the end of line and eight or more
+// of it to a delta, the rest in absolute runs (RLE4 packs two a byte).
+class RleWriter {
+ public:
+  explicit RleWriter(bool rle4) : m_bRle4(rle4) {}
+
+  void Row(const std::vector<std::uint32_t>& row) {
+    std::size_t x = 0;
+    while (x < row.size()) {
+      if (std::all_of(row.begin() + static_cast<std::ptrdiff_t>(x), row.end(), [](std::uint32_t v) { return v == 0; }))
+        break;
+      const std::size_t run = RunAt(row, x);
+      if (row[x] == 0 && run >= 8) {
+        Put({0, 2, static_cast<std::uint8_t>(run), 0});
+      } else if (run >= 2) {
+        Put({static_cast<std::uint8_t>(run), Value(row[x], row[x])});
+      } else {
+        std::size_t n = 1;
+        while (x + n < row.size() && n < kMaxRun && RunAt(row, x + n) < 2) ++n;
+        Literal(row, x, n);
+        x += n;
+        continue;
+      }
+      x += run;
+    }
+    Put({0, 0});
+  }
+  std::string Codes() {
+    m_Codes.resize(m_Codes.size() - 2);  // the last end of line gives way to the end of bitmap
+    Put({0, 1});
+    return m_Codes;
+  }
+
+ private:
+  static constexpr std::size_t kMaxRun = 255;
+
+  static std::size_t RunAt(const std::vector<std::uint32_t>& row, std::size_t x) {
+    std::size_t n = 1;
+    while (x + n < row.size() && n < kMaxRun && row[x + n] == row[x]) ++n;
+    return n;
+  }
+  std::uint8_t Value(std::uint32_t first, std::uint32_t second) const {
+    return static_cast<std::uint8_t>(m_bRle4 ? (first & 15) << 4 | (second & 15) : first);
+  }
+  void Put(std::initializer_list<std::uint8_t> bytes) {
+    for (const std::uint8_t b : bytes) m_Codes.push_back(static_cast<char>(b));
+  }
+  // Under three, each its own run: an absolute run takes three or more.
+  void Literal(const std::vector<std::uint32_t>& row, std::size_t x, std::size_t n) {
+    if (n < 3) {
+      for (std::size_t i = 0; i < n; ++i) Put({1, Value(row[x + i], 0)});
+      return;
+    }
+    Put({0, static_cast<std::uint8_t>(n)});
+    const std::size_t start = m_Codes.size();
+    for (std::size_t i = 0; i < n; i += m_bRle4 ? 2 : 1)
+      Put({Value(row[x + i], i + 1 < n ? row[x + i + 1] : 0)});
+    if ((m_Codes.size() - start) % 2 != 0) Put({0});
+  }
+
+  bool m_bRle4;
+  std::string m_Codes;
+};
+
+// The RLE target's input: the header choices (RLE4, the OS/2 2.x header),
+// width and height less one, then the codes of the picture's rows, bottom first.
+bool WriteRleSeed(const char* picture, bool rle4, bool os2) {
+  DIBSECTION_DATA image;
+  std::string error;
+  if (!LoadBitmapFile((std::string("bmp\\") + picture + ".bmp").c_str(), image, error)) return false;
+  RleWriter writer(rle4);
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(image.width));
+  for (int y = image.height - 1; y >= 0; --y) {
+    DecodeDibRow(image, y, row.data());
+    writer.Row(row);
+  }
+  std::string seed;
+  PutLe(seed, (rle4 ? 1u : 0u) | (os2 ? 2u : 0u), 1);
+  PutLe(seed, static_cast<std::uint32_t>(image.width - 1), 2);
+  PutLe(seed, static_cast<std::uint32_t>(image.height - 1), 2);
+  seed += writer.Codes();
+  const std::string name = std::string("bmp\\rle\\") + picture + (rle4 ? "4" : "8") + (os2 ? "os2" : "") + ".rle";
+  return WriteFileAtomic(name.c_str(), seed.data(), seed.size());
+}
+
+bool WriteRleSeeds() {
+  CreateDirectoryTree("bmp\\rle");
+  int seed = 0;
+  for (const char* picture : {"Sword", "ShowSpark", "ShowSign", "Accessory"})
+    for (const bool rle4 : {false, true})
+      if (!WriteRleSeed(picture, rle4, ++seed % 3 == 0)) return false;  // some in the OS/2 2.x header
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,7 +239,7 @@ int main(int argc, char** argv) {
     const char* what;
     bool (*write)();
   } kParts[] = {{"settings", WriteSettings}, {"key configuration", WriteKeyConfig}, {"saves", WriteSaves},
-                {"rankings", WriteRankings}, {"replays", WriteReplays}};
+                {"rankings", WriteRankings}, {"replays", WriteReplays}, {"RLE bitmaps", WriteRleSeeds}};
   for (const auto& part : kParts) {
     if (!part.write()) {
       std::fprintf(stderr, "fuzz_seeds: cannot write the %s\n", part.what);
