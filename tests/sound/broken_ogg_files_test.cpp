@@ -5,6 +5,7 @@
 // plays every well-formed codebook and every rate up to that.
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
+#include <vorbis/vorbisfile.h>
 
 #include <functional>
 
@@ -66,8 +67,9 @@ std::vector<std::string> Pages(const std::string& file) {
 }
 
 // The packets paged again as the encoder pages them: the headers flushed
-// ahead of the audio.
-std::string WritePages(const std::vector<Packet>& packets, int serial) {
+// ahead of the audio, unless `headersEnd` (the last packet flushed with them)
+// takes audio packets onto the setup header's page.
+std::string WritePages(const std::vector<Packet>& packets, int serial, std::size_t headersEnd = 2) {
   ogg_stream_state stream;
   ogg_stream_init(&stream, serial);
   std::string file;
@@ -83,7 +85,7 @@ std::string WritePages(const std::vector<Packet>& packets, int serial) {
     packet.granulepos = packets[i].granule;
     packet.packetno = static_cast<ogg_int64_t>(i);
     ogg_stream_packetin(&stream, &packet);
-    if (i == 2 || i + 1 == packets.size()) {
+    if (i == headersEnd || i + 1 == packets.size()) {
       while (ogg_stream_flush(&stream, &page)) append();
     } else {
       while (ogg_stream_pageout(&stream, &page)) append();
@@ -258,6 +260,41 @@ Rewrite LoneEntry(unsigned length) {
   };
 }
 
+// A mono piece of several pages at the output's rate.
+std::string SweptOgg() {
+  constexpr int kFrames = 30000;
+  std::vector<float> samples(kFrames);
+  for (int i = 0; i < kFrames; ++i)
+    samples[static_cast<std::size_t>(i)] = 0.3f + 0.2f * std::sin(0.05f * static_cast<float>(i)) +
+                                           0.1f * std::sin(0.001f * static_cast<float>(i) * static_cast<float>(i));
+  std::string bytes;
+  EncodeOggVorbis(samples, 1, 44100, 0.4f, bytes);
+  return bytes;
+}
+
+// Every audio page's granule position `by` frames lower: the first page
+// then holds more frames than its position counts, as a file that starts
+// with a trim does.
+std::string StartTrimmed(const std::string& file, ogg_int64_t by) {
+  std::vector<Packet> packets = ReadPackets(file);
+  for (std::size_t i = 3; i < packets.size(); ++i)
+    if (packets[i].granule != -1) packets[i].granule -= by;
+  return WritePages(packets, 1);
+}
+
+// Each frame's first channel as vorbisfile decodes the file from a fresh
+// open, to its end or its first damage.
+std::vector<float> VorbisfileDecode(const std::string& path) {
+  OggVorbis_File file;
+  std::vector<float> frames;
+  if (ov_fopen(path.c_str(), &file) != 0) return frames;
+  float** pcm = nullptr;
+  int section = 0;
+  for (long n; (n = ov_read_float(&file, &pcm, 1024, &section)) > 0;) frames.insert(frames.end(), pcm[0], pcm[0] + n);
+  ov_clear(&file);
+  return frames;
+}
+
 class BrokenOggFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -277,6 +314,19 @@ class BrokenOggFilesTest : public ::testing::Test {
     WriteText(game.File("piece.ogg"), bytes);
     result = Start("piece.ogg", loop);
     return FakeMusicOutput::Pull(frames, kFill);
+  }
+  // The file as vorbisfile decodes it from a fresh open.
+  std::vector<float> Decoded(const std::string& bytes) {
+    WriteText(game.File("reference.ogg"), bytes);
+    return VorbisfileDecode(game.File("reference.ogg"));
+  }
+  // A mono piece decoded as `decoded`, at the output's rate, as the pull
+  // holds it when played over and over for `frames`.
+  static std::vector<float> Passes(const std::vector<float>& decoded, std::size_t frames) {
+    std::vector<float> out(2 * frames, kFill);
+    for (std::size_t f = 0; f < frames && !decoded.empty(); ++f)
+      out[2 * f] = out[2 * f + 1] = kFill + decoded[f % decoded.size()];
+    return out;
   }
   static bool Silent(const std::vector<float>& out) { return WrittenFrames(out) == 0; }
   static int WrittenFrames(const std::vector<float>& out) {
@@ -376,6 +426,52 @@ TEST_F(BrokenOggFilesTest, AChainOfSoundLinksPlaysBothInTurn) {
   EXPECT_EQ(chain.back(), kFill);
 }
 
+// Each link of a chain is resampled at its own rate and in its own channels:
+// a link at the output's rate plays each frame as it stands, one at half of
+// it each frame twice (as it stands, then halfway to the next). Pulled in
+// pieces, so that frames behind the position are dropped on the way.
+TEST_F(BrokenOggFilesTest, EachLinkOfAChainPlaysAtItsOwnRate) {
+  const auto stereo = [](int serial) {
+    std::vector<float> samples;
+    for (int i = 0; i < kToneFrames; ++i)
+      samples.insert(samples.end(), {0.3f + 0.2f * std::sin(0.05f * static_cast<float>(i)), 0.6f});
+    std::string bytes;
+    EncodeOggVorbis(samples, 2, 44100, 0.4f, bytes);
+    return WritePages(ReadPackets(bytes), serial);
+  };
+  const auto tone = [](int rate, int serial) { return WritePages(ReadPackets(ToneOgg(kToneFrames, rate)), serial); };
+  const struct {
+    const char* name;
+    std::string first, second;
+    int firstRepeat, secondRepeat;  // output frames per decoded frame
+  } cases[] = {
+      {"44.1 kHz, then 22.05 kHz", tone(44100, 1), tone(22050, 2), 1, 2},
+      {"22.05 kHz, then 44.1 kHz", tone(22050, 1), tone(44100, 2), 2, 1},
+      {"stereo, then mono at 22.05 kHz", stereo(1), tone(22050, 2), 1, 2},
+  };
+  for (const auto& c : cases) {
+    const std::vector<float> first = Decoded(c.first);
+    const std::vector<float> second = Decoded(c.second);
+    WriteText(game.File("chain.ogg"), c.first + c.second);
+    ASSERT_EQ(Start("chain.ogg", false), 1) << c.name;
+    std::vector<float> out;
+    for (int piece = 0; piece < 20; ++piece) {
+      const std::vector<float> pulled = FakeMusicOutput::Pull(1000, kFill);
+      out.insert(out.end(), pulled.begin(), pulled.end());
+    }
+    const std::size_t firstFrames = first.size() * static_cast<std::size_t>(c.firstRepeat);
+    const std::size_t secondFrames = second.size() * static_cast<std::size_t>(c.secondRepeat);
+    EXPECT_EQ(WrittenFrames(out), static_cast<int>(firstFrames + secondFrames)) << c.name;
+    const auto at = [&](std::size_t frame, std::size_t channel) { return out.at(2 * frame + channel); };
+    for (std::size_t f = 0; f < first.size(); ++f)
+      ASSERT_EQ(at(f * static_cast<std::size_t>(c.firstRepeat), 0), kFill + first[f]) << c.name << ", frame " << f;
+    for (std::size_t f = 0; f < second.size(); ++f)
+      for (std::size_t channel = 0; channel < 2; ++channel)
+        ASSERT_EQ(at(firstFrames + f * static_cast<std::size_t>(c.secondRepeat), channel), kFill + second[f])
+            << c.name << ", the second link's frame " << f;
+  }
+}
+
 // Each output frame steps over rate / 44100 decoded frames.
 TEST_F(BrokenOggFilesTest, AFileOfSeveralTimesTheOutputRatePlaysToItsLastFrame) {
   int result = 0;
@@ -396,11 +492,16 @@ TEST_F(BrokenOggFilesTest, ARateBeyondWhatTheMixerCanFollowIsRefused) {
     EXPECT_EQ(result, c.result) << c.rate;
     EXPECT_EQ(vox.CurrentSlot(), c.result - 1) << c.rate;
   }
+  // Every link is resampled at its own rate, so a later one's counts too.
+  int result = -1;
+  EXPECT_TRUE(Silent(Play(Untouched(1) + ToneClaimingRate(16 * 44100 + 1, 2), false, kToneFrames, result)));
+  EXPECT_EQ(result, 0) << "a later link beyond what the mixer can follow";
 }
 
 // The decoder refuses a chain whose later link is not a whole Vorbis stream,
-// and loses that link's memory as it does (the sanitized run finds it):
-// such a file is refused before the decoder sees it.
+// or whose headers it does not find within 64 KiB of the page before, and
+// loses that link's memory as it does (the sanitized run finds it): such a
+// file is refused before the decoder sees it.
 TEST_F(BrokenOggFilesTest, AChainWithALaterLinkTheDecoderRefusesIsRefusedAsAMissingFileIs) {
   const struct {
     const char* name;
@@ -409,6 +510,11 @@ TEST_F(BrokenOggFilesTest, AChainWithALaterLinkTheDecoderRefusesIsRefusedAsAMiss
       {"a stream of another codec", [] { return WritePages({{"not a header of this codec", 0}}, 3); }},
       {"headers cut short", [] { return Pages(Untouched(2)).at(0); }},
       {"an identification header of rate 0", [] { return ToneClaimingRate(0, 2); }},
+      {"headers 64 KiB of other bytes apart",
+       [] {
+         const std::vector<std::string> pages = Pages(Untouched(2));
+         return pages.at(0) + std::string(64 * 1024, '\0') + pages.at(1) + pages.at(2);
+       }},
   };
   int result = -1;
   for (const auto& c : cases) {
@@ -416,26 +522,48 @@ TEST_F(BrokenOggFilesTest, AChainWithALaterLinkTheDecoderRefusesIsRefusedAsAMiss
     EXPECT_EQ(result, 0) << c.name;
   }
   EXPECT_FALSE(Silent(Play(Untouched(1) + Untouched(2), false, kToneFrames, result))) << "a whole chain plays";
+  const std::vector<std::string> pages = Pages(Untouched(2));
+  const std::string within = pages.at(0) + std::string(64 * 1024 - 1, '\0') + pages.at(1) + pages.at(2);
+  EXPECT_EQ(WrittenFrames(Play(Untouched(1) + within, false, 2 * kToneFrames + 1, result)), 2 * kToneFrames)
+      << "both links play with their headers a byte less apart";
 }
 
-// Where the piece's first audio page belongs to another stream and damage
-// follows, the decoder's read buffer moves a copy of the setup page over the
-// page it skipped; going back to the start must not take that page up again
-// (its stated body no longer matches its segments, and libogg then copies a
-// negative length). The piece's own audio page after the damage plays.
-TEST_F(BrokenOggFilesTest, AnotherStreamsPageBeforeDamageDoesNotUnsettleTheRewind) {
-  const std::vector<std::string> own = Pages(Untouched(1));
-  const std::vector<std::string> other = Pages(Untouched(2));
-  ASSERT_EQ(own.size(), 3u) << "identification, setup, one audio page";
-  ASSERT_EQ(other.size(), 3u);
-  std::string damaged = own[1];
-  damaged.back() = static_cast<char>(damaged.back() ^ 1);  // its checksum fails
-  int result = 0;
-  const std::vector<float> once = Play(Untouched(1), true, 3 * kToneFrames, result);
-  ASSERT_EQ(result, 1);
-  const std::string file = own[0] + own[1] + other[2] + damaged + own[2];
-  EXPECT_EQ(Play(file, true, 3 * kToneFrames, result), once);
-  EXPECT_EQ(result, 1);
+// Every pass, the first and each loop, plays what vorbisfile decodes from a
+// fresh open: its own decoding starts at the first page after the headers
+// (audio packets paged with the setup header are left out), trims what the
+// first page's granule position says, and leaves out a piece's only audio
+// page where another stream's page and damage come before it. Going back
+// to the start must not take up again the page the decoder's read buffer
+// has moved a copy of the setup page over (its stated body no longer
+// matches its segments, and libogg then copies a negative length).
+TEST_F(BrokenOggFilesTest, EveryPassPlaysWhatVorbisfileDecodesFromAFreshOpen) {
+  const auto anotherStreamsPageBeforeDamage = [] {
+    const std::vector<std::string> own = Pages(Untouched(1));
+    const std::vector<std::string> other = Pages(Untouched(2));
+    std::string damaged = own.at(1);
+    damaged.back() = static_cast<char>(damaged.back() ^ 1);  // its checksum fails
+    return own.at(0) + own.at(1) + other.at(2) + damaged + own.at(2);
+  };
+  const struct {
+    const char* name;
+    std::function<std::string()> file;
+    std::size_t decodedFrames;
+  } cases[] = {
+      {"two audio packets on the setup header's page",
+       [] { return WritePages(ReadPackets(ToneOgg(kToneFrames, 44100)), 1, 4); }, 4096},
+      {"the first audio page's position 3000 frames short", [] { return StartTrimmed(SweptOgg(), 3000); }, 29872},
+      {"the untouched pages of that piece", [] { return StartTrimmed(SweptOgg(), 0); }, 30000},
+      {"another stream's page and damage before the only audio page", anotherStreamsPageBeforeDamage, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string file = c.file();
+    const std::vector<float> decoded = Decoded(file);
+    ASSERT_EQ(decoded.size(), c.decodedFrames) << c.name << ": the fixture is what this test expects";
+    const std::size_t frames = 3 * std::max<std::size_t>(decoded.size(), kToneFrames);
+    int result = 0;
+    EXPECT_EQ(Play(file, true, static_cast<int>(frames), result), Passes(decoded, frames)) << c.name;
+    EXPECT_EQ(result, 1) << c.name;
+  }
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -236,7 +238,9 @@ class HeaderWatches {
  public:
   // False when the page makes the file one the decoder refuses, or more
   // streams wait for their headers at once than a music file ever carries.
-  bool Take(ogg_page& page) {
+  // `skipped`: the bytes that were no page between the last page and this.
+  bool Take(ogg_page& page, std::size_t skipped) {
+    if (skipped >= kHeaderReach && (m_bInLink || AnyVorbisWaiting())) return false;
     const bool first = ogg_page_bos(&page) != 0;
     if (!first && !EndLink()) return false;
     const int serial = ogg_page_serialno(&page);
@@ -265,6 +269,14 @@ class HeaderWatches {
 
  private:
   static constexpr std::size_t kMaxWaiting = 32;
+  // How far past a page the decoder looks for the next one while it reads a
+  // link's first pages and headers; one it does not find there fails the
+  // link, and a later link then loses memory.
+  static constexpr std::size_t kHeaderReach = 64 * 1024;
+
+  bool AnyVorbisWaiting() const {
+    return std::any_of(m_Watches.begin(), m_Watches.end(), [](const auto& w) { return w->Vorbis(); });
+  }
 
   bool EndLink() {
     if (!m_bInLink) return true;
@@ -308,9 +320,11 @@ bool OggVorbisHeadersUsable(std::FILE* file) {
   SyncState sync;
   HeaderWatches watches;
   ogg_page page;
+  std::size_t skipped = 0;
   for (;;) {
-    const int got = ogg_sync_pageout(&sync.state, &page);
-    if (got > 0 && !watches.Take(page)) return false;
+    const long got = ogg_sync_pageseek(&sync.state, &page);
+    if (got < 0) skipped += static_cast<std::size_t>(-got);
+    if (got > 0 && !watches.Take(page, std::exchange(skipped, 0))) return false;
     if (got != 0) continue;  // a page, or bytes skipped up to the next one
     char* buffer = ogg_sync_buffer(&sync.state, kChunk);
     if (!buffer) return false;

@@ -16,6 +16,7 @@ bool VorbisSetupCodebooksUsable(const unsigned char* packet, std::size_t bytes);
 
 // True when every link of the Ogg file (a run of first pages) holds a Vorbis
 // stream, and every Vorbis stream's three headers are there, whole, taken by
-// the decoder, with a setup header that passes VorbisSetupCodebooksUsable.
-// Reads `file` from where it stands to the end.
+// the decoder, with a setup header that passes VorbisSetupCodebooksUsable,
+// each page of a link's first pages and headers within the decoder's reach
+// (64 KiB) of the page before. Reads `file` from where it stands to the end.
 bool OggVorbisHeadersUsable(std::FILE* file);
