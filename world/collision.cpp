@@ -54,29 +54,57 @@ class ProbeChoice {
   void OfferVertical(World& world, int group, int col, int row) {
     cMapCell* cell = world.CellAt(col, row);
     const std::int8_t attr = cell ? world.CellHitAttr(*cell, group) : 0;
-    if (attr > m_nBest) Take(cell, attr, 0);
+    if (attr > m_nBest) Take(cell, col, row, attr, 0);
   }
   // A horizontal line: among equal maxima the point nearest the centre,
   // the first on a tie.
   void OfferHorizontal(World& world, int group, int x, int row) {
-    cMapCell* cell = world.CellAt(x >> kBlockShift, row);
+    const int col = x >> kBlockShift;
+    cMapCell* cell = world.CellAt(col, row);
     const std::int8_t attr = cell ? world.CellHitAttr(*cell, group) : 0;
     const int dist = std::abs(x - m_nCentre);
-    if (attr > m_nBest || (attr == m_nBest && m_nBest >= 0 && dist < m_nBestDist)) Take(cell, attr, dist);
+    if (attr > m_nBest || (attr == m_nBest && m_nBest >= 0 && dist < m_nBestDist))
+      Take(cell, col, row, attr, dist);
   }
   CellProbe Result() const { return m_nBest < 0 ? CellProbe{} : m_Result; }
+  // The chosen cell as a character keeps it: its own cell, never the map's
+  // shared empty one, so that it reads what is later put there and tells
+  // itself apart from other cells as a map of its own cells would.
+  cMapCell* KeptCell(World& world) const {
+    cMapCell* cell = Result().pCell;
+    return cell && world.m_MapCells.IsShared(*cell) ? world.EditCellAt(m_nCol, m_nRow) : cell;
+  }
 
  private:
-  void Take(cMapCell* cell, std::int8_t attr, int dist) {
+  void Take(cMapCell* cell, int col, int row, std::int8_t attr, int dist) {
     m_Result = {cell, attr};
+    m_nCol = col;
+    m_nRow = row;
     m_nBest = attr;
     m_nBestDist = dist;
   }
   int m_nCentre;
   int m_nBest = -1;
   int m_nBestDist = 0;
+  int m_nCol = 0;
+  int m_nRow = 0;
   CellProbe m_Result;
 };
+
+// The floor cell under a character: among probes along its bottom line
+// the highest hit value, the one nearest the middle on a tie.
+ProbeChoice FloorChoice(World& world, const cCharaBase& c) {
+  // A scale below 1 would leave a single point and a zero spacing divisor.
+  const int scale = GiantScale(c) < 1 ? 1 : GiantScale(c);
+  const int count = (scale & 1) ? scale + 2 : scale + 1;
+  const int spacing = c.nHitW / (count - 1);
+  const int x1 = Trunc(c.dX), x2 = Trunc(c.dX2);
+  const int row = Trunc(c.dY2) >> kBlockShift;
+  ProbeChoice choice((x1 + x2) >> 1);
+  for (int i = 0; i < count - 1; ++i) choice.OfferHorizontal(world, c.nGroup, x1 + i * spacing, row);
+  choice.OfferHorizontal(world, c.nGroup, x2, row);
+  return choice;
+}
 
 // ---- walls ----
 
@@ -118,7 +146,7 @@ int InOrder(World& world, cCharaBase& c, int (*first)(World&, cCharaBase&), int 
 // ---- floor and ceiling ----
 
 cMapCell* FloorCellFor(World& world, const cCharaBase& c, cMapCell* probed) {
-  return c.nCtrl == 0 ? FindFloorCell(world, c).pCell : probed;
+  return c.nCtrl == 0 ? FloorChoice(world, c).KeptCell(world) : probed;
 }
 
 void CountAirStep(World& world, cCharaBase& c) {
@@ -220,18 +248,7 @@ CellProbe ProbeLine(World& world, const cCharaBase& c, int x1, int y1, int x2, i
   return {};
 }
 
-CellProbe FindFloorCell(World& world, const cCharaBase& c) {
-  // A scale below 1 would leave a single point and a zero spacing divisor.
-  const int scale = GiantScale(c) < 1 ? 1 : GiantScale(c);
-  const int count = (scale & 1) ? scale + 2 : scale + 1;
-  const int spacing = c.nHitW / (count - 1);
-  const int x1 = Trunc(c.dX), x2 = Trunc(c.dX2);
-  const int row = Trunc(c.dY2) >> kBlockShift;
-  ProbeChoice choice((x1 + x2) >> 1);
-  for (int i = 0; i < count - 1; ++i) choice.OfferHorizontal(world, c.nGroup, x1 + i * spacing, row);
-  choice.OfferHorizontal(world, c.nGroup, x2, row);
-  return choice.Result();
-}
+CellProbe FindFloorCell(World& world, const cCharaBase& c) { return FloorChoice(world, c).Result(); }
 
 // ---------------------------------------------------------------------------
 // Walls

@@ -147,8 +147,9 @@ int World::ChangeBlock(double x, double y, int /*facing*/, const cEdShot& block,
   // picks the cell. Arithmetic shifts, so -1 stays -1.
   const int bx = DoubleToInt32(x + 16.5) >> 5;
   const int by = DoubleToInt32(y + 16.5) >> 5;
-  cMapCell* cell = CellAt(bx, by);
-  if (!cell || IsProtected(*this, *cell)) return 0;
+  cMapCell* found = CellAt(bx, by);
+  if (!found || IsProtected(*this, *found)) return 0;
+  cMapCell* cell = EditCellAt(bx, by);
 
   // 1 when the new block went in, 0 when an occupant refused it.
   auto place = [&]() {
@@ -169,7 +170,7 @@ int World::ChangeBlock(double x, double y, int /*facing*/, const cEdShot& block,
       Erase(*cell);
       return 1;
     case 2: {
-      const std::int64_t index = cell - m_MapCells.data();
+      const std::int64_t index = CellIndex(bx, by);
       for (std::int64_t done : m_VolleyCells)
         if (done == index) return 0;
       if (ShowsBlock(*this, *cell)) {

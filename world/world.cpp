@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/checked_access.h"
 #include "core/log.h"
 #include "data/stage.h"
 #include "data/system_data.h"
@@ -73,27 +72,6 @@ WorldCompat WorldCompat::From(const cSystemData& s) {
   return c;
 }
 
-const cBlockData& cMapCell::EmptyBlock() {
-  static const cBlockData empty = [] {
-    cBlockData block;
-    block.nGraphic = 0;
-    block.nHit = 0;
-    block.bProtected = 0;
-    return block;
-  }();
-  return empty;
-}
-
-void cMapCell::Set(std::shared_ptr<const cBlockData> block) {
-  pBlock = std::move(block);
-  const cBlockData& b = Block();
-  nGraphic = b.nGraphic;
-  nHit = b.nHit;
-  nPassThrough = b.nPassThrough;
-  bProtected = b.bProtected;
-  byLatch = 0;
-}
-
 World::World() : World(StageSources{}) {}
 
 World::World(const StageSources& sources)
@@ -145,7 +123,7 @@ void World::SetupAxes(const cStage& stage) {
 }
 
 void World::SetupMap(const cStage& stage) {
-  m_MapCells.clear();
+  m_MapCells.Clear();
   const std::int64_t cells = static_cast<std::int64_t>(m_ScrollX.nPitch) * m_ScrollY.nSize;
   if (stage.nWidth < 1 || stage.nHeight < 1 || stage.nWidth > kMaxMapCells || stage.nHeight > kMaxMapCells ||
       cells > kMaxMapCells) {
@@ -153,12 +131,12 @@ void World::SetupMap(const cStage& stage) {
     return;
   }
   try {
-    m_MapCells.assign(static_cast<std::size_t>(cells), cMapCell{});
+    m_MapCells.Assign(cells);
     std::vector<std::shared_ptr<const cBlockData>> made;
     for (const cBlockData& block : stage.vecBlocks) {
       const int col = block.nColumn + cScrollAxis::kMarginBlocks;
       const int row = block.nRow + cScrollAxis::kMarginBlocks;
-      if (cMapCell* cell = CellAt(col, row)) {
+      if (cMapCell* cell = EditCellAt(col, row)) {
         cell->Set(ShareBlock(made, block));
       } else {
         ReportPrintBoth("block at %d , %d outside the map", block.nColumn, block.nRow);
@@ -166,15 +144,33 @@ void World::SetupMap(const cStage& stage) {
     }
   } catch (const std::bad_alloc&) {
     // An empty map tells SetStage that the build failed.
-    VectorFree(m_MapCells);
+    m_MapCells.Clear();
   }
 }
 
+std::int64_t World::CellIndex(int col, int row) const {
+  return col + (static_cast<std::int64_t>(row) << m_ScrollX.nPitch_Shift);
+}
+
+namespace {
+
+// The cell's index, or -1 outside the map (an empty map has no cells).
+std::int64_t IndexInMap(const World& w, int col, int row) {
+  if (col < 0 || col >= w.m_ScrollX.nSize || row < 0 || row >= w.m_ScrollY.nSize) return -1;
+  const std::int64_t index = w.CellIndex(col, row);
+  return index < static_cast<std::int64_t>(w.m_MapCells.size()) ? index : -1;
+}
+
+}  // namespace
+
 cMapCell* World::CellAt(int col, int row) {
-  if (col < 0 || col >= m_ScrollX.nSize || row < 0 || row >= m_ScrollY.nSize) return nullptr;
-  const std::int64_t index = col + (static_cast<std::int64_t>(row) << m_ScrollX.nPitch_Shift);
-  if (index >= static_cast<std::int64_t>(m_MapCells.size())) return nullptr;
-  return &m_MapCells[static_cast<std::size_t>(index)];
+  const std::int64_t index = IndexInMap(*this, col, row);
+  return index < 0 ? nullptr : &m_MapCells[index];
+}
+
+cMapCell* World::EditCellAt(int col, int row) {
+  const std::int64_t index = IndexInMap(*this, col, row);
+  return index < 0 ? nullptr : &m_MapCells.Edit(index);
 }
 
 std::int8_t World::CellHitAttr(cMapCell& cell, int group) {

@@ -16,6 +16,7 @@
 
 #include "core/input_state.h"
 #include "data/block_data.h"
+#include "world/block_map.h"
 #include "world/chara.h"
 #include "world/chara_base.h"
 #include "world/chara_list.h"
@@ -34,39 +35,6 @@ class cStage;
 class cSystemData;
 struct cEdShot;
 struct ReplayPlayback;
-
-// One cell of the block map: a shared, immutable block definition and the
-// appearance latch. Cells that hold the same settings share one definition;
-// a block change puts in a new one and never writes through the old. The
-// settings every probe reads are copied into the cell beside the pointer
-// (Set keeps them in step); the probes read those copies, so a probe
-// touches the cell alone.
-class cMapCell {
- public:
-  std::shared_ptr<const cBlockData> pBlock;  // null: the empty block
-  std::int16_t nGraphic = 0;
-  std::int8_t nHit = 0;
-  std::int8_t nPassThrough = -1;
-  std::int8_t bProtected = 0;
-  std::int8_t byLatch = 0;
-
-  // The cell's definition: the empty block when none is set. A shared
-  // definition keeps the column and row of the first placement that gave it.
-  const cBlockData& Block() const { return pBlock ? *pBlock : EmptyBlock(); }
-  bool HasConds() const { return pBlock && !pBlock->vecConds.empty(); }
-  // Takes the definition (null: the empty block) with latch 0.
-  void Set(std::shared_ptr<const cBlockData> block);
-  // cBlockData::HitAttrFor on the cell's own settings.
-  std::int8_t HitAttrFor(std::int8_t group, bool conditionsHold) const {
-    if (HasConds() && !conditionsHold) return 0;
-    if (group == nPassThrough) return 0;
-    return nHit;
-  }
-  // A default block with graphic, hit and protected flag 0.
-  static const cBlockData& EmptyBlock();
-  // The same definition (not merely equal settings) and the same copies.
-  bool operator==(const cMapCell&) const = default;
-};
 
 // The game thread's generator: x = x * 214013 + 2531011, value (x >> 16) & 0x7FFF.
 class GameRandom {
@@ -143,7 +111,7 @@ class World {
   std::vector<std::list<cShot*>> m_ShotGroups;
   std::int32_t m_nPlayers = 1;
 
-  std::vector<cMapCell> m_MapCells;
+  cBlockMap m_MapCells;
   cScrollAxis m_ScrollX;
   cScrollAxis m_ScrollY;
 
@@ -208,9 +176,14 @@ class World {
   void SetupAxes(const cStage& stage);
   void SetupMap(const cStage& stage);
 
-  // The cell at block column and row, null outside the map (a read of it
-  // counts as empty, a write is dropped).
+  // The cell at block column and row to read, null outside the map (a read
+  // of it counts as empty). An empty cell may be the map's shared one: a
+  // cell is written only through EditCellAt.
   cMapCell* CellAt(int col, int row);
+  // The same cell to write (null outside the map: the write is dropped).
+  cMapCell* EditCellAt(int col, int row);
+  // The cell's place in the map: col + (row << pitch shift).
+  std::int64_t CellIndex(int col, int row) const;
   // The hit value of a cell for a group; a block with appearance
   // conditions asks the flow engine (which may draw random numbers).
   std::int8_t CellHitAttr(cMapCell& cell, int group);

@@ -443,9 +443,10 @@ void HashWorld(Hasher& h, const World& w) {
   for (double v : {w.m_ScrollX.dPos, w.m_ScrollY.dPos, w.m_ScrollX.dSpeed, w.m_ScrollY.dSpeed}) h.Add(v);
   for (std::int32_t v : w.m_StageVars) h.Add(std::int64_t{v});
   for (std::int32_t v : w.m_StepFlags) h.Add(std::int64_t{v});
-  for (const cMapCell& cell : w.m_MapCells)
+  w.m_MapCells.ForEach([&h](const cMapCell& cell) {
     h.Add((std::int64_t{cell.nGraphic} << 24) ^ (std::int64_t{cell.nHit} << 16) ^
           (std::int64_t{cell.nPassThrough} << 8) ^ cell.byLatch);
+  });
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ class MoveTest : public FlowFixture {
   }
   static void Fly(cCharaBase& c) { c.bFlying = 1; }
   void Ground(int col, int row) {
-    world.CellAt(col, row)->Set(std::make_shared<const cBlockData>(GridBlock(1)));
+    world.EditCellAt(col, row)->Set(std::make_shared<const cBlockData>(GridBlock(1)));
   }
 };
 

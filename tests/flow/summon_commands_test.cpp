@@ -507,7 +507,7 @@ TEST_F(SummonTest, BlockSummonsPlaceEraseOrToggleTheCell) {
     engine.reset();
     Build({Flow(kNoTrigger, {Summon(kSummonBlock, block, c.tenths)})});
     stage.vecPaletteBlocks.assign(1, GridBlock(2));
-    if (c.bBlockFirst) world.CellAt(kLeftCol, kRow)->Set(std::make_shared<const cBlockData>(GridBlock(1)));
+    if (c.bBlockFirst) world.EditCellAt(kLeftCol, kRow)->Set(std::make_shared<const cBlockData>(GridBlock(1)));
     engine->FireFlowsByTrigger(Actor(), kNoTrigger, nullptr, 0);
     Step();
     std::array<int, 2> hit{world.CellAt(kLeftCol, kRow)->nHit, 0};

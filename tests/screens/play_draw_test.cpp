@@ -211,10 +211,10 @@ TEST_F(BlockMapTest, CellsSitAtTheScrollOffset) {
   // The view starts at cell (11, 11), 13 dots right and 6 down into it.
   w.m_ScrollX.dPos = 11 * 32 + 13.7;
   w.m_ScrollY.dPos = 11 * 32 + 6.2;
-  w.CellAt(12, 11)->Set(Block(1, 0, 0));
-  w.CellAt(13, 12)->Set(Block(2, 1, 0));
-  w.CellAt(14, 11)->Set(Block(1, 0, 1));
-  w.CellAt(10, 11)->Set(Block(1, 0, 0));  // left of the view
+  w.EditCellAt(12, 11)->Set(Block(1, 0, 0));
+  w.EditCellAt(13, 12)->Set(Block(2, 1, 0));
+  w.EditCellAt(14, 11)->Set(Block(1, 0, 1));
+  w.EditCellAt(10, 11)->Set(Block(1, 0, 0));  // left of the view
 
   ClearScreen();
   DrawBlockCells(BackBuffer, w, 0, nullptr);

@@ -101,6 +101,14 @@ class RecordingSound : public ISound {
   void PlayDatabaseBgm(int number, int loop) override { requests.push_back({SoundRequest::kBgm, number, loop}); }
 };
 
+// Every cell of the world's block map in index order, copied.
+inline std::vector<cMapCell> MapCellsOf(const World& world) {
+  std::vector<cMapCell> cells;
+  cells.reserve(world.m_MapCells.size());
+  world.m_MapCells.ForEach([&cells](const cMapCell& cell) { cells.push_back(cell); });
+  return cells;
+}
+
 // A world wired to recording fakes and to the fixture's own records (its
 // database and common palette included), made current for the fixture's
 // life.

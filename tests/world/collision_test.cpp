@@ -165,8 +165,8 @@ TEST_F(Collision, ProbesOutsideTheMapReadEmptyWithoutAliasing) {
   Load(std::vector<std::string>(4, std::string(12, '.')));
   ASSERT_EQ(f.world.m_ScrollX.nPitch, f.world.m_ScrollX.nSize);
   const int last = f.world.m_ScrollX.nSize - 1;
-  f.world.CellAt(last, 11)->Set(std::make_shared<const cBlockData>(GridBlock(1)));
-  f.world.CellAt(0, 13)->Set(std::make_shared<const cBlockData>(GridBlock(1)));
+  f.world.EditCellAt(last, 11)->Set(std::make_shared<const cBlockData>(GridBlock(1)));
+  f.world.EditCellAt(0, 13)->Set(std::make_shared<const cBlockData>(GridBlock(1)));
   cChara& c = Cpu(T(0), T(0));
   struct Case { int x, y1, y2; } cases[] = {
       {-5, 12 * 32, 12 * 32 + 31}, {(last + 1) * 32 + 3, 12 * 32, 12 * 32 + 31}, {40, -100, -70}};
@@ -213,7 +213,7 @@ TEST_F(Collision, WallPushesAddWholeDotsAndFireTheirTriggers) {
   };
   for (const Case& c : cases) {
     Load(RowsWith('.', 0, 0));
-    f.world.CellAt(c.col, 12)->Set(std::make_shared<const cBlockData>(GridBlock(1)));
+    f.world.EditCellAt(c.col, 12)->Set(std::make_shared<const cBlockData>(GridBlock(1)));
     cChara& chara = Cpu(c.x1, 12 * 32);
     chara.dAX = 3;
     EXPECT_EQ(c.right ? HitWallRight(f.world, chara) : HitWallLeft(f.world, chara), 0);

@@ -557,8 +557,9 @@ TEST_F(CornerProbe, CornersInOrderAndTheFirstHitStops) {
 }
 
 TEST_F(CornerProbe, PassThroughGroupAndCellsOutsideTheMapReadEmpty) {
-  for (cMapCell& cell : f.world.m_MapCells)
-    if (cell.nGraphic) cell.nPassThrough = 3;
+  cBlockMap& map = f.world.m_MapCells;
+  for (std::int64_t i = 0; i < static_cast<std::int64_t>(map.size()); ++i)
+    if (map[i].nGraphic) map.Edit(i).nPassThrough = 3;
   cGameObj obj = Probe(368, 368);
   obj.nGroup = 3;
   EXPECT_EQ(obj.HitsBlockAtCorners(), 0);

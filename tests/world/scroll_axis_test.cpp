@@ -150,7 +150,7 @@ TEST_F(WorldMap, PlacedBlocksLandInTheirCellsAndTheMarginIsEmpty) {
   EXPECT_EQ(f.world.CellAt(10, 10), &first);
   EXPECT_EQ(f.world.CellAt(21, 11)->nHit, 2);
   int filled = 0;
-  for (const cMapCell& cell : f.world.m_MapCells) filled += cell.nHit != 0;
+  f.world.m_MapCells.ForEach([&filled](const cMapCell& cell) { filled += cell.nHit != 0; });
   EXPECT_EQ(filled, 2);
   EXPECT_EQ(f.world.HitAttrAt(9, 10, 0), 0);
   EXPECT_EQ(f.world.HitAttrAt(10, 10, 0), 1);

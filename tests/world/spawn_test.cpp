@@ -200,7 +200,7 @@ class ChangeBlocks : public Spawn {
 
   int CountHit(int hit) const {
     int n = 0;
-    for (const cMapCell& cell : f.world.m_MapCells) n += cell.nHit == hit;
+    f.world.m_MapCells.ForEach([&](const cMapCell& cell) { n += cell.nHit == hit; });
     return n;
   }
 };

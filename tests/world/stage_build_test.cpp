@@ -16,6 +16,7 @@
 #include "tests/support/stage_records.h"
 #include "tests/support/world_fakes.h"
 #include "world/world.h"
+#include "world/world_step.h"
 
 namespace {
 
@@ -295,6 +296,24 @@ TEST_F(StageBuild, AStageTooLargeForAMapFailsWithTheMessage) {
     EXPECT_NE(err.find(box), std::string::npos) << err;
     EXPECT_TRUE(f.world.m_CharaList.empty());
   }
+}
+
+TEST_F(StageBuild, ALargeStatedMapCostsOnlyTheChunksItsBlocksFill) {
+  Build({"P.", "##"});
+  // With the margins 4096 x 4096 cells, the largest map; two blocks far apart.
+  stage.nWidth = stage.nHeight = 4076;
+  cBlockData far = GridBlock(2);
+  far.nColumn = far.nRow = 4075;
+  stage.vecBlocks.push_back(far);
+  f.world.SetStage(0, 1);
+  ASSERT_EQ(f.world.m_MapCells.size(), std::size_t{1} << 24);
+  EXPECT_EQ(f.world.m_MapCells.ChunksMade(), 2u) << "the floor's chunk and the far block's";
+  EXPECT_EQ(f.world.HitAttrAt(4085, 4085, 0), 2);
+  EXPECT_EQ(f.world.HitAttrAt(2000, 3000, 0), 0);
+  EXPECT_TRUE(*f.world.CellAt(2000, 3000) == cMapCell{});
+  for (int frame = 0; frame < 30; ++frame) StepFrame(f.world, PlayerInput{});
+  EXPECT_EQ(f.world.m_MapCells.ChunksMade(), 2u) << "reading empty cells makes nothing";
+  EXPECT_EQ(f.world.Hero().IsStanding(), 1);
 }
 
 TEST(RunTotals, TotalScoreAndTheFourAfterItOnly) {

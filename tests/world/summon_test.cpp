@@ -91,7 +91,7 @@ TEST_F(Summon, TheCommonPaletteComesFromTheSources) {
   EXPECT_EQ(f.world.m_ItemList.front().m_Def.nGraphic, 7);
 
   f.world.m_Sources.pCommonPalette = nullptr;
-  const std::vector<cMapCell> cells = f.world.m_MapCells;
+  const std::vector<cMapCell> cells = MapCellsOf(f.world);
   SummonItemVolley(f.world, Hero(), run, block);
   block.nSummonNo = 0;
   for (int kind : {13, 14, 15}) {
@@ -102,7 +102,7 @@ TEST_F(Summon, TheCommonPaletteComesFromTheSources) {
   EXPECT_EQ(f.world.m_ItemList.size(), 1u);
   EXPECT_EQ(f.world.m_CharaList.size(), 0u);
   EXPECT_EQ(f.world.m_nNextCharaKey, 1) << "no key taken";
-  EXPECT_TRUE(f.world.m_MapCells == cells) << "no block changed";
+  EXPECT_TRUE(MapCellsOf(f.world) == cells) << "no block changed";
 }
 
 // A summon lays out from the summoner's rectangle as it stands now, player
@@ -161,7 +161,7 @@ TEST_F(Summon, NothingForAPlayerDefinitionOrABadIndex) {
     EXPECT_EQ(f.world.m_CharaList.size(), charas) << index;
     EXPECT_EQ(f.world.m_nNextCharaKey, keyBefore) << "no key taken";
   }
-  const std::vector<cMapCell> cells = f.world.m_MapCells;
+  const std::vector<cMapCell> cells = MapCellsOf(f.world);
   for (int past : {0, -1}) {
     block.nSummonNo = static_cast<std::int16_t>(past ? past : static_cast<int>(stage.vecPaletteItems.size()));
     SummonItemVolley(f.world, Hero(), run, block);
@@ -170,7 +170,9 @@ TEST_F(Summon, NothingForAPlayerDefinitionOrABadIndex) {
   }
   EXPECT_TRUE(f.world.m_ItemList.empty());
   EXPECT_EQ(f.world.m_nNextItemKey, 0);
-  for (std::size_t i = 0; i < cells.size(); ++i) ASSERT_EQ(f.world.m_MapCells[i].pBlock, cells[i].pBlock) << i;
+  const std::vector<cMapCell> after = MapCellsOf(f.world);
+  ASSERT_EQ(after.size(), cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) ASSERT_EQ(after[i].pBlock, cells[i].pBlock) << i;
 }
 
 TEST_F(Summon, BlocksChangeTheCellInFrontAndAToggleVolleyStartsClean) {
