@@ -1,6 +1,7 @@
 #include "data/world_map.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/checked_access.h"
 #include "core/error_box.h"
@@ -51,6 +52,19 @@ std::string StageKey(std::string file) {
   }
   file += '.';
   return file;
+}
+
+// The whole grid as the file keeps it: the stored cells, then 0 for the rest.
+void WriteGrid(const std::vector<std::int32_t>& cells, std::size_t count, DataFile& file) {
+  file.WriteInt32(static_cast<std::int32_t>(count));
+  const std::size_t stored = std::min(cells.size(), count);
+  file.WriteBytes(cells.data(), stored * 4);
+  static constexpr std::int32_t kZeros[256] = {};
+  for (std::size_t left = count - stored; left > 0;) {
+    const std::size_t n = std::min(left, std::size(kZeros));
+    file.WriteBytes(kZeros, n * 4);
+    left -= n;
+  }
 }
 
 }  // namespace
@@ -186,7 +200,7 @@ void cWorldMap::Write(DataFile& file) {
   Normalize();
   cDataRecord::Write(file);
   WriteRecordList(vecTerrainKinds, file);
-  WriteIntList(vecCells, file);
+  WriteGrid(vecCells, static_cast<std::size_t>(GridCells()), file);
   WriteRecordList(vecPoints, file);
   WriteRecordList(vecPointTemplates, file);
 }
@@ -196,7 +210,8 @@ bool cWorldMap::FitGrid() {
   const MapPitch pitch = CalcPitch(nWidth);
   nPitch = pitch.nPitch;
   nPitchShift = pitch.nShift;
-  vecCells.resize(static_cast<std::size_t>(nPitch) * static_cast<std::size_t>(nHeight), 0);
+  const auto grid = static_cast<std::size_t>(GridCells());
+  if (vecCells.size() > grid) vecCells.resize(grid);
   return true;
 }
 
@@ -205,12 +220,12 @@ void cWorldMap::Normalize() {
   PullInside(nStartX, nWidth);
   PullInside(nStartY, nHeight);
   if (bGrid) {
+    // The filler columns past the width keep what they hold.
     const auto kinds = static_cast<std::uint32_t>(vecTerrainKinds.size());
-    for (std::int32_t y = 0; y < nHeight; ++y) {
-      for (std::int32_t x = 0; x < nWidth; ++x) {
-        std::int32_t& cell = CheckedAt(vecCells, x + (y << nPitchShift));
-        if (static_cast<std::uint32_t>(cell) >= kinds) cell = 0;
-      }
+    for (std::size_t i = 0; i < vecCells.size(); ++i) {
+      std::int32_t& cell = vecCells[i];
+      if (Inside(static_cast<std::int32_t>(i) & (nPitch - 1), nWidth) && static_cast<std::uint32_t>(cell) >= kinds)
+        cell = 0;
     }
   }
   std::erase_if(vecPoints,
@@ -262,6 +277,11 @@ MapPitch cWorldMap::CalcPitch(std::int32_t width) {
   for (std::int32_t n = width - 1; n > 0; n /= 2) ++result.nShift;
   result.nPitch = std::int32_t{1} << result.nShift;
   return result;
+}
+
+std::int32_t cWorldMap::CellAt(std::int32_t index) const {
+  if (index >= static_cast<std::int64_t>(vecCells.size()) && index < GridCells()) return 0;
+  return CheckedAt(vecCells, index);
 }
 
 cMapPoint* cWorldMap::FindPoint(std::int32_t x, std::int32_t y) {

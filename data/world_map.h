@@ -94,7 +94,10 @@ class cWorldMap : public cDataRecord {
   std::int32_t nPitch = 0;       // row pitch of vecCells: a power of two, not below the width
   std::int32_t nPitchShift = 0;  // log2 of the pitch
   std::vector<cTerrainKind> vecTerrainKinds;
-  std::vector<std::int32_t> vecCells;  // terrain kind of (x, y) at x + (y << nPitchShift)
+  // Terrain kind of (x, y) at x + (y << nPitchShift), up to the last cell
+  // the file stored (a grid SetSize makes holds every cell); the cells
+  // after it are 0, so a file stating a large map costs what it holds.
+  std::vector<std::int32_t> vecCells;
   std::vector<cMapPoint> vecPoints;
   std::vector<cMapPoint> vecPointTemplates;  // kept for the editor, never consulted
   std::int32_t nStartX = 0;
@@ -117,6 +120,9 @@ class cWorldMap : public cDataRecord {
   bool SetSize(std::int32_t width, std::int32_t height);
   // The smallest power of two not below `width`; for 1..kMaxSize.
   static MapPitch CalcPitch(std::int32_t width);
+  // The terrain kind at a cell index (0 past the stored cells); an index
+  // outside the grid is reported as a bad index.
+  std::int32_t CellAt(std::int32_t index) const;
 
   // The first map point (not template) at a cell, or null.
   cMapPoint* FindPoint(std::int32_t x, std::int32_t y);
@@ -135,9 +141,10 @@ class cWorldMap : public cDataRecord {
   bool Load(std::string_view path);
 
  private:
-  // Makes pitch, shift and the cell count agree with the width and height;
-  // false when those are outside 1..kMaxSize.
+  // Makes pitch and shift agree with the width and height and drops the
+  // stored cells past the grid; false when those are outside 1..kMaxSize.
   bool FitGrid();
+  std::int64_t GridCells() const { return std::int64_t{nPitch} * nHeight; }
 };
 
 extern cWorldMap g_WorldMap;

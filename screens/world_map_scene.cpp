@@ -107,7 +107,7 @@ std::int32_t& PanelSwitch() { return Save().nSelectCursor; }
 // The terrain of a cell; null when the map names no terrain kinds at all.
 const cTerrainKind* TerrainAt(int index) {
   if (g_WorldMap.vecTerrainKinds.empty()) return nullptr;
-  return &CheckedAt(g_WorldMap.vecTerrainKinds, CheckedAt(g_WorldMap.vecCells, index));
+  return &CheckedAt(g_WorldMap.vecTerrainKinds, g_WorldMap.CellAt(index));
 }
 
 bool LinkApplies(const cStageLink& link) {

@@ -306,7 +306,7 @@ std::vector<bool> LandCells() {
   std::vector<bool> land(static_cast<std::size_t>(kDefaultMapWidth) * kDefaultMapHeight);
   for (int y = 0; y < kDefaultMapHeight; ++y)
     for (int x = 0; x < kDefaultMapWidth; ++x) {
-      const std::int32_t kind = map.vecCells.at(static_cast<std::size_t>(x + (y << map.nPitchShift)));
+      const std::int32_t kind = map.CellAt(x + (y << map.nPitchShift));
       const std::int32_t chip = map.vecTerrainKinds.at(static_cast<std::size_t>(kind)).nChip;
       land[static_cast<std::size_t>(y * kDefaultMapWidth + x)] = chip != 0 && chip != 5;
     }

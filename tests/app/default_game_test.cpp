@@ -466,7 +466,7 @@ std::set<std::string> ReachablePoints(const cWorldMap& map, const std::set<std::
   const auto enterable = [&](int x, int y) {
     if (x < 0 || y < 0 || x >= map.nWidth || y >= map.nHeight) return false;
     if (const cStageLink* link = active(map.FindPoint(x, y))) return link->nKind != kLinkWall;
-    const std::int32_t kind = map.vecCells.at(static_cast<std::size_t>(x + (y << map.nPitchShift)));
+    const std::int32_t kind = map.CellAt(x + (y << map.nPitchShift));
     return map.vecTerrainKinds.at(static_cast<std::size_t>(kind)).bImpassable == 0;
   };
   std::set<std::string> points;

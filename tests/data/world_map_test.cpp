@@ -426,10 +426,32 @@ TEST_F(WorldMapTest, SizesPitchAndCellsFromTheFileAreMadeToAgree) {
   ASSERT_TRUE(LoadBytes(m, body));
   EXPECT_EQ(m.nPitch, 32);
   EXPECT_EQ(m.nPitchShift, 5);
-  ASSERT_EQ(m.vecCells.size(), 480u);
-  EXPECT_EQ(m.vecCells[1], 1);
-  EXPECT_EQ(m.vecCells[3], 1);
-  EXPECT_EQ(m.vecCells[479], 0);
+  EXPECT_EQ(m.CellAt(1), 1);
+  EXPECT_EQ(m.CellAt(3), 1);
+  EXPECT_EQ(m.CellAt(4), 0);
+  EXPECT_EQ(m.CellAt(479), 0);
+  EXPECT_EQ(m.vecCells.size(), 4u) << "the padding is not stored";
+  // Written back, the list holds the whole grid.
+  ASSERT_TRUE(m.SaveToFile("padded.dat"));
+  cWorldMap back;
+  ASSERT_TRUE(back.Load("padded.dat"));
+  ASSERT_EQ(back.vecCells.size(), 480u);
+  EXPECT_EQ(back.vecCells[3], 1);
+  EXPECT_EQ(back.vecCells[479], 0);
+}
+
+TEST_F(WorldMapTest, ALargeStatedMapCostsWhatItsFileHolds) {
+  // The largest map with two cells stored: loading keeps the two.
+  constexpr std::int32_t kMax = cWorldMap::kMaxSize;
+  const std::string body = Header(kMax, kMax, 0, 0) + List({Kind(0, 0, 0), Kind(0, 0, 1)}) + IntList({1, 5}) +
+                           List({Point(kMax - 1, kMax - 1, {Link(0, "s.lvl9")}, "far")}) + List({});
+  cWorldMap m;
+  ASSERT_TRUE(LoadBytes(m, body));
+  EXPECT_EQ(m.nPitch, kMax);
+  EXPECT_EQ(m.vecCells, (Ints{1, 0})) << "an unknown kind is 0";
+  EXPECT_EQ(m.vecCells.capacity(), 2u);
+  EXPECT_EQ(m.CellAt(kMax * kMax - 1), 0);
+  ASSERT_EQ(m.vecPoints.size(), 1u) << "the far corner is inside";
 }
 
 class WorldMapBrokenTest : public WorldMapTest {
