@@ -3,29 +3,24 @@
 #include <cstdint>
 
 #include "core/checked_access.h"
+#include "core/numeric.h"
 
 namespace {
 
-// Cursor positions wrap in 32 bits, as the player's own arithmetic does;
-// they only get near the limits on saturated runs.
-std::int32_t WrapAdd(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-std::int32_t WrapNeg(std::int32_t a) { return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a)); }
-
 std::int32_t FramesOf(const InputRunList& list, std::int32_t run) { return CheckedAt(list, run).nFrames; }
 
+// Cursor positions wrap in 32 bits, as the player's own arithmetic does;
+// they only get near the limits on saturated runs.
 void ShiftBack(const InputRunList& list, KeyCursor& c, std::int32_t n) {
   const std::int32_t last = static_cast<std::int32_t>(list.size()) - 1;
-  c.nPos = WrapAdd(c.nPos, n);
+  c.nPos = WrapAdd32(c.nPos, n);
   while (c.nPos < 0) {
     if (c.nRun >= last) {
       c.nRun = last;
       break;
     }
     ++c.nRun;
-    c.nPos = WrapAdd(c.nPos, FramesOf(list, c.nRun));
+    c.nPos = WrapAdd32(c.nPos, FramesOf(list, c.nRun));
   }
   // Position 0 is the frame before the run: the newest frame of the older run.
   if (c.nPos == 0 && c.nRun < last) {
@@ -35,9 +30,9 @@ void ShiftBack(const InputRunList& list, KeyCursor& c, std::int32_t n) {
 }
 
 void ShiftForward(const InputRunList& list, KeyCursor& c, std::int32_t n) {
-  c.nPos = WrapAdd(c.nPos, n);
+  c.nPos = WrapAdd32(c.nPos, n);
   while (c.nRun > 0 && c.nPos > FramesOf(list, c.nRun)) {
-    c.nPos = WrapAdd(c.nPos, WrapNeg(FramesOf(list, c.nRun)));
+    c.nPos = WrapSub32(c.nPos, FramesOf(list, c.nRun));
     --c.nRun;
   }
 }
@@ -145,7 +140,7 @@ bool MatchKeyConditions(const cInputState& input, bool facingLeft, const std::ve
       return false;
     }
     if (i == 0) return true;
-    ShiftKeyCursors(input, cursors, WrapNeg(matched));
+    ShiftKeyCursors(input, cursors, WrapSub32(0, matched));
   }
   return true;
 }

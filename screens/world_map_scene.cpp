@@ -7,6 +7,7 @@
 #include "core/checked_access.h"
 #include "core/error_box.h"
 #include "core/input_state.h"
+#include "core/numeric.h"
 #include "core/process.h"
 #include "core/text_util.h"
 #include "data/condition.h"
@@ -497,9 +498,11 @@ void cWorldMapScene::DrawMapChips(DDSURFACEDATA& page) {
       if (x < 0 || x >= map.nWidth) continue;
       const cTerrainKind* terrain = TerrainAt(MapCellIndex(x, y));
       if (!terrain) continue;
+      // A chip and an icon row from the file may be far outside their
+      // sheets: their offsets wrap as the 32-bit game's do.
       const int chip = terrain->nChip;
       DDBlt(page, kCell * col, kCell * row, kCell, kCell, g_SD[kSurfMapChips], kCell * (chip % kChipsPerRow),
-            kCell * (chip / kChipsPerRow), kKeyed);
+            WrapMul32(kCell, chip / kChipsPerRow), kKeyed);
     }
   }
   FlushDrawQueue();
@@ -512,7 +515,7 @@ void cWorldMapScene::DrawMapPoints(DDSURFACEDATA& page) {
     if (!link) continue;
     const int sx = IsLinkCleared(*link) ? kCell : 0;
     DDBlt(page, kCell * (point.nX - nViewX), kCell * (point.nY - nViewY), kCell, kCell, g_SD[kSurfMapIcons], sx,
-          kCell * link->nIcon, kKeyed);
+          WrapMul32(kCell, link->nIcon), kKeyed);
   }
   FlushDrawQueue();
 }

@@ -14,6 +14,7 @@
 #include <list>
 #include <vector>
 
+#include "core/numeric.h"
 #include "data/chara_data.h"
 #include "data/condition.h"
 #include "world/flow_run.h"
@@ -76,13 +77,14 @@ struct cHitBox {
     nW = scale * nBaseW;
     nH = scale * nBaseH;
   }
-  // The world edges from the owner's truncated position.
+  // The world edges from the owner's truncated position; the sum wraps as
+  // the 32-bit game's does (a position far outside gives INT32_MIN).
   void PlaceX(int x) {
-    dLeft = x + nOffX;
+    dLeft = WrapAdd32(x, nOffX);
     dRight = dLeft + nW - 1;
   }
   void PlaceY(int y) {
-    dTop = y + nOffY;
+    dTop = WrapAdd32(y, nOffY);
     dBottom = dTop + nH - 1;
   }
 };

@@ -105,9 +105,10 @@ int ClampMapY(double& y, int h, const AxisLimits& l, int marginDots) {
 // scroll moves.
 int ScreenStart(double pos, int off, double scroll, int flying, bool moving, int sync, bool vertical) {
   if (!flying) return DoubleToInt32(pos - off - DoubleToInt32(scroll));
-  if (!moving) return DoubleToInt32(pos) - DoubleToInt32(scroll) - off;
-  if (vertical) return DoubleToInt32(pos - scroll) - off + 1;
-  if (sync) return DoubleToInt32(pos - scroll) - off;
+  // The integer steps wrap as the 32-bit game's do.
+  if (!moving) return WrapSub32(WrapSub32(DoubleToInt32(pos), DoubleToInt32(scroll)), off);
+  if (vertical) return WrapAdd32(WrapSub32(DoubleToInt32(pos - scroll), off), 1);
+  if (sync) return WrapSub32(DoubleToInt32(pos - scroll), off);
   return DoubleToInt32(pos - off - DoubleToInt32(scroll));
 }
 
@@ -254,8 +255,8 @@ void cGameObj::UpdateHitRect() {
   const World& w = GetWorld();
   geom.nScrX1 = ScreenStart(dX, geom.nOffX, w.m_ScrollX.dPos, bFlying, w.m_ScrollX.IsMoving(), bScrollSync, false);
   geom.nScrY1 = ScreenStart(dY, geom.nOffY, w.m_ScrollY.dPos, bFlying, w.m_ScrollY.IsMoving(), bScrollSync, true);
-  geom.nScrX2 = geom.nScrX1 + geom.nRectW - 1;
-  geom.nScrY2 = geom.nScrY1 + geom.nRectH - 1;
+  geom.nScrX2 = WrapSub32(WrapAdd32(geom.nScrX1, geom.nRectW), 1);
+  geom.nScrY2 = WrapSub32(WrapAdd32(geom.nScrY1, geom.nRectH), 1);
 }
 
 bool cGameObj::IsOnScreen() const { return IsOnScreenAxes(0, 0); }

@@ -541,12 +541,12 @@ int cShot::KeepFeetOnRescale(int newScale, int oldScale) {
 }
 
 void cShot::UpdateHitBoxX() {
-  dBoxX1 = DoubleToInt32(dX) + nBoxOffX;
+  dBoxX1 = WrapAdd32(DoubleToInt32(dX), nBoxOffX);
   dBoxX2 = dBoxX1 + nBoxW - 1;
 }
 
 void cShot::UpdateHitBoxY() {
-  dBoxY1 = DoubleToInt32(dY) + nBoxOffY;
+  dBoxY1 = WrapAdd32(DoubleToInt32(dY), nBoxOffY);
   dBoxY2 = dBoxY1 + nBoxH - 1;
 }
 

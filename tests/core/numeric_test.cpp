@@ -30,4 +30,22 @@ TEST(DoubleToInt32, TruncatesTowardZeroAndGivesIndefiniteOutsideTheRange) {
   for (const auto& c : cases) EXPECT_EQ(DoubleToInt32(c.value), c.expected) << c.value;
 }
 
+TEST(WrapArithmetic, WrapsIn32BitsAndIsPlainElsewhere) {
+  const struct {
+    std::int32_t a, b, sum, difference, product;
+  } cases[] = {
+      {5, -7, -2, 12, -35},
+      {INT32_MIN, -7, 2147483641, INT32_MIN + 7, INT32_MIN},
+      {INT32_MAX, 1, INT32_MIN, INT32_MAX - 1, INT32_MAX},
+      {INT32_MIN, 1, INT32_MIN + 1, INT32_MAX, INT32_MIN},
+      {0, INT32_MIN, INT32_MIN, INT32_MIN, 0},
+      {32, (1 << 27) + 1, (1 << 27) + 33, 31 - (1 << 27), 32},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WrapAdd32(c.a, c.b), c.sum) << c.a << " + " << c.b;
+    EXPECT_EQ(WrapSub32(c.a, c.b), c.difference) << c.a << " - " << c.b;
+    EXPECT_EQ(WrapMul32(c.a, c.b), c.product) << c.a << " x " << c.b;
+  }
+}
+
 }  // namespace

@@ -598,6 +598,21 @@ TEST_F(WorldMapSceneTest, ThePageScrollsUnderTheFigureAtTheCentre) {
   EXPECT_EQ(At(300, 230), kWalkLeft2) << "from frame 41 the picture right of the first";
 }
 
+TEST_F(WorldMapSceneTest, ChipsAndIconRowsFarOutsideTheirSheetsWrapAsThe32BitGameDoes) {
+  // A fuzzed map named rows whose offsets overflow: 32 x (2^27 + 1) wraps
+  // to 32, the second row, in the game's 32-bit multiply.
+  constexpr std::int32_t kWrapsToRowOne = (1 << 27) + 1;
+  g_WorldMap.vecTerrainKinds[kWaterKind].nChip = 5 * (kWrapsToRowOne - 1) + 6;
+  for (cMapPoint& point : g_WorldMap.vecPoints) point.vecLinks[0].nIcon = kWrapsToRowOne;
+  g_WorldMap.vecPoints.back().vecLinks[0].nIcon = -1954330493;  // wraps outside the sheet
+  g_SaveData.vecStageFlags[kDoneStage] = 1;
+  Start();
+  Frame(0);
+  EXPECT_EQ(At(320 + 5, 224 + 5), kWater);
+  EXPECT_EQ(At(288 + 5, 160 + 5), kIconOpen);
+  EXPECT_EQ(At(224 + 5, 224 + 5), kGrass) << "the done stage's icon row is off the sheet: nothing drawn";
+}
+
 TEST_F(WorldMapSceneTest, TheLivesBoxIsAsWideAsTheDigits) {
   const struct {
     std::int32_t lives;

@@ -203,6 +203,23 @@ TEST_F(CharaTest, HitBoxesFollowTheIntegerPosition) {
   EXPECT_EQ(c.m_AttackBox.dBottom, 522);
 }
 
+TEST_F(CharaTest, APositionOutsideTheInt32RangePlacesTheBoxesAsThe32BitGameDoes) {
+  // A fuzzed stage threw a character until its position left the int32
+  // range: the truncation gives INT32_MIN, and the box offsets wrap it.
+  cChara c;
+  Make(c, Def());
+  ASSERT_EQ(c.m_AttackBox.nOffX, -7);
+  c.dX = -3e12;
+  c.dY = 1e12;
+  c.UpdateHitBoxX();
+  c.UpdateHitBoxY();
+  EXPECT_EQ(c.m_AttackBox.dLeft, 2147483641.0);
+  EXPECT_EQ(c.m_AttackBox.dRight, 2147483641.0 + c.m_AttackBox.nW - 1);
+  EXPECT_EQ(c.m_BodyBox.dLeft, WrapAdd32(INT32_MIN, c.m_BodyBox.nOffX));
+  EXPECT_EQ(c.m_AttackBox.dTop, WrapAdd32(INT32_MIN, c.m_AttackBox.nOffY));
+  EXPECT_EQ(c.m_BodyBox.dBottom, c.m_BodyBox.dTop + c.m_BodyBox.nH - 1);
+}
+
 // ---- steps ----
 
 TEST_F(CharaTest, StepResultsAreRenamedByMovementKind) {
