@@ -10,6 +10,7 @@
 #include "core/error_box.h"
 #include "data/data_record.h"
 #include "data/flow_data.h"
+#include "data/stage.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
@@ -102,6 +103,11 @@ FuzzInput::~FuzzInput() {
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
   }
+}
+
+bool WriteStageForPlay(FuzzInput& input, const char* gamePath, const std::uint8_t* data, std::size_t size) {
+  input.Write(gamePath, data, size);
+  return CheckStageTrailer(gamePath);
 }
 
 }  // namespace fuzz

@@ -56,6 +56,10 @@ class FuzzInput {
   }
 };
 
+// A stage file as a play start meets it: written to `gamePath`, then the
+// trailer test; false when that refuses it.
+bool WriteStageForPlay(FuzzInput& input, const char* gamePath, const std::uint8_t* data, std::size_t size);
+
 // The whole run of a target whose reader only loads: the input is the file at
 // `path`, loaded by a fresh Reader.
 template <class Reader>

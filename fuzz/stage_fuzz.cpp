@@ -12,8 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzInput input;
   const char* const path = "data\\lvl9\\Fuzz.lvl9_815";
-  input.Write(path, data, size);
-  if (!CheckStageTrailer(path)) return 0;
+  if (!fuzz::WriteStageForPlay(input, path, data, size)) return 0;
   auto stage = std::make_unique<cStage>();
   if (stage->Load(path)) {
     stage->SizeFits();
