@@ -53,6 +53,12 @@ void FlowEngine::FireFlowsByTrigger(cCharaBase& chara, int trigger, cGameObj* ot
   ::FireFlowsByTrigger(*this, chara, trigger, other, value);
 }
 
+// Only flows of the trigger are offered it.
+bool FlowEngine::MayStartFlows(const cCharaBase& chara, int trigger) const {
+  return std::any_of(chara.m_FlowRuns.begin(), chara.m_FlowRuns.end(),
+                     [trigger](const cFlowRun& run) { return run.pFlow && run.pFlow->nTrigger == trigger; });
+}
+
 int FlowEngine::StepFlow(cCharaBase& chara, cFlowRun& run) { return StepFlowRun(*this, chara, run); }
 
 void FlowEngine::RunFlowFrameEvents(cCharaBase& chara) { ::RunFlowFrameEvents(chara); }

@@ -83,6 +83,7 @@ class FlowEngine final : public IFlowEngine {
 
   // IFlowEngine.
   void FireFlowsByTrigger(cCharaBase& chara, int trigger, cGameObj* other, int value) override;
+  bool MayStartFlows(const cCharaBase& chara, int trigger) const override;
   int StepFlow(cCharaBase& chara, cFlowRun& run) override;
   void RunFlowFrameEvents(cCharaBase& chara) override;
   void BeginFlowWalk(cCharaBase& actor) override;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/checked_access.h"
@@ -84,27 +85,173 @@ int KillHit(World& world, cCharaBase& chara) {
 
 using tGroup = std::list<cCharaBase*>;
 
+struct BoxEntry {
+  cDblRect rect;
+  tGroup::iterator node;
+};
+
+bool HasNaN(const cDblRect& r) { return std::isnan(r.x1) || std::isnan(r.y1) || std::isnan(r.x2) || std::isnan(r.y2); }
+bool Finite(const cDblRect& r) {
+  return std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(r.x2) && std::isfinite(r.y2);
+}
+
+// A grid over a group's copied boxes, so that a box meets only the copies
+// in the cells it reaches, in list order. Overlaps(A, B) puts A's smaller
+// edge below B's larger one and B's smaller below A's larger on each axis,
+// so the spans from the smaller to the larger edge meet: every copy that
+// overlaps a box shares a cell with it. A box with a NaN edge overlaps
+// nothing; copies with an infinite edge, or too wide for the cells, are
+// met by every box.
+class BoxGrid {
+ public:
+  static constexpr std::size_t kFrom = 24;  // fewer copies are walked whole
+
+  bool Built() const { return m_bBuilt; }
+
+  void Build(const std::vector<BoxEntry>& entries) {
+    const std::optional<cDblRect> bounds = entries.size() >= kFrom ? BoundsOf(entries) : std::nullopt;
+    m_bBuilt = bounds.has_value();
+    if (!m_bBuilt) return;
+    Lay(*bounds, entries.size());
+    m_Starts.assign(m_nCols * m_nRows + 1, 0);
+    m_Wide.clear();
+    ForCells(entries, true, [this](std::size_t cell, std::uint32_t) { ++m_Starts[cell + 1]; });
+    for (std::size_t c = 1; c < m_Starts.size(); ++c) m_Starts[c] += m_Starts[c - 1];
+    m_Items.resize(m_Starts.back());
+    std::vector<std::uint32_t> fill(m_Starts.begin(), m_Starts.end() - 1);
+    ForCells(entries, false, [this, &fill](std::size_t cell, std::uint32_t i) { m_Items[fill[cell]++] = i; });
+  }
+
+  // The copies `r` may overlap, ascending; `scratch` holds them when they
+  // come from more than one cell.
+  std::span<const std::uint32_t> Near(const cDblRect& r, std::vector<std::uint32_t>& scratch) const {
+    if (HasNaN(r)) return {};
+    const Span s = SpanOf(r);
+    if (s.x1 == s.x2 && s.y1 == s.y2 && m_Wide.empty()) return Cell(s.y1 * m_nCols + s.x1);
+    scratch.assign(m_Wide.begin(), m_Wide.end());
+    for (std::size_t y = s.y1; y <= s.y2; ++y)
+      for (std::size_t x = s.x1; x <= s.x2; ++x) {
+        const std::span<const std::uint32_t> cell = Cell(y * m_nCols + x);
+        scratch.insert(scratch.end(), cell.begin(), cell.end());
+      }
+    std::sort(scratch.begin(), scratch.end());
+    scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
+    return scratch;
+  }
+
+ private:
+  static constexpr double kCell = 64;           // dots, about two characters
+  static constexpr std::size_t kMaxAxis = 256;  // cells along one axis
+  static constexpr std::size_t kMaxSpan = 16;   // cells one copy is listed in
+  struct Span {
+    std::size_t x1, y1, x2, y2;
+  };
+  bool m_bBuilt = false;
+  double m_dLeft = 0, m_dTop = 0, m_dCellW = 1, m_dCellH = 1;
+  std::size_t m_nCols = 1, m_nRows = 1;
+  std::vector<std::uint32_t> m_Starts, m_Items, m_Wide;
+
+  // The smaller and the larger edges of a box on each axis.
+  static cDblRect Ordered(const cDblRect& r) {
+    return {std::min(r.x1, r.x2), std::min(r.y1, r.y2), std::max(r.x1, r.x2), std::max(r.y1, r.y2)};
+  }
+
+  // What the finite copies cover; none without one.
+  static std::optional<cDblRect> BoundsOf(const std::vector<BoxEntry>& entries) {
+    std::optional<cDblRect> bounds;
+    for (const BoxEntry& e : entries) {
+      if (!Finite(e.rect)) continue;
+      const cDblRect r = Ordered(e.rect);
+      if (!bounds) {
+        bounds = r;
+        continue;
+      }
+      bounds = cDblRect{std::min(bounds->x1, r.x1), std::min(bounds->y1, r.y1), std::max(bounds->x2, r.x2),
+                        std::max(bounds->y2, r.y2)};
+    }
+    return bounds;
+  }
+
+  // Cells of kCell dots or more over the bounds, about four a copy at most.
+  void Lay(const cDblRect& bounds, std::size_t copies) {
+    const auto cells = [](double extent) {
+      return std::clamp<std::size_t>(static_cast<std::size_t>(extent / kCell) + 1, 1, kMaxAxis);
+    };
+    const double w = bounds.x2 - bounds.x1, h = bounds.y2 - bounds.y1;
+    m_nCols = cells(w), m_nRows = cells(h);
+    while (m_nCols * m_nRows > 4 * copies) {
+      std::size_t& larger = m_nCols >= m_nRows ? m_nCols : m_nRows;
+      larger = (larger + 1) / 2;
+    }
+    m_dLeft = bounds.x1, m_dTop = bounds.y1;
+    m_dCellW = std::max(w / static_cast<double>(m_nCols), 1.0);
+    m_dCellH = std::max(h / static_cast<double>(m_nRows), 1.0);
+  }
+
+  // The cell of a coordinate, the outer ones for those beyond the bounds.
+  static std::size_t Index(double v, double origin, double cell, std::size_t count) {
+    const double i = std::floor((v - origin) / cell);
+    if (!(i > 0)) return 0;
+    return i >= static_cast<double>(count - 1) ? count - 1 : static_cast<std::size_t>(i);
+  }
+  Span SpanOf(const cDblRect& box) const {
+    const cDblRect r = Ordered(box);
+    return {Index(r.x1, m_dLeft, m_dCellW, m_nCols), Index(r.y1, m_dTop, m_dCellH, m_nRows),
+            Index(r.x2, m_dLeft, m_dCellW, m_nCols), Index(r.y2, m_dTop, m_dCellH, m_nRows)};
+  }
+  std::span<const std::uint32_t> Cell(std::size_t c) const {
+    return {m_Items.data() + m_Starts[c], m_Items.data() + m_Starts[c + 1]};
+  }
+
+  // Each copy's cells in list order; the wide ones go to m_Wide when asked.
+  template <class Add>
+  void ForCells(const std::vector<BoxEntry>& entries, bool listWide, Add add) {
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+      const cDblRect& r = entries[i].rect;
+      if (HasNaN(r)) continue;
+      const Span s = SpanOf(r);
+      if (!Finite(r) || (s.x2 - s.x1 + 1) * (s.y2 - s.y1 + 1) > kMaxSpan) {
+        if (listWide) m_Wide.push_back(i);
+        continue;
+      }
+      for (std::size_t y = s.y1; y <= s.y2; ++y)
+        for (std::size_t x = s.x1; x <= s.x2; ++x) add(y * m_nCols + x, i);
+    }
+  }
+};
+
 // The boxes of a character group that a pass tests, copied in list order
-// with each one's node, of the characters that may meet at all: a shot or
-// a body then tests one small array instead of following the list into
-// every character. A meeting runs flows, damage and deaths, which may move,
-// add or remove characters, so it makes every copy stale; until then the
-// copies skip exactly the characters the live tests would turn away.
+// with each one's node, of the characters that may meet at all, and a grid
+// over them: a shot or a body then tests the few copies near it instead of
+// following the list into every character. A meeting may run flows,
+// damage and deaths, which may move, add or remove characters; after one
+// that may have, every copy is stale. Until then the copies skip exactly
+// the characters the live tests would turn away.
 class ContactBoxes {
  public:
-  struct Entry {
-    cDblRect rect;
-    tGroup::iterator node;
-  };
   using tMayMeet = bool (*)(const ContactRules&, const cCharaBase&);
 
   ContactBoxes(World& world, const ContactRules& rules, cHitBox cCharaBase::*box, tMayMeet mayMeet)
       : m_World(world), m_Rules(rules), m_pBox(box), m_pMayMeet(mayMeet), m_Groups(world.m_CharaGroups.size()) {}
 
-  const std::vector<Entry>& Of(std::size_t group) {
-    Copy& copy = m_Groups[group];
-    if (!copy.bFresh) Refresh(copy, m_World.m_CharaGroups[group]);
-    return copy.entries;
+  bool Empty(std::size_t group) { return Fresh(group).entries.empty(); }
+  // The copies of the group that may overlap `r`, in list order, until
+  // `visit` returns true (then true). The copies hold while `visit` runs.
+  template <class Visit>
+  bool VisitNear(std::size_t group, const cDblRect& r, Visit visit) {
+    const Copy& copy = Fresh(group);
+    if (!copy.grid.Built()) {
+      for (const BoxEntry& e : copy.entries)
+        if (visit(e)) return true;
+      return false;
+    }
+    for (const std::uint32_t i : copy.grid.Near(r, m_Scratch))
+      if (visit(copy.entries[i])) return true;
+    return false;
+  }
+  // Whether the character still may meet with the box it was copied with.
+  bool AsCopied(const cCharaBase& c, const cDblRect& copied) const {
+    return m_pMayMeet(m_Rules, c) && RectOf(c.*m_pBox) == copied;
   }
   void MakeStale() {
     for (Copy& copy : m_Groups) copy.bFresh = false;
@@ -113,21 +260,39 @@ class ContactBoxes {
  private:
   struct Copy {
     bool bFresh = false;
-    std::vector<Entry> entries;
+    std::vector<BoxEntry> entries;
+    BoxGrid grid;
   };
   World& m_World;
   const ContactRules& m_Rules;
   cHitBox cCharaBase::*m_pBox;
   tMayMeet m_pMayMeet;
   std::vector<Copy> m_Groups;
+  std::vector<std::uint32_t> m_Scratch;
 
+  Copy& Fresh(std::size_t group) {
+    Copy& copy = m_Groups[group];
+    if (!copy.bFresh) Refresh(copy, m_World.m_CharaGroups[group]);
+    return copy;
+  }
   void Refresh(Copy& copy, tGroup& group) {
     copy.entries.clear();
     for (auto it = group.begin(); it != group.end(); ++it)
       if (m_pMayMeet(m_Rules, **it)) copy.entries.push_back({RectOf((*it)->*m_pBox), it});
+    copy.grid.Build(copy.entries);
     copy.bFresh = true;
   }
 };
+
+// Whether firing a victim's and an attacker's trigger at a meeting may start
+// a flow: a meeting that starts none, drops no item and kills no one
+// changes no other character and no list, so the copies hold after it.
+// The attacker is told through `notified` when it is told at all.
+bool MayStart(World& world, const cCharaBase& victim, int victimTrigger, const cCharaBase* notified,
+              int attackerTrigger) {
+  IFlowEngine& flow = world.Flow();
+  return flow.MayStartFlows(victim, victimTrigger) || (notified && flow.MayStartFlows(*notified, attackerTrigger));
+}
 
 // ---------------------------------------------------------------------------
 // Shots against characters
@@ -140,16 +305,16 @@ bool ConsumedBy(const cShot& s, const cCharaBase& c) {
   return c.m_Def.bBlockChara ? s.shot.bPierceBlockChara != 1 : s.shot.bPierceChara != 1;
 }
 
-bool InHitList(const cShot& s, const cCharaBase& c) {
-  return std::find(s.hitList.begin(), s.hitList.end(), &c) != s.hitList.end();
-}
+bool InHitList(const cShot& s, const cCharaBase& c) { return s.hitList.Holds(&c); }
 
 bool ShotTarget(const ContactRules& rules, const cCharaBase& c) {
   return Alive(c) && c.m_Def.nInvincible != 2 && Takes(rules, c);
 }
 
+// The hit list first: it is the shot's own, and in a crowd most characters
+// a piercing shot overlaps are on it.
 bool ShotMayMeet(const ContactRules& rules, const cShot& s, const cCharaBase& c) {
-  return ShotTarget(rules, c) && Overlaps(RectOf(c.m_AttackBox), s.HitBox()) && !InHitList(s, c);
+  return !InHitList(s, c) && ShotTarget(rules, c) && Overlaps(RectOf(c.m_AttackBox), s.HitBox());
 }
 
 // The item a shot drops, set up as a carried item and applied to the hero.
@@ -195,26 +360,47 @@ int ShotMeetsGroupFrom(World& world, const ContactRules& rules, cShot& s, tGroup
   return 0;
 }
 
-// The same by the copied boxes up to the first meeting, then by the list.
+// Whether the meeting of the shot and the character may start a flow or
+// drop an item (a death is seen afterwards).
+bool MayAct(World& world, const cShot& s, const cCharaBase& c) {
+  if (s.shot.nItemPalette != 0) return true;
+  const cCharaBase* notified = s.nNotifyOwner ? s.pOwner : nullptr;
+  return MayStart(world, c, kTrigHitShot, notified, kTrigAttackHit) ||
+         (s.shot.nPower != 0 && MayStart(world, c, kTrigDamaged, notified, kTrigAttackDamaged)) ||
+         (s.shot.nImpact != 0 && MayStart(world, c, kTrigImpacted, notified, kTrigAttackImpacted));
+}
+
+// The same by the copied boxes near the shot while its meetings leave them
+// as they are, then by the list.
 int ShotMeetsGroup(World& world, const ContactRules& rules, cShot& s, std::size_t h, ContactBoxes* boxes,
                    bool& consume) {
   tGroup& group = world.m_CharaGroups[h];
   if (!boxes) return ShotMeetsGroupFrom(world, rules, s, group, group.begin(), consume);
   const cDblRect hit = s.HitBox();
-  for (const ContactBoxes::Entry& e : boxes->Of(h)) {
-    if (!Overlaps(e.rect, hit) || !ShotMayMeet(rules, s, **e.node)) continue;
+  int result = 0;
+  boxes->VisitNear(h, hit, [&](const BoxEntry& e) {
+    if (!Overlaps(e.rect, hit) || !ShotMayMeet(rules, s, **e.node)) return false;
     const tGroup::iterator node = e.node;
+    const cDblRect copied = e.rect;
+    cCharaBase& c = **node;
+    const bool acts = MayAct(world, s, c);
+    result = ShotMeetsChara(world, s, c, consume);
+    if (result != 0) {
+      boxes->MakeStale();
+      return true;
+    }
+    if (!acts && boxes->AsCopied(c, copied) && s.HitBox() == hit) return false;
     boxes->MakeStale();
-    if (const int r = ShotMeetsChara(world, s, **node, consume); r != 0) return r;
-    return ShotMeetsGroupFrom(world, rules, s, group, std::next(node), consume);
-  }
-  return 0;
+    result = ShotMeetsGroupFrom(world, rules, s, group, std::next(node), consume);
+    return true;
+  });
+  return result;
 }
 
 int ShotGroupMeetsCharaGroup(World& world, const ContactRules& rules, std::list<cShot*>& shots, std::size_t h,
                              ContactBoxes* boxes) {
   // With no character to meet, the walk would change nothing.
-  if (boxes && boxes->Of(h).empty()) return 0;
+  if (boxes && boxes->Empty(h)) return 0;
   for (auto it = shots.begin(); it != shots.end();) {
     cShot& s = **it;
     if (s.bErased || !Takes(rules, s)) {
@@ -314,21 +500,41 @@ int CharaMeetsGroupFrom(World& world, const ContactRules& rules, cCharaBase& n, 
   return 0;
 }
 
-// The same by the copied boxes up to the first meeting, then by the list.
-// A character that may not meet turns every pair away.
+// Whether a touch of the two may start a flow: each side's touch, and the
+// damage and impact it takes from the other (a death is seen afterwards).
+bool MayAct(World& world, const cCharaBase& chara, const cCharaBase& attacker) {
+  const cCharaBase* notified = attacker.m_bNotifyParent ? attacker.m_pParent : nullptr;
+  return MayStart(world, chara, kTrigHitChara, notified, kTrigAttackHit) ||
+         (attacker.m_Def.nBodyPower != 0 && MayStart(world, chara, kTrigDamaged, notified, kTrigAttackDamaged)) ||
+         (attacker.m_Def.nBodyImpact != 0 && MayStart(world, chara, kTrigImpacted, notified, kTrigAttackImpacted));
+}
+
+// The same by the copied boxes near n while its meetings leave them and n
+// as they are, then by the list. A character that may not meet turns every
+// pair away.
 int CharaMeetsGroup(World& world, const ContactRules& rules, cCharaBase& n, std::size_t j, ContactBoxes* boxes) {
   tGroup& second = world.m_CharaGroups[j];
   if (!boxes) return CharaMeetsGroupFrom(world, rules, n, second, second.begin());
   if (!BodyMayMeet(rules, n)) return 0;
   const cDblRect body = RectOf(n.m_BodyBox);
-  for (const ContactBoxes::Entry& e : boxes->Of(j)) {
-    if (!Overlaps(body, e.rect) || !BodiesMeet(rules, n, **e.node)) continue;
+  int result = 0;
+  boxes->VisitNear(j, body, [&](const BoxEntry& e) {
+    if (!Overlaps(body, e.rect) || !BodiesMeet(rules, n, **e.node)) return false;
     const tGroup::iterator node = e.node;
+    const cDblRect copied = e.rect;
+    cCharaBase& p = **node;
+    const bool acts = MayAct(world, n, p) || MayAct(world, p, n);
+    result = CharaMeetsChara(world, n, p);
+    if (result != 0) {
+      boxes->MakeStale();
+      return true;
+    }
+    if (!acts && boxes->AsCopied(p, copied) && boxes->AsCopied(n, body)) return false;
     boxes->MakeStale();
-    if (const int r = CharaMeetsChara(world, n, **node); r) return r;
-    return CharaMeetsGroupFrom(world, rules, n, second, std::next(node));
-  }
-  return 0;
+    result = CharaMeetsGroupFrom(world, rules, n, second, std::next(node));
+    return true;
+  });
+  return result;
 }
 
 int CharasAgainstCharas(World& world, const ContactRules& rules, ContactWalk walk) {

@@ -8,10 +8,11 @@
 #include "world/world.h"
 
 // How a contact pass finds its pairs. The full walk tries every pair of
-// the lists; the filtered one skips, by copied boxes, flags and bounding
-// boxes, the pairs that cannot meet, and meets the others in the same
-// order with the same results. The full walk is the reference the filtered
-// one is checked against.
+// the lists; the filtered one skips, by copied boxes in a grid, flags and
+// bounding boxes, the pairs that cannot meet, and meets the others in the
+// same order with the same results (it goes on by its copies only after
+// meetings that the flow engine says start nothing). The full walk is the
+// reference the filtered one is checked against.
 enum class ContactWalk { kFiltered, kFull };
 
 // 0, 1 (the stage ends) or 2 (the hero dies). Objects of one group never

@@ -50,6 +50,10 @@ class IFlowEngine {
   // Starts the character's idle flows of that trigger (each at most once a
   // frame); value > 0 also asks for that flow ID.
   virtual void FireFlowsByTrigger(cCharaBase& chara, int trigger, cGameObj* other, int value) = 0;
+  // False when firing that trigger at the character is sure to start
+  // nothing (and so to change no object); an engine that cannot tell says
+  // true.
+  virtual bool MayStartFlows(const cCharaBase& /*chara*/, int /*trigger*/) const { return true; }
   // One sub-step of a running flow; 1 when its last command has finished.
   virtual int StepFlow(cCharaBase& chara, cFlowRun& run) = 0;
   virtual void RunFlowFrameEvents(cCharaBase& chara) = 0;

@@ -581,6 +581,23 @@ std::list<cShot>::iterator EraseShot(World& world, std::list<cShot>::iterator it
   return world.m_Shots.erase(it);
 }
 
+// The set is a quarter to a half full; up to kScanned characters are
+// found faster by scanning the list.
+void cHitList::push_back(cCharaBase* chara) {
+  constexpr std::size_t kScanned = 8;
+  m_Order.push_back(chara);
+  if (m_Order.size() <= kScanned) return;
+  if (m_Order.size() * 2 <= m_Slots.size()) return Place(chara);
+  m_Slots.assign(std::max<std::size_t>(32, m_Slots.size() * 2), nullptr);
+  for (const cCharaBase* c : m_Order) Place(c);
+}
+
+void cHitList::Place(const cCharaBase* chara) {
+  std::size_t i = SlotOf(chara);
+  while (m_Slots[i]) i = (i + 1) & (m_Slots.size() - 1);
+  m_Slots[i] = chara;
+}
+
 void DestroyShot(World& world, const cShot* shot) {
   if (shot->m_ListPlace.bListed) {
     EraseShot(world, shot->m_ListPlace.self);

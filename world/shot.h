@@ -3,6 +3,8 @@
 // movement kind, its hit box and the characters it has already hit.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <vector>
@@ -37,6 +39,35 @@ constexpr int kShotKindShot = 11;
 constexpr int kShotKindSword = 12;
 
 class cShot;
+
+// The characters a shot has gone through, in the order it met them, with
+// a hash set of them once there are more than a few: in a crowd the contact
+// pass asks about every character the shot overlaps, every sub-step.
+class cHitList {
+ public:
+  void push_back(cCharaBase* chara);
+  bool Holds(const cCharaBase* chara) const {
+    if (m_Slots.empty()) return std::find(m_Order.begin(), m_Order.end(), chara) != m_Order.end();
+    for (std::size_t i = SlotOf(chara);; i = (i + 1) & (m_Slots.size() - 1)) {
+      if (!m_Slots[i]) return false;
+      if (m_Slots[i] == chara) return true;
+    }
+  }
+  std::vector<cCharaBase*>::const_iterator begin() const { return m_Order.begin(); }
+  std::vector<cCharaBase*>::const_iterator end() const { return m_Order.end(); }
+  bool empty() const { return m_Order.empty(); }
+  std::size_t size() const { return m_Order.size(); }
+
+ private:
+  std::vector<cCharaBase*> m_Order;
+  std::vector<const cCharaBase*> m_Slots;  // open addressing, a power of two long, null when free
+
+  std::size_t SlotOf(const cCharaBase* chara) const {
+    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(chara));
+    return static_cast<std::size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 32) & (m_Slots.size() - 1);
+  }
+  void Place(const cCharaBase* chara);
+};
 
 // Where a shot stands in the world's lists, kept by AddShot and EraseShot:
 // its node in the shot list and in the group list it is filed under, so
@@ -73,7 +104,7 @@ class cShot : public cGameObj {
   double dBoxX1 = 0, dBoxY1 = 0, dBoxX2 = 0, dBoxY2 = 0;  // world, inclusive
   std::int32_t nBoxOffX = 0, nBoxOffY = 0, nBoxW = 0, nBoxH = 0;
   std::int32_t nBaseBoxOffX = 0, nBaseBoxOffY = 0, nBaseBoxW = 0, nBaseBoxH = 0;
-  std::list<cCharaBase*> hitList;
+  cHitList hitList;
   cEdShot shot;  // its own copy of the firing command's block
   cCharaBase* pTarget = nullptr;
   cCharaBase* pOwner = nullptr;

@@ -70,7 +70,7 @@ inline cEdShot ScriptedShot() {
 
 class ScriptedFlowEngine : public NullFlowEngine {
  public:
-  explicit ScriptedFlowEngine(World& world) : m_World(world), m_Shot(ScriptedShot()) {}
+  explicit ScriptedFlowEngine(World& world) : m_World(world) {}
 
   // How often each trigger fired (contacts, deaths, landings).
   std::array<int, kTrigStageStart + 1> aFired{};
@@ -80,6 +80,8 @@ class ScriptedFlowEngine : public NullFlowEngine {
   int nHeroFireEvery = 8;
   // A stage character fires when a draw of 0..63 is below this.
   int nCharaFireChance = 2;
+  // The shot block everyone fires.
+  cEdShot shot = ScriptedShot();
 
   void FireFlowsByTrigger(cCharaBase& chara, int trigger, cGameObj* /*other*/, int /*value*/) override {
     if (trigger >= 0 && trigger < static_cast<int>(aFired.size())) ++aFired[static_cast<std::size_t>(trigger)];
@@ -90,6 +92,8 @@ class ScriptedFlowEngine : public NullFlowEngine {
         run.nSubStep = 0;
       }
   }
+
+  bool MayStartFlows(const cCharaBase& /*chara*/, int trigger) const override { return trigger == kTrigAlways; }
 
   int StepFlow(cCharaBase& chara, cFlowRun& run) override {
     ++run.nSubStep;
@@ -108,10 +112,9 @@ class ScriptedFlowEngine : public NullFlowEngine {
 
  private:
   World& m_World;
-  cEdShot m_Shot;
 
   void Fire(cCharaBase& chara, const cFlowRun& run) {
-    cEdShot block = m_Shot;
+    cEdShot block = shot;
     FireShot(m_World, chara, run, block);
     ++nShotsFired;
   }

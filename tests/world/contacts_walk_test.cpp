@@ -6,7 +6,9 @@
 // what it copied before them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <ostream>
@@ -53,7 +55,9 @@ cDblRect RandomRect(Draws& d, int field) {
   return {x, y, x + 8 + d.Below(40), y + 8 + d.Below(40)};
 }
 
-// Every trigger in order; some of them meddle with the world the pass walks.
+// Every trigger in order; deaths and the touches of even characters meddle
+// with the world the pass walks, and the engine says so: the pass may go on
+// by its copies after the other touches.
 class MeddlingFlow : public RecordingFlowEngine {
  public:
   World* pWorld = nullptr;
@@ -61,7 +65,10 @@ class MeddlingFlow : public RecordingFlowEngine {
 
   void FireFlowsByTrigger(cCharaBase& chara, int trigger, cGameObj* other, int value) override {
     RecordingFlowEngine::FireFlowsByTrigger(chara, trigger, other, value);
-    if (trigger == kTrigHitShot || trigger == kTrigHitChara) Meddle(chara);
+    if (MayStartFlows(chara, trigger)) Meddle(chara);
+  }
+  bool MayStartFlows(const cCharaBase& chara, int trigger) const override {
+    return trigger == kTrigDied || ((trigger == kTrigHitShot || trigger == kTrigHitChara) && chara.nKey % 2 == 0);
   }
 
  private:
@@ -98,6 +105,12 @@ class MeddlingFlow : public RecordingFlowEngine {
   }
 };
 
+// How many characters and shots, in how wide a field, with how many hit
+// points; none: drawn from the seed.
+struct Crowding {
+  int nCharas, nShots, nField, nHp;
+};
+
 // A world of characters in four groups and shots in up to all eight,
 // every flag of the pass drawn from the seed.
 struct SeededWorld {
@@ -108,7 +121,7 @@ struct SeededWorld {
   World world;
   WorldScope scope{world};
 
-  explicit SeededWorld(std::uint32_t seed) {
+  explicit SeededWorld(std::uint32_t seed, const Crowding* crowd = nullptr) {
     world.m_Services = WorldServices{&flow, &screens, &sound};
     world.m_Sources.pStage = &stage;
     flow.pWorld = &world;
@@ -117,9 +130,34 @@ struct SeededWorld {
     stage.nCpuInvincible = d.Below(3);
     world.m_Players.reserve(1);
     AddHero(d);
-    const int charas = 10 + d.Below(30), shots = 10 + d.Below(60), field = 100 + d.Below(400);
+    const int charas = crowd ? crowd->nCharas : 10 + d.Below(30);
+    const int shots = crowd ? crowd->nShots : 10 + d.Below(60);
+    const int field = crowd ? crowd->nField : 100 + d.Below(400);
     for (int i = 1; i <= charas; ++i) AddChara(d, i, field);
     for (int i = 0; i < shots; ++i) AddRandomShot(d, 500 + i, field, seed % 2 ? 8 : 4);
+    if (crowd) Pack(*crowd);
+  }
+
+  // Many hit points, boxes without an end or with a NaN edge now and then,
+  // and mostly piercing shots.
+  void Pack(const Crowding& crowd) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    for (cChara& c : world.m_CharaList) {
+      c.m_nHp = c.m_Def.nMaxHP = crowd.nHp;
+      if (c.nKey % 40 == 0) c.m_AttackBox.dRight = kInf;
+      if (c.nKey % 60 == 0) c.m_BodyBox.dLeft = kNaN;
+    }
+    for (cShot& s : world.m_Shots) s.shot.bPierceChara = static_cast<std::int8_t>(s.nKey % 4 != 0);
+  }
+
+  // Everyone a few dots along, to and fro.
+  void Drift(int pass) {
+    for (cChara& c : world.m_CharaList) MoveChara(c, (c.nKey + pass) % 2 ? 5 : -5);
+    for (cShot& s : world.m_Shots) {
+      const double dx = (s.nKey + pass / 4) % 2 ? 7 : -7;
+      s.dX += dx, s.dX2 += dx, s.dBoxX1 += dx, s.dBoxX2 += dx;
+    }
   }
 
   void AddHero(Draws& d) {
@@ -210,6 +248,43 @@ TEST(ContactWalks, TheFilteredPassMeetsWhatTheFullPassMeets) {
   EXPECT_GT(meetings, 1000) << "the fixtures meet a lot";
   EXPECT_GT(meddled, 300) << "and their flows meddle in the middle of the pass";
   EXPECT_GT(ended, 0) << "some passes end early with the hero's death";
+}
+
+// A crowd packed into a small field, passed again and again as everyone
+// drifts: the copies are many enough for the grid, the piercing shots' hit
+// lists grow long, and the quiet meetings go on by the copies.
+TEST(ContactWalks, ACrowdPassedFrameAfterFrameMeetsWhatTheFullPassMeets) {
+  constexpr Crowding kCrowd{400, 600, 300, 40};
+  constexpr int kPasses = 12;
+  int meetings = 0, meddled = 0;
+  std::size_t longest = 0;
+  for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    SeededWorld filtered(seed, &kCrowd), full(seed, &kCrowd);
+    for (int pass = 0; pass < kPasses; ++pass) {
+      SCOPED_TRACE(pass);
+      int rFiltered = 0, rFull = 0;
+      {
+        WorldScope scope(filtered.world);
+        rFiltered = ProcessCharacterContacts(filtered.world, ContactWalk::kFiltered);
+        filtered.Drift(pass);
+      }
+      {
+        WorldScope scope(full.world);
+        rFull = ProcessCharacterContacts(full.world, ContactWalk::kFull);
+        full.Drift(pass);
+      }
+      EXPECT_EQ(rFiltered, rFull);
+      ASSERT_EQ(filtered.flow.fired, full.flow.fired);
+      ASSERT_EQ(StateHash(filtered.world), StateHash(full.world));
+    }
+    meetings += static_cast<int>(full.flow.fired.size());
+    meddled += full.flow.nMeddled;
+    for (const cShot& s : full.world.m_Shots) longest = std::max(longest, s.hitList.size());
+  }
+  EXPECT_GT(meetings, 20000) << "the crowd meets a lot";
+  EXPECT_GT(meddled, 2000) << "and meddles in the middle of the pass";
+  EXPECT_GT(longest, 32u) << "piercing shots go through many";
 }
 
 TEST(ContactWalks, ShotDownPairsComeInTheFullPairWalksOrder) {

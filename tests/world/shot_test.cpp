@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <list>
 #include <string>
 #include <utility>
@@ -755,7 +756,7 @@ TEST_F(Shots, ACopyCarriesTheWholeShot) {
   EXPECT_EQ(copy.HitBox(), made.HitBox());
   EXPECT_EQ(copy.nBoxOffX, made.nBoxOffX);
   EXPECT_EQ(copy.nBaseBoxW, made.nBaseBoxW);
-  EXPECT_EQ(copy.hitList, (std::list<cCharaBase*>{&hit}));
+  EXPECT_EQ(std::vector<cCharaBase*>(copy.hitList.begin(), copy.hitList.end()), std::vector<cCharaBase*>{&hit});
   EXPECT_EQ(copy.pTarget, &target);
   EXPECT_EQ(copy.pOwner, &Hero());
   EXPECT_EQ(copy.bErased, 1);
@@ -765,6 +766,24 @@ TEST_F(Shots, ACopyCarriesTheWholeShot) {
   EXPECT_EQ(copy.shot.nTargetSlot, 1);
   // The copy's block describes its own fields, never the source's.
   for (const cFieldDesc& d : copy.shot.FieldDescs()) EXPECT_EQ(d.owner, &copy.shot);
+}
+
+// Past a few characters the list keeps a hash set beside the order; it must
+// answer exactly as the list does at every length, for the characters
+// listed and for neighbours in memory that are not.
+TEST(HitList, HoldsExactlyTheCharactersListedInTheirOrder) {
+  std::vector<cChara> charas(300);
+  cHitList list;
+  std::vector<cCharaBase*> order;
+  for (std::size_t n = 0; n < charas.size(); n += 2) {
+    list.push_back(&charas[n]);
+    order.push_back(&charas[n]);
+    for (std::size_t i = 0; i < charas.size(); ++i)
+      ASSERT_EQ(list.Holds(&charas[i]), i % 2 == 0 && i <= n) << "listed " << order.size() << ", asked " << i;
+  }
+  EXPECT_EQ(std::vector<cCharaBase*>(list.begin(), list.end()), order);
+  EXPECT_EQ(list.size(), order.size());
+  EXPECT_FALSE(list.Holds(nullptr));
 }
 
 TEST_F(Shots, EraseShotLeavesNoListOrCharacterPointingAtIt) {
