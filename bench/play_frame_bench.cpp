@@ -14,6 +14,8 @@
 // Frames that are not play frames (a death's restart, its banner) run
 // untimed. The budget counter is the frame's share of a 60 Hz frame
 // (16.7 ms) in percent; BM_PlayPresent times the present alone.
+// BM_PlayFrameGrowth runs the crowd with 10 to 1000 walkers in Direct3D 32,
+// for the frame's cost per walker and how it grows with the crowd.
 // BM_SurfaceCopyMemcpy/2 (raster_copy_bench.cpp) copies one 32-bit frame's
 // bytes, the baseline the figures are read against.
 #include <benchmark/benchmark.h>
@@ -133,7 +135,7 @@ cFlow FireFlow() {
   return flow;
 }
 
-cStage CrowdStage() {
+cStage CrowdStage(int walkers = kWalkers) {
   const cDatabase database;
   const cStage first = DefaultStage(database);
   cStage stage;
@@ -155,7 +157,7 @@ cStage CrowdStage() {
   hero.nColumn = 3;
   hero.nRow = kRoomFloor - 1;
   stage.vecCharas.push_back(hero);
-  for (int i = 0; i < kWalkers; ++i) {
+  for (int i = 0; i < walkers; ++i) {
     cCharaData walker = *FindChara(first, false);
     walker.nGroup = static_cast<std::int8_t>(1 + i % 2);
     walker.nBodyPower = 0;
@@ -173,6 +175,16 @@ cStage CrowdStage() {
     stage.vecItems.push_back(placed);
   }
   return stage;
+}
+
+constexpr int kGrowthWalkers[] = {10, 100, 400, 1000};
+
+std::string GrowthStagePath(int walkers) { return "data\\lvl9\\Crowd" + std::to_string(walkers) + ".lvl9"; }
+
+bool WriteGrowthStages() {
+  for (const int walkers : kGrowthWalkers)
+    if (!CrowdStage(walkers).SaveToFile(GrowthStagePath(walkers) + "_815")) return false;
+  return true;
 }
 
 // The translucency appended to the game's database files, longer than any
@@ -242,7 +254,7 @@ class GameFolder {
     std::filesystem::current_path(m_path);
     std::string error;
     cStage crowd = CrowdStage();
-    if (!WriteDefaultGame("", error) || !crowd.SaveToFile(kCrowdStageFile)) return;
+    if (!WriteDefaultGame("", error) || !crowd.SaveToFile(kCrowdStageFile) || !WriteGrowthStages()) return;
     const FlowDataSettings env = FlowDataEnv();
     const int effect = AddTranslucency();
     m_ready = effect > 0 && VeilStage(effect).SaveToFile(kVeilStageFile);
@@ -351,10 +363,11 @@ bool CameIntoPlay(benchmark::State& state, RunningGame& game) {
   return false;
 }
 
-void BM_PlayFrame(benchmark::State& state) {
-  const Case& c = kCases[state.range(0)];
+// The play frames of one case; the frame's mean time in ms, 0 when it
+// did not come into play.
+double PlayFrames(benchmark::State& state, const Case& c) {
   RunningGame game(c);
-  if (!CameIntoPlay(state, game)) return;
+  if (!CameIntoPlay(state, game)) return 0;
   Crowd crowd;
   double frames = 0, restarts = 0, totalMs = 0, worstMs = 0;
   for (auto _ : state) {
@@ -363,7 +376,10 @@ void BM_PlayFrame(benchmark::State& state) {
       ++restarts;
       const bool back = FramesUntilPlay(game.keys);
       state.ResumeTiming();
-      if (!back) return state.SkipWithError("the stage did not come back into play");
+      if (!back) {
+        state.SkipWithError("the stage did not come back into play");
+        return 0;
+      }
     }
     const auto start = std::chrono::steady_clock::now();
     Frame(game.keys);
@@ -382,8 +398,19 @@ void BM_PlayFrame(benchmark::State& state) {
   state.counters["shots"] = frames > 0 ? crowd.shots / frames : 0;
   state.counters["items"] = frames > 0 ? crowd.items / frames : 0;
   state.counters["translucent"] = frames > 0 ? crowd.translucent / frames : 0;
+  return perFrame;
 }
+
+void BM_PlayFrame(benchmark::State& state) { PlayFrames(state, kCases[state.range(0)]); }
 BENCHMARK(BM_PlayFrame)->DenseRange(0, static_cast<int>(std::size(kCases)) - 1)->Unit(benchmark::kMillisecond);
+
+void BM_PlayFrameGrowth(benchmark::State& state) {
+  const int walkers = static_cast<int>(state.range(0));
+  const std::string stage = GrowthStagePath(walkers);
+  const double ms = PlayFrames(state, {"crowd growth, Direct3D 32", kD3D32, stage.c_str()});
+  state.counters["us_per_walker"] = ms * 1000.0 / walkers;
+}
+BENCHMARK(BM_PlayFrameGrowth)->Arg(10)->Arg(100)->Arg(400)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The present alone, the back end's end of the frame with the conversion to
 // the shown picture, of one play frame's picture again and again: the part

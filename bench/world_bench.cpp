@@ -13,6 +13,7 @@
 
 #include "data/replay.h"
 #include "data/save_data.h"
+#include "bench/crowd_stage.h"
 #include "data/stage.h"
 #include "tests/support/scripted_flow.h"
 #include "tests/support/stage_records.h"
@@ -26,54 +27,27 @@ constexpr int kHeight = 30;
 constexpr int kCharas = 400;
 constexpr int kFramesPerRound = 300;
 
-cBlockData Block(int col, int row) {
-  cBlockData b;
-  b.nGraphic = 1;
-  b.nHit = 1;
-  b.nColumn = static_cast<std::int16_t>(col);
-  b.nRow = static_cast<std::int16_t>(row);
-  return b;
-}
-
-cCharaData Placed(int col, int row, int group) {
-  cCharaData c;
-  c.nGraphic = 1;
-  c.nGroup = static_cast<std::int8_t>(group);
-  c.nFacing = static_cast<std::int8_t>(col % 2);
-  c.nMaxHP = 1000;
-  c.nBodyPower = 1;
-  c.nActiveRange = 3;
-  c.nPlacement = -1;
-  c.nColumn = static_cast<std::int16_t>(col);
-  c.nRow = static_cast<std::int16_t>(row);
-  c.vecFlows.push_back(ScriptedFlow());
-  return c;
-}
-
 struct StressStage : StageRecords {
   explicit StressStage(int level) {
-    stage.SetDefaults();
-    stage.nWidth = kWidth;
-    stage.nHeight = kHeight;
-    stage.dGravity = 1.0;
-    cCharaData hero = Placed(2, kHeight - 2, 0);
+    StartCrowdStage(stage, kWidth, kHeight);
+    cCharaData hero = ScriptedWalker(2, kHeight - 2, 0);
     hero.nOperator = 0;
     hero.nMaxHP = 999999;
     stage.vecCharas.push_back(hero);
-    for (int x = 0; x < kWidth; ++x) stage.vecBlocks.push_back(Block(x, kHeight - 1));
+    for (int x = 0; x < kWidth; ++x) stage.vecBlocks.push_back(SolidBlock(x, kHeight - 1));
     for (int y = 0; y < kHeight - 1; ++y) {
-      stage.vecBlocks.push_back(Block(0, y));
-      stage.vecBlocks.push_back(Block(kWidth - 1, y));
+      stage.vecBlocks.push_back(SolidBlock(0, y));
+      stage.vecBlocks.push_back(SolidBlock(kWidth - 1, y));
     }
     // Ledges every ten rows, with gaps to fall through.
     for (int y = 9; y < kHeight - 1; y += 10)
       for (int x = 1; x < kWidth - 1; ++x)
-        if (x % 16 < 12) stage.vecBlocks.push_back(Block(x, y));
+        if (x % 16 < 12) stage.vecBlocks.push_back(SolidBlock(x, y));
     // Two teams, spread over the rows above the floor and the ledges.
     for (int i = 0; i < kCharas; ++i) {
       const int col = 3 + (i * 7) % (kWidth - 6);
       const int row = 8 + 10 * (i % 3) - (i / 3) % 3;
-      stage.vecCharas.push_back(Placed(col, row, 1 + i % 2));
+      stage.vecCharas.push_back(ScriptedWalker(col, row, 1 + i % 2));
     }
     stage.SetGameSpeed(level);
   }
