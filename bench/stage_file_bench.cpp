@@ -1,8 +1,11 @@
 // Loading a large stage file: 200 000 named blocks less the hero's tile (about 15 MiB) written
 // once into a temporary folder, then read back through cStage::Load the way
 // the loader thread reads g_Stage. The baseline beside it reads the same
-// file's bytes into memory, so the load is judged as a multiple of that.
+// file's bytes into memory the cheapest way (its size by fstat, then one
+// read()), so the load is judged as a multiple of that.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,7 +15,6 @@
 
 #include "bench/large_stage.h"
 #include "data/stage.h"
-#include "platform/win/file_system.h"
 
 namespace {
 
@@ -61,14 +63,29 @@ void SetCounters(benchmark::State& state, const StageFile& file) {
   state.counters["blocks"] = static_cast<double>(file.Blocks());
 }
 
-// The baseline: the file's bytes into memory, as the loader reads them first.
+// The file's bytes into fresh memory: fstat for the size, one read().
+bool ReadAtOnce(const std::string& path, std::unique_ptr<char[]>& bytes) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && st.st_size > 0;
+  if (ok) {
+    const auto size = static_cast<std::size_t>(st.st_size);
+    bytes.reset(new char[size]);
+    ok = read(fd, bytes.get(), size) == static_cast<ssize_t>(size);
+  }
+  close(fd);
+  return ok;
+}
+
+// The baseline: no loader can have the bytes sooner.
 void BM_StageFileReadBytes(benchmark::State& state) {
   const StageFile& file = TheStageFile();
   if (!file.Written()) state.SkipWithError("the stage file could not be written");
   for (auto _ : state) {
-    std::string bytes;
-    if (!ReadWholeFile(file.Path(), bytes)) state.SkipWithError("the stage file could not be read");
-    benchmark::DoNotOptimize(bytes.data());
+    std::unique_ptr<char[]> bytes;
+    if (!ReadAtOnce(file.Path(), bytes)) state.SkipWithError("the stage file could not be read");
+    benchmark::DoNotOptimize(bytes.get());
   }
   SetCounters(state, file);
 }

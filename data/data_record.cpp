@@ -246,6 +246,13 @@ DataFile DataFile::ForReading(std::string bytes, std::int32_t version) {
   return f;
 }
 
+DataFile DataFile::ForReading(FileBytes bytes, std::int32_t version) {
+  DataFile f;
+  f.m_file = std::move(bytes);
+  f.m_nVersion = version;
+  return f;
+}
+
 DataFile DataFile::ForWriting(std::string path) {
   DataFile f;
   f.m_path = std::move(path);
@@ -528,7 +535,7 @@ DataFile* OpenDataFileRead(std::string_view path) {
   // A failure of this open must not be reported with the cause of an
   // earlier one.
   g_bNewerFile = 0;
-  std::string bytes;
+  FileBytes bytes;
   if (path.empty() || !ReadWholeFile(path, bytes)) return nullptr;
   auto* file = new DataFile(DataFile::ForReading(std::move(bytes)));
   std::int32_t version = 0;

@@ -29,6 +29,7 @@
 
 #include "data/small_byte_list.h"
 #include "data/text_scan.h"
+#include "platform/win/file_system.h"
 
 constexpr std::int32_t kCurrentDataVersion = 815;
 
@@ -63,6 +64,8 @@ const cStringDesc& StringDescAt(const std::vector<cStringDesc>& list, int index)
 class DataFile {
  public:
   static DataFile ForReading(std::string bytes, std::int32_t version = kCurrentDataVersion);
+  // A file's bytes as read, taken over.
+  static DataFile ForReading(FileBytes bytes, std::int32_t version = kCurrentDataVersion);
   static DataFile ForWriting(std::string path);
 
   bool ReadBytes(void* out, std::size_t n) {
@@ -83,7 +86,7 @@ class DataFile {
     return ReadText(out, n, hasCR);
   }
   bool ReadInt32(std::int32_t& out) { return ReadBytes(&out, 4); }
-  std::size_t Remaining() const { return m_bytes.size() - m_position; }
+  std::size_t Remaining() const { return Size() - m_position; }
   // True when `count` items of at least `minSize` bytes each can still follow.
   bool CanHold(std::int32_t count, std::size_t minSize) const {
     return count >= 0 && static_cast<std::uint64_t>(count) * minSize <= Remaining();
@@ -98,18 +101,21 @@ class DataFile {
   void WriteBytes(const void* data, std::size_t n);
   void WriteInt32(std::int32_t value);
   bool IsWriting() const { return m_bWriting; }
+  // What was written, or read from a string.
   const std::string& Bytes() const { return m_bytes; }
+  // Every byte read or written.
+  std::string_view Contents() const { return {Data(), Size()}; }
   const std::string& Path() const { return m_path; }
 
   // Where the next byte is (Remaining() says how many follow).
-  const char* Peek() const { return m_bytes.data() + m_position; }
+  const char* Peek() const { return Data() + m_position; }
   // The next `n` bytes, or null (and the file broken) when they are not there.
   const char* Take(std::size_t n) {
     if (m_bBroken || Remaining() < n) {
       m_bBroken = true;
       return nullptr;
     }
-    const char* bytes = m_bytes.data() + m_position;
+    const char* bytes = Data() + m_position;
     m_position += n;
     return bytes;
   }
@@ -143,7 +149,11 @@ class DataFile {
     std::memcpy(to, bytes, N);
   }
 
+  const char* Data() const { return m_file.data ? m_file.data.get() : m_bytes.data(); }
+  std::size_t Size() const { return m_file.data ? m_file.size : m_bytes.size(); }
+
   std::string m_bytes;
+  FileBytes m_file;  // the bytes of a file read, when it was
   std::string m_path;
   std::size_t m_position = 0;
   std::int32_t m_nVersion = kCurrentDataVersion;

@@ -109,7 +109,7 @@ bool CheckStageTrailer(std::string_view path, BadStageFile bad) {
   if (!file) return true;
   const bool checked = file->Version() >= 174;
   std::int32_t last = kStageTrailer;
-  if (checked) std::memcpy(&last, file->Bytes().data() + file->Bytes().size() - 4, 4);
+  if (checked) std::memcpy(&last, file->Contents().data() + file->Contents().size() - 4, 4);
   CloseDataFile(file);
   return last == kStageTrailer || RefuseBrokenStage(std::string(path), bad);
 }

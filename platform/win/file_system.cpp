@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -477,23 +478,66 @@ void RemoveAbandonedTemporaries(std::string_view gameFolder) {
   if (!native.empty()) RemoveAbandonedIn(native, IsAnyTemporaryName);
 }
 
-bool ReadWholeFile(std::string_view gamePath, std::string& bytes) {
+namespace {
+
+// `size` bytes of room holding the `used` bytes of `data` first.
+std::unique_ptr<char[]> Regrown(std::unique_ptr<char[]> data, std::size_t used, std::size_t size) {
+  std::unique_ptr<char[]> room(new char[size]);
+  if (used) std::memcpy(room.get(), data.get(), used);
+  return room;
+}
+
+// One read() into the room left, EINTR retried; the bytes read, or -1.
+ssize_t ReadSome(int fd, char* to, std::size_t n) {
+  ssize_t got;
+  do got = read(fd, to, n);
+  while (got < 0 && errno == EINTR);
+  return got;
+}
+
+}  // namespace
+
+bool ReadWholeFile(std::string_view gamePath, FileBytes& bytes) {
   std::unique_ptr<std::FILE, decltype(&std::fclose)> f(OpenGameFile(gamePath, "rb"), &std::fclose);
   if (!f) return false;
-  std::string data;
+  const int fd = fileno(f.get());
   // Read in one piece at the size the file has: a large stage grown chunk by
   // chunk would be copied over and over. The rest to the end follows as it
   // comes (a file still growing, or one with no size).
   struct stat st;
-  if (fstat(fileno(f.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    data.resize(static_cast<std::size_t>(st.st_size));
-    data.resize(std::fread(data.data(), 1, data.size(), f.get()));
+  std::size_t room = 16384;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) room = static_cast<std::size_t>(st.st_size);
+  std::unique_ptr<char[]> data(new char[room]);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == room) {
+      // Whether the end has come, without room made for a file that ends here.
+      char probe[16384];
+      const ssize_t got = ReadSome(fd, probe, sizeof probe);
+      if (got <= 0) {
+        if (got < 0) return false;
+        break;
+      }
+      room = std::max(room * 2, used + static_cast<std::size_t>(got));
+      data = Regrown(std::move(data), used, room);
+      std::memcpy(data.get() + used, probe, static_cast<std::size_t>(got));
+      used += static_cast<std::size_t>(got);
+      continue;
+    }
+    const ssize_t got = ReadSome(fd, data.get() + used, room - used);
+    if (got < 0) return false;
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
   }
-  char buffer[16384];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) data.append(buffer, got);
-  if (std::ferror(f.get())) return false;
-  bytes = std::move(data);
+  bytes.data = std::move(data);
+  bytes.size = used;
+  return true;
+}
+
+bool ReadWholeFile(std::string_view gamePath, std::string& bytes) {
+  FileBytes read;
+  if (!ReadWholeFile(gamePath, read)) return false;
+  bytes.assign(read.data.get(), read.size);
   return true;
 }
 

@@ -13,8 +13,10 @@
 // with a backslash.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -59,7 +61,14 @@ bool WriteFileAtomic(std::string_view gamePath, const void* data, std::size_t si
 // anyway: this clears those of files that are not written again.
 void RemoveAbandonedTemporaries(std::string_view gameFolder);
 
+// A whole file's bytes in room that was never cleared first.
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+};
+
 // Reads a whole file; false when it cannot be opened or read.
+bool ReadWholeFile(std::string_view gamePath, FileBytes& bytes);
 bool ReadWholeFile(std::string_view gamePath, std::string& bytes);
 
 // FILE_ATTRIBUTE_DIRECTORY for a folder; for a file FILE_ATTRIBUTE_NORMAL, or
