@@ -15,6 +15,7 @@
 #include "gfx/render.h"
 #include "gfx/surface_create.h"
 #include "gfx/tint.h"
+#include "platform/video/video.h"
 #include "platform/win/message_queue.h"
 
 namespace {
@@ -111,5 +112,14 @@ void BM_Frame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Frame)->DenseRange(0, static_cast<int>(std::size(kModes)) - 1)->Unit(benchmark::kMillisecond);
+
+// What --hash adds to every shown frame: one 640 x 480 frame hashed.
+void BM_HashFrame(benchmark::State& state) {
+  std::vector<std::uint32_t> frame(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+  for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint32_t>(i * 2654435761u);
+  for (auto _ : state) benchmark::DoNotOptimize(HashFrame(frame.data(), kScreenWidth, kScreenHeight));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(frame.size() * 4));
+}
+BENCHMARK(BM_HashFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,7 +9,7 @@ LUMENFOLD_PACKAGES=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libpng-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
-  libfluidsynth-dev libvorbis-dev libspeexdsp-dev timgm6mb-soundfont
+  libfluidsynth-dev libvorbis-dev libspeexdsp-dev libxxhash-dev timgm6mb-soundfont
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-apps
 )

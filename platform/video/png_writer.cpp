@@ -1,6 +1,8 @@
 // Frames written as PNG files, and the hash that names a frame in logs.
 #include <png.h>
+#include <xxhash.h>
 
+#include <bit>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -95,18 +97,13 @@ bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, i
   return written;
 }
 
-// FNV-1a 64, each pixel fed as its four bytes, lowest first.
+// XXH3 64 over the pixels' bytes as they lie in memory: each pixel's four
+// bytes, lowest first.
 std::uint64_t HashFrame(const std::uint32_t* pixels, int width, int height) {
-  std::uint64_t hash = 14695981039346656037ull;
-  if (!pixels || width <= 0 || height <= 0) return hash;
+  static_assert(std::endian::native == std::endian::little, "pixels are hashed as little-endian bytes");
+  if (!pixels || width <= 0 || height <= 0) return XXH3_64bits(nullptr, 0);
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  for (std::size_t i = 0; i < count; ++i) {
-    for (int shift = 0; shift < 32; shift += 8) {
-      hash ^= (pixels[i] >> shift) & 0xFFu;
-      hash *= 1099511628211ull;
-    }
-  }
-  return hash;
+  return XXH3_64bits(pixels, count * sizeof *pixels);
 }
 
 bool ReadPng(const std::string& path, std::vector<std::uint32_t>& pixels, int& width, int& height,

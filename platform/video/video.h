@@ -94,7 +94,7 @@ bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, i
 // Reads an RGB PNG back as 0x00RRGGBB pixels (tests look at dumped frames).
 bool ReadPng(const std::string& path, std::vector<std::uint32_t>& pixels, int& width, int& height,
              std::string& error);
-// A stable hash of a frame's pixels (FNV-1a 64 over the pixel values).
+// A stable hash of a frame's pixels (XXH3 64 over their little-endian bytes).
 std::uint64_t HashFrame(const std::uint32_t* pixels, int width, int height);
 
 // ---- dialog windows (platform/ui) ----

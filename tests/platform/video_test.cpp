@@ -707,12 +707,13 @@ TEST(WritePng, FailsWithAReasonAndLeavesNothingBehind) {
 
 // ---- frame hashes ----
 
-TEST(HashFrame, MatchesFnv1aOverLittleEndianPixels) {
+TEST(HashFrame, MatchesXxh3OverLittleEndianPixels) {
   const std::uint32_t three[] = {0x00FF8040, 0x00000001, 0x00ABCDEF};
   const std::uint32_t one = 0x61;
-  EXPECT_EQ(HashFrame(three, 3, 1), 0xf2cbb3bb289272f0ull);
-  EXPECT_EQ(HashFrame(three, 1, 3), 0xf2cbb3bb289272f0ull) << "only the pixels count";
-  EXPECT_EQ(HashFrame(&one, 1, 1), 0xac804b820e4fe984ull);
+  EXPECT_EQ(HashFrame(three, 3, 1), 0x4e237b339ff5d270ull);
+  EXPECT_EQ(HashFrame(three, 1, 3), 0x4e237b339ff5d270ull) << "only the pixels count";
+  EXPECT_EQ(HashFrame(&one, 1, 1), 0x6b487791eb719ad8ull);
+  EXPECT_EQ(HashFrame(nullptr, 0, 0), 0x2d06800538d394c2ull) << "no pixels: the hash of no bytes";
 }
 
 TEST(HashFrame, OnePixelChangesTheHash) {
