@@ -107,7 +107,8 @@ bool CreateSeBuffer(IDirectSoundBuffer*& buffer, const std::string& path) {
   void* bytes = nullptr;
   DWORD length = 0;
   if (buffer->Lock(0, 0, &bytes, &length, nullptr, nullptr, DSBLOCK_ENTIREBUFFER) == DS_OK) {
-    std::memcpy(bytes, wave.vecData.data(), std::min<std::size_t>(length, wave.vecData.size()));
+    const std::size_t held = std::min<std::size_t>(length, wave.vecData.size());
+    if (held > 0) std::memcpy(bytes, wave.vecData.data(), held);
     buffer->Unlock(bytes, length, nullptr, 0);
   }
   FreeWaveData(wave);

@@ -49,6 +49,7 @@ TEST_F(SeBufferMemoryTest, AStatedDataSizeCostsOnlyTheBytesTheFileHolds) {
       {"the largest size a buffer may have, 16 bytes held", 0x0FFFFFFF, 16},
       {"a size just above the bytes held", 17, 16},
       {"a whole file", 1 << 16, 1 << 16},
+      {"a data chunk that holds nothing", 0x00D2FF74, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
