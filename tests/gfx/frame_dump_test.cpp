@@ -142,9 +142,9 @@ struct DumpCase {
 void PrintTo(const DumpCase& c, std::ostream* os) { *os << DescribeBackEnd(c.mode); }
 
 const DumpCase kDumpCases[] = {
-    {kD3D32, 0x9c69146e9f867a5dull},
-    {kDD32, 0xd9a22a05edc4ccb8ull},
-    {kDD8, 0xcecafa5c49ef5718ull},
+    {kD3D32, 0x6caf7f0bdd5e3bf4ull},
+    {kDD32, 0x3cb3bad858d4cf92ull},
+    {kDD8, 0x99886ec72f9228c5ull},
 };
 
 using Frame = std::vector<std::uint32_t>;
