@@ -1,7 +1,8 @@
 // The rasterizer's full-screen passes on a 640 x 480 A8R8G8B8 target: the
 // opaque copy, keyed 32 x 32 sprites over the whole screen, a translucent
-// pass, and a fill, beside memcpy of the same bytes; the sprites and the
-// translucent pass also on R5G6B5. Figures are pixels per second.
+// pass, a translucent picture, and a fill, beside memcpy of the same bytes;
+// the sprites and the translucent passes also on R5G6B5. Figures are pixels
+// per second.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -140,16 +141,25 @@ BENCHMARK(BM_TranslucentQuad);
 void BM_TranslucentQuad16(benchmark::State& state) { Translucent(state, RasterFormat::R5G6B5); }
 BENCHMARK(BM_TranslucentQuad16);
 
-// A half-translucent picture (modulated alpha): combiner and blend per pixel.
-void BM_TranslucentTextureQuad(benchmark::State& state) {
-  RasterSurface target = Picture(kWidth, kHeight);
-  const RasterSurface source = Picture(kWidth, kHeight);
+// A half-translucent picture (modulated alpha, the translucent sprite's
+// state): its alpha through the combiner, every pixel blended.
+void TranslucentTexture(benchmark::State& state, RasterFormat targetFormat, RasterFormat pictureFormat) {
+  RasterSurface target = Converted(Picture(kWidth, kHeight), targetFormat);
+  const RasterSurface source = Converted(Picture(kWidth, kHeight), pictureFormat);
   const Quad q = BlitQuad(0, 0, kWidth, kHeight, kWidth, kHeight, 0x80FFFFFFu);
   const RasterStage stage = BlitStage(kTexOpModulate, true);
   for (auto _ : state) RasterDrawQuad(target, &source, q.data(), stage);
   Count(state, kWidth * kHeight);
 }
+void BM_TranslucentTextureQuad(benchmark::State& state) {
+  TranslucentTexture(state, RasterFormat::A8R8G8B8, RasterFormat::A8R8G8B8);
+}
 BENCHMARK(BM_TranslucentTextureQuad);
+// The 16-bit back end's pair.
+void BM_TranslucentTextureQuad16(benchmark::State& state) {
+  TranslucentTexture(state, RasterFormat::R5G6B5, RasterFormat::A1R5G5B5);
+}
+BENCHMARK(BM_TranslucentTextureQuad16);
 
 void BM_Fill(benchmark::State& state) {
   RasterSurface target(kWidth, kHeight, RasterFormat::A8R8G8B8);

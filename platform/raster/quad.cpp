@@ -238,7 +238,8 @@ QuadJob MakeJob(RasterSurface& target, const RasterSurface* texture, std::uint32
   if (colour == Source::Texel && alpha == Source::Other) kernel = Kernel::TexelAlphaTable;
   if (colour == Source::Const && alpha == Source::Const) kernel = Kernel::Const;
   if (reference) kernel = Kernel::Reference;
-  if (kernel == Kernel::Tables || kernel == Kernel::TexelAlphaTable) job.shade.tables.Build(c);
+  if (kernel == Kernel::Tables) job.shade.tables.Build(c);
+  if (kernel == Kernel::TexelAlphaTable) job.shade.tables.BuildAlpha(c);
   job.shade.constant = kernel == Kernel::TexelConstAlpha ? (constant & 0xFF000000u) : constant;
   // A constant alpha of 255 blends to the source itself: store without
   // reading the destination.

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/raster/raster_pixel.h"
 #include "platform/raster/raster_rows.h"
@@ -114,6 +115,28 @@ struct ChannelTables {
       g[v] = static_cast<std::uint8_t>(out >> 8);
       b[v] = static_cast<std::uint8_t>(out);
     }
+  }
+  // The alpha table alone (all TexelAlphaTable reads): it depends on the
+  // alpha operation, its arguments and the two constants' alphas only, so
+  // draw after draw of one sprite state takes it from the last one made.
+  void BuildAlpha(const Combiner& c) {
+    struct Key {
+      std::uint32_t op, arg1, arg2, diffuse, tfactor;
+      bool operator==(const Key&) const = default;
+    };
+    thread_local Key last{~0u, 0, 0, 0, 0};
+    thread_local std::uint8_t table[256];
+    const Key key{c.alphaOp, c.alphaArg1, c.alphaArg2, c.diffuse >> 24, c.tfactor >> 24};
+    if (!(key == last)) {
+      const std::uint32_t f = c.tfactor >> 24;
+      for (std::uint32_t v = 0; v < 256; ++v) {
+        const std::uint32_t texel = v << 24;
+        table[v] = static_cast<std::uint8_t>(
+            CombineChannel(c.alphaOp, PickArg(c.alphaArg1, texel, c) >> 24, PickArg(c.alphaArg2, texel, c) >> 24, f));
+      }
+      last = key;
+    }
+    std::memcpy(a, table, sizeof a);
   }
   std::uint32_t Map(std::uint32_t t) const {
     return static_cast<std::uint32_t>(a[t >> 24]) << 24 | static_cast<std::uint32_t>(r[(t >> 16) & 255]) << 16 |
@@ -279,6 +302,70 @@ template <typename Block>
   }
 }
 
+// The one alpha a translucent sprite's table gives its keyed texels (alpha
+// 0 or 255): clear ones stay clear, opaque ones all blend with it. 0 when
+// the table is not of that kind (or the alpha needs no blend).
+inline std::uint32_t KeyedAlpha(const Shade& shade) {
+  const std::uint32_t a = shade.tables.a[255];
+  return shade.tables.a[0] == 0 && a < 255 ? a : 0;
+}
+
+// Put<D, true> of four opaque source pixels at alpha `a` (`flip` turns
+// their alpha byte, 255, into it), stored where `opaque` is set, the rest
+// left (Opaque: set everywhere): one alpha needs no per-pixel weights.
+template <RasterFormat D, bool Opaque>
+[[gnu::always_inline]] inline void BlendOneAlpha(std::uint8_t* p, V s, V opaque, V flip, V a, V ia) {
+  const V dstOr = L::Splat32(Px<D>::FromArgb(0));
+  const V d = L::Load(p);
+  const V src = L::Xor(s, flip);
+  const V dd = L::Or(d, dstOr);
+  auto half = [&](V sw, V dw) { return raster_simd::Div255<L>(L::Add16(L::Mul16(sw, a), L::Mul16(dw, ia))); };
+  const V out = L::Or(L::Narrow(half(L::WidenLo(src), L::WidenLo(dd)), half(L::WidenHi(src), L::WidenHi(dd))), dstOr);
+  L::Store(p, Opaque ? out : L::Select(opaque, out, d));
+}
+
+// Put<D, true> of n 32-bit texels (as raw | formatAlpha) whose alpha goes
+// through the table, when KeyedAlpha gives `alpha`: sixteen keyed texels
+// take the one alpha without a lookup, and any other group goes through
+// the table and the general blend.
+template <RasterFormat D>
+void KeyedAlphaRow32(std::uint8_t* dst, const std::uint8_t* src, int n, std::uint32_t formatAlpha,
+                     std::uint32_t alpha, const Shade& shade) {
+  const V add = L::Splat32(formatAlpha), flip = L::Splat32((alpha ^ 255u) << 24);
+  const V a = L::Splat16(alpha), ia = L::Splat16(255u - alpha);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    std::uint8_t* p = dst + 4 * i;
+    const std::uint8_t* q = src + 4 * i;
+    V s[4], opaque[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      s[k] = L::Or(L::Load(q + 16 * k), add);
+      opaque[k] = L::TopByte32(s[k]);
+    }
+    // As in Texels32::Block: sixteen alphas of 0 or 255 at once.
+    const V alphas = L::PackSigned16(L::PackSigned32(opaque[0], opaque[1]), L::PackSigned32(opaque[2], opaque[3]));
+    if (L::MaskBytes(L::Eq8(alphas, L::Spread8(alphas))) == 0xFFFF) {
+      const int set = L::MaskBytes(alphas);
+      if (set == 0) continue;  // all clear
+      if (set == 0xFFFF) {
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) BlendOneAlpha<D, true>(p + 16 * k, s[k], opaque[k], flip, a, ia);
+      } else {
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) BlendOneAlpha<D, false>(p + 16 * k, s[k], opaque[k], flip, a, ia);
+      }
+    } else {
+      std::uint32_t buf[16];
+      std::memcpy(buf, s, sizeof buf);
+      for (std::uint32_t& t : buf) t = Source<Kernel::TexelAlphaTable>(t, shade);
+#pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) BlendGroup<D>(p + 16 * k, L::Load(reinterpret_cast<const std::uint8_t*>(buf + 4 * k)));
+    }
+  }
+  for (; i < n; ++i) Put<D, true>(dst + 4 * i, Source<Kernel::TexelAlphaTable>(Load<4>(src + 4 * i) | formatAlpha, shade));
+}
+
 // Sources that take a table or the combiner per texel: shaded into a buffer
 // first, then stored through Row32.
 template <RasterFormat D, bool Blend, Kernel K, typename TexelAt>
@@ -339,18 +426,6 @@ template <RasterFormat D, bool Blend>
   for (; i + 32 <= n; i += 32) KeyedBlock16<D, Blend>(dst + 2 * i, src + 2 * i);
   for (; i + 8 <= n; i += 8) Keyed16<D, Blend>(dst + 2 * i, L::Load(src + 2 * i));
   for (; i < n; ++i) Put<D, Blend>(dst + 2 * i, Px<RasterFormat::A1R5G5B5>::ToArgb(Load<2>(src + 2 * i)));
-}
-
-template <RasterFormat D, bool Blend, Kernel K>
-void SpanTexels(std::uint8_t* dst, const std::uint32_t* tex, int n, const Shade& shade) {
-  constexpr bool kWide = Px<D>::kBytes == 4 && K != Kernel::Reference;
-  if constexpr (kWide && (K == Kernel::Texel || K == Kernel::TexelConstAlpha)) {
-    Row32<D, Blend, K == Kernel::Texel>(dst, reinterpret_cast<const std::uint8_t*>(tex), n, BitsFor<K>(0, shade));
-  } else if constexpr (kWide) {
-    StagedRow32<D, Blend, K>(dst, n, shade, [tex](int i) { return tex[i]; });
-  } else {
-    for (int i = 0; i < n; ++i) Put<D, Blend>(dst + i * Px<D>::kBytes, Source<K>(tex ? tex[i] : 0u, shade));
-  }
 }
 
 // One pixel of a constant blend; src is Spread(constant) * alpha.
@@ -488,6 +563,105 @@ void BlendConst16(std::uint8_t* dst, int n, std::uint32_t constant) {
   BlendConstScalar<D>(dst + 2 * i, n - i, constant);
 }
 
+// Eight texels for KeyedAlphaRow16: each channel widened to 8 bits in its
+// 16-bit lane, and the lanes whose texel is opaque. A source's Get is false
+// when one of them is neither opaque nor clear.
+struct Texels16 {
+  V r, g, b, set;
+};
+
+// A1R5G5B5 texels (always keyed), widened as ToArgb widens them.
+struct A1R5G5B5Texels {
+  static constexpr int kBytes = 2;
+  static bool Get(const std::uint8_t* src, Texels16& t) {
+    using E = LaneExpand<31>;
+    const V raw = L::Load(src);
+    auto widen = [raw](int shift) {
+      const V c = L::And(shift ? L::Shr16(raw, shift) : raw, L::Splat16(31));
+      return L::Shr16(MulAdd16(c, E::kMul, E::kAdd), 6);
+    };
+    t = {widen(10), widen(5), widen(0), L::Spread16(raw)};
+    return true;
+  }
+  static std::uint32_t Argb(const std::uint8_t* src) { return Px<RasterFormat::A1R5G5B5>::ToArgb(Load<2>(src)); }
+};
+
+// ARGB texels (fetched for the span kernels).
+struct ArgbTexels {
+  static constexpr int kBytes = 4;
+  static bool Get(const std::uint8_t* src, Texels16& t) {
+    const V lo = L::Load(src), hi = L::Load(src + 16);
+    auto channel = [&](int shift) {
+      const V mask = L::Splat32(255);
+      return L::PackSigned32(L::And(L::Shr32(lo, shift), mask), L::And(L::Shr32(hi, shift), mask));
+    };
+    const V alpha = L::PackSigned32(L::Shr32(lo, 24), L::Shr32(hi, 24));
+    const V set = L::Eq16(alpha, L::Splat16(255));
+    if (L::MaskBytes(L::Or(set, L::Eq16(alpha, L::Splat16(0)))) != 0xFFFF) return false;
+    t = {channel(16), channel(8), channel(0), set};
+    return true;
+  }
+  static std::uint32_t Argb(const std::uint8_t* src) { return Load<4>(src); }
+};
+
+// Put<D, true> of n texels onto a 16-bit target, their alpha through the
+// table, when KeyedAlpha gives `alpha`: the opaque ones blend with that one
+// alpha, eight at a time, each channel field as BlendConst16 blends it with
+// the texel's own channel as source.
+template <RasterFormat D, typename Texels>
+void KeyedAlphaRow16(std::uint8_t* dst, const std::uint8_t* src, int n, std::uint32_t alpha, const Shade& shade) {
+  constexpr bool k565 = D == RasterFormat::R5G6B5;
+  const V a = L::Splat16(alpha), ia = L::Splat16(255u - alpha);
+  auto term = [&](V c8) { return L::Add16(L::Mul16(c8, a), L::Splat16(127)); };  // times alpha plus 127
+  const std::uint64_t white = Spread(0x00FFFFFFu | alpha << 24) * alpha;  // any colour: the alpha bit ignores it
+  const V alpha0 = L::Splat16(BlendConstPixel<D>(0x0000u, white, 255u - alpha) & 0x8000u);
+  const V alpha1 = L::Splat16(BlendConstPixel<D>(0x8000u, white, 255u - alpha) & 0x8000u);
+  auto scalar = [&](int from, int to) {
+    for (int k = from; k < to; ++k)
+      Put<D, true>(dst + 2 * k, Source<Kernel::TexelAlphaTable>(Texels::Argb(src + Texels::kBytes * k), shade));
+  };
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint8_t* p = dst + 2 * i;
+    Texels16 t;
+    if (!Texels::Get(src + Texels::kBytes * i, t)) {
+      scalar(i, i + 8);
+      continue;
+    }
+    if (L::MaskBytes(t.set) == 0) continue;
+    const V v = L::Load(p);
+    V out = L::Or(BlendField16<31, k565 ? 11 : 10>(v, term(t.r), ia), BlendField16<k565 ? 63 : 31, 5>(v, term(t.g), ia));
+    out = L::Or(out, BlendField16<31, 0>(v, term(t.b), ia));
+    if constexpr (!k565) out = L::Or(out, L::Select(L::Spread16(v), alpha1, alpha0));
+    L::Store(p, L::Select(t.set, out, v));
+  }
+  scalar(i, n);
+}
+
+template <RasterFormat D, bool Blend, Kernel K>
+void SpanTexels(std::uint8_t* dst, const std::uint32_t* tex, int n, const Shade& shade) {
+  constexpr bool kWide = Px<D>::kBytes == 4 && K != Kernel::Reference;
+  if constexpr (kWide && (K == Kernel::Texel || K == Kernel::TexelConstAlpha)) {
+    Row32<D, Blend, K == Kernel::Texel>(dst, reinterpret_cast<const std::uint8_t*>(tex), n, BitsFor<K>(0, shade));
+  } else if constexpr (kWide) {
+    if constexpr (Blend && K == Kernel::TexelAlphaTable) {
+      if (const std::uint32_t alpha = KeyedAlpha(shade)) {
+        KeyedAlphaRow32<D>(dst, reinterpret_cast<const std::uint8_t*>(tex), n, 0, alpha, shade);
+        return;
+      }
+    }
+    StagedRow32<D, Blend, K>(dst, n, shade, [tex](int i) { return tex[i]; });
+  } else {
+    if constexpr (Blend && K == Kernel::TexelAlphaTable && Px<D>::kBytes == 2) {
+      if (const std::uint32_t alpha = KeyedAlpha(shade)) {
+        KeyedAlphaRow16<D, ArgbTexels>(dst, reinterpret_cast<const std::uint8_t*>(tex), n, alpha, shade);
+        return;
+      }
+    }
+    for (int i = 0; i < n; ++i) Put<D, Blend>(dst + i * Px<D>::kBytes, Source<K>(tex ? tex[i] : 0u, shade));
+  }
+}
+
 // A constant source: a fill, or one blend with the source side worked out
 // once.
 template <RasterFormat D, bool Blend>
@@ -543,10 +717,22 @@ template <RasterFormat D, RasterFormat S, bool Blend, Kernel K>
     constexpr bool kPlain = K == Kernel::Texel && Px<S>::ToArgb(0) == 0;
     Row32<D, Blend, kPlain>(dst, src, n, BitsFor<K>(Px<S>::ToArgb(0), shade));
   } else if constexpr (kWide) {
+    if constexpr (Blend && K == Kernel::TexelAlphaTable) {
+      if (const std::uint32_t alpha = KeyedAlpha(shade)) {
+        KeyedAlphaRow32<D>(dst, src, n, Px<S>::ToArgb(0), alpha, shade);
+        return;
+      }
+    }
     StagedRow32<D, Blend, K>(dst, n, shade, [src](int i) { return Px<S>::ToArgb(Load<4>(src + 4 * i)); });
   } else if constexpr (K == Kernel::Texel && S == RasterFormat::A1R5G5B5 && Px<D>::kBytes == 2) {
     KeyedRow16<D, Blend>(dst, src, n);
   } else {
+    if constexpr (Blend && K == Kernel::TexelAlphaTable && S == RasterFormat::A1R5G5B5 && Px<D>::kBytes == 2) {
+      if (const std::uint32_t alpha = KeyedAlpha(shade)) {
+        KeyedAlphaRow16<D, A1R5G5B5Texels>(dst, src, n, alpha, shade);
+        return;
+      }
+    }
     for (int i = 0; i < n; ++i) {
       const std::uint32_t t = Px<S>::ToArgb(Load<Px<S>::kBytes>(src + i * Px<S>::kBytes));
       Put<D, Blend>(dst + i * Px<D>::kBytes, Source<K>(t, shade));

@@ -148,6 +148,12 @@ const StageCase kStages[] = {
     {"opaque copy", Stage(kTexOpSelectArg1, kTexOpSelectArg1, false), 0xFFFFFFFFu},
     {"translucent copy", Stage(kTexOpSelectArg1, kTexOpDisable, true), 0x80FFFFFFu},
     {"tinted", Stage(kTexOpModulate, kTexOpModulate, true), 0xC0FF8040u},
+    // The translucent sprite: keyed texels at one alpha, at its ends too,
+    // and an alpha table whose clear texels do not stay clear.
+    {"half translucent", Stage(kTexOpModulate, kTexOpModulate, true), 0x80FFFFFFu},
+    {"faint", Stage(kTexOpSelectArg1, kTexOpModulate, true), 0x01FFFFFFu},
+    {"nearly opaque", Stage(kTexOpModulate, kTexOpModulate, true), 0xFEFFFFFFu},
+    {"alpha added", Stage(kTexOpSelectArg1, kTexOpAdd, true), 0x40FFFFFFu},
 };
 
 constexpr Texels kTexels[] = {Texels::KeyedColour, Texels::KeyedZero, Texels::Opaque, Texels::SomeTranslucent};
