@@ -177,8 +177,12 @@ int WinMain(const std::string& commandLine, int showCommand) {
   }
   ReportPrint("App : ver %s", kProgramVersion);
   // The clock needs time to pass, not the processor: it is measured while
-  // the window is made, and the machine block is written once it is known.
-  StartCpuClockMeasurement();
+  // the start goes on, and the machine block is written once it is known.
+  // Every way out waits for it.
+  StartSystemReport();
+  struct ReportWait {
+    ~ReportWait() { FinishSystemReport(); }
+  } reportWait;
 
   g_bStartedByEditor = showCommand == SW_SHOW ? 1 : 0;
 
@@ -186,14 +190,12 @@ int WinMain(const std::string& commandLine, int showCommand) {
   HANDLE mutex = CreateInstanceMutex(kInstanceMutexName, alreadyRunning);
   const StartResult settled = alreadyRunning ? SettleSingleInstance(mutex) : StartResult::kReady;
   if (settled != StartResult::kReady) {
-    WriteSystemReport();
     CloseInstanceMutex(mutex);
     return ExitCodeOf(settled);
   }
 
   std::string windowError;
   const bool windowMade = CreateMainWindow(windowError);
-  WriteSystemReport();
   if (!windowMade) {
     ReportPrint("%s", windowError.c_str());
     ErrorBox("ウインドウが生成出来ません！");

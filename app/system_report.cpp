@@ -133,20 +133,6 @@ double MeasureCpuClock() {
   return CpuClockFromSamples(samples);
 }
 
-namespace {
-
-std::future<double>& ClockBesideTheStart() {
-  static std::future<double> clock;
-  return clock;
-}
-
-}  // namespace
-
-void StartCpuClockMeasurement() {
-  std::future<double>& clock = ClockBesideTheStart();
-  if (!clock.valid()) clock = std::async(std::launch::async, MeasureCpuClock);
-}
-
 void GetCpuInfo(CpuInfo* info) {
   if (!info) return;
   *info = CpuInfo{};
@@ -155,8 +141,7 @@ void GetCpuInfo(CpuInfo* info) {
   } else {
     ReadCpuInfoParts(*info);
   }
-  std::future<double>& clock = ClockBesideTheStart();
-  info->dClockHz = clock.valid() ? clock.get() : MeasureCpuClock();
+  info->dClockHz = MeasureCpuClock();
 }
 
 int GetWindowsVersionName(std::string& text, int& major, int& minor) {
@@ -207,8 +192,9 @@ std::string FormatSystemReport(std::string_view osText, const CpuInfo& cpu,
   return out;
 }
 
-int WriteSystemReport() {
-  if (ReportPath().empty()) return 0;
+namespace {
+
+std::string SystemReportBlock() {
   std::string osText;
   int major = 0, minor = 0;
   GetWindowsVersionName(osText, major, minor);
@@ -216,7 +202,31 @@ int WriteSystemReport() {
   GetCpuInfo(&cpu);
   MEMORYSTATUS memory;
   GetMemoryStatus(&memory);
+  return FormatSystemReport(osText, cpu, memory, GetDiskFreeBytes(""));
+}
+
+std::future<int>& ReportBesideTheStart() {
+  static std::future<int> report;
+  return report;
+}
+
+}  // namespace
+
+int WriteSystemReport() {
+  if (ReportPath().empty()) return 0;
   // Appended only now, in one piece: other threads may have logged while the
   // clock was measured.
-  return ReportAppendBlock(FormatSystemReport(osText, cpu, memory, GetDiskFreeBytes("")));
+  return ReportAppendBlock(SystemReportBlock());
+}
+
+void StartSystemReport() {
+  std::future<int>& report = ReportBesideTheStart();
+  if (ReportPath().empty() || report.valid()) return;
+  ReportHold();
+  report = std::async(std::launch::async, [] { return ReportReleaseHeld(SystemReportBlock()); });
+}
+
+int FinishSystemReport() {
+  std::future<int>& report = ReportBesideTheStart();
+  return report.valid() ? report.get() : WriteSystemReport();
 }

@@ -23,12 +23,14 @@ struct CpuInfo {
 };
 
 // Appends the machine block to the report file; 0 when it cannot be opened.
-// Takes a few tens of milliseconds when the processor clock has not been
-// measured beside the start.
+// Takes a few tens of milliseconds: the processor clock is measured.
 int WriteSystemReport();
-// Measures the processor clock on a thread of its own; the next GetCpuInfo
-// takes that measurement (waiting for its end) instead of making one.
-void StartCpuClockMeasurement();
+// Gathers the machine block on a thread of its own while the start goes on:
+// the report holds what is written meanwhile, and the block comes first.
+void StartSystemReport();
+// Waits for the block StartSystemReport began (or writes it now when none
+// was begun); its WriteSystemReport result.
+int FinishSystemReport();
 
 // The version text "<name> <detail> PID <platform> Build <build>" and the
 // major and minor version; 0 (text empty, versions 0) when the query fails.

@@ -7,9 +7,10 @@
 // BM_StartTrue spawns /bin/true the same way: the baseline the start figures
 // are read against. The kernel counts the spawning process's memory into a
 // child's peak (the image its exec replaced), so the baseline's peak is the
-// floor of both. BM_MeasureCpuClock is the fixed wait inside every start:
-// the processor clock measured for the report log. BM_LoadSoundFont is the
-// music's SoundFont, which every start loads.
+// floor of both. BM_MeasureCpuClock is the processor clock measured for the
+// report log, beside the start (a start shorter than it waits for the rest
+// at its exit). BM_LoadSoundFont is the music's SoundFont, which every start
+// loads.
 #include <benchmark/benchmark.h>
 
 #include <sstream>

@@ -15,6 +15,9 @@ namespace {
 // Set once at start; read by every thread that logs.
 std::mutex logMutex;
 std::string reportPath;
+// While a block is being gathered: what was written meanwhile, in order.
+bool reportHeld = false;
+std::string reportHeldText;
 
 std::atomic<bool> errorLogEnabled{false};
 std::atomic<bool> errorLogWritten{false};
@@ -37,6 +40,24 @@ int AppendLine(const std::string& path, const char* mode, std::string_view text)
   return 1;
 }
 
+int AppendText(const std::string& path, std::string_view block) {
+  if (path.empty()) return 0;
+  std::FILE* f = OpenGameFile(path, "rt+");
+  if (!f) return 0;
+  std::fseek(f, 0, SEEK_END);
+  const bool written = std::fwrite(block.data(), 1, block.size(), f) == block.size();
+  return std::fclose(f) == 0 && written ? 1 : 0;
+}
+
+// True when the text went to the held lines instead of the file.
+bool HoldText(std::string_view text, bool line) {
+  std::lock_guard lock(logMutex);
+  if (!reportHeld) return false;
+  reportHeldText.append(text);
+  if (line) reportHeldText.push_back('\n');
+  return true;
+}
+
 }  // namespace
 
 int ReportOpen(std::string_view path) {
@@ -53,16 +74,28 @@ const std::string& ReportPath() {
   return reportPath;
 }
 
-int ReportWriteLine(std::string_view text) { return AppendLine(ReportPathCopy(), "rt+", text); }
+int ReportWriteLine(std::string_view text) {
+  if (HoldText(text, true)) return 1;
+  return AppendLine(ReportPathCopy(), "rt+", text);
+}
 
 int ReportAppendBlock(std::string_view block) {
-  const std::string path = ReportPathCopy();
-  if (path.empty()) return 0;
-  std::FILE* f = OpenGameFile(path, "rt+");
-  if (!f) return 0;
-  std::fseek(f, 0, SEEK_END);
-  const bool written = std::fwrite(block.data(), 1, block.size(), f) == block.size();
-  return std::fclose(f) == 0 && written ? 1 : 0;
+  if (HoldText(block, false)) return 1;
+  return AppendText(ReportPathCopy(), block);
+}
+
+void ReportHold() {
+  std::lock_guard lock(logMutex);
+  reportHeld = true;
+}
+
+int ReportReleaseHeld(std::string_view first) {
+  // Under the lock: nothing written meanwhile can come before the held text.
+  std::lock_guard lock(logMutex);
+  const int written = AppendText(reportPath, std::string(first) + reportHeldText);
+  reportHeld = false;
+  reportHeldText.clear();
+  return written;
 }
 
 int ReportPrint(const char* format, ...) {

@@ -1,6 +1,7 @@
 // The report log "Report_Game.txt" (always written) and the error log
 // "EC_Game.txt" (switched off in normal runs). Every call opens, appends and
-// closes, so a crash never loses a line; logging is for rare events.
+// closes, so a crash never loses a line (but those held while a block is
+// gathered); logging is for rare events.
 #pragma once
 
 #include <string>
@@ -17,6 +18,11 @@ int ReportPrintBox(const char* format, ...) __attribute__((format(printf, 1, 2))
 int ReportWriteLine(std::string_view text);
 // Appends text whose lines already end in line feeds (a report block).
 int ReportAppendBlock(std::string_view block);
+// Holds every line and block written from now on in memory, until
+// ReportReleaseHeld appends `first` and then them: a block that takes time
+// to gather still comes first, without the start waiting for it.
+void ReportHold();
+int ReportReleaseHeld(std::string_view first);
 // The absolute path given to ReportOpen (empty before).
 const std::string& ReportPath();
 

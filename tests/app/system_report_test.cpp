@@ -32,6 +32,24 @@ class SystemReportTest : public ::testing::Test {
   ScopedGameFolder folder;
 };
 
+// Begun beside the start, the block still comes right after what was
+// written before it, ahead of what the start logs while the clock runs.
+TEST_F(SystemReportTest, ABlockBegunBesideTheStartComesBeforeWhatWasLoggedMeanwhile) {
+  ASSERT_EQ(ReportOpen("Report_Game.txt"), 1);
+  ASSERT_EQ(ReportPrint("App : ver %s", "815"), 1);
+  StartSystemReport();
+  ASSERT_EQ(ReportPrint("during the start"), 1);
+  ASSERT_EQ(FinishSystemReport(), 1);
+  ASSERT_EQ(ReportPrint("after"), 1);
+  const std::vector<std::string> lines = SplitLines(ReadText(folder.File("Report_Game.txt")));
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[0], "App : ver 815");
+  EXPECT_EQ(lines[1].rfind("OS : ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[7].rfind("HD Free : ", 0), 0u) << lines[7];
+  EXPECT_EQ(lines[8], "during the start");
+  EXPECT_EQ(lines[9], "after");
+}
+
 // Measures the clock once (a few tens of milliseconds).
 TEST_F(SystemReportTest, MachineBlockIsAppendedLineByLineInItsFormats) {
   // A '%' in the report's name must not be taken for a format.

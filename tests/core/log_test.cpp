@@ -29,6 +29,18 @@ TEST_F(LogTest, ReportOpenTruncatesAndEveryLineIsAppended) {
   EXPECT_EQ(ReadText(folder.File("Report_Game.txt")), "App : ver 815\nn = -5\n");
 }
 
+TEST_F(LogTest, HeldLinesAndBlocksFollowTheBlockThatReleasesThem) {
+  ASSERT_EQ(ReportOpen("Report_Game.txt"), 1);
+  ReportPrint("App : ver %s", "815");
+  ReportHold();
+  EXPECT_EQ(ReportPrint("meanwhile"), 1);
+  EXPECT_EQ(ReportAppendBlock("block\n"), 1);
+  EXPECT_EQ(ReadText(folder.File("Report_Game.txt")), "App : ver 815\n") << "held, not written";
+  EXPECT_EQ(ReportReleaseHeld("first\n"), 1);
+  ReportPrint("after");
+  EXPECT_EQ(ReadText(folder.File("Report_Game.txt")), "App : ver 815\nfirst\nmeanwhile\nblock\nafter\n");
+}
+
 TEST_F(LogTest, FormattedTextsAreWrittenLiterally) {
   ASSERT_EQ(ReportOpen("Report_Game.txt"), 1);
   ErrorLogInit(1, "EC_Game.txt");
