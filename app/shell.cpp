@@ -159,8 +159,9 @@ void ExitApplication() {
   DDReleaseAll();
   cHook::Unhook();
   VideoDestroyWindow();
-  // Every sound and music player is gone: nothing renders into the output.
-  AudioCloseDevice();
+  // Every sound and music player is gone: nothing renders into the output,
+  // and the exit does not wait for the device to drain.
+  AudioCloseDeviceInBackground();
   VideoQuit();
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/audio_stream.h"
@@ -23,15 +24,33 @@ struct AudioOutput {
   std::atomic<int> nRate{0};
   std::recursive_mutex mixMutex;
   std::vector<IAudioStream*> streams;
+  // Under the mix mutex: false once a close has begun, so a callback that
+  // comes late renders silence and no stream.
+  bool live = false;
+  // A device closing on a thread of its own: SDL's audio thread lets the
+  // device drain (two buffers' time) before the close returns, which the
+  // program's exit need not wait for. The next open or close waits.
+  std::thread closing;
 };
 
+// Never destroyed: a closing thread may outlive the program's statics.
 AudioOutput& Output() {
-  static AudioOutput output;
+  static AudioOutput& output = *new AudioOutput;
   return output;
 }
 
 void MixCallback(void*, Uint8* bytes, int length) {
-  AudioMix(reinterpret_cast<float*>(bytes), length / static_cast<int>(2 * sizeof(float)));
+  AudioOutput& output = Output();
+  const int frames = length / static_cast<int>(2 * sizeof(float));
+  std::lock_guard<std::recursive_mutex> guard(output.mixMutex);
+  if (output.live)
+    AudioMix(reinterpret_cast<float*>(bytes), frames);
+  else
+    std::memset(bytes, 0, static_cast<std::size_t>(length));
+}
+
+void FinishClosing(AudioOutput& output) {
+  if (output.closing.joinable()) output.closing.join();
 }
 
 SDL_AudioDeviceID OpenOutput(SDL_AudioSpec& want) {
@@ -60,6 +79,7 @@ bool AudioOpenDevice() {
   AudioOutput& output = Output();
   std::lock_guard<std::mutex> guard(output.deviceMutex);
   if (output.device != 0) return true;
+  FinishClosing(output);
   SDL_AudioSpec want{};
   want.freq = kAudioDeviceRate;
   want.format = AUDIO_F32SYS;
@@ -69,18 +89,44 @@ bool AudioOpenDevice() {
   output.device = OpenOutputOrSilence(want);
   if (output.device == 0) return false;
   output.nRate = kAudioDeviceRate;
+  {
+    AudioLock lock;
+    output.live = true;
+  }
   SDL_PauseAudioDevice(output.device, 0);
   return true;
 }
 
+namespace {
+
+// Stops every callback from rendering a stream and starts the close on a
+// thread of its own.
+void BeginClose(AudioOutput& output) {
+  {
+    AudioLock lock;
+    output.live = false;
+  }
+  output.closing = std::thread([device = output.device] {
+    SDL_CloseAudioDevice(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  });
+  output.device = 0;
+  output.nRate = 0;
+}
+
+}  // namespace
+
 void AudioCloseDevice() {
   AudioOutput& output = Output();
   std::lock_guard<std::mutex> guard(output.deviceMutex);
-  if (output.device == 0) return;
-  SDL_CloseAudioDevice(output.device);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  output.device = 0;
-  output.nRate = 0;
+  if (output.device != 0) BeginClose(output);
+  FinishClosing(output);
+}
+
+void AudioCloseDeviceInBackground() {
+  AudioOutput& output = Output();
+  std::lock_guard<std::mutex> guard(output.deviceMutex);
+  if (output.device != 0) BeginClose(output);
 }
 
 void AudioMix(float* out, int frames) {

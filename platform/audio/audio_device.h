@@ -9,6 +9,10 @@ constexpr int kAudioDeviceRate = 44100;
 bool AudioOpenDevice();
 // Closes the device; the streams stay added.
 void AudioCloseDevice();
+// The same for the program's exit: no stream is rendered once it returns,
+// but SDL's drain of the device (two buffers' time) goes on behind it, and
+// the next open or close waits for it.
+void AudioCloseDeviceInBackground();
 bool AudioDeviceIsOpen();
 // One pull of every added stream, as the device's callback makes it: `out`
 // (two floats a frame) zeroed, then each stream's Render. Tests and fuzzing

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cmath>
 #include <condition_variable>
 #include <iostream>
@@ -271,6 +273,30 @@ TEST(AudioOutput, RateIsZeroWhileClosedAndEveryAddedStreamIsPulled) {
   AudioRemoveStream(&late);
   AudioCloseDevice();
   EXPECT_EQ(AudioSampleRate(), 0);
+}
+
+// Closed for the program's exit, the device drains behind the call, but no
+// stream is pulled once the call returns; the next open waits for the drain.
+TEST(AudioOutput, AClosingBehindTheExitPullsNoStreamAfterItReturns) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  AudioCloseDevice();
+  struct Watched : PulledStream {
+    std::atomic<bool> closed{false}, pulledAfter{false};
+    void Render(float* out, int frames) override {
+      if (closed) pulledAfter = true;
+      PulledStream::Render(out, frames);
+    }
+  } stream;
+  AudioAddStream(&stream);
+  ASSERT_TRUE(AudioOpenDevice());
+  ASSERT_TRUE(stream.WaitPulled());
+  AudioCloseDeviceInBackground();
+  stream.closed = true;
+  EXPECT_EQ(AudioSampleRate(), 0);
+  AudioRemoveStream(&stream);
+  EXPECT_FALSE(stream.pulledAfter);
+  ASSERT_TRUE(AudioOpenDevice()) << "after the drain";
+  AudioCloseDevice();
 }
 
 // With no driver named, the output opens even where no sound card answers
