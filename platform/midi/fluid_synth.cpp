@@ -76,3 +76,5 @@ std::unique_ptr<IMidiSynth> MakeFluidSynth(const std::string& soundFont, int sam
   if (fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) return nullptr;
   return made;
 }
+
+bool IsSoundFont(const std::string& path) { return fluid_is_soundfont(path.c_str()) != 0; }

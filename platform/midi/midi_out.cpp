@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "platform/audio/audio_stream.h"
 #include "platform/midi/midi_synth.h"
@@ -18,12 +21,13 @@ constexpr DWORD kDefaultTimeDiv = 96;
 constexpr DWORD kEventSize = sizeof(MIDIEVENT);
 
 using Wide = __int128;
+using SynthLoad = std::shared_future<std::shared_ptr<IMidiSynth>>;
 
 // The one mapper device: its setup, its synthesizer and the open stream.
 struct MidiMapper {
   std::mutex mutex;
   MidiMapperSetup setup;
-  std::unique_ptr<IMidiSynth> synth;
+  SynthLoad synth;  // null once loaded when it could not be
   int synthRate = 0;
   HMIDISTRM open = nullptr;
 };
@@ -41,7 +45,8 @@ MidiMapper& Mapper() {
 // delta × `num` with num/den = samples per tick at the current tempo.
 struct HMIDISTRM__ final : IAudioStream {
   std::mutex mutex;
-  IMidiSynth* synth = nullptr;
+  SynthLoad synthLoad;
+  IMidiSynth* synth = nullptr;  // once loaded
   int rate = 0;
   bool pulled = false;
   DWORD callbackThread = 0;
@@ -54,8 +59,23 @@ struct HMIDISTRM__ final : IAudioStream {
   Wide remain = 0;
   std::atomic<unsigned> positionCallbacks{0};
 
+  // The synthesizer once it is loaded, reset as at the open; null before. A
+  // pulled stream waits for it (its clock is its puller's), the mixer's
+  // never: its music starts once the SoundFont is in.
+  IMidiSynth* Synth() {
+    if (!synth && synthLoad.valid() &&
+        (pulled || synthLoad.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+      synth = synthLoad.get().get();
+      synthLoad = {};
+      if (synth) synth->Reset();
+    }
+    return synth;
+  }
+
   void Render(float* out, int frames) override {
     std::lock_guard<std::mutex> guard(mutex);
+    // Silent, every event held, until the synthesizer is there.
+    if (!Synth()) return;
     int done = 0;
     while (done < frames) {
       if (playing) DispatchDue();
@@ -153,7 +173,7 @@ struct HMIDISTRM__ final : IAudioStream {
   }
 
   void ReturnAll() {
-    synth->NotesOff();
+    if (synth) synth->NotesOff();
     loaded = false;
     remain = 0;
     while (!queue.empty()) Retire(false);
@@ -180,13 +200,39 @@ MMRESULT OnStream(HMIDISTRM stream, Verb verb) {
   return verb(*stream);
 }
 
-IMidiSynth* MapperSynth(MidiMapper& mapper, int rate) {
-  if (!mapper.synth || mapper.synthRate != rate) {
+// A test's own synthesizer is made at once; FluidSynth loads its SoundFont
+// on a thread of its own (tens of milliseconds, more for a large one), once
+// the file is known to be one.
+SynthLoad LoadSynth(const MidiMapperSetup& setup, int rate) {
+  std::promise<std::shared_ptr<IMidiSynth>> made;
+  SynthLoad load = made.get_future().share();
+  if (setup.makeSynth) {
     LoadSoundFontsOnThisThreadOnly();
-    mapper.synth = mapper.setup.makeSynth ? mapper.setup.makeSynth(rate) : MakeFluidSynth(mapper.setup.soundFont, rate);
-    mapper.synthRate = mapper.synth ? rate : 0;
+    made.set_value(setup.makeSynth(rate));
+  } else if (!IsSoundFont(setup.soundFont)) {
+    made.set_value(nullptr);
+  } else {
+    // A promise, not std::async: an exit during the load does not wait for it.
+    std::thread([made = std::move(made), soundFont = setup.soundFont, rate]() mutable {
+      LoadSoundFontsOnThisThreadOnly();
+      made.set_value(MakeFluidSynth(soundFont, rate));
+    }).detach();
   }
-  return mapper.synth.get();
+  return load;
+}
+
+bool LoadedWithout(const SynthLoad& load) {
+  return load.wait_for(std::chrono::seconds(0)) == std::future_status::ready && !load.get();
+}
+
+// The synthesizer for `rate`, loaded or on its way; invalid when it cannot be.
+SynthLoad MapperSynth(MidiMapper& mapper, int rate) {
+  if (!mapper.synth.valid() || mapper.synthRate != rate || LoadedWithout(mapper.synth)) {
+    mapper.synth = LoadSynth(mapper.setup, rate);
+    mapper.synthRate = rate;
+  }
+  if (LoadedWithout(mapper.synth)) return {};
+  return mapper.synth;
 }
 
 }  // namespace
@@ -196,7 +242,7 @@ bool MidiMapperConfigure(const MidiMapperSetup& setup) {
   std::lock_guard<std::mutex> guard(mapper.mutex);
   if (mapper.open) return false;
   mapper.setup = setup;
-  mapper.synth.reset();
+  mapper.synth = {};
   mapper.synthRate = 0;
   return true;
 }
@@ -214,9 +260,9 @@ MMRESULT midiStreamOpen(HMIDISTRM* stream, UINT* deviceId, DWORD streams, DWORD_
     opened->pulled = mapper.setup.pulledRate != 0;
     opened->rate = opened->pulled ? mapper.setup.pulledRate : AudioSampleRate();
     if (opened->rate <= 0) return MIDIERR_NODEVICE;
-    opened->synth = MapperSynth(mapper, opened->rate);
-    if (!opened->synth) return MIDIERR_NODEVICE;
-    opened->synth->Reset();
+    opened->synthLoad = MapperSynth(mapper, opened->rate);
+    if (!opened->synthLoad.valid()) return MIDIERR_NODEVICE;
+    opened->Synth();  // at once when it is there
     opened->callbackThread = flags == CALLBACK_THREAD ? static_cast<DWORD>(callback) : 0;
     mapper.open = opened.get();
   }
@@ -301,7 +347,7 @@ MMRESULT midiStreamRestart(HMIDISTRM stream) {
 MMRESULT midiStreamPause(HMIDISTRM stream) {
   return OnStream(stream, [](HMIDISTRM__& s) -> MMRESULT {
     // Held notes would sound on through the pause.
-    if (s.playing) s.synth->NotesOff();
+    if (s.playing && s.synth) s.synth->NotesOff();
     s.playing = false;
     return MMSYSERR_NOERROR;
   });

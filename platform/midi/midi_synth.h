@@ -26,7 +26,9 @@ class IMidiSynth {
 
 struct MidiMapperSetup {
   // The mapper's synthesizer for a sample rate; empty for FluidSynth with
-  // `soundFont`. Made on the first open and kept while the rate holds.
+  // `soundFont`. Made on the first open and kept while the rate holds; a
+  // SoundFont loads behind the open, and a stream the mixer pulls stays
+  // silent, its events held, until it is in (a pulled one waits for it).
   std::function<std::unique_ptr<IMidiSynth>(int sampleRate)> makeSynth;
   std::string soundFont = "/usr/share/sounds/sf2/default-GM.sf2";
   // 0: streams run at the audio output's rate and the mixer pulls them.
@@ -38,6 +40,8 @@ struct MidiMapperSetup {
 bool MidiMapperConfigure(const MidiMapperSetup& setup);
 // FluidSynth with `soundFont` at `sampleRate`; null when it cannot load.
 std::unique_ptr<IMidiSynth> MakeFluidSynth(const std::string& soundFont, int sampleRate);
+// True when the file reads as a SoundFont (its header only).
+bool IsSoundFont(const std::string& path);
 
 // Plays `frames` frames of a pulled stream into `out` (added), as the mixer would.
 void MidiStreamPull(HMIDISTRM stream, float* out, int frames);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"
 #include "tests/sound/midi_recorder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -178,6 +180,37 @@ TEST_F(MidiOutTest, VerbsRefuseWhatTheStreamCannotDo) {
   EXPECT_EQ(midiOutReset(stream), MMSYSERR_NOERROR);
   EXPECT_EQ(midiOutUnprepareHeader(stream, buffer.Header(), sizeof(MIDIHDR)), MMSYSERR_NOERROR);
   EXPECT_EQ(buffer.header.dwFlags, MHDR_DONE);
+}
+
+// FluidSynth loads its SoundFont behind the open: a missing one fails the
+// open at once, and a pulled stream on a real one waits for the load at its
+// first pull, so its first note sounds at once.
+TEST(MidiMapperSoundFont, AMissingOneFailsTheOpenAndARealOneSoundsWhenLoaded) {
+  ScopedGameFolder folder;
+  MidiMapperSetup setup;
+  setup.pulledRate = 44100;
+  setup.soundFont = folder.File("missing.sf2");
+  ASSERT_TRUE(MidiMapperConfigure(setup));
+  HMIDISTRM stream = nullptr;
+  UINT device = MIDI_MAPPER;
+  EXPECT_EQ(midiStreamOpen(&stream, &device, 1, 0, 0, CALLBACK_NULL), MIDIERR_NODEVICE);
+
+  setup.soundFont = MidiMapperSetup{}.soundFont;
+  ASSERT_TRUE(MidiMapperConfigure(setup));
+  ASSERT_EQ(midiStreamOpen(&stream, &device, 1, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  cTestBuffer note;
+  note.Add(0, 0x00643C90);  // middle C at once
+  ASSERT_EQ(midiOutPrepareHeader(stream, note.Header(), sizeof(MIDIHDR)), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiStreamOut(stream, note.Header(), sizeof(MIDIHDR)), MMSYSERR_NOERROR);
+  ASSERT_EQ(midiStreamRestart(stream), MMSYSERR_NOERROR);
+  std::vector<float> out(2 * 4410, 0.0f);
+  MidiStreamPull(stream, out.data(), 4410);
+  float peak = 0.0f;
+  for (float v : out) peak = std::max(peak, std::fabs(v));
+  EXPECT_GT(peak, 0.01f);
+  midiOutReset(stream);
+  EXPECT_EQ(midiStreamClose(stream), MMSYSERR_NOERROR);
+  MidiMapperConfigure(MidiMapperSetup{});
 }
 
 }  // namespace
