@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
@@ -89,9 +90,25 @@ class D3DSurface final : public IDirect3DSurface9, public D3DChild {
   HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
   HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
   HRESULT UnlockRect() override;
-  // The bytes are made on first use: a read-back twin that is never locked
-  // holds no memory.
+  // The bytes are made on first use (a read-back twin that is never locked
+  // holds no memory), with a pending fill applied. The caller may change
+  // them: the coverage is dropped.
   RasterSurface& Pixels() override;
+  // The pixels made as Pixels makes them, for reading only.
+  const RasterSurface& PixelsToRead();
+  // The size and format; the bytes may not be made yet.
+  const RasterSurface& Shape() const { return m_pixels; }
+  // A fill of a rectangle inside the surface, made when the pixels are next
+  // used (pending fills it overlaps are made now): a surface without bytes
+  // stays without them.
+  void FillLater(const RasterFillRect& fill);
+  // Hands the pending fills over to a draw that makes them (or leaves out
+  // those the draw covers).
+  void TakePendingFills(std::vector<RasterFillRect>& fills);
+  // The coverage of the pixels as a texture, once they were drawn twice
+  // without a change in between (a texture drawn once a change is not worth
+  // it); null before, and while locked.
+  const RasterCoverage* Coverage();
 
   const SurfaceInfo& Info() const { return m_info; }
   bool IsLocked() const { return m_bLocked; }
@@ -102,8 +119,13 @@ class D3DSurface final : public IDirect3DSurface9, public D3DChild {
   RasterFormat PixelFormat() const { return m_pixels.format; }
 
  private:
+  void MakePixels();
+
   SurfaceInfo m_info;
   RasterSurface m_pixels;
+  std::vector<RasterFillRect> m_pendingFills;  // apart from one another
+  std::unique_ptr<RasterCoverage> m_coverage;
+  int m_drawsUnchanged = 0;
   bool m_bLocked = false;
   bool m_bTextureLevel = false;
 };
@@ -246,6 +268,7 @@ class D3DDevice final : public IDirect3DDevice9 {
   std::array<std::array<DWORD, kSamplerStates>, kSamplers> m_samplerStates{};
   std::vector<D3DChild*> m_children;
   std::size_t m_videoUsed = 0;
+  std::vector<RasterFillRect> m_fills;  // the target's pending fills while a quad is drawn
 };
 
 // Texture creation shared by the helper library: checks the size against the

@@ -212,7 +212,7 @@ HRESULT D3DDevice::Present(const RECT*, const RECT*, HWND, const void*) {
   if (m_bInScene) return D3DERR_INVALIDCALL;
   // The default interval waits for the display's vertical blank.
   if (m_parameters.PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE) VideoWaitForVerticalBlank();
-  SubmitBackBuffer(m_backBuffer->Pixels());
+  SubmitBackBuffer(m_backBuffer->PixelsToRead());
   return D3D_OK;
 }
 
@@ -252,14 +252,23 @@ HRESULT D3DDevice::Clear(DWORD count, const RECT* rects, DWORD flags, DWORD colo
   if (flags != D3DCLEAR_TARGET || (count == 0) != (rects == nullptr) || !m_target)
     return D3DERR_INVALIDCALL;
   const std::uint32_t value = RasterFromArgb(m_target->PixelFormat(), color);
-  // A surface whose bytes are not made yet reads as 0 already.
-  if (!rects && value == 0 && !m_target->HoldsPixels()) return D3D_OK;
-  RasterSurface& target = m_target->Pixels();
-  // The fill clips each rectangle to the target.
-  if (!rects) {
-    RasterFill(target, RasterRect{0, 0, target.width, target.height}, value);
+  // A clear of the whole target or of one rectangle waits for the next use:
+  // a surface without bytes keeps none, and a draw over the rectangle leaves
+  // the fill out or makes it along.
+  const RasterSurface& shape = m_target->Shape();
+  const RasterRect whole{0, 0, shape.width, shape.height};
+  const auto clipped = [&](const RECT& r) {
+    return RasterRect{std::max<int>(r.left, 0), std::max<int>(r.top, 0), std::min<int>(r.right, shape.width),
+                      std::min<int>(r.bottom, shape.height)};
+  };
+  const bool all = !rects || std::any_of(rects, rects + count, [&](const RECT& r) { return clipped(r) == whole; });
+  if (all || count == 1) {
+    const RasterRect area = all ? whole : clipped(rects[0]);
+    if (area.left < area.right && area.top < area.bottom) m_target->FillLater({area, value});
     return D3D_OK;
   }
+  RasterSurface& target = m_target->Pixels();
+  // The fill clips each rectangle to the target.
   for (DWORD i = 0; i < count; ++i)
     RasterFill(target, RasterRect{rects[i].left, rects[i].top, rects[i].right, rects[i].bottom}, value);
   return D3D_OK;
@@ -365,7 +374,15 @@ void D3DDevice::DrawQuad(const RasterVertex quad[4]) {
   // A texture that is the target itself is read from the target, pixel by
   // pixel before it is written.
   if (level == m_target) level = nullptr;
-  RasterDrawQuad(m_target->Pixels(), level ? &level->Pixels() : nullptr, quad, CurrentStage());
+  const RasterStage stage = CurrentStage();
+  const RasterSurface* texels = level ? &level->PixelsToRead() : nullptr;
+  const RasterCoverage* coverage = level ? level->Coverage() : nullptr;
+  m_target->TakePendingFills(m_fills);
+  RasterSurface& target = m_target->Pixels();
+  if (m_fills.empty())
+    RasterDrawQuad(target, texels, quad, stage, coverage);
+  else
+    RasterDrawQuadOnFills(target, texels, quad, stage, coverage, m_fills.data(), m_fills.size());
 }
 
 HRESULT D3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitives) {
@@ -440,7 +457,7 @@ HRESULT D3DDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3
   const bool twinOk = to.pool == D3DPOOL_SYSTEMMEM && to.nWidth == from.nWidth &&
                       to.nHeight == from.nHeight && to.format == from.format && !target->IsLocked();
   if (!twinOk) return D3DERR_INVALIDCALL;
-  RasterCopy(target->Pixels(), 0, 0, source->Pixels(), RasterRect{0, 0, from.nWidth, from.nHeight}, false, 0);
+  RasterCopy(target->Pixels(), 0, 0, source->PixelsToRead(), RasterRect{0, 0, from.nWidth, from.nHeight}, false, 0);
   return D3D_OK;
 }
 
@@ -459,7 +476,7 @@ HRESULT D3DDevice::UpdateSurface(IDirect3DSurface9* sourceSurface, const RECT* s
   const RECT placed{at.x, at.y, at.x + (area.right - area.left), at.y + (area.bottom - area.top)};
   if (!D3D9RectInside(area, from.nWidth, from.nHeight) || !D3D9RectInside(placed, to.nWidth, to.nHeight))
     return D3DERR_INVALIDCALL;
-  RasterCopy(target->Pixels(), at.x, at.y, source->Pixels(), RasterRect{area.left, area.top, area.right, area.bottom},
+  RasterCopy(target->Pixels(), at.x, at.y, source->PixelsToRead(), RasterRect{area.left, area.top, area.right, area.bottom},
              false, 0);
   return D3D_OK;
 }

@@ -71,9 +71,57 @@ D3DSurface::~D3DSurface() {
   m_device->ReturnVideoMemory(m_info.videoBytes);
 }
 
-RasterSurface& D3DSurface::Pixels() {
+void D3DSurface::MakePixels() {
   if (m_pixels.bytes.empty()) m_pixels = RasterSurface(m_pixels.width, m_pixels.height, m_pixels.format);
+  for (const RasterFillRect& fill : m_pendingFills) RasterFill(m_pixels, fill.rect, fill.value);
+  m_pendingFills.clear();
+}
+
+RasterSurface& D3DSurface::Pixels() {
+  MakePixels();
+  m_coverage.reset();
+  m_drawsUnchanged = 0;
   return m_pixels;
+}
+
+const RasterSurface& D3DSurface::PixelsToRead() {
+  MakePixels();
+  return m_pixels;
+}
+
+namespace {
+
+bool Overlap(const RasterRect& a, const RasterRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+void D3DSurface::FillLater(const RasterFillRect& fill) {
+  const RasterRect whole{0, 0, m_pixels.width, m_pixels.height};
+  // A fill of it all makes those before it moot; the pending ones stay apart
+  // from one another, so that their order does not matter.
+  if (fill.rect == whole)
+    m_pendingFills.clear();
+  else if (std::any_of(m_pendingFills.begin(), m_pendingFills.end(),
+                       [&](const RasterFillRect& f) { return Overlap(f.rect, fill.rect); }))
+    MakePixels();
+  m_coverage.reset();
+  m_drawsUnchanged = 0;
+  // New bytes are 0 already.
+  if (!m_pixels.bytes.empty() || fill.rect != whole || fill.value != 0) m_pendingFills.push_back(fill);
+}
+
+void D3DSurface::TakePendingFills(std::vector<RasterFillRect>& fills) {
+  fills.clear();
+  fills.swap(m_pendingFills);
+}
+
+const RasterCoverage* D3DSurface::Coverage() {
+  if (m_bLocked) return nullptr;
+  if (!m_coverage && ++m_drawsUnchanged >= 2)
+    m_coverage = std::make_unique<RasterCoverage>(RasterFindCoverage(PixelsToRead()));
+  return m_coverage.get();
 }
 
 HRESULT D3DSurface::GetDesc(D3DSURFACE_DESC* desc) {
@@ -106,6 +154,9 @@ HRESULT D3DSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
 HRESULT D3DSurface::UnlockRect() {
   if (!m_bLocked) return D3DERR_INVALIDCALL;
   m_bLocked = false;
+  // What was written through the lock is in the pixels only now.
+  m_coverage.reset();
+  m_drawsUnchanged = 0;
   return D3D_OK;
 }
 

@@ -198,8 +198,16 @@ struct QuadJob {
   bool copyRows = false;  // same-format opaque rows: CopyRow
   bool nothing = false;   // the draw cannot change a pixel
   bool reference = false;  // the checking path: no shortcuts in fetching either
+  bool blindStores = false;  // every pixel drawn is stored without reading the target
   SpanFn span = nullptr;
   RowFn fused = nullptr;  // contiguous rows of the texture (or the target itself)
+  // With the texture's coverage: its opaque runs through fusedOpaque (the
+  // same kernel unblended), its clear runs left out.
+  const RasterCoverage* coverage = nullptr;
+  RowFn fusedOpaque = nullptr;
+  // A fill of exactly the pixels drawn, still to be made, taken along by the
+  // covered rows: their clear runs are filled in place of being left.
+  const std::uint32_t* fillUnder = nullptr;
   Shade shade;
   Fetchers fetch;      // texture format
   Fetchers selfFetch;  // target format
@@ -214,7 +222,7 @@ bool RawIsArgb(RasterFormat f) { return kRawIsArgb[FormatIndex(f)]; }
 constexpr auto kPixelBytes = PerFormat<int>([]<RasterFormat F>() { return Px<F>::kBytes; });
 
 QuadJob MakeJob(RasterSurface& target, const RasterSurface* texture, std::uint32_t diffuse,
-                 const RasterStage& stage, bool reference) {
+                 const RasterStage& stage, bool reference, const RasterCoverage* coverage) {
   QuadJob job;
   job.target = &target;
   job.texture = texture;
@@ -250,6 +258,15 @@ QuadJob MakeJob(RasterSurface& target, const RasterSurface* texture, std::uint32
 
   job.copyRows = kernel == Kernel::Texel && texture && texture->format == target.format &&
                  RawIsArgb(target.format) && (!blend || !HasAlphaBits(target.format));
+  // A blended texel of full alpha is stored as it is; one of alpha 0 leaves
+  // the pixel.
+  const bool opaqueTexels = texture && (!HasAlphaBits(texture->format) || (coverage && coverage->opaque));
+  job.blindStores = (!job.needTexel || texture) && (!blend || (kernel == Kernel::Texel && opaqueTexels));
+  if (coverage && texture && kernel == Kernel::Texel && blend && job.fused && !job.copyRows &&
+      HasAlphaBits(texture->format)) {
+    job.coverage = coverage;
+    job.fusedOpaque = FusedRowFor(texture->format, target.format, false, kernel);
+  }
   if (texture) job.fetch = FetchersFor(texture->format);
   job.selfFetch = FetchersFor(target.format);
   return job;
@@ -311,6 +328,33 @@ Axis MakeAxis(long long p0, long long c0, long long p1, long long c1) {
   return {p0, p1, c0, c1};
 }
 
+// One row of texture row texRow from column firstCol on, run by run of its
+// coverage.
+void DrawCoveredRow(const QuadJob& job, std::uint8_t* dst, const std::uint8_t* src, int texRow, int firstCol, int n) {
+  const RasterCoverage& coverage = *job.coverage;
+  const int last = firstCol + n;
+  int filled = firstCol;  // the fill under is made up to here
+  auto fillTo = [&](int end) {
+    if (!job.fillUnder || end <= filled) return;
+    WithBytes(job.bytes, [&]<int B>() {
+      raster_rows::FillRow<B>(dst + static_cast<std::size_t>(filled - firstCol) * B, end - filled, *job.fillUnder);
+    });
+    filled = end;
+  };
+  for (int k = coverage.rowFirst[texRow]; k < coverage.rowFirst[texRow + 1]; ++k) {
+    const RasterCoverage::Run& run = coverage.runs[k];
+    if (run.begin >= last) break;
+    const int begin = std::max(run.begin, firstCol), end = std::min(run.end, last);
+    if (begin >= end) continue;
+    fillTo(run.opaque ? begin : end);
+    filled = std::max(filled, end);
+    const std::size_t at = static_cast<std::size_t>(begin - firstCol);
+    (run.opaque ? job.fusedOpaque : job.fused)(dst + at * job.bytes, 0, src + at * job.texBytes, 0, end - begin, 1,
+                                               job.shade);
+  }
+  fillTo(last);
+}
+
 // Rows whose texels lie side by side in the texture (or the target itself),
 // copied, or shaded by the fused rows: texture rows that follow one another
 // (up to where the texture wraps) go in one call.
@@ -329,7 +373,10 @@ void DrawRunRows(const QuadJob& job, int x0, int y0, int y1, int n, int firstCol
   for (int py = y0; py < y1;) {
     const int rows = byOne ? std::min(y1 - py, rowWalk.size - rowWalk.q) : 1;
     const std::uint8_t* src = texBase + static_cast<std::size_t>(rowWalk.q) * texPitch;
-    if (job.copyRows) {
+    if (job.coverage) {
+      for (int k = 0; k < rows; ++k)
+        DrawCoveredRow(job, dst + k * dstPitch, src + k * texPitch, rowWalk.q + k, firstCol, n);
+    } else if (job.copyRows) {
       for (int k = 0; k < rows; ++k)
         raster_rows::CopyRow(dst + k * dstPitch, src + k * texPitch, static_cast<std::size_t>(n) * job.bytes);
     } else {
@@ -360,34 +407,50 @@ void DrawShadedRows(const QuadJob& job, int x0, int y0, int y1, int n, int first
   }
 }
 
-void DrawAxisAligned(const QuadJob& job, const Axis& ax, const Axis& ay) {
-  RasterSurface& target = *job.target;
-  const int x0 = ax.First(target.width), x1 = ax.End(target.width);
-  const int y0 = ay.First(target.height), y1 = ay.End(target.height);
-  if (x0 >= x1 || y0 >= y1) return;
-  const int n = x1 - x0;
-  const RasterSurface* tex = job.needTexel ? job.texture : nullptr;
+// The pixels an upright quad covers and the texel walks along its axes.
+struct AxisWalks {
+  int x0, x1, y0, y1;
   Dda colWalk, rowWalk;
-  if (tex && !job.reference && ax.OneToOne() && ay.OneToOne()) {
-    colWalk = ax.UnitWalk(x0, tex->width);
-    rowWalk = ay.UnitWalk(y0, tex->height);
-  } else if (tex) {
-    colWalk = ax.Walk(x0, tex->width);
-    rowWalk = ay.Walk(y0, tex->height);
+  bool run;  // texel columns side by side (the usual same-size blit): no table
+
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+  bool Contains(const RasterRect& r) const { return x0 <= r.left && y0 <= r.top && x1 >= r.right && y1 >= r.bottom; }
+  bool Is(const RasterRect& r) const { return x0 == r.left && y0 == r.top && x1 == r.right && y1 == r.bottom; }
+};
+
+AxisWalks WalkAxes(const QuadJob& job, const Axis& ax, const Axis& ay) {
+  const RasterSurface& target = *job.target;
+  AxisWalks w{ax.First(target.width), ax.End(target.width), ay.First(target.height), ay.End(target.height), {}, {},
+              false};
+  const RasterSurface* tex = job.needTexel ? job.texture : nullptr;
+  if (w.Empty() || !tex) return w;
+  if (!job.reference && ax.OneToOne() && ay.OneToOne()) {
+    w.colWalk = ax.UnitWalk(w.x0, tex->width);
+    w.rowWalk = ay.UnitWalk(w.y0, tex->height);
+  } else {
+    w.colWalk = ax.Walk(w.x0, tex->width);
+    w.rowWalk = ay.Walk(w.y0, tex->height);
   }
-  // Texel columns side by side (the usual same-size blit) need no table.
-  const int firstCol = colWalk.q;
-  const bool run = tex && !job.reference && colWalk.dq == 1 && colWalk.dr == 0 && firstCol + n <= tex->width;
-  if (!tex || run) {
+  w.run = !job.reference && w.colWalk.dq == 1 && w.colWalk.dr == 0 && w.colWalk.q + (w.x1 - w.x0) <= tex->width;
+  return w;
+}
+
+void DrawAxisAligned(const QuadJob& job, const AxisWalks& w) {
+  if (w.Empty()) return;
+  const int n = w.x1 - w.x0;
+  const RasterSurface* tex = job.needTexel ? job.texture : nullptr;
+  const int firstCol = w.colWalk.q;
+  if (!tex || w.run) {
     if ((tex && job.copyRows) || job.fused)
-      DrawRunRows(job, x0, y0, y1, n, firstCol, rowWalk);
+      DrawRunRows(job, w.x0, w.y0, w.y1, n, firstCol, w.rowWalk);
     else
-      DrawShadedRows(job, x0, y0, y1, n, firstCol, nullptr, rowWalk);
+      DrawShadedRows(job, w.x0, w.y0, w.y1, n, firstCol, nullptr, w.rowWalk);
     return;
   }
+  Dda colWalk = w.colWalk;
   std::vector<int> cols(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k, colWalk.Step()) cols[k] = colWalk.q;
-  DrawShadedRows(job, x0, y0, y1, n, firstCol, cols.data(), rowWalk);
+  DrawShadedRows(job, w.x0, w.y0, w.y1, n, firstCol, cols.data(), w.rowWalk);
 }
 
 // --- any other quad: two triangles ---------------------------------------
@@ -479,41 +542,150 @@ void DrawTriangle(const QuadJob& job, Snapped a, Snapped b, Snapped c) {
   }
 }
 
+// The snapped corners of a quad that draws something; false when it draws
+// nothing.
+bool SnapQuad(const QuadJob& job, const RasterVertex quad[4], Snapped v[4]) {
+  const RasterSurface* texture = job.texture;
+  if (job.nothing) return false;
+  if (job.needTexel && texture && (texture->width <= 0 || texture->height <= 0)) return false;
+  const int tw = texture ? texture->width : job.target->width;
+  const int th = texture ? texture->height : job.target->height;
+  return SnapCorners(quad, job.needTexel, tw, th, job.reference, v);
+}
+
+// The corners (lt, lb, rt, rb) form an upright rectangle, texels alike.
+bool AxisAligned(const Snapped v[4]) {
+  const Snapped &lt = v[0], &lb = v[1], &rt = v[2], &rb = v[3];
+  return lt.x == lb.x && rt.x == rb.x && lt.y == rt.y && lb.y == rb.y && lt.s == lb.s && rt.s == rb.s &&
+         lt.t == rt.t && lb.t == rb.t;
+}
+
+// Fills that come before a draw, apart from one another.
+struct Fills {
+  const RasterFillRect* fills = nullptr;
+  std::size_t count = 0;
+
+  void MakeAll(RasterSurface& target) {
+    for (std::size_t i = 0; i < count; ++i) RasterFill(target, fills[i].rect, fills[i].value);
+    count = 0;
+  }
+};
+
+// The fills come first: each is left out when the draw stores every one of
+// its pixels blind; one may be taken along by covered rows that reach
+// exactly its pixels; the others are made before the draw.
 void DrawQuad(RasterSurface& target, const RasterSurface* texture, const RasterVertex quad[4],
-              const RasterStage& stage, bool reference) {
-  if (!quad || target.width <= 0 || target.height <= 0) return;
+              const RasterStage& stage, bool reference, const RasterCoverage* coverage, Fills fills = {}) {
+  if (!quad || target.width <= 0 || target.height <= 0) {
+    fills.MakeAll(target);
+    return;
+  }
   // Drawing a texture onto itself reads the picture as it was before.
   RasterSurface holder;
   if (texture == &target) {
+    fills.MakeAll(target);
     holder = target;
     texture = &holder;
+    coverage = nullptr;
   }
-  const QuadJob job = MakeJob(target, texture, quad[0].diffuse, stage, reference);
-  if (job.nothing) return;
-  if (job.needTexel && texture && (texture->width <= 0 || texture->height <= 0)) return;
-  const int tw = texture ? texture->width : target.width;
-  const int th = texture ? texture->height : target.height;
+  QuadJob job = MakeJob(target, texture, quad[0].diffuse, stage, reference, coverage);
   Snapped v[4];
-  if (!SnapCorners(quad, job.needTexel, tw, th, reference, v)) return;
+  const bool drawn = SnapQuad(job, quad, v);
   const Snapped &lt = v[0], &lb = v[1], &rt = v[2], &rb = v[3];
-  const bool axisAligned = lt.x == lb.x && rt.x == rb.x && lt.y == rt.y && lb.y == rb.y && lt.s == lb.s &&
-                           rt.s == rb.s && lt.t == rt.t && lb.t == rb.t;
-  if (axisAligned) {
-    if (lt.x != rt.x && lt.y != lb.y) DrawAxisAligned(job, MakeAxis(lt.x, lt.s, rt.x, rt.s), MakeAxis(lt.y, lt.t, lb.y, lb.t));
+  const bool upright = drawn && AxisAligned(v) && lt.x != rt.x && lt.y != lb.y;
+  AxisWalks walks{};
+  if (upright) walks = WalkAxes(job, MakeAxis(lt.x, lt.s, rt.x, rt.s), MakeAxis(lt.y, lt.t, lb.y, lb.t));
+  for (std::size_t i = 0; i < fills.count; ++i) {
+    const RasterFillRect& fill = fills.fills[i];
+    if (upright && walks.Contains(fill.rect) && job.blindStores) continue;
+    if (!job.fillUnder && upright && walks.Is(fill.rect) && job.coverage && walks.run)
+      job.fillUnder = &fill.value;
+    else
+      RasterFill(target, fill.rect, fill.value);
+  }
+  if (!drawn) return;
+  if (upright) {
+    DrawAxisAligned(job, walks);
     return;
   }
+  if (AxisAligned(v)) return;
   DrawTriangle(job, lt, lb, rt);
   DrawTriangle(job, lb, rb, rt);
 }
 
+// The runs of one row of a texture's texels, by class: 0 clear, 1 opaque,
+// 2 neither. Runs shorter than kShortRun join their neighbours as mixed ones
+// (drawn through the blend, which is exact for every texel), so that a row
+// is drawn in a few long pieces.
+constexpr int kShortRun = 16;
+
+template <typename ClassOf>
+void AddRowRuns(int width, ClassOf classOf, std::vector<RasterCoverage::Run>& runs) {
+  struct Piece {
+    int begin, end, kind;
+  };
+  std::vector<Piece> pieces;
+  for (int x = 0; x < width;) {
+    const int kind = classOf(x);
+    int end = x + 1;
+    while (end < width && classOf(end) == kind) ++end;
+    const bool wholeRow = x == 0 && end == width;
+    const int merged = end - x < kShortRun && !wholeRow && kind != 2 ? 2 : kind;
+    if (!pieces.empty() && merged == 2 && pieces.back().kind == 2)
+      pieces.back().end = end;
+    else
+      pieces.push_back({x, end, merged});
+    x = end;
+  }
+  for (const Piece& piece : pieces)
+    if (piece.kind != 0) runs.push_back({piece.begin, piece.end, piece.kind == 1});
+}
+
 }  // namespace
+
+RasterCoverage RasterFindCoverage(const RasterSurface& texture) {
+  RasterCoverage coverage;
+  coverage.rowFirst.reserve(static_cast<std::size_t>(texture.height) + 1);
+  bool opaque = true;
+  for (int y = 0; y < texture.height; ++y) {
+    coverage.rowFirst.push_back(static_cast<int>(coverage.runs.size()));
+    const std::uint8_t* row = texture.Row(y);
+    auto classOf = [&](int x) {
+      if (texture.format == RasterFormat::A8R8G8B8) {
+        const std::uint8_t alpha = row[4 * x + 3];
+        return alpha == 0 ? 0 : alpha == 255 ? 1 : 2;
+      }
+      if (texture.format == RasterFormat::A1R5G5B5) return (row[2 * x + 1] & 0x80) ? 1 : 0;
+      return 1;
+    };
+    AddRowRuns(texture.width, classOf, coverage.runs);
+    const int first = coverage.rowFirst.back();
+    const bool whole = coverage.runs.size() == static_cast<std::size_t>(first) + 1 &&
+                       coverage.runs.back().opaque && coverage.runs.back().end - coverage.runs.back().begin == texture.width;
+    opaque = opaque && whole;
+  }
+  coverage.rowFirst.push_back(static_cast<int>(coverage.runs.size()));
+  coverage.opaque = opaque;
+  return coverage;
+}
 
 void RasterDrawQuad(RasterSurface& target, const RasterSurface* texture, const RasterVertex quad[4],
                     const RasterStage& stage) {
-  DrawQuad(target, texture, quad, stage, false);
+  DrawQuad(target, texture, quad, stage, false, nullptr);
+}
+
+void RasterDrawQuad(RasterSurface& target, const RasterSurface* texture, const RasterVertex quad[4],
+                    const RasterStage& stage, const RasterCoverage* coverage) {
+  DrawQuad(target, texture, quad, stage, false, coverage);
+}
+
+void RasterDrawQuadOnFills(RasterSurface& target, const RasterSurface* texture, const RasterVertex quad[4],
+                           const RasterStage& stage, const RasterCoverage* coverage, const RasterFillRect* fills,
+                           std::size_t count) {
+  DrawQuad(target, texture, quad, stage, false, coverage, Fills{fills, count});
 }
 
 void RasterDrawQuadReference(RasterSurface& target, const RasterSurface* texture, const RasterVertex quad[4],
                              const RasterStage& stage) {
-  DrawQuad(target, texture, quad, stage, true);
+  DrawQuad(target, texture, quad, stage, true, nullptr);
 }

@@ -102,6 +102,21 @@ struct RasterStage {
   bool alphaBlend = true;  // SRCALPHA / INVSRCALPHA on all four channels
 };
 
+// Where a texture is clear (alpha 0), fully opaque, or neither, row by row,
+// so that keyed textures are drawn without their clear texels. Made from the
+// pixels as they are; stale once they change. Formats without alpha are one
+// opaque run a row.
+struct RasterCoverage {
+  struct Run {
+    int begin, end;  // texel columns [begin, end)
+    bool opaque;     // every texel of the run has a full alpha
+  };
+  std::vector<Run> runs;      // the runs that are not clear, row after row
+  std::vector<int> rowFirst;  // height + 1 entries: row y's runs start at rowFirst[y]
+  bool opaque = false;        // every texel has a full alpha
+};
+RasterCoverage RasterFindCoverage(const RasterSurface& texture);
+
 // Draws a strip quad (left top, left bottom, right top, right bottom) onto
 // the target. `texture` may be null: the stage then samples the target itself
 // (read before write, per pixel). Texture coordinates wrap; sampling is point
@@ -120,8 +135,28 @@ struct RasterStage {
 // - 8-bit results round to nearest; 16-bit targets convert with
 //   RasterFromArgb (1-bit alpha set from 128 up);
 // - the destination alpha is blended like a colour channel.
+//
+// `coverage`, when given, is the texture's, made from its present pixels: the
+// blended draws of a texture as it is skip its clear runs and store its
+// opaque runs without reading the target, with the same result.
 void RasterDrawQuad(RasterSurface& target, const RasterSurface* texture, const RasterVertex quad[4],
                     const RasterStage& stage);
+void RasterDrawQuad(RasterSurface& target, const RasterSurface* texture, const RasterVertex quad[4],
+                    const RasterStage& stage, const RasterCoverage* coverage);
+
+// A fill of one rectangle (inside the surface) with one raw value.
+struct RasterFillRect {
+  RasterRect rect;
+  std::uint32_t value = 0;
+};
+
+// The same draw onto the target after the fills (apart from one another),
+// with the same result: a fill the draw covers is left out (every pixel
+// stored without reading it), or one made along with the covered rows where
+// they reach exactly its pixels; the others are made first.
+void RasterDrawQuadOnFills(RasterSurface& target, const RasterSurface* texture, const RasterVertex quad[4],
+                           const RasterStage& stage, const RasterCoverage* coverage, const RasterFillRect* fills,
+                           std::size_t count);
 
 // The same drawing through the one per-pixel path that every fast path must
 // match (same coverage, sampling, combiner and blend); for tests and checks.

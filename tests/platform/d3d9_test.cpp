@@ -459,23 +459,23 @@ bool HoldsPixels(IDirect3DSurface9* surface) {
 
 // A surface's bytes are made when it is first drawn, locked or copied: a
 // read-back twin that is never locked costs no memory, nor does a target only
-// ever cleared to 0. Either way it reads as it would with its bytes made.
+// ever cleared (its fill waits for the first use). Either way it reads as it
+// would with its bytes made.
 struct FirstUseCase {
   const char* name;
   D3DFORMAT format;
   DWORD color;
   bool wholeClear;
-  bool held;               // after the clear
   std::uint32_t expected;  // the raw pixel then
 };
 
-TEST_F(D3D9Test, PixelsAreMadeOnFirstUseAndAClearToZeroMakesNone) {
+TEST_F(D3D9Test, PixelsAreMadeOnFirstUseAndAClearMakesNone) {
   const FirstUseCase cases[] = {
-      {"zero", D3DFMT_A8R8G8B8, 0x00000000u, true, false, 0u},
-      {"zero in 16 bits", D3DFMT_R5G6B5, 0xFF000000u, true, false, 0u},
-      {"a colour", D3DFMT_A8R8G8B8, 0x00000001u, true, true, 1u},
-      {"black with the X byte set", D3DFMT_X8R8G8B8, 0x00000000u, true, true, 0xFF000000u},
-      {"zero in one rectangle", D3DFMT_A8R8G8B8, 0x00000000u, false, true, 0u},
+      {"zero", D3DFMT_A8R8G8B8, 0x00000000u, true, 0u},
+      {"zero in 16 bits", D3DFMT_R5G6B5, 0xFF000000u, true, 0u},
+      {"a colour", D3DFMT_A8R8G8B8, 0x00000001u, true, 1u},
+      {"black with the X byte set", D3DFMT_X8R8G8B8, 0x00000000u, true, 0xFF000000u},
+      {"a colour in one rectangle", D3DFMT_A8R8G8B8, 0x00000007u, false, 7u},
   };
   Start();
   for (const FirstUseCase& c : cases) {
@@ -492,13 +492,54 @@ TEST_F(D3D9Test, PixelsAreMadeOnFirstUseAndAClearToZeroMakesNone) {
     ASSERT_EQ(m_device->Clear(c.wholeClear ? 0 : 1, c.wholeClear ? nullptr : &corner, D3DCLEAR_TARGET, c.color,
                               1.0f, 0),
               D3D_OK);
-    EXPECT_EQ(HoldsPixels(surface.get()), c.held);
+    EXPECT_FALSE(HoldsPixels(surface.get()));
     ASSERT_EQ(m_device->GetRenderTargetData(surface.get(), twin.get()), D3D_OK);
     EXPECT_TRUE(HoldsPixels(twin.get()));
     EXPECT_EQ(twin->Pixels().Get(2, 1), c.expected);
     EXPECT_EQ(twin->Pixels().Get(0, 0), c.wholeClear ? c.expected : 0u);
   }
   ASSERT_EQ(m_device->SetRenderTarget(0, BackBuffer().get()), D3D_OK);
+}
+
+// A keyed layer over a clear of its own rectangle: the clear is made along
+// with the draw (first under the clear texels) and the result is the same
+// round after round, once the texture's coverage is made and again after a
+// lock changes its texels.
+TEST_F(D3D9Test, AClearUnderAKeyedDrawKeepsWhereTheTexelsAreClear) {
+  constexpr int kW = 32;
+  Start(D3DFMT_X8R8G8B8, kW, 2);
+  auto back = BackBuffer();
+  auto keyed = Texture(kW, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+  auto level = Level(keyed.get());
+  // Row 0: clear, then opaque; row 1 the other way round.
+  std::vector<std::uint32_t> texels(2 * kW, 0);
+  for (int x = 0; x < kW; ++x) texels[static_cast<std::size_t>(x < 16 ? kW + x : x)] = 0xFF000000u | x;
+  Fill(level.get(), texels);
+  ASSERT_EQ(m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);
+  ASSERT_EQ(m_device->SetTexture(0, keyed.get()), D3D_OK);
+  Stage(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  const RECT rect{0, 0, kW, 2};
+  const std::uint32_t key = 0xFF112233u;
+  auto expectRow = [&](int y, std::uint32_t changed) {
+    std::vector<std::uint32_t> row(kW, key);
+    for (int x = 0; x < kW; ++x)
+      if ((y == 0) == (x >= 16)) row[static_cast<std::size_t>(x)] = 0xFF000000u | static_cast<std::uint32_t>(x);
+    if (y == 0) row[3] = changed;
+    EXPECT_EQ(Row(back.get(), y), row) << "row " << y;
+  };
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 3) {
+      D3DLOCKED_RECT locked{};
+      ASSERT_EQ(level->LockRect(&locked, nullptr, 0), D3D_OK);
+      static_cast<std::uint32_t*>(locked.pBits)[3] = 0xFF0000AAu;
+      ASSERT_EQ(level->UnlockRect(), D3D_OK);
+    }
+    ASSERT_EQ(m_device->Clear(1, &rect, D3DCLEAR_TARGET, key, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(DrawOne(MakeQuad(0, 0, kW, 2, 0, 0, kW, 2, kW, 2)), D3D_OK);
+    expectRow(0, round == 3 ? 0xFF0000AAu : key);
+    expectRow(1, 0);
+  }
 }
 
 TEST_F(D3D9Test, SetRenderTargetRefusesSurfacesThatAreNoTargets) {

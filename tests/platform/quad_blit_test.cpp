@@ -6,6 +6,7 @@
 // opaque and partly translucent texels, every format pair the rows serve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -60,18 +61,21 @@ RasterStage Stage(std::uint32_t colorOp, std::uint32_t alphaOp, bool blend) {
 }
 
 // What the texels hold: a keyed picture (alpha 0 or 255; clear texels with
-// colour or ARGB 0), no key at all, or a few partly translucent texels among
-// keyed ones.
-enum class Texels { KeyedColour, KeyedZero, Opaque, SomeTranslucent };
+// colour or ARGB 0), no key at all, a few partly translucent texels among
+// keyed ones, or keyed bands long enough to make opaque and clear runs of a
+// coverage, with a few translucent texels.
+enum class Texels { KeyedColour, KeyedZero, Opaque, SomeTranslucent, Banded };
 
 RasterSurface Picture(Lcg& rng, int w, int h, RasterFormat f, Texels kind) {
   RasterSurface s(w, h, f);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const std::uint32_t colour = rng.Next() & 0x00FFFFFFu;
-      const bool clear = kind != Texels::Opaque && (x * 5 + y * 3) % 7 < 3;
+      const bool banded = kind == Texels::Banded;
+      const bool clear = kind != Texels::Opaque && (banded ? (x + 3 * y) / 17 % 2 == 0 : (x * 5 + y * 3) % 7 < 3);
       std::uint32_t argb = clear ? (kind == Texels::KeyedZero ? 0u : colour) : 0xFF000000u | colour;
       if (kind == Texels::SomeTranslucent && (x + y * 7) % 11 == 0) argb = colour | (rng.Next() % 254 + 1) << 24;
+      if (banded && (x + y * 7) % 29 == 0) argb = colour | (rng.Next() % 254 + 1) << 24;
       s.Set(x, y, f == RasterFormat::X8R8G8B8 ? argb : RasterFromArgb(f, argb));
     }
   return s;
@@ -200,6 +204,89 @@ TEST(QuadBlit, TheTargetAsItsOwnTexture) {
           ASSERT_EQ(Mismatch(start, nullptr, BlitQuad(b, kTargetW, kTargetH, 0xFFFFFFFFu), kStages[s].stage), "")
               << static_cast<int>(f) << " texels " << static_cast<int>(kind) << " at " << b.x << "," << b.y;
     }
+}
+
+// Draws with the texture's coverage (clear runs left out, opaque ones stored
+// unblended) and draws onto a fill still to be made (left out, taken along
+// or made first) against the fill and the reference path: fills of the
+// blit's own pixels, of the whole target, of part of the blit, of pixels
+// beside it.
+TEST(QuadBlit, CoveredDrawsAndDrawsOnAFillMatchTheReferencePath) {
+  Lcg rng{777};
+  constexpr Texels kinds[] = {Texels::KeyedColour, Texels::KeyedZero, Texels::Opaque, Texels::SomeTranslucent,
+                              Texels::Banded};
+  const RasterRect whole{0, 0, kTargetW, kTargetH};
+  for (const Pair& pair : kPairs)
+    for (Texels kind : kinds) {
+      const RasterSurface texture = Picture(rng, kTexW, kTexH, pair.texture, kind);
+      const RasterCoverage coverage = RasterFindCoverage(texture);
+      const RasterSurface start = Picture(rng, kTargetW, kTargetH, pair.target, Texels::SomeTranslucent);
+      const std::uint32_t value = RasterFromArgb(pair.target, 0xFF123456u);
+      for (const StageCase& sc : kStages)
+        for (std::size_t b = 0; b < std::size(kBlits); ++b) {
+          const Blit& blit = kBlits[b];
+          const Quad q = BlitQuad(blit, kTexW, kTexH, sc.diffuse);
+          const RasterRect own{std::max(blit.x, 0), std::max(blit.y, 0), std::min(blit.x + blit.w, kTargetW),
+                               std::min(blit.y + blit.h, kTargetH)};
+          const RasterRect fills[] = {own, whole, {own.left, own.top, own.left + 1, own.bottom}, {0, 0, 1, 1}};
+          SCOPED_TRACE(std::string(sc.name) + " texture " + std::to_string(static_cast<int>(pair.texture)) +
+                       " target " + std::to_string(static_cast<int>(pair.target)) + " texels " +
+                       std::to_string(static_cast<int>(kind)) + " blit " + std::to_string(b));
+          RasterSurface reference = start;
+          RasterDrawQuadReference(reference, &texture, q.data(), sc.stage);
+          RasterSurface covered = start;
+          RasterDrawQuad(covered, &texture, q.data(), sc.stage, &coverage);
+          ASSERT_EQ(covered.bytes, reference.bytes);
+          // One fill at a time, then the blit's own with one apart from it.
+          std::vector<std::vector<RasterFillRect>> sets;
+          for (const RasterRect& rect : fills)
+            if (rect.left < rect.right && rect.top < rect.bottom) sets.push_back({{rect, value}});
+          const RasterRect corner{kTargetW - 1, kTargetH - 1, kTargetW, kTargetH};
+          if (!sets.empty() && sets.front().front().rect == own && (own.right < kTargetW || own.bottom < kTargetH))
+            sets.push_back({{corner, value ^ 1u}, sets.front().front()});
+          for (std::size_t k = 0; k < sets.size(); ++k) {
+            RasterSurface filled = start;
+            for (const RasterFillRect& f : sets[k]) RasterFill(filled, f.rect, f.value);
+            RasterDrawQuadReference(filled, &texture, q.data(), sc.stage);
+            for (const RasterCoverage* c : {&coverage, static_cast<const RasterCoverage*>(nullptr)}) {
+              RasterSurface onFill = start;
+              RasterDrawQuadOnFills(onFill, &texture, q.data(), sc.stage, c, sets[k].data(), sets[k].size());
+              ASSERT_EQ(onFill.bytes, filled.bytes) << "fills " << k << (c ? " covered" : "");
+            }
+          }
+        }
+    }
+}
+
+// Runs of one class shorter than sixteen texels join their neighbours as
+// mixed runs; formats without alpha are one opaque run a row.
+TEST(QuadBlit, CoverageKeepsLongRunsAndJoinsShortOnes) {
+  RasterSurface texture(72, 2, RasterFormat::A8R8G8B8);
+  // Row 0: 20 clear, 20 opaque, 1 translucent, 19 opaque, 5 clear, 3 opaque,
+  // 4 clear; row 1 opaque.
+  for (int x = 0; x < 72; ++x) {
+    const bool opaque = (x >= 20 && x < 60 && x != 40) || (x >= 65 && x < 68);
+    texture.Set(x, 0, x == 40 ? 0x80FFFFFFu : opaque ? 0xFF000000u : 0x00FFFFFFu);
+    texture.Set(x, 1, 0xFF000000u | static_cast<std::uint32_t>(x));
+  }
+  const RasterCoverage coverage = RasterFindCoverage(texture);
+  using Run = RasterCoverage::Run;
+  const std::vector<std::array<int, 3>> expected = {{20, 40, 1}, {40, 41, 0}, {41, 60, 1}, {60, 72, 0}, {0, 72, 1}};
+  ASSERT_EQ(coverage.runs.size(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    const Run& run = coverage.runs[k];
+    EXPECT_EQ((std::array<int, 3>{run.begin, run.end, run.opaque ? 1 : 0}), expected[k]) << k;
+  }
+  EXPECT_EQ(coverage.rowFirst, (std::vector<int>{0, 4, 5}));
+  EXPECT_FALSE(coverage.opaque);
+
+  for (RasterFormat f : {RasterFormat::X8R8G8B8, RasterFormat::R5G6B5, RasterFormat::A8R8G8B8}) {
+    RasterSurface plain(5, 3, f);
+    if (f == RasterFormat::A8R8G8B8) RasterFill(plain, {0, 0, 5, 3}, 0xFF000000u);
+    const RasterCoverage c = RasterFindCoverage(plain);
+    EXPECT_TRUE(c.opaque) << static_cast<int>(f);
+    EXPECT_EQ(c.runs.size(), 3u);
+  }
 }
 
 // Corners whose floats differ by less than the snapping keeps take the
