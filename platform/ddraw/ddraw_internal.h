@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 #include "platform/ddraw/ddraw.h"
 
@@ -107,6 +108,8 @@ class DDrawSurface final : public DDrawChild<IDirectDrawSurface7> {
   RasterSurface& Pixels() override { return Storage(); }
   bool InSystemMemory() const override { return m_system; }
 
+  bool HoldsBytes() const { return !m_pixels.bytes.empty(); }
+
   // The primary of a flipping chain owns one reference to its back buffer.
   void AttachBackBuffer(DDrawSurface* back) { m_back = back; }
   void MarkLost(bool lost) { m_lost = lost && !m_system; }
@@ -123,6 +126,7 @@ class DDrawSurface final : public DDrawChild<IDirectDrawSurface7> {
   DWORD Caps() const;
 
   RasterSurface m_pixels;
+  std::optional<RasterFillRect> m_pendingFill;  // a whole fill not made yet (see Blt)
   DDrawSurfaceKind m_kind;
   bool m_system;
   std::size_t m_chargedBytes;

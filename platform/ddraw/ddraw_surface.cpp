@@ -34,12 +34,6 @@ bool InsideRect(const RECT* rect, const RasterSurface& surface, RasterRect& out)
 
 DDrawSurface* OwnSurface(IDirectDrawSurface7* surface) { return dynamic_cast<DDrawSurface*>(surface); }
 
-// A screen's bytes are made when first drawn on or read (see Storage).
-RasterSurface PixelsOfShape(const DDrawSurfaceShape& shape) {
-  if (shape.kind != DDrawSurfaceKind::Primary) return RasterSurface(shape.width, shape.height, shape.format);
-  return RasterSurface::Shape(shape.width, shape.height, shape.format);
-}
-
 struct CapsRow {
   DDrawSurfaceKind kind;
   DWORD caps;
@@ -63,7 +57,7 @@ void Hold(T*& slot, T* object) {
 
 DDrawSurface::DDrawSurface(std::shared_ptr<DDrawShared> shared, const DDrawSurfaceShape& shape)
     : DDrawChild(std::move(shared)),
-      m_pixels(PixelsOfShape(shape)),
+      m_pixels(RasterSurface::Shape(shape.width, shape.height, shape.format)),
       m_kind(shape.kind),
       m_system(shape.system),
       m_chargedBytes(shape.chargedBytes) {
@@ -94,8 +88,9 @@ DWORD DDrawSurface::Caps() const {
   return caps;
 }
 
-// Until a screen is drawn on or read it holds no bytes of its own: zeros, or
-// the frame on display after whole frames went straight from their source.
+// Until a surface is drawn on or read it holds no bytes of its own: zeros, or
+// (a screen) the frame on display after whole frames went straight from
+// their source.
 RasterSurface& DDrawSurface::Storage() {
   if (!m_pixels.bytes.empty()) return m_pixels;
   m_pixels = RasterSurface(m_pixels.width, m_pixels.height, m_pixels.format);
@@ -106,6 +101,8 @@ RasterSurface& DDrawSurface::Storage() {
     if (frame.size() * 4 == m_pixels.bytes.size())
       std::memcpy(m_pixels.bytes.data(), frame.data(), m_pixels.bytes.size());
   }
+  if (m_pendingFill) RasterFill(m_pixels, m_pendingFill->rect, m_pendingFill->value);
+  m_pendingFill.reset();
   return m_pixels;
 }
 
@@ -146,7 +143,15 @@ HRESULT DDrawSurface::Blt(const RECT* dstRect, IDirectDrawSurface7* src, const R
   if (flags & DDBLT_COLORFILL) {
     if (!fx) return DDERR_INVALIDPARAMS;
     if (!InsideRect(dstRect, m_pixels, to)) return DDERR_INVALIDRECT;
-    RasterFill(Storage(), to, fx->dwFillColor & ValueMask(m_pixels.format));
+    const std::uint32_t value = fx->dwFillColor & ValueMask(m_pixels.format);
+    // A surface still without bytes filled whole (an empty one cleared at
+    // creation) takes no memory until it is drawn on or read.
+    if (m_pixels.bytes.empty() && !m_holdsShownFrame && to == Whole(m_pixels)) {
+      m_pendingFill.reset();
+      if (value != 0) m_pendingFill = RasterFillRect{to, value};
+    } else {
+      RasterFill(Storage(), to, value);
+    }
     ShowIfPrimary();
     return DD_OK;
   }
@@ -263,6 +268,7 @@ HRESULT DDrawSurface::IsLost() { return m_lost ? DDERR_SURFACELOST : DD_OK; }
 HRESULT DDrawSurface::Restore() {
   if (m_lost) {
     std::fill(m_pixels.bytes.begin(), m_pixels.bytes.end(), std::uint8_t{0});
+    m_pendingFill.reset();
     m_holdsShownFrame = false;
     m_lost = false;
   }
@@ -288,7 +294,7 @@ HRESULT DDrawSurface::Flip(IDirectDrawSurface7* target, DWORD flags) {
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
   if (HRESULT hr = m_back->Usable(); FAILED(hr)) return hr;
   if (flags & DDFLIP_WAIT) VideoWaitForVerticalBlank();
-  Show(m_back->m_pixels);
+  Show(m_back->Storage());
   return DD_OK;
 }
 

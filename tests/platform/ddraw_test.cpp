@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ddraw/ddraw.h"
+#include "platform/ddraw/ddraw_internal.h"
 
 namespace {
 
@@ -342,6 +343,58 @@ TEST_F(DDrawTest, RectanglesOutsideEmptyOrInvertedDrawNothing) {
 }
 
 // ---- frames ----
+
+bool HoldsBytes(IDirectDrawSurface7* surface) {
+  const auto* own = dynamic_cast<const DDrawSurface*>(surface);
+  return own && own->HoldsBytes();
+}
+
+// A surface filled whole before anything else (as an empty one is at its
+// creation) makes its bytes, with the fill, only when first drawn on or read.
+TEST_F(DDrawTest, AWholeFillWaitsForTheSurfacesFirstUse) {
+  const std::uint32_t colour = 0x00123456;
+  const RECT part{1, 0, 2, 1};
+  struct Case {
+    const char* name;
+    void (*use)(IDirectDrawSurface7* surface, IDirectDrawSurface7* other);
+  };
+  const Case cases[] = {
+      {"filled in part", [](IDirectDrawSurface7* s, IDirectDrawSurface7*) {
+         const RECT r{1, 0, 2, 1};
+         ASSERT_EQ(Fill(s, &r, 0x00ABCDEF), DD_OK);
+       }},
+      {"copied from", [](IDirectDrawSurface7* s, IDirectDrawSurface7* other) {
+         ASSERT_EQ(other->BltFast(0, 0, s, nullptr, 0), DD_OK);
+         ASSERT_EQ(s->BltFast(0, 0, other, nullptr, 0), DD_OK);
+       }},
+      {"locked", [](IDirectDrawSurface7* s, IDirectDrawSurface7*) {
+         DDSURFACEDESC2 desc;
+         desc.dwSize = 124;
+         ASSERT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+         ASSERT_EQ(s->Unlock(nullptr), DD_OK);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ref<IDirectDrawSurface7> surface = Plain(3, 2);
+    const Ref<IDirectDrawSurface7> other = Plain(3, 2);
+    ASSERT_EQ(Fill(surface.get(), nullptr, 0x00777777), DD_OK);
+    ASSERT_EQ(Fill(surface.get(), nullptr, colour), DD_OK);  // the later fill wins
+    EXPECT_FALSE(HoldsBytes(surface.get()));
+    c.use(surface.get(), other.get());
+    EXPECT_TRUE(HoldsBytes(surface.get()));
+    const bool partFilled = c.name == cases[0].name;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(surface->Pixels().Get(x, y), partFilled && x == part.left && y == part.top ? 0x00ABCDEFu : colour)
+            << x << "," << y;
+  }
+  // A fill of 0 is what new bytes hold.
+  const Ref<IDirectDrawSurface7> zero = Plain(3, 2);
+  ASSERT_EQ(Fill(zero.get(), nullptr, 0), DD_OK);
+  EXPECT_FALSE(HoldsBytes(zero.get()));
+  EXPECT_EQ(zero->Pixels().Get(2, 1), 0u);
+}
 
 std::uint32_t FrameAt(int x, int y) { return DDrawTestLastShownFrame()[static_cast<std::size_t>(y) * 640 + x]; }
 
