@@ -9,9 +9,12 @@
 // thread competes with the frames. Each iteration is one whole run (the
 // time); fps counts its frames over its wall time, playback_fps the frames
 // after the title's choice over the time they add to a run that stops at
-// the choice.
+// the choice. BM_StagePlay times the recorded play itself (walking and
+// jumping through the first stage to its flag) with the game's own options,
+// music on, and reports its peak resident memory.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -53,12 +56,15 @@ std::string TitleRowKeys(int row) {
   return s + At(kChoice, "Z");
 }
 
-// Right held to the flag, Z over the pit, the walker and the step, then F1.
-std::string RecordingKeys() {
+// Right held to the flag, Z over the pit, the walker and the step.
+std::string PlayKeys() {
   std::string s = TitleRowKeys(kFreePlayRow) + Span(kPlayOffset + 1, kFlagTaken, "Right");
   for (const int jump : {305, 432, 585}) s += Span(kPlayOffset + jump, kPlayOffset + jump + 20, "Z");
-  return s + At(kSaveKey, "F1");
+  return s;
 }
+
+// The play, then F1 saves it.
+std::string RecordingKeys() { return PlayKeys() + At(kSaveKey, "F1"); }
 
 // One hash per frame number; a held game shows a number many times and the
 // last showing counts.
@@ -148,5 +154,53 @@ void BM_ReplayPlayback(benchmark::State& state) {
   state.counters["playback_fps"] = whole > choice ? (kPlayedBack - kChoice) * runs / (whole - choice) : 0;
 }
 BENCHMARK(BM_ReplayPlayback)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The default game as it is shipped (music on), with the keys and answers of
+// a free play of the first stage.
+class PlayFolder {
+ public:
+  PlayFolder() : m_game("lf_stage_play") {
+    if (m_game.Path().empty()) return;
+    WriteAll(m_game.File("keys.txt"), PlayKeys());
+    WriteAll(m_game.File("answers.txt"), std::string(kStageFile) + "\n");
+    m_ready = true;
+  }
+  bool Ready() const { return m_ready; }
+  const std::string& Path() const { return m_game.Path(); }
+  std::vector<std::string> Play() const {
+    return {LUMENFOLD_BINARY,         "--fast",  "--answers", m_game.File("answers.txt"), "--input",
+            m_game.File("keys.txt"), "--frames", std::to_string(kFlagTaken)};
+  }
+  bool UseBackEnd(int direct3D) const { return m_game.UseBackEnd(direct3D); }
+
+ private:
+  DefaultGameFolder m_game;
+  bool m_ready = false;
+};
+
+// Argument: 1 Direct3D, 0 DirectDraw.
+void BM_StagePlay(benchmark::State& state) {
+  static const PlayFolder folder;
+  if (!folder.Ready() || !folder.UseBackEnd(static_cast<int>(state.range(0)))) {
+    state.SkipWithError("the game folder could not be made");
+    return;
+  }
+  double whole = 0.0, rss = 0.0;
+  for (auto _ : state) {
+    const ChildRun run = Spawn(folder.Play(), folder.Path());
+    if (run.exitCode != 0) {
+      state.SkipWithError("the program did not exit with 0");
+      return;
+    }
+    state.SetIterationTime(run.seconds);
+    whole += run.seconds;
+    rss = std::max(rss, run.maxRssMiB);
+  }
+  state.SetLabel(state.range(0) ? "Direct3D 32" : "DirectDraw 32");
+  state.counters["frames"] = kFlagTaken;
+  state.counters["fps"] = whole > 0 ? kFlagTaken * static_cast<double>(state.iterations()) / whole : 0;
+  state.counters["peak_rss_mib"] = rss;
+}
+BENCHMARK(BM_StagePlay)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
