@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "tests/support/game_folder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/game_folder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 

@@ -27,6 +27,7 @@
 #include "data/system_data.h"
 #include "platform/win/codepage.h"
 #include "tests/support/frame_hashes.h"
+#include "tests/support/game_folder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb.h"

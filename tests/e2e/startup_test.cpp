@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/support/game_folder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 

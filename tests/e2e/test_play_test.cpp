@@ -7,6 +7,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/video/video.h"
+#include "tests/support/game_folder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 #include "tools/default_stage.h"

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "tests/support/game_folder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 

@@ -11,8 +11,8 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_internal.h"
-#include "tests/support/gfx_fixtures.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_bitmaps.h"
 
 namespace {
 

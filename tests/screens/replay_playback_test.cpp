@@ -26,6 +26,7 @@
 #include "screens/game_scene.h"
 #include "screens/menu.h"
 #include "tests/screens/play_scene_fixture.h"
+#include "tests/support/game_folder.h"
 #include "tests/support/gfx_fixtures.h"
 #include "tests/support/stage_grid.h"
 #include "tests/support/temp_folder.h"

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/game_folder.h"
 #include "tests/support/temp_folder.h"
 
 struct Frame {

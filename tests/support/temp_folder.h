@@ -46,11 +46,6 @@ class OutsideFolder {
 // The report line of a stored name refused for leaving the game folder.
 std::string RefusedNameLine(const std::string& name);
 
-// Writes the default game (data with all its files) into the folder, a new
-// System.ini drawing with Direct3D instead of asking; false with a reason in
-// `error`.
-bool MakeGameFolder(const ScopedGameFolder& folder, std::string& error);
-
 // Whole-file helpers on Linux paths.
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);

@@ -9,6 +9,7 @@
 
 #include "gfx/tint.h"
 #include "platform/win/file_system.h"
+#include "tests/support/game_folder.h"
 #include "tests/support/gfx_fixtures.h"
 #include "tests/support/temp_folder.h"
 

@@ -15,6 +15,7 @@
 #include "gfx/surface_create.h"
 #include "platform/gdi/gdi.h"
 #include "screens/play_images.h"
+#include "tests/support/game_folder.h"
 #include "tests/support/gfx_fixtures.h"
 #include "tests/support/temp_folder.h"
 #include "tools/default_backgrounds.h"
