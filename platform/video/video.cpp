@@ -84,6 +84,15 @@ void PushWake() {
   SDL_PushEvent(&event);
 }
 
+// SDL may still be sending a wake-up to the window the main thread waited on
+// after that wait returned; a window destroyed under it makes Xlib's default
+// error handler end the program (BadWindow). Wake-ups and destruction take
+// turns.
+void DestroySdlWindow(SDL_Window* window) {
+  std::lock_guard lock(wakeMutex);
+  SDL_DestroyWindow(window);
+}
+
 void Post(UINT message, WPARAM wParam, LPARAM lParam) {
   if (mainVideo.target) PostMessageA(mainVideo.target, message, wParam, lParam);
 }
@@ -422,7 +431,7 @@ void VideoDestroyWindow() {
   if (!mainVideo.window) return;
   if (mainVideo.texture) SDL_DestroyTexture(mainVideo.texture);
   if (mainVideo.renderer) SDL_DestroyRenderer(mainVideo.renderer);
-  SDL_DestroyWindow(mainVideo.window);
+  DestroySdlWindow(mainVideo.window);
   // Nothing of the old window may reach the next one's target.
   SDL_FlushEvent(SDL_WINDOWEVENT);
   ResetWindowState();
@@ -676,7 +685,7 @@ void VideoWarpMouseInDialogWindow(VideoDialogWindow* window, int x, int y) {
 
 void VideoDestroyDialogWindow(VideoDialogWindow* window) {
   if (!window) return;
-  SDL_DestroyWindow(window->window);
+  DestroySdlWindow(window->window);
   delete window;
   // The keyboard goes back to the main window, as it does when a modal window
   // closes; without a window manager only an explicit focus brings it back.
