@@ -77,7 +77,7 @@ struct ScreenCrowd {
     flow.shot = PiercingShot();
     records.Install(world.m_Sources);
     world.m_Services.pFlow = &flow;
-    world.m_nSeed = 2024;
+    world.m_nRandomSeed = 2024;
     world.SetStage(0, 1);
   }
   void Frame() {
@@ -90,7 +90,7 @@ struct ScreenCrowd {
 
 int OverlappingPairs(World& world) {
   int pairs = 0;
-  for (const cShot& s : world.m_Shots)
+  for (const cShot& s : world.m_ShotList)
     for (const cChara& c : world.m_CharaList) {
       const cHitBox& b = c.m_AttackBox;
       pairs += c.nGroup != s.nGroup && cDblRect::Overlaps({b.dLeft, b.dTop, b.dRight, b.dBottom}, s.HitBox());
@@ -108,7 +108,7 @@ void BM_CrowdGrowth(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     crowd.Frame();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    shots += static_cast<double>(crowd.world.m_Shots.size());
+    shots += static_cast<double>(crowd.world.m_ShotList.size());
     ++frames;
   }
   const double hits = crowd.flow.aFired[kTrigHitShot] - hitsBefore;

@@ -352,7 +352,7 @@ struct Crowd {
     charas += static_cast<double>(world.m_CharaList.size());
     translucent += static_cast<double>(std::count_if(world.m_CharaList.begin(), world.m_CharaList.end(),
                                                      [](const cChara& c) { return c.m_Effect.Kind() == kHalfKind; }));
-    shots += static_cast<double>(world.m_Shots.size());
+    shots += static_cast<double>(world.m_ShotList.size());
     items += static_cast<double>(world.m_ItemList.size());
   }
 };

@@ -4,6 +4,7 @@
 #include "data/flow_data.h"
 #include "data/system_data.h"
 #include "flow/code_lang.h"
+#include "flow/command_slots.h"
 #include "world/flow_run.h"
 #include "world/player.h"
 
@@ -12,17 +13,15 @@ namespace {
 constexpr int kItemCmdCode = kCmdCode - kItemKindOffset;
 
 // The statement's result is not used: an error has shown its box.
-void CmdCode(FlowEngine& engine, cCharaBase& chara, cFlowCmdRun& run) {
-  if (run.pCmd) ExecCode(engine, run.pCmd->strText, chara, CodeSwitches::From(g_SystemData));
+void ExecCmdRunCode(FlowEngine& engine, cCharaBase& chara, const cFlowCommand& command) {
+  ExecCode(engine, command.strText, chara, CodeSwitches::From(g_SystemData));
 }
 
-int ItemCmdCode(FlowEngine& engine, cPlayer& player, const cFlowCommand& command) {
-  ExecCode(engine, command.strText, player, CodeSwitches::From(g_SystemData));
-  return 0;
-}
+constexpr CmdExec CmdRunCode = CmdSlot<ExecCmdRunCode>;
+constexpr ItemCmdExec ItemCmdRunCode = ItemSlot<ExecCmdRunCode>;
 
 }  // namespace
 
-void AddCodeCommands(CmdTable& table) { table[kCmdCode] = CmdCode; }
+void AddCodeCommands(CmdTable& table) { table[kCmdCode] = CmdRunCode; }
 
-void AddCodeItemCommands(ItemCmdTable& table) { table[kItemCmdCode] = ItemCmdCode; }
+void AddCodeItemCommands(ItemCmdTable& table) { table[kItemCmdCode] = ItemCmdRunCode; }

@@ -30,11 +30,6 @@ struct CommandSlot {
   ItemCmdExec item;
 };
 
-template <RecordExec Exec>
-constexpr CommandSlot SlotOf(int kind) {
-  return {kind, CmdSlot<Exec>, ItemSlot<Exec>};
-}
-
 template <std::size_t N>
 void AddCommandSlots(CmdTable& table, const CommandSlot (&slots)[N]) {
   for (const CommandSlot& s : slots) table[static_cast<std::size_t>(s.nKind)] = s.cmd;

@@ -22,15 +22,32 @@ constexpr std::int32_t kNoFlowKey = -1;
 
 enum BackMode { kBackShow = 0, kBackHide = 1, kBackToggle = 2 };
 
+constexpr CmdExec CmdChangeGraphic = CmdSlot<ExecCmdChangeGraphic>;
+constexpr ItemCmdExec ItemCmdChangeGraphic = ItemSlot<ExecCmdChangeGraphic>;
+constexpr CmdExec CmdChangeAnimeSet = CmdSlot<ExecCmdChangeAnimeSet>;
+constexpr ItemCmdExec ItemCmdChangeAnimeSet = ItemSlot<ExecCmdChangeAnimeSet>;
+constexpr CmdExec CmdRunAnime = CmdSlot<ExecCmdRunAnime>;
+constexpr ItemCmdExec ItemCmdRunAnime = ItemSlot<ExecCmdRunAnime>;
+constexpr CmdExec CmdRunCharaEffect = CmdSlot<ExecCmdRunCharaEffect>;
+constexpr ItemCmdExec ItemCmdRunCharaEffect = ItemSlot<ExecCmdRunCharaEffect>;
+constexpr CmdExec CmdChangeBack = CmdSlot<ExecCmdChangeBack>;
+constexpr ItemCmdExec ItemCmdChangeBack = ItemSlot<ExecCmdChangeBack>;
+constexpr CmdExec CmdPlaySE = CmdSlot<ExecCmdPlaySE>;
+constexpr ItemCmdExec ItemCmdPlaySE = ItemSlot<ExecCmdPlaySE>;
+constexpr CmdExec CmdPlayBGM = CmdSlot<ExecCmdPlayBGM>;
+constexpr ItemCmdExec ItemCmdPlayBGM = ItemSlot<ExecCmdPlayBGM>;
+constexpr CmdExec CmdArrange = CmdSlot<ExecCmdArrange>;
+constexpr ItemCmdExec ItemCmdArrange = ItemSlot<ExecCmdArrange>;
+
 constexpr CommandSlot kSlots[] = {
-    SlotOf<ExecCmdChangeGraphic>(kCmdGraphic),
-    SlotOf<ExecCmdChangeAnimeSet>(kCmdAnimeSet),
-    SlotOf<ExecCmdRunAnime>(kCmdAnime),
-    SlotOf<ExecCmdRunCharaEffect>(kCmdCharaEffect),
-    SlotOf<ExecCmdChangeBack>(kCmdChangeBack),
-    SlotOf<ExecCmdPlaySE>(kCmdSound),
-    SlotOf<ExecCmdPlayBGM>(kCmdBgm),
-    SlotOf<ExecCmdArrange>(kCmdArrange),
+    {kCmdGraphic, CmdChangeGraphic, ItemCmdChangeGraphic},
+    {kCmdAnimeSet, CmdChangeAnimeSet, ItemCmdChangeAnimeSet},
+    {kCmdAnime, CmdRunAnime, ItemCmdRunAnime},
+    {kCmdCharaEffect, CmdRunCharaEffect, ItemCmdRunCharaEffect},
+    {kCmdChangeBack, CmdChangeBack, ItemCmdChangeBack},
+    {kCmdSound, CmdPlaySE, ItemCmdPlaySE},
+    {kCmdBgm, CmdPlayBGM, ItemCmdPlayBGM},
+    {kCmdArrange, CmdArrange, ItemCmdArrange},
 };
 
 // Kind, parameter index, operator, operand source, operand.

@@ -26,6 +26,7 @@ constexpr int kAlwaysTrigger = 0;
 
 // The empty operation of the kinds whose budget alone is the command.
 void CmdNone(FlowEngine&, cCharaBase&, cFlowCmdRun&) {}
+constexpr CmdExec CmdLoop = CmdNone;
 
 bool IsHeldMessage(const cFlowCommand& command) {
   if (command.nKind != kCmdMessage) return false;
@@ -99,7 +100,7 @@ const CmdTable g_CmdExecTable = [] {
   AddDisplayCommands(t);
   AddScreenCommands(t);
   t[kCmdStatus] = CmdStatusOp;
-  t[kCmdLoop] = CmdNone;
+  t[kCmdLoop] = CmdLoop;
   return t;
 }();
 

@@ -96,7 +96,7 @@ void FireFlowsByTrigger(FlowEngine& engine, cCharaBase& chara, int trigger, cGam
     if (filter >= 1 && run.pFlow->nFlowId != filter) continue;
     if (AlreadyFired(run, lateMark)) continue;
     if (!RetargetedConditionsHold(engine, chara, run, object)) continue;
-    run.nInputDir = StartDirection(engine.Host(), chara);
+    run.nStartDir = StartDirection(engine.Host(), chara);
     StartFlowRun(engine, chara, run);
   }
 }

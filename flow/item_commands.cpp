@@ -21,6 +21,7 @@ constexpr int kItemStatusOp = 7;
 constexpr int kItemLoop = 24;
 
 int ItemCmdNone(FlowEngine&, cPlayer&, const cFlowCommand&) { return 0; }
+constexpr ItemCmdExec ItemCmdLoop = ItemCmdNone;
 
 int ItemCmdChangeFlow(FlowEngine& engine, cPlayer& player, const cFlowCommand& command) {
   CmdChangeFlow(engine, player, command, 0);
@@ -45,7 +46,7 @@ const ItemCmdTable g_ItemCmdTable = [] {
   AddDisplayItemCommands(t);
   AddScreenItemCommands(t);
   t[kItemStatusOp] = ItemCmdStatusOp;
-  t[kItemLoop] = ItemCmdNone;
+  t[kItemLoop] = ItemCmdLoop;
   return t;
 }();
 

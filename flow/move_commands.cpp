@@ -101,7 +101,7 @@ int OptionByFacing(int option, bool facingRight) {
 int InputDirection(FlowEngine& engine, int inputFlag) {
   if (inputFlag) return CheckedAt(engine.Host().m_InputStates, 0).ActiveDirCode();
   const cFlowRun* run = engine.Context().pRun;
-  return run ? run->nInputDir : 0;
+  return run ? run->nStartDir : 0;
 }
 
 // ---- straight ----

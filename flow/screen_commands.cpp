@@ -32,13 +32,24 @@ int ItemCmdMessage(FlowEngine& engine, cPlayer& player, const cFlowCommand& comm
   return 0;
 }
 
+constexpr CmdExec CmdGameWait = CmdSlot<ExecCmdGameWait>;
+constexpr ItemCmdExec ItemCmdGameWait = ItemSlot<ExecCmdGameWait>;
+constexpr CmdExec CmdRunEffect = CmdSlot<ExecCmdRunEffect>;
+constexpr ItemCmdExec ItemCmdRunEffect = ItemSlot<ExecCmdRunEffect>;
+constexpr CmdExec CmdRunScreenEffect = CmdSlot<ExecCmdRunScreenEffect>;
+constexpr ItemCmdExec ItemCmdRunScreenEffect = ItemSlot<ExecCmdRunScreenEffect>;
+constexpr CmdExec CmdShowPicture = CmdSlot<ExecCmdShowPicture>;
+constexpr ItemCmdExec ItemCmdShowPicture = ItemSlot<ExecCmdShowPicture>;
+constexpr CmdExec CmdScreenColor = CmdSlot<ExecCmdScreenColor>;
+constexpr ItemCmdExec ItemCmdScreenColor = ItemSlot<ExecCmdScreenColor>;
+
 constexpr CommandSlot kSlots[] = {
-    SlotOf<ExecCmdGameWait>(kCmdGameWait),
+    {kCmdGameWait, CmdGameWait, ItemCmdGameWait},
     {kCmdMessage, CmdMessage, ItemCmdMessage},
-    SlotOf<ExecCmdRunEffect>(kCmdEffect),
-    SlotOf<ExecCmdRunScreenEffect>(kCmdScrEffect),
-    SlotOf<ExecCmdShowPicture>(kCmdPicture),
-    SlotOf<ExecCmdScreenColor>(kCmdScreenColor),
+    {kCmdEffect, CmdRunEffect, ItemCmdRunEffect},
+    {kCmdScrEffect, CmdRunScreenEffect, ItemCmdRunScreenEffect},
+    {kCmdPicture, CmdShowPicture, ItemCmdShowPicture},
+    {kCmdScreenColor, CmdScreenColor, ItemCmdScreenColor},
 };
 
 IScreens& Screens(FlowEngine& engine) { return engine.Host().Screens(); }

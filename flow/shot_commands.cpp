@@ -41,9 +41,9 @@ void MakeSword(World& world, cCharaBase& owner, cEdShot& block, int width, int h
   spawn.nW = width;
   spawn.nH = height;
   cShot made;
-  made.Setup(world.m_nNextShotKey, owner, kShotKindSword, block, spawn);
+  made.Setup(world.m_nShotSerial, owner, kShotKindSword, block, spawn);
   cShot& sword = AddShot(world, made);
-  world.m_nNextShotKey = Next(world.m_nNextShotKey);
+  world.m_nShotSerial = Next(world.m_nShotSerial);
   sword.pTarget = nullptr;
   if (sword.pOwner) cShot::AddShotLink(sword.pOwner->m_ShotRefs, {&sword, 4});
 }

@@ -23,7 +23,7 @@ constexpr int kItemCmdStageClear = kCmdStageClear - kItemKindOffset;
 // Idempotent: "a.lvl" becomes "a." and "a." stays "a.", so the record may
 // keep the rewritten text for the command's next run.
 void SetNextStageByPath(World& world, std::int32_t current, std::string& path) {
-  world.m_nNextStage = current;
+  world.m_nNextStageNo = current;
   if (path.empty()) {
     ErrorBoxF("ステージファイル %s が不正です。\nステージファイルとして認識できません。", path.c_str());
     world.m_strNextStageName.clear();
@@ -37,16 +37,16 @@ void SetNextStageByPath(World& world, std::int32_t current, std::string& path) {
 void SetNextStage(World& world, std::int32_t current, cFlowCommand& command) {
   switch (command.Param(0)) {
     case kFollowingStage:
-      world.m_nNextStage = current + 1;
+      world.m_nNextStageNo = current + 1;
       break;
     case kStageByNumber:
-      world.m_nNextStage = command.Param(1);
+      world.m_nNextStageNo = command.Param(1);
       break;
     case kStageByPath:
       SetNextStageByPath(world, current, command.strText);
       return;
     case kWorldClear:
-      world.m_nNextStage = 0;
+      world.m_nNextStageNo = 0;
       break;
     default:
       return;  // the next stage stays as it was

@@ -71,7 +71,7 @@ bool InStartPass(const cFlowRun& run) {
 void Operate(FlowEngine& engine, int op, cCharaBase& owner, cFlowRun& run) {
   if (op == kOpDelete) {
     // Own flows only; the end of the owner's flow walk removes them.
-    run.bRemove = 1;
+    run.bDeleteRequest = 1;
     run.bAbort = 1;
     owner.m_bFlowRemovePending = 1;
     return;

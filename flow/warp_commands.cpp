@@ -361,10 +361,23 @@ class ItemGetNesting {
 
 // ---- the tables ----
 
+constexpr CmdExec CmdWarp = CmdSlot<ExecCmdWarp>;
+constexpr ItemCmdExec ItemCmdWarp = ItemSlot<ExecCmdWarp>;
+constexpr CmdExec CmdSetTarget = CmdSlot<ExecCmdSetTarget>;
+constexpr ItemCmdExec ItemCmdSetTarget = ItemSlot<ExecCmdSetTarget>;
+constexpr CmdExec CmdStatus2 = CmdSlot<ExecCmdStatus2>;
+constexpr ItemCmdExec ItemCmdStatus2 = ItemSlot<ExecCmdStatus2>;
+constexpr CmdExec CmdVanish = CmdSlot<ExecCmdVanish>;
+constexpr ItemCmdExec ItemCmdVanish = ItemSlot<ExecCmdVanish>;
+constexpr CmdExec CmdGetItem = CmdSlot<ExecCmdGetItem>;
+constexpr ItemCmdExec ItemCmdGetItem = ItemSlot<ExecCmdGetItem>;
+
 constexpr CommandSlot kSlots[] = {
-    SlotOf<ExecCmdWarp>(kCmdWarp),           SlotOf<ExecCmdSetTarget>(kCmdSetTarget),
-    SlotOf<ExecCmdStatus2>(kCmdStatus2),     SlotOf<ExecCmdVanish>(kCmdVanish),
-    SlotOf<ExecCmdGetItem>(kCmdGetItem),
+    {kCmdWarp, CmdWarp, ItemCmdWarp},
+    {kCmdSetTarget, CmdSetTarget, ItemCmdSetTarget},
+    {kCmdStatus2, CmdStatus2, ItemCmdStatus2},
+    {kCmdVanish, CmdVanish, ItemCmdVanish},
+    {kCmdGetItem, CmdGetItem, ItemCmdGetItem},
 };
 
 }  // namespace

@@ -91,8 +91,8 @@ class cGameScene : public cScene, public IScreens {
   int NoNextStage(int n);
   // The pause loop on the game thread for the filled WaitRequest (what a
   // worker thread's join would wait for); 1 when it ended normally.
-  int RunPauseLoop();
-  int RunRankingLoop();
+  int PauseThreadProc();
+  int RankingThreadProc();
   // The four entries, those the play mode does not offer disabled.
   void BuildPauseCmds();
   void DecidePause(int entry);

@@ -244,7 +244,7 @@ const DDSURFACEDATA* LoadPicture(std::ptrdiff_t index, int number, int memoryTyp
 
 void cGameScene::HoldForRequest(int kind, int waitKey, int frames, int continuing) {
   m_World.m_WaitRequest.Set(kind, waitKey, frames, continuing);
-  RunPauseLoop();
+  PauseThreadProc();
 }
 
 // ---- the game wait ----

@@ -354,7 +354,7 @@ void cGameScene::DrawObjectPass(int layer, int frozen) {
       ++it;
   }
   BeginDrawQueue(false);
-  for (cShot& shot : m_World.m_Shots) {
+  for (cShot& shot : m_World.m_ShotList) {
     if (!inPass(shot.shot.nZ) || !shot.IsOnScreen()) continue;
     shot.UpdateHitRect();
     shot.Draw(BackBuffer, frozen);

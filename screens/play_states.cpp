@@ -259,7 +259,7 @@ void cGameScene::StartBanner() {
 
 // ---- the hold loops ---------------------------------------------------------
 
-int cGameScene::RunPauseLoop() {
+int cGameScene::PauseThreadProc() {
   if (g_PlayHold.bClosing) return 0;
   HoldScope hold(m_PresentRng);
   // The hold reads the keys into its own copy: the game's input stays as
@@ -284,7 +284,7 @@ int cGameScene::RunPauseLoop() {
   return 1;
 }
 
-int cGameScene::RunRankingLoop() {
+int cGameScene::RankingThreadProc() {
   HoldScope hold(m_PresentRng);
   cSaveData& save = Save();
   const int mode = PlayMode();
@@ -408,7 +408,7 @@ void cGameScene::EndStage() {
   bNameEntered = 0;
   bHasRankPos = 0;
   vRankPos.assign(kRankingKindCount, -1);
-  if (!g_bTestPlay && !(RecordsRankings() && NoNextStage(m_World.m_nNextStage) == 1)) return;
+  if (!g_bTestPlay && !(RecordsRankings() && NoNextStage(m_World.m_nNextStageNo) == 1)) return;
   const cSaveData& save = Save();
   vResults = {save.nTotalScore, save.nTimeLeftTotal, save.nClearTimeTotal, save.nHpLeftTotal, save.nSpLeftTotal};
   if (g_bStartedByEditor) return;
@@ -436,7 +436,7 @@ void cGameScene::TallyStageClear() {
     w.Sound().PlaySystemSound(kSoundExtraLife);
     const cMessageText* popup = AddMessage(ExtraLifePopupArgs(w.Hero().nKey));
     w.m_WaitRequest.Set(cWaitRequest::kStageTally, 0, kTallyHoldFrames, 0);
-    RunPauseLoop();
+    PauseThreadProc();
     RemoveMessage(popup);
     if (g_PlayHold.bClosing) {
       PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
@@ -531,7 +531,7 @@ void cGameScene::EnterRankingName() {
       !HasRankingFile(mode))
     m_World.Sound().PlaySystemSound(kSoundRankingEntered);
   bNameEntered = 1;
-  RunRankingLoop();
+  RankingThreadProc();
   // A close asked for while the table showed ended the loop: ask again.
   if (g_PlayHold.bClosing) PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
 }
@@ -541,7 +541,7 @@ void cGameScene::EnterRankingName() {
 int cGameScene::MakeNextStageFileName(std::string& out, int n) {
   out.clear();
   const cSaveData& save = Save();
-  if (!save.bNumberedStage || m_World.m_nNextStage == 0) return 0;
+  if (!save.bNumberedStage || m_World.m_nNextStageNo == 0) return 0;
   // Both stored names end in a separator that the file name drops.
   const auto stem = [](const std::string& name) { return name.substr(0, name.empty() ? 0 : name.size() - 1); };
   const char* extension = g_DataExtensions[kStageExtension].c_str();
@@ -568,8 +568,8 @@ int cGameScene::NoNextStage(int n) {
 
 int cGameScene::LoadNextStage() {
   cSaveData& save = Save();
-  if (!save.bNumberedStage || m_World.m_nNextStage == 0) return 0;
-  save.nStageNo = m_World.m_nNextStage;
+  if (!save.bNumberedStage || m_World.m_nNextStageNo == 0) return 0;
+  save.nStageNo = m_World.m_nNextStageNo;
   std::string file;
   return MakeNextStageFileName(file, save.nStageNo) && LoadStageForPlay(file, true, &g_StageSnapshot);
 }
@@ -607,8 +607,8 @@ int cGameScene::StageResult() {
         return kScenePlay;
       }
       if (LoadNextStage()) {
-        ResetRunTotals(g_ReplaySave1);
-        ResetRunTotals(g_ReplaySave2);
+        ClearStageTally(g_ReplaySave1);
+        ClearStageTally(g_ReplaySave2);
         return kScenePlay;
       }
       save.nStageNo = stageNo;

@@ -214,7 +214,7 @@ int cChara::RunFlowWalk(int deathRun) {
 void cChara::FinishPendingFlowChanges() {
   if (m_bFlowRemovePending) {
     for (std::size_t i = 0; i < m_FlowRuns.size();) {
-      if (m_FlowRuns[i].bRemove)
+      if (m_FlowRuns[i].bDeleteRequest)
         RemoveFlow(*this, static_cast<int>(i));
       else
         ++i;

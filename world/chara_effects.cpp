@@ -339,32 +339,49 @@ int Toggled(cCharaBase& c, DDSURFACEDATA* surface, const cCharaDrawInfo& info, i
   return e.Advance();
 }
 
+constexpr Renderer CharaEffectBurst = Painted<PaintBurst>;
+constexpr Renderer CharaEffectSplitX = Painted<PaintSplitX>;
+constexpr Renderer CharaEffectSplitY = Painted<PaintSplitY>;
+constexpr Renderer CharaEffectWaveX = Waved<PaintWaveX>;
+constexpr Renderer CharaEffectWaveY = Waved<PaintWaveY>;
+constexpr Renderer CharaEffectBlink = Toggled<PaintPlain, 1>;  // blink: hidden first
+constexpr Renderer CharaEffectRotateA = Painted<PaintRotateA>;
+constexpr Renderer CharaEffectRotateB = Painted<PaintRotateB>;
+constexpr Renderer CharaEffectRotateDepth = Painted<PaintRotateDepth>;
+constexpr Renderer CharaEffectCircle = Painted<PaintCircle>;
+constexpr Renderer CharaEffectZoom = Painted<PaintZoom>;
+constexpr Renderer CharaEffectLens = Painted<PaintLens>;
+constexpr Renderer CharaEffectColor = Painted<PaintColour>;
+constexpr Renderer CharaEffectTranslucent = Toggled<PaintHalf, 0>;  // translucency: translucent first
+constexpr Renderer CharaEffectMosaic = Painted<PaintMosaic>;
+constexpr Renderer CharaEffectBlur = Painted<PaintBlur>;
+
 // Indexed by the effect kind.
-constexpr std::array<Renderer, 17> kRenderers = {
+constexpr std::array<Renderer, 17> g_CharaEffectDrawTable = {
     CharaEffectPlain,
-    Painted<PaintBurst>,
-    Painted<PaintSplitX>,
-    Painted<PaintSplitY>,
-    Waved<PaintWaveX>,
-    Waved<PaintWaveY>,
-    Toggled<PaintPlain, 1>,  // blink: hidden first
-    Painted<PaintRotateA>,
-    Painted<PaintRotateB>,
-    Painted<PaintRotateDepth>,
-    Painted<PaintCircle>,
-    Painted<PaintZoom>,
-    Painted<PaintLens>,
-    Painted<PaintColour>,
-    Toggled<PaintHalf, 0>,  // translucency: translucent first
-    Painted<PaintMosaic>,
-    Painted<PaintBlur>,
+    CharaEffectBurst,
+    CharaEffectSplitX,
+    CharaEffectSplitY,
+    CharaEffectWaveX,
+    CharaEffectWaveY,
+    CharaEffectBlink,
+    CharaEffectRotateA,
+    CharaEffectRotateB,
+    CharaEffectRotateDepth,
+    CharaEffectCircle,
+    CharaEffectZoom,
+    CharaEffectLens,
+    CharaEffectColor,
+    CharaEffectTranslucent,
+    CharaEffectMosaic,
+    CharaEffectBlur,
 };
 
 }  // namespace
 
 int RenderCharaEffect(cCharaBase& c, DDSURFACEDATA* surface, const cCharaDrawInfo& info, int frozen, int draw) {
   const int kind = c.m_Effect.Kind();
-  const bool known = kind > 0 && kind < static_cast<int>(kRenderers.size());
-  const Renderer render = known ? kRenderers[static_cast<std::size_t>(kind)] : CharaEffectPlain;
+  const bool known = kind > 0 && kind < static_cast<int>(g_CharaEffectDrawTable.size());
+  const Renderer render = known ? g_CharaEffectDrawTable[static_cast<std::size_t>(kind)] : CharaEffectPlain;
   return render(c, surface, info, frozen, draw);
 }

@@ -51,7 +51,7 @@ struct ContactRules {
 // checked read does; an empty table stops nothing.
 bool ShotsMeetCharasNow(const World& world) {
   const std::vector<std::int32_t>& steps = world.m_ShotHitSteps;
-  const int i = world.m_nSubStep - 1;
+  const int i = world.m_nCurSubStep - 1;
   if (i >= 0 && static_cast<std::size_t>(i) < steps.size()) return steps[static_cast<std::size_t>(i)] != 0;
   if (steps.empty()) {
     ReportBadIndex(false, i, 0, StoredElementSize<std::int32_t>());
@@ -432,7 +432,8 @@ int ShotsAgainstCharas(World& world, const ContactRules& rules, ContactWalk walk
 }
 
 void RemoveErasedShots(World& world) {
-  for (auto it = world.m_Shots.begin(); it != world.m_Shots.end();) it = it->bErased ? EraseShot(world, it) : ++it;
+  for (auto it = world.m_ShotList.begin(); it != world.m_ShotList.end();)
+    it = it->bErased ? EraseShot(world, it) : ++it;
 }
 
 // ---------------------------------------------------------------------------

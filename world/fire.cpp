@@ -393,9 +393,9 @@ void SummonVolley(World& w, int kind, int size, cCharaBase& firer, const cFlowRu
 
 void SpawnShot(World& w, cShotSpawn& sp, cCharaBase& firer, cEdShot& block) {
   cShot made;
-  made.Setup(w.m_nNextShotKey, firer, kShotKindShot, block, sp);
+  made.Setup(w.m_nShotSerial, firer, kShotKindShot, block, sp);
   cShot& shot = AddShot(w, made);
-  ++w.m_nNextShotKey;
+  ++w.m_nShotSerial;
   const bool follows = shot.shot.nMoveType == 3 || shot.shot.nMoveType == 6;
   if (!follows) shot.pTarget = nullptr;
   if (shot.pTarget) cShot::AddShotLink(shot.pTarget->m_ShotRefs, {&shot, 0});
@@ -430,7 +430,7 @@ int CodeForOption(const cEdShot& block, const cCharaBase& firer, const cFlowRun&
   if (option == kOptionInput) {
     std::optional<std::int32_t> playback;
     if (playbackVersion != 0) playback = playbackVersion;
-    return ResolveDirection(run.nInputDir, false, right, playback);
+    return ResolveDirection(run.nStartDir, false, right, playback);
   }
   if (option >= 0 && option < kOptionInput) return kOptionCode[option][right ? 0 : 1];
   return option;
@@ -626,7 +626,7 @@ int AimAngle(World& world, int x, int y, cCharaBase& firer, cEdShot& block, cSho
     // Ahead of a target that moves with the screen. The trial shot's set-up
     // belongs to the aim (it settles the block's scale).
     cShot trial;
-    trial.Setup(world.m_nNextShotKey, firer, kShotKindShot, block, spawn);
+    trial.Setup(world.m_nShotSerial, firer, kShotKindShot, block, spawn);
     const double n = world.m_dStepFactor;
     const double e = (block.nSpeed + spawn.nClone * block.nSpeedAdd) * 0.1 / n;
     double vx = 0, vy = 0;

@@ -309,7 +309,7 @@ void AppendFlowStates(cCharaBase& chara, const std::vector<cFlowRun>& others) {
   RelinkFlowStates(chara);
 }
 
-void ResolveMoveSpeedOrTime(cFlowCmdRun& run, const cFlowCommand& command, int cloneIndex) {
+void ApplyMoveTimeMode(cFlowCmdRun& run, const cFlowCommand& command, int cloneIndex) {
   if (!command.pMove) return;
   const cEdMove& move = *command.pMove;
   // In 64 bits: a huge per-clone increase must not overflow.
@@ -325,19 +325,19 @@ void ResolveMoveSpeedOrTime(cFlowCmdRun& run, const cFlowCommand& command, int c
   }
 }
 
-void InitLinearMoveRun(cFlowCmdRun& run, cCharaBase& chara) {
+void SetupMoveCommand(cFlowCmdRun& run, cCharaBase& chara) {
   if (!run.pCmd->pMove || run.pCmd->pMove->nTimeMode == 0) return;
-  ResolveMoveSpeedOrTime(run, *run.pCmd, CloneIndex(chara));
+  ApplyMoveTimeMode(run, *run.pCmd, CloneIndex(chara));
 }
 
-void InitHomingMoveRun(cFlowCmdRun& run, cCharaBase& chara) {
+void SetupHomingCommand(cFlowCmdRun& run, cCharaBase& chara) {
   if (!run.pCmd->pMove) return;
   const cEdMove& move = *run.pCmd->pMove;
   run.dHoming = static_cast<double>((std::int64_t{move.nAmountAdd} * CloneIndex(chara) + move.nAmount) * SubSteps());
-  InitLinearMoveRun(run, chara);
+  SetupMoveCommand(run, chara);
 }
 
-void InitCircleMoveRun(cFlowCmdRun& run, cCharaBase& chara) {
+void SetupCircleCommand(cFlowCmdRun& run, cCharaBase& chara) {
   if (!run.pCmd->pMove) return;
   const cEdMove& move = *run.pCmd->pMove;
   const int clone = CloneIndex(chara);
@@ -368,7 +368,7 @@ void InitCircleMoveRun(cFlowCmdRun& run, cCharaBase& chara) {
   }
 }
 
-void InitJumpRun(cFlowCmdRun& run, cCharaBase& chara) {
+void SetupJumpCommand(cFlowCmdRun& run, cCharaBase& chara) {
   cFlowCommand& command = *run.pCmd;
   // The height is a signed byte of half blocks; below 0 it counts as 0 (the
   // root of a negative height is no speed).
@@ -381,12 +381,12 @@ void InitJumpRun(cFlowCmdRun& run, cCharaBase& chara) {
 
 const std::array<CmdRunInit, 40> g_CmdRunInitTable = [] {
   std::array<CmdRunInit, 40> table{};
-  table[2] = InitLinearMoveRun;
-  table[3] = InitLinearMoveRun;
-  table[4] = InitCircleMoveRun;
-  table[5] = InitLinearMoveRun;
-  table[6] = InitHomingMoveRun;
-  table[7] = InitLinearMoveRun;
-  table[10] = InitJumpRun;
+  table[2] = SetupMoveCommand;
+  table[3] = SetupMoveCommand;
+  table[4] = SetupCircleCommand;
+  table[5] = SetupMoveCommand;
+  table[6] = SetupHomingCommand;
+  table[7] = SetupMoveCommand;
+  table[10] = SetupJumpCommand;
   return table;
 }();

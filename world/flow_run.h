@@ -89,8 +89,8 @@ struct cFlowRun {
   std::int32_t bRunning = 0;
   std::int32_t bPaused = 0;
   std::int32_t bStoppedForEver = 0;
-  std::int32_t bRemove = 0;
-  std::int32_t nInputDir = 0;  // the pad's direction code when the trigger started it
+  std::int32_t bDeleteRequest = 0;
+  std::int32_t nStartDir = 0;  // the pad's direction code when the trigger started it
   // The flow engine's stepping state.
   std::int32_t nSubStep = 0;   // sub-steps taken since the start
   std::int32_t nCmdIndex = 0;  // the first command not reached yet
@@ -143,13 +143,13 @@ void AppendFlowStates(cCharaBase& chara, const std::vector<cFlowRun>& others);
 
 // Run initialisers, called once per command run when its flow is installed.
 using CmdRunInit = void (*)(cFlowCmdRun& run, cCharaBase& chara);
-void InitLinearMoveRun(cFlowCmdRun& run, cCharaBase& chara);
-void InitCircleMoveRun(cFlowCmdRun& run, cCharaBase& chara);
-void InitHomingMoveRun(cFlowCmdRun& run, cCharaBase& chara);
-void InitJumpRun(cFlowCmdRun& run, cCharaBase& chara);
+void SetupMoveCommand(cFlowCmdRun& run, cCharaBase& chara);
+void SetupCircleCommand(cFlowCmdRun& run, cCharaBase& chara);
+void SetupHomingCommand(cFlowCmdRun& run, cCharaBase& chara);
+void SetupJumpCommand(cFlowCmdRun& run, cCharaBase& chara);
 // Per character command kind (0..39); null where the kind has none.
 extern const std::array<CmdRunInit, 40> g_CmdRunInitTable;
 
 // Time, speed and distance modes of a straight movement: derives the one of
 // speed and budget that the block leaves open.
-void ResolveMoveSpeedOrTime(cFlowCmdRun& run, const cFlowCommand& command, int cloneIndex);
+void ApplyMoveTimeMode(cFlowCmdRun& run, const cFlowCommand& command, int cloneIndex);

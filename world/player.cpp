@@ -403,7 +403,7 @@ int cPlayer::RunFlowWalk(int deathRun) {
 
   if (m_bFlowRemovePending) {
     for (std::size_t i = m_FlowRuns.size(); i-- > 0;)
-      if (m_FlowRuns[i].bRemove) RemoveFlow(*this, static_cast<int>(i));
+      if (m_FlowRuns[i].bDeleteRequest) RemoveFlow(*this, static_cast<int>(i));
     m_bFlowRemovePending = 0;
   }
   ApplyFlagClears();
@@ -465,7 +465,7 @@ void cPlayer::Jump(cFlowCmdRun& run) {
       bool starts = true;
       if (!m_bOnChara) {
         dVY = run.dSpeed;
-      } else if (world.m_nSubStep == b) {
+      } else if (world.m_nCurSubStep == b) {
         m_bOnChara = 0;
         dVY = run.dSpeed * kRidingJumpFactor;
       } else {

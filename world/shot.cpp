@@ -554,10 +554,10 @@ void cShot::UpdateHitBoxY() {
 // The world's shot lists
 
 cShot& AddShot(World& world, const cShot& shot) {
-  world.m_Shots.push_back(shot);
-  cShot& added = world.m_Shots.back();
+  world.m_ShotList.push_back(shot);
+  cShot& added = world.m_ShotList.back();
   added.m_ListPlace.bListed = true;
-  added.m_ListPlace.self = std::prev(world.m_Shots.end());
+  added.m_ListPlace.self = std::prev(world.m_ShotList.end());
   if (world.m_ShotGroups.empty()) return added;
   const int group = added.nGroup;
   std::size_t list = 0;
@@ -578,7 +578,7 @@ std::list<cShot>::iterator EraseShot(World& world, std::list<cShot>::iterator it
     world.m_ShotGroups[static_cast<std::size_t>(place.nGroupList)].erase(place.groupNode);
   else
     EraseFromGroups(world, &*it);
-  return world.m_Shots.erase(it);
+  return world.m_ShotList.erase(it);
 }
 
 // The set is a quarter to a half full; up to kScanned characters are
@@ -603,6 +603,7 @@ void DestroyShot(World& world, const cShot* shot) {
     EraseShot(world, shot->m_ListPlace.self);
     return;
   }
-  auto it = std::find_if(world.m_Shots.begin(), world.m_Shots.end(), [shot](const cShot& s) { return &s == shot; });
-  if (it != world.m_Shots.end()) EraseShot(world, it);
+  auto it =
+      std::find_if(world.m_ShotList.begin(), world.m_ShotList.end(), [shot](const cShot& s) { return &s == shot; });
+  if (it != world.m_ShotList.end()) EraseShot(world, it);
 }

@@ -72,7 +72,7 @@ std::vector<std::int32_t> BuildShotHitSteps(int subSteps, int checks) {
   return steps;
 }
 
-void ResetRunTotals(cSaveData& save) {
+void ClearStageTally(cSaveData& save) {
   save.nTotalScore = 0;
   save.nClearTotal = 0;
   save.nTimeLeftTotal = 0;
@@ -132,10 +132,10 @@ void StageBuilder::Run() {
   EmptyWorld();
   if (m_bLoadStage) ReloadStage();
   TakeSeed();
-  w.m_Rng.Seed(static_cast<std::uint32_t>(w.m_nSeed));
+  w.m_Rng.Seed(static_cast<std::uint32_t>(w.m_nRandomSeed));
   ApplyCarriedState();
   RequestMusic();
-  w.m_nNextCharaKey = w.m_nNextItemKey = w.m_nNextShotKey = 0;
+  w.m_nNextCharaKey = w.m_nNextItemKey = w.m_nShotSerial = 0;
   Stage().SetGameSpeed(Stage().nHitLevel);
   w.SetupMotion(Stage());
   w.SetupAxes(Stage());
@@ -156,7 +156,7 @@ void StageBuilder::Run() {
   w.m_WaitRequest = cWaitRequest{};
   w.m_ShotHitSteps = BuildShotHitSteps(w.m_nSubSteps, Stage().nContactChecks);
   ResetPlayState();
-  if (src.bPlayback || src.bTestPlay) ResetRunTotals(Save());
+  if (src.bPlayback || src.bTestPlay) ClearStageTally(Save());
   Save().SaveSnapshot();
   w.Screens().ResetStageInput();
   for (cInputState& keys : w.m_InputStates) keys.NormalizeRunLists();
@@ -173,7 +173,7 @@ void StageBuilder::Run() {
 
 void StageBuilder::EmptyWorld() {
   w.m_ShotGroups.assign(World::kGroups, {});
-  w.m_Shots.clear();
+  w.m_ShotList.clear();
   // Shots go first, so the characters' references to them point at nothing
   // now; dropped before a character's unlinking could write through them.
   for (cPlayer& p : w.m_Players) p.m_ShotRefs.clear();
@@ -205,14 +205,14 @@ void StageBuilder::ReloadStage() {
 void StageBuilder::TakeSeed() {
   if (src.bPlayback) {
     src.pReplay1->ZeroCursors();
-    w.m_nSeed = src.pReplay1->nRandSeed;
+    w.m_nRandomSeed = src.pReplay1->nRandSeed;
   } else if (src.bReplaySave) {
     *src.pReplaySave2 = *src.pReplaySave1;
     *src.pReplaySave1 = Save();
     src.pReplay2->CopyFrom(*src.pReplay1);
     src.pReplay1->Reset();
-    w.m_nSeed = static_cast<std::int32_t>(src.pClock ? src.pClock() : 0u);
-    src.pReplay1->nRandSeed = w.m_nSeed;
+    w.m_nRandomSeed = static_cast<std::int32_t>(src.pClock ? src.pClock() : 0u);
+    src.pReplay1->nRandSeed = w.m_nRandomSeed;
   }
 }
 
@@ -303,21 +303,21 @@ void StageBuilder::BuildCharasAndItems() {
 void StageBuilder::FileGroups() {
   FileUnderGroup(w, w.Hero());
   for (cChara& c : w.m_CharaList) FileUnderGroup(w, c);
-  w.m_bOutRuleChara = RuleInForce(Stage().aRules[kRuleStageCharas]);
-  w.m_bOutRuleBlockChara = RuleInForce(Stage().aRules[kRuleBlockCharas]);
-  w.m_bOutRuleItem = RuleInForce(Stage().aRules[kRuleItems]);
+  w.m_bRemoveCharas = RuleInForce(Stage().aRules[kRuleStageCharas]);
+  w.m_bRemoveBlockCharas = RuleInForce(Stage().aRules[kRuleBlockCharas]);
+  w.m_bRemoveItems = RuleInForce(Stage().aRules[kRuleItems]);
 }
 
 void StageBuilder::ResetPlayState() {
   w.m_nStageEndRequest = 0;
-  w.m_nSubStep = w.m_nSubStepCounter = 0;
+  w.m_nCurSubStep = w.m_nTotalSubSteps = 0;
   w.m_nBannerCount = w.m_nStartBannerCount = 0;
   w.m_bNoTimeLimit = Stage().bTimeLimit ? 0 : 1;
   w.m_nTimeLeft = Stage().bTimeLimit ? Stage().nTimeLimit : 999;
   w.m_nTimeFrames = 0;
-  w.m_nPlayedFrames = w.m_nPlayTime = 0;
+  w.m_nPlayFrames = w.m_nPlayTime = 0;
   w.m_StepFlags.assign(60, 0);
-  w.m_nNextStage = 0;
+  w.m_nNextStageNo = 0;
   w.m_strNextStageName.clear();
   Save().nStageScore = 0;
 }

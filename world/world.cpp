@@ -87,7 +87,7 @@ World::~World() {
   // Every link is forgotten before anything goes, without being followed:
   // a link set from one side only would otherwise lead a destructor into an
   // object already destroyed.
-  for (cShot& s : m_Shots) s.pTarget = s.pOwner = nullptr;
+  for (cShot& s : m_ShotList) s.pTarget = s.pOwner = nullptr;
   for (cPlayer& p : m_Players) p.ResetLinks();
   for (cChara& c : m_CharaList) c.ResetLinks();
   if (currentWorld == this) currentWorld = nullptr;

@@ -89,7 +89,7 @@ struct StageSources {
 std::vector<std::int32_t> BuildShotHitSteps(int subSteps, int checks);
 // Total score and the four running totals after it to 0; the stage score
 // stays.
-void ResetRunTotals(cSaveData& save);
+void ClearStageTally(cSaveData& save);
 
 class World {
  public:
@@ -104,7 +104,7 @@ class World {
   std::vector<cPlayer> m_Players;  // element 0 is the hero; never grows during a stage
   cCharaList m_CharaList;  // a block status change is filed with UpdateBlockStatus
   std::list<cItem> m_ItemList;
-  std::list<cShot> m_Shots;
+  std::list<cShot> m_ShotList;
   std::vector<std::list<cCharaBase*>> m_CharaGroups;
   // Each filed shot keeps its node here (cShotListPlace): the groups are
   // emptied only with the shots or before them.
@@ -117,7 +117,7 @@ class World {
 
   std::int32_t m_nNextCharaKey = 0;
   std::int32_t m_nNextItemKey = 0;
-  std::int32_t m_nNextShotKey = 0;
+  std::int32_t m_nShotSerial = 0;
 
   // Motion constants of the stage (from cStage::SetGameSpeed).
   std::int32_t m_nSubSteps = 1;   // sub-steps per frame
@@ -127,27 +127,27 @@ class World {
   double m_dSpeedLimit = 6.0;     // per sub-step
   std::int32_t m_bOnScreenTargets = 1;
 
-  std::int32_t m_nSeed = 0;
+  std::int32_t m_nRandomSeed = 0;
   GameRandom m_Rng;
   // The data version of the replay being played back; 0 when none is.
   std::int32_t m_nPlaybackVersion = 0;
   std::vector<std::int32_t> m_StageVars;
   std::vector<std::int32_t> m_ShotHitSteps;
-  std::int32_t m_bOutRuleChara = 0, m_bOutRuleBlockChara = 0, m_bOutRuleItem = 0;
+  std::int32_t m_bRemoveCharas = 0, m_bRemoveBlockCharas = 0, m_bRemoveItems = 0;
   std::int32_t m_nFrame = 0;
-  std::int32_t m_nSubStep = 0;
+  std::int32_t m_nCurSubStep = 0;
   // Play-scene counters that every stage start clears.
-  std::int32_t m_nSubStepCounter = 0;
+  std::int32_t m_nTotalSubSteps = 0;
   std::int32_t m_nStageEndRequest = 0;  // 1 stage clear, 2 the hero's death
   std::int32_t m_nBannerCount = 0;
   std::int32_t m_nStartBannerCount = 0;
   std::int32_t m_nTimeLeft = 999;  // seconds
   std::int32_t m_nTimeFrames = 0;  // frames toward the next second of the limit
   std::int32_t m_bNoTimeLimit = 1;
-  std::int32_t m_nPlayedFrames = 0;
+  std::int32_t m_nPlayFrames = 0;
   std::int32_t m_nPlayTime = 0;
   std::vector<std::int32_t> m_StepFlags;  // 60 entries
-  std::int32_t m_nNextStage = 0;
+  std::int32_t m_nNextStageNo = 0;
   std::string m_strNextStageName;  // a stage given by path: its name and a final "."
   std::int32_t m_bStatusBar = 0;
   // Cells the current block volley has changed (toggle mode).

@@ -286,7 +286,7 @@ void StartOfSubStep(World& w) {
 // Swords never leave by the area rules or by touching a block: a swing
 // ends with its last frame, its owner or the vanish command.
 void ShotPass(World& w, bool firstSubStep) {
-  for (auto it = w.m_Shots.begin(); it != w.m_Shots.end();) {
+  for (auto it = w.m_ShotList.begin(); it != w.m_ShotList.end();) {
     cShot& s = *it;
     if (s.Update()) {
       it = EraseShot(w, it);
@@ -306,13 +306,13 @@ void ShotPass(World& w, bool firstSubStep) {
 void OutOfAreaPass(World& w) {
   for (auto it = w.m_CharaList.begin(); it != w.m_CharaList.end();) {
     const bool block = it->m_Def.bBlockChara != 0;
-    const bool ruled = block ? w.m_bOutRuleBlockChara : w.m_bOutRuleChara;
+    const bool ruled = block ? w.m_bRemoveBlockCharas : w.m_bRemoveCharas;
     if (ruled && !it->m_bDead && it->bPresent && OutOfArea(w, *it, block ? kRuleBlockCharas : kRuleStageCharas))
       it = w.RemoveChara(it);
     else
       ++it;
   }
-  if (!w.m_bOutRuleItem) return;
+  if (!w.m_bRemoveItems) return;
   for (auto it = w.m_ItemList.begin(); it != w.m_ItemList.end();) {
     if (OutOfArea(w, *it, kRuleItems))
       it = w.m_ItemList.erase(it);
@@ -338,8 +338,8 @@ void ResetFrameTriggers(World& w) {
 }
 
 int RunSubStep(World& w, int i) {
-  w.m_nSubStep = i;
-  ++w.m_nSubStepCounter;
+  w.m_nCurSubStep = i;
+  ++w.m_nTotalSubSteps;
   const AwakeKeys awake = UpdateAppearance(w);
   if (!HeroDead(w)) LifeTimers(w);
   StartOfSubStep(w);
@@ -435,9 +435,9 @@ void HashShot(Hasher& h, const cShot& s) {
 
 void HashWorld(Hasher& h, const World& w) {
   for (std::int64_t v : {std::int64_t{w.m_Rng.State()}, std::int64_t{w.m_nNextCharaKey},
-                         std::int64_t{w.m_nNextItemKey}, std::int64_t{w.m_nNextShotKey}, std::int64_t{w.m_nFrame},
-                         std::int64_t{w.m_nSubStepCounter}, std::int64_t{w.m_nStageEndRequest},
-                         std::int64_t{w.m_nTimeLeft}, std::int64_t{w.m_nPlayedFrames}, std::int64_t{w.m_nPlayTime},
+                         std::int64_t{w.m_nNextItemKey}, std::int64_t{w.m_nShotSerial}, std::int64_t{w.m_nFrame},
+                         std::int64_t{w.m_nTotalSubSteps}, std::int64_t{w.m_nStageEndRequest},
+                         std::int64_t{w.m_nTimeLeft}, std::int64_t{w.m_nPlayFrames}, std::int64_t{w.m_nPlayTime},
                          std::int64_t{w.m_ScrollX.bAtLimit}, std::int64_t{w.m_ScrollY.bAtLimit}})
     h.Add(v);
   for (double v : {w.m_ScrollX.dPos, w.m_ScrollY.dPos, w.m_ScrollX.dSpeed, w.m_ScrollY.dSpeed}) h.Add(v);
@@ -493,7 +493,7 @@ AwakeKeys UpdateAppearance(World& w) {
     item.bPresent = w.Flow().CheckItemAppearance(item) ? 1 : 0;
     item.bOnScreen = item.bPresent && item.IsOnScreen() ? 1 : 0;
   }
-  for (cShot& s : w.m_Shots) {
+  for (cShot& s : w.m_ShotList) {
     s.bPresent = 1;
     s.bOnScreen = s.IsOnScreen() ? 1 : 0;
   }
@@ -502,8 +502,8 @@ AwakeKeys UpdateAppearance(World& w) {
 
 void CountPlayTime(World& w) {
   if (w.m_nPlayTime >= kPlayTimeCap) return;
-  ++w.m_nPlayedFrames;
-  const std::int64_t t = static_cast<std::int64_t>(w.m_nPlayedFrames) * 100 / 60;
+  ++w.m_nPlayFrames;
+  const std::int64_t t = static_cast<std::int64_t>(w.m_nPlayFrames) * 100 / 60;
   w.m_nPlayTime = static_cast<std::int32_t>(std::min<std::int64_t>(t, kPlayTimeCap));
 }
 
@@ -559,6 +559,6 @@ std::uint64_t StateHash(const World& world) {
     HashObj(h, c.m_HeldItem);
   }
   for (const cItem& item : world.m_ItemList) HashObj(h, item);
-  for (const cShot& s : world.m_Shots) HashShot(h, s);
+  for (const cShot& s : world.m_ShotList) HashShot(h, s);
   return h.Value();
 }

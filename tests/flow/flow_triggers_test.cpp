@@ -203,7 +203,7 @@ TEST_F(TriggerTest, EdgeModeStartsOncePerPressLevelModeEveryFrame) {
 TEST_F(TriggerTest, AStartedFlowRecordsThePadsDirection) {
   Build({}, {Flow(0, {Wait(1)})});
   Step(cInputState::kLeft);
-  EXPECT_EQ(Hero().m_FlowRuns.at(0).nInputDir, 1);
+  EXPECT_EQ(Hero().m_FlowRuns.at(0).nStartDir, 1);
 }
 
 }  // namespace

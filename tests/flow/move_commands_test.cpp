@@ -181,7 +181,7 @@ TEST_F(MoveTest, StraightMoveTakesItsVelocityFromDirectionAngleAndMirror) {
       m.nAngle = static_cast<std::int16_t>(c.angle);
       m.nSpeed = 20;  // 1 dot per sub-step at 2 sub-steps a frame
     }));
-    flowRun->nInputDir = c.inputDir;
+    flowRun->nStartDir = c.inputDir;
     ExecCmdRun(engine, self, *flowRun, 0);
     EXPECT_NEAR(self.dVX, c.vx, 1e-12) << c.name;
     EXPECT_NEAR(self.dVY, c.vy, 1e-12) << c.name;

@@ -439,7 +439,7 @@ class WarpWorld : public Shots {
   }
   std::vector<int> ShotKeys() const {
     std::vector<int> keys;
-    for (const cShot& s : world.m_Shots) keys.push_back(s.nKey);
+    for (const cShot& s : world.m_ShotList) keys.push_back(s.nKey);
     return keys;
   }
   std::vector<int> VanishedKeys() const {
@@ -569,7 +569,7 @@ TEST_F(WarpWorld, VanishShotsOfAGroupTakesEveryMatchingShot) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    while (!world.m_Shots.empty()) EraseShot(world, world.m_Shots.begin());
+    while (!world.m_ShotList.empty()) EraseShot(world, world.m_ShotList.begin());
     AddOwnedShot(a, 1, 2);
     AddOwnedShot(a, 2, 2);
     AddOwnedShot(a, 3, 2, false);
@@ -580,7 +580,7 @@ TEST_F(WarpWorld, VanishShotsOfAGroupTakesEveryMatchingShot) {
     world.m_bInContactPass = 0;
     EXPECT_EQ(ShotKeys(), c.left);
     std::vector<int> marked;
-    for (const cShot& s : world.m_Shots)
+    for (const cShot& s : world.m_ShotList)
       if (s.bErased) marked.push_back(s.nKey);
     EXPECT_EQ(marked, c.marked);
     EXPECT_EQ(world.m_ShotGroups[2].size(), c.left.size() - 1) << "the group lists follow";
@@ -604,7 +604,7 @@ TEST_F(WarpWorld, VanishDescendantsAndTheirShots) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (cChara& ch : world.m_CharaList) ch.m_bVanish = 0;
-    while (!world.m_Shots.empty()) EraseShot(world, world.m_Shots.begin());
+    while (!world.m_ShotList.empty()) EraseShot(world, world.m_ShotList.begin());
     AddOwnedShot(self, 100, 0);
     AddOwnedShot(k1, 106, 3);
     AddOwnedShot(&grandchild, 110, 6);
@@ -660,7 +660,7 @@ TEST_F(WarpWorld, VanishOwnShotsDuringTheContactPassMarksThem) {
   VanishOwnShots(world, *self);
   world.m_bInContactPass = 0;
   std::vector<int> marked;
-  for (const cShot& s : world.m_Shots)
+  for (const cShot& s : world.m_ShotList)
     if (s.bErased) marked.push_back(s.nKey);
   EXPECT_EQ(marked, (std::vector<int>{1, 2}));
   EXPECT_EQ(self->m_ShotRefs.size(), 2u);

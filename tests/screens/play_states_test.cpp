@@ -395,7 +395,7 @@ TEST_F(PlayStatesTest, AKeyedMessageIgnoresTheKeyForTenFrames) {
     sound.requests.clear();
     scene->bKeyLock = 0;
     scene->m_World.m_WaitRequest.Set(c.kind, 1, 0, 0);
-    EXPECT_EQ(scene->RunPauseLoop(), 1);
+    EXPECT_EQ(scene->PauseThreadProc(), 1);
     EXPECT_EQ(keys.frame, c.endFrame);
     EXPECT_EQ(SystemSounds(sound), std::vector<int>{c.sound});
     EXPECT_EQ(scene->bKeyLock, 1);
@@ -411,12 +411,12 @@ TEST_F(PlayStatesTest, ThePauseLoopGivesUpTwoSecondsAfterTheQuitRequest) {
   SetMillisecondClockForTesting(FakeClock);
   keys.hookFrame = 3;
   keys.hook = CloseNow;
-  EXPECT_EQ(scene->RunPauseLoop(), 1);
+  EXPECT_EQ(scene->PauseThreadProc(), 1);
   EXPECT_EQ(keys.frame, 3) << "nothing is polled or drawn once closing";
   EXPECT_EQ(g_PlayHold.bActive, 0);
 
   keys.frame = 0;
-  EXPECT_EQ(scene->RunPauseLoop(), 0) << "a loop started while closing ends at once";
+  EXPECT_EQ(scene->PauseThreadProc(), 0) << "a loop started while closing ends at once";
   EXPECT_EQ(keys.frame, 0);
 }
 
@@ -454,7 +454,7 @@ TEST_F(NextStageTest, TheNextFileOfANumberedSeriesIsItsNewestNumberedVersion) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     g_SaveData.bNumberedStage = c.numbered;
-    scene->m_World.m_nNextStage = c.nextStage;
+    scene->m_World.m_nNextStageNo = c.nextStage;
     scene->m_World.m_strNextStageName = c.nextName;
     std::string out = "unchanged";
     EXPECT_EQ(scene->MakeNextStageFileName(out, c.n), c.expected.empty() ? 0 : 1);
@@ -490,7 +490,7 @@ TEST_F(NextStageTest, OnlyAFreePlaysOwnSeriesGoesOnOutsideTheGameFolder) {
       ASSERT_TRUE(ReportOpen("Report_Game.txt"));
       g_SceneManager.nMenuType = c.menuType;
       g_SaveData.SplitStageFileName(c.byCommand ? "data\\run-1.lvl9" : series[i].second, 0, 0, 0);
-      scene->m_World.m_nNextStage = 2;
+      scene->m_World.m_nNextStageNo = 2;
       scene->m_World.m_strNextStageName = c.byCommand ? commands[i].second : "";
       std::string out = "unchanged";
       EXPECT_EQ(scene->MakeNextStageFileName(out, 2), c.taken ? 1 : 0);
@@ -513,7 +513,7 @@ TEST_F(NextStageTest, AReplayFileNamingAStageOutsideTheGameFolderFindsNoNextStag
   ASSERT_TRUE(ReportOpen("Report_Game.txt"));
   g_SceneManager.nMenuType = kReplay;
   g_SceneManager.nModeFlag = 1;
-  scene->m_World.m_nNextStage = 2;
+  scene->m_World.m_nNextStageNo = 2;
   EXPECT_EQ(scene->NoNextStage(2), 1);
   EXPECT_EQ(Lines(ReadText(folder.File("Report_Game.txt"))),
             std::vector<std::string>{RefusedNameLine(outside.EscapingNames("Evil-2.lvl9")[0].second)});
@@ -547,7 +547,7 @@ TEST_F(NextStageTest, WhatFollowsAStageDependsOnTheKindOfRun) {
     g_SaveData.vecStageProgress.assign(3, cStageProgress{});
     g_SaveData.nChallengeStage = 1;
     g_SceneManager.nMenuType = c.menuType;
-    scene->m_World.m_nNextStage = c.nextStage;
+    scene->m_World.m_nNextStageNo = c.nextStage;
     scene->m_World.m_strNextStageName.clear();
     EXPECT_EQ(scene->StageResult(), c.result);
     EXPECT_EQ(g_SaveData.nStageNo, c.stageNo);

@@ -370,8 +370,8 @@ TEST_F(CharaFlowWalkTest, SkipsPausedStopsFinishedAndEmptyFlows) {
 }
 
 TEST_F(CharaFlowWalkTest, CarriesOutPendingRemovalsAndFlagClearsAtTheEnd) {
-  c.m_FlowRuns[0].bRemove = 1;
-  c.m_FlowRuns[2].bRemove = 1;
+  c.m_FlowRuns[0].bDeleteRequest = 1;
+  c.m_FlowRuns[2].bDeleteRequest = 1;
   c.m_bFlowRemovePending = 1;
   c.m_FlowFlags[3] = c.m_FlowFlags[4] = 1;
   c.m_FlowFlagClears[4] = 1;

@@ -182,14 +182,15 @@ class Contacts : public ::testing::Test, public WorldFixture {
 
   // No shots and no characters, between the cases of one test.
   void ClearObjects() {
-    world.m_Shots.clear();
+    world.m_ShotList.clear();
     world.m_ShotGroups.assign(World::kGroups, {});
     world.m_CharaList.clear();
     world.m_CharaGroups.assign(World::kGroups, {});
   }
 
   bool HasShot(int key) const {
-    return std::any_of(world.m_Shots.begin(), world.m_Shots.end(), [key](const cShot& s) { return s.nKey == key; });
+    return std::any_of(world.m_ShotList.begin(), world.m_ShotList.end(),
+                       [key](const cShot& s) { return s.nKey == key; });
   }
   int GroupShots(int group) const { return static_cast<int>(world.m_ShotGroups[static_cast<std::size_t>(group)].size()); }
   std::vector<int> HitKeys(const cShot& s) const {
@@ -276,8 +277,8 @@ TEST_F(Contacts, PierceFlagsAndSwordsDecideBetweenListedAndConsumed) {
     EXPECT_EQ(HasShot(10), !c.consumed) << where;
     EXPECT_EQ(Count(Trig(1, kTrigHitShot)), 1) << where;
     EXPECT_EQ(target.m_nHp, 9) << where;
-    if (!c.consumed && !world.m_Shots.empty()) {
-      EXPECT_EQ(HitKeys(world.m_Shots.front()), std::vector<int>{1}) << where;
+    if (!c.consumed && !world.m_ShotList.empty()) {
+      EXPECT_EQ(HitKeys(world.m_ShotList.front()), std::vector<int>{1}) << where;
     }
     ClearObjects();
   }
@@ -342,8 +343,8 @@ TEST_F(Contacts, WhatAShotCarriesDecidesNoDamageSkipAndTheOldTriggerOnlyRule) {
     EXPECT_EQ(target.m_nHp, c.hp) << where;
     EXPECT_EQ(target.m_nNoDamage, c.noDamageAfter) << where;
     EXPECT_EQ(Count(Sys(7)), c.hitSounds) << where;
-    if (c.shotLeft && !world.m_Shots.empty()) {
-      EXPECT_TRUE(world.m_Shots.front().hitList.empty()) << where;
+    if (c.shotLeft && !world.m_ShotList.empty()) {
+      EXPECT_TRUE(world.m_ShotList.front().hitList.empty()) << where;
     }
     ClearObjects();
   }
@@ -367,7 +368,7 @@ TEST_F(Contacts, ContactChecksPerFrameLimitShotsToTheirSubSteps) {
     std::vector<int> hits, touches;
     for (int i = 1; i <= c.subSteps; ++i) {
       log.clear();
-      world.m_nSubStep = i;
+      world.m_nCurSubStep = i;
       ProcessCharacterContacts(world);
       hits.push_back(Count(Trig(1, kTrigHitShot)));
       touches.push_back(Count(Trig(1, kTrigHitChara, 2)));
@@ -519,7 +520,7 @@ TEST_F(Contacts, ShotsTheVanishCommandMarksAreRemovedOnceAfterTheShotPass) {
   EXPECT_EQ(ProcessCharacterContacts(world), 0);
   EXPECT_EQ(Count(Trig(1, kTrigHitShot)), 1);
   EXPECT_EQ(target.m_nHp, 8) << "the marked shot meets nothing, the other one hits";
-  EXPECT_TRUE(world.m_Shots.empty());
+  EXPECT_TRUE(world.m_ShotList.empty());
   EXPECT_EQ(GroupShots(0), 0);
   EXPECT_EQ(world.m_bInContactPass, 0);
   EXPECT_FALSE(inPass.empty());
@@ -692,7 +693,7 @@ TEST_F(Contacts, ShotsThatCanBeShotDownVanishByTheirVanishValues) {
     EXPECT_EQ(HasShot(11), c.bLeft) << where;
     EXPECT_EQ(GroupShots(0), c.aLeft ? 1 : 0) << where;
     EXPECT_EQ(GroupShots(5), c.bLeft ? 1 : 0) << where;
-    world.m_Shots.clear();
+    world.m_ShotList.clear();
     world.m_ShotGroups.assign(World::kGroups, {});
   }
 }
@@ -709,7 +710,7 @@ TEST_F(Contacts, MarkedShotMeetsTheRestOfTheGroupBeforeItGoes) {
   same.shot.nVanish = 9;
   ProcessCharacterContacts(world);
   std::vector<int> left;
-  for (const cShot& s : world.m_Shots) left.push_back(s.nKey);
+  for (const cShot& s : world.m_ShotList) left.push_back(s.nKey);
   EXPECT_EQ(left, std::vector<int>{13}) << "10 takes 11 and 12 with it; 13 never meets 10 of its own group";
 }
 

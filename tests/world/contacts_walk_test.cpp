@@ -85,7 +85,7 @@ class MeddlingFlow : public RecordingFlowEngine {
     if (cChara* next = Chara(key + 1); next && key % 3 == 0) MoveChara(*next, key % 2 ? 60 : -60);
     if (cChara* later = Chara(key + 2); later && key % 5 == 0) later->m_bDead = 1;
     if (key % 7 == 0 && nNextKey < 1004) AddChara(chara);
-    if (key % 4 == 0 && !pWorld->m_Shots.empty()) pWorld->m_Shots.back().bErased = 1;
+    if (key % 4 == 0 && !pWorld->m_ShotList.empty()) pWorld->m_ShotList.back().bErased = 1;
   }
   // A newcomer on top of the character, in the group after its own.
   void AddChara(const cCharaBase& near) {
@@ -148,13 +148,13 @@ struct SeededWorld {
       if (c.nKey % 40 == 0) c.m_AttackBox.dRight = kInf;
       if (c.nKey % 60 == 0) c.m_BodyBox.dLeft = kNaN;
     }
-    for (cShot& s : world.m_Shots) s.shot.bPierceChara = static_cast<std::int8_t>(s.nKey % 4 != 0);
+    for (cShot& s : world.m_ShotList) s.shot.bPierceChara = static_cast<std::int8_t>(s.nKey % 4 != 0);
   }
 
   // Everyone a few dots along, to and fro.
   void Drift(int pass) {
     for (cChara& c : world.m_CharaList) MoveChara(c, (c.nKey + pass) % 2 ? 5 : -5);
-    for (cShot& s : world.m_Shots) {
+    for (cShot& s : world.m_ShotList) {
       const double dx = (s.nKey + pass / 4) % 2 ? 7 : -7;
       s.dX += dx, s.dX2 += dx, s.dBoxX1 += dx, s.dBoxX2 += dx;
     }
@@ -280,7 +280,7 @@ TEST(ContactWalks, ACrowdPassedFrameAfterFrameMeetsWhatTheFullPassMeets) {
     }
     meetings += static_cast<int>(full.flow.fired.size());
     meddled += full.flow.nMeddled;
-    for (const cShot& s : full.world.m_Shots) longest = std::max(longest, s.hitList.size());
+    for (const cShot& s : full.world.m_ShotList) longest = std::max(longest, s.hitList.size());
   }
   EXPECT_GT(meetings, 20000) << "the crowd meets a lot";
   EXPECT_GT(meddled, 2000) << "and meddles in the middle of the pass";

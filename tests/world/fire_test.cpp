@@ -94,7 +94,7 @@ TEST_F(Fire, DirectionAnglesAndCodes) {
   for (const auto& c : cases) {
     block.nDirection = static_cast<std::int8_t>(c.option);
     firer.bFacingRight = c.right;
-    run.nInputDir = c.input;
+    run.nStartDir = c.input;
     world.m_nPlaybackVersion = c.playback;
     EXPECT_EQ(DirectionCodeFor(world, block, firer, run), c.code) << c.option << " " << c.right << " " << c.input;
     EXPECT_EQ(DirectionCodeFor(block, firer, run), c.code) << "the current world";

@@ -257,7 +257,7 @@ TEST_F(FlowStoreTest, SetUpInstallBuildsOneStatePerFlowWithFreshKeys) {
     const cFlowRun& state = chara.m_FlowRuns[static_cast<std::size_t>(i)];
     EXPECT_EQ(state.nKey, 5 + i);
     EXPECT_EQ(state.nEdgeResult, 0);  // set-up flows never count as pressed
-    EXPECT_EQ(state.bRunning + state.bPaused + state.bStoppedForEver + state.bRemove, 0);
+    EXPECT_EQ(state.bRunning + state.bPaused + state.bStoppedForEver + state.bDeleteRequest, 0);
   }
   EXPECT_EQ(chara.m_nNextFlowKey, 8);
 

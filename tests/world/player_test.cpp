@@ -543,7 +543,7 @@ TEST_F(PlayerJump, RidingJumpStartsOnlyOnTheLastSubStep) {
   for (const Case& c : cases) {
     cPlayer& p = JumpingPlayer(0, 10, -7);
     p.m_bOnChara = 1;
-    f.world.m_nSubStep = c.subStep;
+    f.world.m_nCurSubStep = c.subStep;
     p.Jump(Run(p));
     EXPECT_EQ(Run(p).bJumped, c.jumped) << c.subStep;
     EXPECT_EQ(p.dVY, c.vy) << c.subStep;

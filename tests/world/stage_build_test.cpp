@@ -75,7 +75,7 @@ TEST_F(StageBuild, BuildsPlayersCharactersItemsAndMapInTheirOrder) {
   o.legend.items['J'] = Item(6);
   Build({"..Q.......", ".P.C.D.E..", "...I.J....", "##########"}, o);
   f.world.m_StageVars[7] = 5;
-  f.world.m_Shots.emplace_back();
+  f.world.m_ShotList.emplace_back();
 
   f.world.SetStage(0, 1);
 
@@ -105,7 +105,7 @@ TEST_F(StageBuild, BuildsPlayersCharactersItemsAndMapInTheirOrder) {
   EXPECT_EQ(f.world.m_CharaGroups[1].front(), c[0]);
   for (const cChara* x : c) EXPECT_EQ(x->m_Targets[0], &hero);
   EXPECT_EQ(hero.m_Targets[0], &hero);
-  EXPECT_TRUE(f.world.m_Shots.empty());
+  EXPECT_TRUE(f.world.m_ShotList.empty());
   EXPECT_EQ(f.world.m_StageVars[7], 0);
 
   // The floor row: ten cells sharing one definition; the margin is empty.
@@ -159,7 +159,7 @@ TEST_F(StageBuild, SeedRules) {
   for (const auto& k : cases) {
     SetUp();
     Build({"P."});
-    f.world.m_nSeed = 12345;
+    f.world.m_nRandomSeed = 12345;
     f.world.m_Sources.bPlayback = k.playback;
     f.world.m_Sources.bReplaySave = k.replaySave;
     s_nClock = 777;
@@ -174,7 +174,7 @@ TEST_F(StageBuild, SeedRules) {
 
     f.world.SetStage(1, 1);
 
-    EXPECT_EQ(f.world.m_nSeed, k.seed) << k.name;
+    EXPECT_EQ(f.world.m_nRandomSeed, k.seed) << k.name;
     EXPECT_EQ(f.world.m_Rng.State(), static_cast<std::uint32_t>(k.seed)) << k.name;
     if (k.playback) {
       EXPECT_EQ(replay1.nRandSeed, 99) << k.name;
@@ -199,14 +199,14 @@ TEST_F(StageBuild, RestartsRepeatTheSeedInPlaybackAndTakeANewOneWhenRecording) {
   for (std::uint32_t clock : {10u, 20u}) {
     s_nClock = clock;
     f.world.SetStage(1, 0);
-    EXPECT_EQ(f.world.m_nSeed, 42);
+    EXPECT_EQ(f.world.m_nRandomSeed, 42);
   }
   f.world.m_Sources.bPlayback = 0;
   f.world.m_Sources.bReplaySave = 1;
   for (std::uint32_t clock : {10u, 20u}) {
     s_nClock = clock;
     f.world.SetStage(1, 0);
-    EXPECT_EQ(f.world.m_nSeed, static_cast<std::int32_t>(clock));
+    EXPECT_EQ(f.world.m_nRandomSeed, static_cast<std::int32_t>(clock));
   }
 }
 
@@ -321,7 +321,7 @@ TEST(RunTotals, TotalScoreAndTheFourAfterItOnly) {
   s.nStageScore = 1;
   s.nTotalScore = s.nClearTotal = s.nTimeLeftTotal = s.nClearTimeTotal = s.nHpLeftTotal = 2;
   s.nSpLeftTotal = 3;
-  ResetRunTotals(s);
+  ClearStageTally(s);
   EXPECT_EQ(std::vector<int>({s.nTotalScore, s.nClearTotal, s.nTimeLeftTotal, s.nClearTimeTotal, s.nHpLeftTotal}),
             std::vector<int>(5, 0));
   EXPECT_EQ(s.nStageScore, 1);

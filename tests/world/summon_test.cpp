@@ -194,7 +194,7 @@ TEST_F(Summon, SpawnFromVolleyByKind) {
   sp.nY = FrontY();
   for (int kind : {0, 12, 16}) SpawnFromVolley(f.world, kind, sp, Hero(), run, block);
   EXPECT_TRUE(f.world.m_ItemList.empty());
-  EXPECT_TRUE(f.world.m_Shots.empty());
+  EXPECT_TRUE(f.world.m_ShotList.empty());
 
   ScopedGameFolder folder;
   ErrorLogInit(1, "EC_Game.txt");
@@ -223,17 +223,17 @@ TEST_F(Summon, FireShotAddsLinkedShots) {
     bool follows;
   } cases[] = {{3, true}, {0, false}, {6, true}};
   for (const auto& c : cases) {
-    f.world.m_Shots.clear();
+    f.world.m_ShotList.clear();
     enemy.m_ShotRefs.clear();
     Hero().m_ShotRefs.clear();
     block.nMoveType = static_cast<std::int8_t>(c.moveKind);
-    const int key = f.world.m_nNextShotKey;
+    const int key = f.world.m_nShotSerial;
     FireShot(f.world, Hero(), run, block);
-    ASSERT_EQ(f.world.m_Shots.size(), 2u) << c.moveKind;
-    EXPECT_EQ(f.world.m_nNextShotKey, key + 2);
+    ASSERT_EQ(f.world.m_ShotList.size(), 2u) << c.moveKind;
+    EXPECT_EQ(f.world.m_nShotSerial, key + 2);
     std::vector<ShotRefPair> owned, followed;
     int i = 0;
-    for (cShot& s : f.world.m_Shots) {
+    for (cShot& s : f.world.m_ShotList) {
       EXPECT_EQ(s.nKey, key + i++);
       EXPECT_EQ(s.pOwner, &Hero());
       EXPECT_EQ(s.pTarget, c.follows ? &enemy : nullptr) << c.moveKind;
@@ -242,7 +242,7 @@ TEST_F(Summon, FireShotAddsLinkedShots) {
     }
     EXPECT_EQ(Hero().m_ShotRefs, owned);
     EXPECT_EQ(enemy.m_ShotRefs, followed) << c.moveKind;
-    EXPECT_EQ(f.world.m_Shots.front().dX, FrontX()) << "one dot past the hero";
+    EXPECT_EQ(f.world.m_ShotList.front().dX, FrontX()) << "one dot past the hero";
   }
 }
 

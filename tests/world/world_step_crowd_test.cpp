@@ -91,7 +91,7 @@ struct CrowdRun : StageRecords {
     GiveHeroFlows(stage, 100000);
     Install(world.m_Sources);
     world.m_Services = WorldServices{&flow, &screens, &sound};
-    world.m_nSeed = 777;
+    world.m_nRandomSeed = 777;
     world.SetStage(0, 1);
   }
 
@@ -105,7 +105,7 @@ struct CrowdRun : StageRecords {
       std::size_t blocks = 0;
       for (const cChara& c : world.m_CharaList) blocks += c.m_Def.bBlockChara != 0;
       nMostBlocks = std::max(nMostBlocks, blocks);
-      nMostShots = std::max(nMostShots, world.m_Shots.size());
+      nMostShots = std::max(nMostShots, world.m_ShotList.size());
       nMostCharas = std::max(nMostCharas, world.m_CharaList.size());
       hashes.push_back(StateHash(world));
     }

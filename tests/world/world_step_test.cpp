@@ -48,7 +48,7 @@ struct ScriptedRun : StageRecords {
     stage.nTimeLimit = 300;
     Install(world.m_Sources);
     world.m_Services = WorldServices{&flow, &screens, &sound};
-    world.m_nSeed = 12345;
+    world.m_nRandomSeed = 12345;
     world.SetStage(0, 1);
   }
 
@@ -70,7 +70,7 @@ struct ScriptedRun : StageRecords {
       PlayerInput in = Keys(f);
       if (f == flipFrame) in.nDirBits ^= flipBits;
       StepFrame(world, in);
-      nMostShots = std::max(nMostShots, world.m_Shots.size());
+      nMostShots = std::max(nMostShots, world.m_ShotList.size());
       hashes.push_back(StateHash(world));
     }
     return hashes;
@@ -311,7 +311,7 @@ TEST_F(WorldStep, AnEndingStopsTheRemainingSubSteps) {
     };
     flow.stepped.clear();
     EXPECT_EQ(StepFrame(world, PlayerInput{}), c.result);
-    EXPECT_EQ(world.m_nSubStepCounter, c.subSteps);
+    EXPECT_EQ(world.m_nTotalSubSteps, c.subSteps);
     EXPECT_EQ(static_cast<int>(flow.stepped.size()), c.subSteps) << "the hero's flows ran once per sub-step";
   }
 }
@@ -324,8 +324,8 @@ TEST_F(WorldStep, TimeRunningOutKillsTheHeroBeforeAnySubStep) {
   EXPECT_EQ(world.m_nTimeLeft, 1);
   EXPECT_EQ(StepFrame(world, PlayerInput{}), kStepHeroKilled);
   EXPECT_EQ(world.m_nTimeLeft, 0);
-  EXPECT_EQ(world.m_nSubStepCounter, 59) << "the 60th frame runs no sub-step";
-  EXPECT_EQ(world.m_nPlayedFrames, 60);
+  EXPECT_EQ(world.m_nTotalSubSteps, 59) << "the 60th frame runs no sub-step";
+  EXPECT_EQ(world.m_nPlayFrames, 60);
   EXPECT_EQ(world.m_nPlayTime, 100);
 }
 
@@ -525,18 +525,18 @@ TEST_F(WorldStep, AShotTouchingABlockGoesButASwordSwingsOn) {
   cShotSpawn spawn;
   spawn.nW = spawn.nH = 32;
   cShot sword;
-  sword.Setup(world.m_nNextShotKey++, world.Hero(), kShotKindSword, block, spawn);
+  sword.Setup(world.m_nShotSerial++, world.Hero(), kShotKindSword, block, spawn);
   AddShot(world, sword);
   spawn.nX = 10 * 32 + 64, spawn.nY = 16 * 32 + 8;  // inside the ceiling row
   cShot shot;
-  shot.Setup(world.m_nNextShotKey++, world.Hero(), kShotKindShot, block, spawn);
+  shot.Setup(world.m_nShotSerial++, world.Hero(), kShotKindShot, block, spawn);
   AddShot(world, shot);
-  ASSERT_EQ(world.m_Shots.size(), 2u);
+  ASSERT_EQ(world.m_ShotList.size(), 2u);
 
   EXPECT_EQ(StepSubStep(world, 2), kStepGoOn);
-  ASSERT_EQ(world.m_Shots.size(), 1u);
-  EXPECT_EQ(world.m_Shots.front().bIsShot, 0);
-  EXPECT_EQ(world.m_Shots.front().HitsMap(), 1) << "the swing does overlap the ceiling";
-  world.m_Shots.clear();
+  ASSERT_EQ(world.m_ShotList.size(), 1u);
+  EXPECT_EQ(world.m_ShotList.front().bIsShot, 0);
+  EXPECT_EQ(world.m_ShotList.front().HitsMap(), 1) << "the swing does overlap the ceiling";
+  world.m_ShotList.clear();
   for (auto& group : world.m_ShotGroups) group.clear();
 }
