@@ -126,13 +126,6 @@ void cWindow::Resize(int clientWidth, int clientHeight) {
   RecalcClientArea();
 }
 
-void cWindow::CenterOnDesktop() {
-  const RECT desktop = WorkArea();
-  RECT window;
-  GetWindowRect(m_hWnd, &window);
-  Move(desktop.left + (Width(desktop) - Width(window)) / 2, desktop.top + (Height(desktop) - Height(window)) / 2);
-}
-
 void cWindow::AddStyle(DWORD bits) {
   SetWindowLongPtrA(m_hWnd, GWL_STYLE, static_cast<LONG_PTR>(GetWindowLongPtrA(m_hWnd, GWL_STYLE) | bits));
   m_dwStyle = static_cast<DWORD>(GetWindowLongPtrA(m_hWnd, GWL_STYLE));
@@ -318,9 +311,7 @@ void ForEachWindow(cWindowRegistry& registry, F f) {
 
 }  // namespace
 
-void cWindowRegistry::AddWindow(cWindow* window) { m_Windows.push_back(window); }
 void cWindowRegistry::AddDialog(cWindow* dialog) { m_Dialogs.push_back(dialog); }
-bool cWindowRegistry::RemoveWindow(cWindow* window) { return RemoveFrom(m_Windows, window); }
 bool cWindowRegistry::RemoveDialog(cWindow* dialog) { return RemoveFrom(m_Dialogs, dialog); }
 
 void cWindowRegistry::ShowAll(int show) {

@@ -231,14 +231,6 @@ void OfferRegistration(const std::type_info* type, std::int32_t version, const s
 
 }  // namespace
 
-const cFieldDesc& FieldDescAt(const std::vector<cFieldDesc>& list, int index) {
-  return CheckedAt(list, index);
-}
-
-const cStringDesc& StringDescAt(const std::vector<cStringDesc>& list, int index) {
-  return CheckedAt(list, index);
-}
-
 DataFile DataFile::ForReading(std::string bytes, std::int32_t version) {
   DataFile f;
   f.m_bytes = std::move(bytes);

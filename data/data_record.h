@@ -53,10 +53,6 @@ struct cStringDesc {
   std::string* pointer = nullptr;
 };
 
-// Checked access to a record's descriptor lists.
-const cFieldDesc& FieldDescAt(const std::vector<cFieldDesc>& list, int index);
-const cStringDesc& StringDescAt(const std::vector<cStringDesc>& list, int index);
-
 // An open data file. Reading works on the whole file in memory, so every count
 // is checked against what is left before anything is allocated; a file that
 // ends too early or holds an impossible count is marked broken. Writing

@@ -71,7 +71,6 @@ class cSwordTypeDef : public cDataRecord {
   void Write(DataFile& file) override;
 
   bool FileGamePath(std::string& out) const { return ResourceGamePath(strFile, out); }
-  bool File2GamePath(std::string& out) const { return ResourceGamePath(strFile2, out); }
 };
 
 class cEffectFrame : public cDataRecord {

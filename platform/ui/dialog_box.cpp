@@ -278,12 +278,6 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
 
 void SetDialogTurnHook(std::function<void(HWND dialog)> hook) { The().turnHook = std::move(hook); }
 
-BOOL MapDialogRect(HWND dialog, RECT* rect) {
-  if (!Find(dialog) || !rect) return FALSE;
-  *rect = RECT{DuToPxX(rect->left), DuToPxY(rect->top), DuToPxX(rect->right), DuToPxY(rect->bottom)};
-  return TRUE;
-}
-
 HWND GetDlgItem(HWND dialog, int id) {
   Dialog* d = DialogOf(dialog);
   if (!d) return nullptr;
@@ -345,11 +339,6 @@ BOOL EnableWindow(HWND window, BOOL enable) {
   return wasDisabled;
 }
 
-BOOL IsWindowEnabled(HWND window) {
-  const Window* w = Find(window);
-  return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
-}
-
 BOOL ShowWindow(HWND window, int command) {
   Window* w = Find(window);
   if (!w) return FALSE;
@@ -360,11 +349,6 @@ BOOL ShowWindow(HWND window, int command) {
     w->style |= WS_VISIBLE;
   MarkDirty(window);
   return wasVisible;
-}
-
-BOOL IsWindowVisible(HWND window) {
-  const Window* w = Find(window);
-  return w && (w->style & WS_VISIBLE) ? TRUE : FALSE;
 }
 
 HWND SetFocus(HWND window) {
@@ -383,10 +367,4 @@ HWND GetFocus() {
 HWND GetActiveWindow() {
   Dialog* d = TopDialog();
   return d ? d->hwnd : nullptr;
-}
-
-HWND GetParent(HWND window) {
-  const Window* w = Find(window);
-  if (!w) return nullptr;
-  return w->isDialog ? w->parent : w->dialog;
 }

@@ -158,9 +158,6 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, const char* templateName, HWND paren
                         LPARAM initParam);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 
-// Dialog units to pixels for that dialog's font.
-BOOL MapDialogRect(HWND dialog, RECT* rect);
-
 HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND control);
 UINT GetDlgItemTextA(HWND dialog, int id, char* buffer, int size);
@@ -171,14 +168,11 @@ BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 
 BOOL EnableWindow(HWND window, BOOL enable);
-BOOL IsWindowEnabled(HWND window);
 BOOL ShowWindow(HWND window, int command);  // SW_HIDE 0, SW_SHOW 5
 constexpr int SW_HIDE = 0;
-BOOL IsWindowVisible(HWND window);
 HWND SetFocus(HWND window);
 HWND GetFocus();
 HWND GetActiveWindow();
-HWND GetParent(HWND window);
 
 // Screen coordinates: the desktop's for a dialog in its own window; the
 // main window's client area counts as the screen while it is full screen.

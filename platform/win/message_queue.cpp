@@ -309,21 +309,6 @@ BOOL IsWindow(HWND window) {
   return r.windows.count(KeyOf(window)) ? TRUE : FALSE;
 }
 
-void* GetWindowUserData(HWND window) {
-  Registry& r = TheRegistry();
-  std::lock_guard lock(r.mutex);
-  auto it = r.windows.find(KeyOf(window));
-  return it == r.windows.end() ? nullptr : it->second.userData;
-}
-
-DWORD GetWindowThreadProcessId(HWND window, DWORD* processId) {
-  Registry& r = TheRegistry();
-  if (processId) *processId = 0;
-  std::lock_guard lock(r.mutex);
-  auto it = r.windows.find(KeyOf(window));
-  return it == r.windows.end() ? 0 : it->second.owner;
-}
-
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Registry& r = TheRegistry();
   std::shared_ptr<ThreadQueue> q;

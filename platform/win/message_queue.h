@@ -28,8 +28,6 @@ HWND CreateWindowHandle(WNDPROC procedure, void* userData);
 // is dead: sends still waiting for it get 0, later posts and sends fail.
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
-void* GetWindowUserData(HWND window);
-DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);
 
 // A null window posts to the calling thread's queue.
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

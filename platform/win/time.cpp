@@ -20,8 +20,6 @@ DWORD timeGetTime() {
   return RealMilliseconds();
 }
 
-DWORD GetTickCount() { return timeGetTime(); }
-
 UINT timeBeginPeriod(UINT period) { return period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR; }
 UINT timeEndPeriod(UINT period) { return period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR; }
 

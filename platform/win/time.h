@@ -10,7 +10,6 @@ constexpr UINT TIMERR_NOCANDO = 97;
 
 // Milliseconds since an arbitrary start, in 32 bits: wraps every 2^32 ms.
 DWORD timeGetTime();
-DWORD GetTickCount();
 // Linux sleeps with a fine resolution already; the calls only check their
 // argument and pair up.
 UINT timeBeginPeriod(UINT period);
