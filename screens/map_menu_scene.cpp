@@ -217,10 +217,7 @@ void cMapMenuScene::SaveSlotList() {
   }
   if (Cancelled()) {
     PlaySystemSound(kSoundCancel);
-    CloseLevel();
-    nState = kStateMenu;
-    nSubState = 0;
-    return;
+    return ReturnToMenu();
   }
   DrawSlotScreen();
   DrawCursorAt(g_MenuCursor.Current());
@@ -294,10 +291,7 @@ void cMapMenuScene::AutoSaveQuestion() {
     } else if (decided) {
       g_SaveData.bAutoSave = 0;
     }
-    CloseLevel();
-    nSubState = 0;
-    nState = kStateMenu;
-    return;
+    return ReturnToMenu();
   }
   FillScreen();
   DrawQuestion(kTextAutoSaveOn, kAutoSaveQuestionY);
@@ -308,13 +302,17 @@ void cMapMenuScene::AutoSaveMessage() {
   const bool decided = Decided();
   if (decided || Cancelled()) {
     PlaySystemSound(decided ? kSoundDecide : kSoundCancel);
-    CloseLevel();
-    nSubState = 0;
-    nState = kStateMenu;
-    return;
+    return ReturnToMenu();
   }
   FillScreen();
   DrawMenuTexts(GetMenuCenterX(kScreenCentre, kTextNoSlot, 1, false), kNoSlotMessageY, kTextNoSlot, 1, false);
+}
+
+// Leaves a sub-menu: its cursor level goes, the menu keeps its row.
+void cMapMenuScene::ReturnToMenu() {
+  CloseLevel();
+  nSubState = 0;
+  nState = kStateMenu;
 }
 
 void cMapMenuScene::BackToMap() {
@@ -338,10 +336,7 @@ void cMapMenuScene::QuitToTitle() {
   }
   if (decided || Cancelled()) {
     PlaySystemSound(decided ? kSoundDecide : kSoundCancel);
-    CloseLevel();
-    nSubState = 0;
-    nState = kStateMenu;
-    return;
+    return ReturnToMenu();
   }
   FillScreen();
   DrawQuestion(kTextQuit, kQuitQuestionY);

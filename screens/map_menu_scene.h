@@ -55,6 +55,7 @@ class cMapMenuScene : public cMenuScene {
   void SaveQuestion();
   void AutoSaveQuestion();
   void AutoSaveMessage();
+  void ReturnToMenu();
   void DrawSlotScreen();
 
   std::array<PALETTEENTRY, 256> m_FadeWork{};
