@@ -135,17 +135,8 @@ using Procedure = DialogProcedure<cFileSelectDialog>;
 cFileSelectDialog::cFileSelectDialog(const cParentWindow& parent, int createdFromResource, cWindowRegistry* registry,
                                      std::string& path, int mode)
     : m_strPath(path), m_nMode(mode) {
-  Procedure::Current() = this;
   Init(IDD_FILESELECT, parent, createdFromResource, registry, Procedure::Proc);
   SetGeometry(0, 0, 100, 100, 640, 480, 0, 0, 0, 0, 0, 0);
-}
-
-cFileSelectDialog::~cFileSelectDialog() {
-  if (Procedure::Current() == this) Procedure::Current() = nullptr;
-}
-
-int cFileSelectDialog::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return StandardDialogMessage(window, message, wParam, lParam);
 }
 
 int cFileSelectDialog::RunCommonDialog() {

@@ -52,13 +52,11 @@ std::vector<std::string> ChosenPaths(const char* buffer, int bufferSize);
 // mode with itself as owner, puts the chosen path into the caller's string
 // (in mode 2 the string holds the proposed name on entry) and ends with 1
 // when a file was chosen, else 0.
-class cFileSelectDialog : public cDialog {
+class cFileSelectDialog : public cSingleDialog<cFileSelectDialog> {
  public:
   cFileSelectDialog(const cParentWindow& parent, int createdFromResource, cWindowRegistry* registry, std::string& path,
                     int mode);
-  ~cFileSelectDialog() override;
 
-  int OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   int OnInitDialog(WPARAM wParam, LPARAM lParam) override;
 
  private:

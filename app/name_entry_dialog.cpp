@@ -28,21 +28,12 @@ std::vector<cTextBind> NameEntryBindings(int menuType, std::string* playName) {
 cNameEntryDialog::cNameEntryDialog(const cParentWindow& parent, cWindowRegistry* registry, bool windowed,
                                    std::vector<cTextBind> bindings)
     : m_Bindings(std::move(bindings)) {
-  Procedure::Current() = this;
   Init(IDD_NAMEENTRY, parent, 1, registry, Procedure::Proc);
   SetGeometry(0, 0, 100, 100, 640, 480, 0, 0, 0, 0, 0, 0);
   const int x = windowed ? parent.nX + 240 : 240;
   const int y = windowed ? parent.nY + 220 : 220;
   SetWantedPosition(x, y);
   SetCursorPos(x + 80, y + 65);
-}
-
-cNameEntryDialog::~cNameEntryDialog() {
-  if (Procedure::Current() == this) Procedure::Current() = nullptr;
-}
-
-int cNameEntryDialog::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return StandardDialogMessage(window, message, wParam, lParam);
 }
 
 int cNameEntryDialog::OnInitDialog(WPARAM wParam, LPARAM lParam) {

@@ -13,15 +13,13 @@
 // (`playName`), else none.
 std::vector<cTextBind> NameEntryBindings(int menuType, std::string* playName);
 
-class cNameEntryDialog : public cDialog {
+class cNameEntryDialog : public cSingleDialog<cNameEntryDialog> {
  public:
   // `windowed`: the window mode in effect; in full screen the dialog sits at
   // (240, 220) of the screen, in a window that far into the main window.
   cNameEntryDialog(const cParentWindow& parent, cWindowRegistry* registry, bool windowed,
                    std::vector<cTextBind> bindings);
-  ~cNameEntryDialog() override;
 
-  int OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   int OnInitDialog(WPARAM wParam, LPARAM lParam) override;
   void OnCommand(WPARAM wParam, LPARAM lParam) override;
 

@@ -19,21 +19,12 @@ cStartDialog::cStartDialog(const cParentWindow& parent, cWindowRegistry* registr
       m_Direct3D(&boot.nDrawMode, kDrawDirect3D),
       m_DirectDraw(&boot.nDrawMode, kDrawDirectDraw),
       m_NoAsk(&boot.bNoAsk) {
-  Procedure::Current() = this;
   Init(IDD_START, parent, 1, registry, Procedure::Proc);
   SetGeometry(0, 0, 100, 100, 640, 480, 0, 0, 0, 0, 0, 0);
   const int x = parent.nX + 320 - 187;
   const int y = parent.nY + 240 - 136;
   SetWantedPosition(x, y);
   SetCursorPos(static_cast<int>(x + 181.9), static_cast<int>(y + 198.9));
-}
-
-cStartDialog::~cStartDialog() {
-  if (Procedure::Current() == this) Procedure::Current() = nullptr;
-}
-
-int cStartDialog::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return StandardDialogMessage(window, message, wParam, lParam);
 }
 
 int cStartDialog::OnInitDialog(WPARAM wParam, LPARAM lParam) {

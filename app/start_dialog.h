@@ -4,14 +4,12 @@
 #include "app/window.h"
 #include "data/boot_data.h"
 
-class cStartDialog : public cDialog {
+class cStartDialog : public cSingleDialog<cStartDialog> {
  public:
   // Placed so that its centre falls on the centre of the 640 × 480 main
   // window at `parent`'s position; the cursor is put on the start button.
   cStartDialog(const cParentWindow& parent, cWindowRegistry* registry, cBootData& boot = g_BootData);
-  ~cStartDialog() override;
 
-  int OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   int OnInitDialog(WPARAM wParam, LPARAM lParam) override;
   void OnCommand(WPARAM wParam, LPARAM lParam) override;
 

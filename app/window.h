@@ -78,7 +78,6 @@ class cWindow {
   void Layout();
   void Move(int x, int y);
   void Resize(int clientWidth, int clientHeight);
-  void CenterOnDesktop();
   void AddStyle(DWORD bits);
   void RemoveStyle(DWORD bits);
   void PlaceWindow();
@@ -206,16 +205,35 @@ class cDialog : public cWindow {
 
 // The procedure given to the system for dialog class T: forwards to the
 // class's current instance, so only one dialog of a class exists at a time.
-// The class's constructor sets Current(), its destructor clears it.
+// The instance sets Current() as it is made and clears it as it goes
+// (cSingleDialog does both).
 template <class T>
 struct DialogProcedure {
-  static T*& Current() {
-    static T* current = nullptr;
+  static cDialog*& Current() {
+    static cDialog* current = nullptr;
     return current;
   }
   static INT_PTR Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    T* dialog = Current();
+    cDialog* dialog = Current();
     return dialog ? dialog->OnMessage(window, message, wParam, lParam) : FALSE;
+  }
+};
+
+// The base of the program's dialog classes: the instance is the current one
+// of DialogProcedure<T> while it lives, and its messages take the standard
+// dialog processing.
+template <class T>
+class cSingleDialog : public cDialog {
+ public:
+  cSingleDialog() { DialogProcedure<T>::Current() = this; }
+  ~cSingleDialog() override {
+    if (DialogProcedure<T>::Current() == this) DialogProcedure<T>::Current() = nullptr;
+  }
+  cSingleDialog(const cSingleDialog&) = delete;
+  cSingleDialog& operator=(const cSingleDialog&) = delete;
+
+  int OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+    return StandardDialogMessage(window, message, wParam, lParam);
   }
 };
 
@@ -223,9 +241,7 @@ struct DialogProcedure {
 // enter the dialog list when initialised and leave it when destroyed.
 class cWindowRegistry {
  public:
-  void AddWindow(cWindow* window);
   void AddDialog(cWindow* dialog);
-  bool RemoveWindow(cWindow* window);
   bool RemoveDialog(cWindow* dialog);
   void ShowAll(int show);
   void EnableAll(int enable);
