@@ -65,9 +65,6 @@ void cBlockData::RegisterFields(std::int32_t) {
   AddStringField(strName);
 }
 
-void cBlockData::Read(DataFile& file) { Read(file, DefContextFor(nullptr)); }
-void cBlockData::Write(DataFile& file) { Write(file, DefContextFor(nullptr)); }
-
 void cBlockData::Read(DataFile& file, const DefContext& ctx) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;

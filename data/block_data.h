@@ -189,7 +189,18 @@ void WriteDefinitions(std::vector<T>& list, DataFile& file, const DefContext& ct
   for (T& d : list) d.Write(file, ctx);
 }
 
-class cBlockData : public cDataRecord {
+// The base of the three definition types. Read and Write as a plain record
+// resolve references against the common palette alone. T provides the forms
+// that take the palettes (LoadDefinitions and WriteDefinitions call them),
+// SetDefaults, Validate and ApplyInheritance.
+template <class T>
+class cDefinition : public cDataRecord {
+ public:
+  void Read(DataFile& file) override { static_cast<T&>(*this).Read(file, DefContextFor(nullptr)); }
+  void Write(DataFile& file) override { static_cast<T&>(*this).Write(file, DefContextFor(nullptr)); }
+};
+
+class cBlockData : public cDefinition<cBlockData> {
  public:
   static constexpr int kGroupCount = 11;
   // Stored size in the 32-bit layout: record base 36, column/row 4, template 4,
@@ -228,8 +239,8 @@ class cBlockData : public cDataRecord {
   // defaults, eleven clear flags. Position and conditions are kept.
   void SetDefaults();
   void RegisterFields(std::int32_t version) override;
-  void Read(DataFile& file) override;
-  void Write(DataFile& file) override;
+  using cDefinition::Read;
+  using cDefinition::Write;
   void Read(DataFile& file, const DefContext& ctx);
   void Write(DataFile& file, const DefContext& ctx);
 

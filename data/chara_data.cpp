@@ -223,9 +223,6 @@ void cCharaData::RegisterFields(std::int32_t v) {
   AddByte(&nWakeMode);
 }
 
-void cCharaData::Read(DataFile& file) { Read(file, DefContextFor(nullptr)); }
-void cCharaData::Write(DataFile& file) { Write(file, DefContextFor(nullptr)); }
-
 void cCharaData::Read(DataFile& file, const DefContext& ctx) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;

@@ -17,7 +17,7 @@
 #include "data/condition.h"
 #include "data/flow_data.h"
 
-class cCharaData : public cDataRecord {
+class cCharaData : public cDefinition<cCharaData> {
  public:
   static constexpr int kGroupCount = 37;
   // Stored size in the 32-bit layout: record base 36, position and placement 8,
@@ -92,8 +92,8 @@ class cCharaData : public cDataRecord {
   // defaults, 37 clear flags. Position and lists are kept.
   void SetDefaults();
   void RegisterFields(std::int32_t version) override;
-  void Read(DataFile& file) override;
-  void Write(DataFile& file) override;
+  using cDefinition::Read;
+  using cDefinition::Write;
   void Read(DataFile& file, const DefContext& ctx);
   void Write(DataFile& file, const DefContext& ctx);
 

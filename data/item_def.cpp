@@ -57,9 +57,6 @@ void cItemDef::RegisterFields(std::int32_t) {
   AddStringField(strName);
 }
 
-void cItemDef::Read(DataFile& file) { Read(file, DefContextFor(nullptr)); }
-void cItemDef::Write(DataFile& file) { Write(file, DefContextFor(nullptr)); }
-
 void cItemDef::Read(DataFile& file, const DefContext& ctx) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;

@@ -17,7 +17,7 @@
 #include "data/condition.h"
 #include "data/flow_data.h"
 
-class cItemDef : public cDataRecord {
+class cItemDef : public cDefinition<cItemDef> {
  public:
   static constexpr int kGroupCount = 13;
   // Stored size in the 32-bit layout: record base 36, position 4, template 4,
@@ -54,8 +54,8 @@ class cItemDef : public cDataRecord {
   // flags. Position and lists are kept.
   void SetDefaults();
   void RegisterFields(std::int32_t version) override;
-  void Read(DataFile& file) override;
-  void Write(DataFile& file) override;
+  using cDefinition::Read;
+  using cDefinition::Write;
   void Read(DataFile& file, const DefContext& ctx);
   void Write(DataFile& file, const DefContext& ctx);
 
