@@ -136,8 +136,6 @@ void AudioMix(float* out, int frames) {
   for (IAudioStream* stream : output.streams) stream->Render(out, frames);
 }
 
-bool AudioDeviceIsOpen() { return AudioSampleRate() != 0; }
-
 int AudioSampleRate() { return Output().nRate.load(); }
 
 void AudioAddStream(IAudioStream* stream) {

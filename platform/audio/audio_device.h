@@ -13,7 +13,6 @@ void AudioCloseDevice();
 // but SDL's drain of the device (two buffers' time) goes on behind it, and
 // the next open or close waits for it.
 void AudioCloseDeviceInBackground();
-bool AudioDeviceIsOpen();
 // One pull of every added stream, as the device's callback makes it: `out`
 // (two floats a frame) zeroed, then each stream's Render. Tests and fuzzing
 // drive the mix with it while no device is open.
