@@ -62,13 +62,18 @@ class DefaultPictures : public testing::TestWithParam<TestBackEnd> {
   ScopedGameFolder folder;
 };
 
-TEST_P(DefaultPictures, ThePlaySceneLoadsEveryRowWithoutABox) {
-  ASSERT_TRUE(StartTestBackEnd(GetParam()));
-  const std::vector<int> rows = PlaySceneRows();
+// The rows load, and no message box tells of a picture that failed.
+void ExpectRowsLoadWithoutABox(const std::vector<int>& rows) {
   testing::internal::CaptureStderr();
   EXPECT_TRUE(DDLoadSurfaces(g_SD.data(), rows, static_cast<int>(rows.size())));
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.find("MessageBox"), std::string::npos) << err;
+}
+
+TEST_P(DefaultPictures, ThePlaySceneLoadsEveryRowWithoutABox) {
+  ASSERT_TRUE(StartTestBackEnd(GetParam()));
+  const std::vector<int> rows = PlaySceneRows();
+  ExpectRowsLoadWithoutABox(rows);
   // The sizes the cell lookups count on.
   const struct {
     int row, width, height;
@@ -103,10 +108,7 @@ TEST_P(DefaultPictures, TheMenusLoadTheirPicturesWithoutABox) {
   EXPECT_EQ(map.bMapPicture, 1);
   EXPECT_EQ(map.strTitle, g_SurfaceInfo[54].strPath);
   const std::vector<int> rows = {45, 47, 48, 49, 50, 52, 53, 54};
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(DDLoadSurfaces(g_SD.data(), rows, static_cast<int>(rows.size())));
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err.find("MessageBox"), std::string::npos) << err;
+  ExpectRowsLoadWithoutABox(rows);
   const struct {
     int row, width, height;
   } sizes[] = {
