@@ -32,12 +32,15 @@
 #include "gfx/display_report.h"
 #include "gfx/font.h"
 #include "gfx/surface_create.h"
+#include "gfx/surface_numbers.h"
 #include "gfx/tint.h"
+#include "platform/video/screen_geometry.h"
 #include "platform/video/video.h"
 #include "platform/win/crt_random.h"
 #include "platform/win/file_system.h"
 #include "platform/win/time.h"
 #include "screens/ranking_draw.h"
+#include "screens/scene_types.h"
 #include "world/chara_draw.h"
 #include "screens/scene_manager.h"
 #include "screens/screen_effects.h"
@@ -57,7 +60,6 @@ constexpr int kDesktopBpp = 32;
 constexpr int kStageExtension = 1;  // "lvl9"
 constexpr int kPlayModeFree = 2;
 constexpr int kMenuFreePlay = 3;
-constexpr int kScenePlay = 4;
 
 const char* const kBadModeText = "画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！";
 const char* const kBadWindowDepthText =
@@ -161,7 +163,7 @@ bool StartTestPlay() {
   scenes.nModeFlag = 1;
   scenes.nMenuType = kMenuFreePlay;
   scenes.nScene = kScenePlay;
-  scenes.nPrevScene = 0;
+  scenes.nPrevScene = kSceneTitle;
   return true;
 }
 
@@ -244,7 +246,7 @@ bool StartBackEnd(int& showCommand) {
   g_SceneManager.bVideoStretch = ini.DD_VideoStretch;
   g_nScreenBpp = ini.Bpp;
   auto init = [&] {
-    return DDInit(ini.Direct3D, g_hWnd, 640, 480, g_nScreenBpp, vsync, g_bWindowed, 1, 60, vsync,
+    return DDInit(ini.Direct3D, g_hWnd, kScreenWidth, kScreenHeight, g_nScreenBpp, vsync, g_bWindowed, 1, 60, vsync,
                   g_SD.data(), g_SurfaceInfo.data(), kFixedSurfaceCount, 0);
   };
   bool started = init();
@@ -268,7 +270,7 @@ bool StartBackEnd(int& showCommand) {
 // The game palette and the transparent colour. The DirectDraw back end makes
 // a palette at every depth, so this runs for every back end.
 bool LoadPaletteAndTransparentColour() {
-  const char* palettePath = g_SurfaceInfo[0].strPath.c_str();
+  const char* palettePath = g_SurfaceInfo[kSurfPalette].strPath.c_str();
   if (!DDLoadPaletteFromFile(g_Palette, palettePath, g_bWindowed)) {
     ErrorLogPutBox("DDLoadPaletteFromFile失敗");
     return false;

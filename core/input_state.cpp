@@ -8,6 +8,7 @@
 #include "core/checked_access.h"
 #include "core/key_config.h"
 #include "platform/input/input_devices.h"
+#include "platform/input/joystick_limits.h"
 
 std::vector<cInputState> g_Input(1);
 
@@ -255,9 +256,9 @@ int cInputState::PollJoystick(int joystick, int flags, int retryFrames) {
 int cInputState::PollInputDevices(int players, int retryFrames) {
   const cKeyConfig& config = g_KeyConfig;
   if (!config.bUseConfig) return 0;
-  const int joystickCount = std::clamp(config.nJoystickCount, 0, cKeyConfig::kMaxJoysticks);
-  std::array<JOYINFOEX, cKeyConfig::kMaxJoysticks> infos{};
-  std::array<bool, cKeyConfig::kMaxJoysticks> read{};
+  const int joystickCount = std::clamp(config.nJoystickCount, 0, kMaxJoysticks);
+  std::array<JOYINFOEX, kMaxJoysticks> infos{};
+  std::array<bool, kMaxJoysticks> read{};
   for (int j = 0; j < joystickCount; ++j) read[j] = ReadJoystick(j, infos[j], retryFrames);
   // An entry no device has is never held.
   auto held = [&](const cKeyConfigEntry& e) {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/input/joystick_limits.h"
+
 struct JOYINFOEX;
 
 struct InputRun {
@@ -42,7 +44,6 @@ struct cInputState {
 
   static constexpr int kButtonCount = 8;
   static constexpr int kHistoryLength = 32;
-  static constexpr int kMaxJoysticks = 16;
 
   // One entry of a history ring: a value and the frames it has lasted.
   struct HistoryEntry {

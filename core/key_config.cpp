@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "platform/input/joystick_limits.h"
 #include "platform/input/virtual_keys.h"
 #include "platform/win/file_system.h"
 
@@ -65,8 +66,9 @@ const char* EntryFault(const cKeyConfigEntry& e, std::int32_t joysticks) {
 // Why the configuration cannot be used, or null.
 const char* ConfigFault(const cKeyConfig& c, int& entry) {
   entry = -1;
-  if (c.nEntryCount < cKeyConfig::kMinEntries || c.nEntryCount > cKeyConfig::kMaxEntries) return "an entry count outside 4..12";
-  if (c.nJoystickCount < 0 || c.nJoystickCount > cKeyConfig::kMaxJoysticks) return "a joystick count outside 0..16";
+  if (c.nEntryCount < cKeyConfig::kMinEntries || c.nEntryCount > cKeyConfig::kMaxEntries)
+    return "an entry count outside 4..12";
+  if (c.nJoystickCount < 0 || c.nJoystickCount > kMaxJoysticks) return "a joystick count outside 0..16";
   if (c.bUseConfig != 0 && c.bUseConfig != 1) return "a use flag other than 0 or 1";
   for (entry = 0; entry < c.nEntryCount; ++entry)
     if (const char* fault = EntryFault(c.entries[static_cast<std::size_t>(entry)], c.nJoystickCount)) return fault;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/input/joystick_limits.h"
+
 struct cKeyConfigEntry {
   std::int32_t nDevice = 0;  // 0..7 a joystick, 8 the keyboard
   std::uint16_t wCode = 0;   // virtual key, axis code or joystick button mask
@@ -18,7 +20,6 @@ struct cKeyConfig {
   static constexpr int kStoredSize = 108;
   static constexpr int kMaxEntries = 12;  // left, right, up, down, buttons 1..8
   static constexpr int kMinEntries = 4;
-  static constexpr int kMaxJoysticks = 16;
   static constexpr std::int32_t kKeyboard = 8;
   // Joystick axis codes: X at most 10000, X at least 55535, Y likewise.
   static constexpr std::uint16_t kAxisLeft = 256, kAxisRight = 512, kAxisUp = 1024, kAxisDown = 2048;

@@ -14,6 +14,8 @@
 #include "data/command_params.h"
 #include "data/flow_data.h"
 #include "data/system_data.h"
+#include "platform/video/screen_geometry.h"
+#include "world/cell_size.h"
 #include "world/chara_base.h"
 #include "world/fire.h"
 #include "world/world.h"
@@ -36,7 +38,6 @@ constexpr double kTurnEpsilon = 1e-8;
 // Basic animations of a character moved by a command.
 constexpr int kAnimeWalkMove = 1;  // 立ち移動
 constexpr int kAnimeFlyMove = 3;   // 飛行移動
-constexpr int kBlockShift = 5;
 // The view's edge band the screen-out avoiding reacts in.
 constexpr int kEdgeBand = 32;
 
@@ -152,7 +153,7 @@ void TurnBack(cCharaBase& chara, cFlowCmdRun& run) {
 // Ground under one probe only is a ledge: the character faces the ground.
 void TurnAtLedge(cCharaBase& chara, cFlowCmdRun& run) {
   World& world = GetWorld();
-  const int row = std::min(DoubleToInt32(chara.dY2 + 1.1) >> kBlockShift, world.m_ScrollY.nSize - 1);
+  const int row = std::min(DoubleToInt32(chara.dY2 + 1.1) >> kCellShift, world.m_ScrollY.nSize - 1);
   const bool left = world.HitAttrAt(chara.nBlkX1, row, chara.nGroup) != 0;
   const bool right = world.HitAttrAt(chara.nBlkX2, row, chara.nGroup) != 0;
   const bool plain = CurrentMoveSwitches().bTurnIgnoresSpeedSign || run.dSpeed >= 0;
@@ -354,8 +355,8 @@ int MoveAngle(const cCharaBase& chara, const cFlowCmdRun& run) {
 void MoveTargetOffset(const cCharaBase& chara, cFlowCmdRun& run) {
   const cEdMove* move = MoveBlock(run);
   if (!move) return;
-  run.nOffsetX = move->nTargetX_bl * 32 + move->nTargetX_dot;
-  run.nOffsetY = move->nTargetY_bl * 32 + move->nTargetY_dot;
+  run.nOffsetX = move->nTargetX_bl * kCell + move->nTargetX_dot;
+  run.nOffsetY = move->nTargetY_bl * kCell + move->nTargetY_dot;
   if (!DefinitionFacesRight(chara)) return;
   if (move->bMirrorX) run.nOffsetX = -run.nOffsetX;
   if (move->bMirrorY) run.nOffsetY = -run.nOffsetY;
@@ -408,8 +409,8 @@ void VelocityTowardTarget(const cCharaBase& chara, double& vx, double& vy, std::
       dy = offsetY;
       break;
     case 2:
-      dx = ax.nMargin * 32 + offsetX + 16 - cx;
-      dy = ay.nMargin * 32 + offsetY + 16 - cy;
+      dx = ax.nMargin * kCell + offsetX + kHalfCell - cx;
+      dy = ay.nMargin * kCell + offsetY + kHalfCell - cy;
       break;
     case 3:
       dx = offsetX + 16 + ax.dPos - cx;
@@ -463,8 +464,8 @@ void AvoidScreenOutStep(cCharaBase& chara, cFlowCmdRun& run, const cEdMove&) {
   SidesOf(OptionByFacing(run.nMoveByte, chara.bFacingRight != 0), sx, sy);
   const World& world = GetWorld();
   const cObjGeom& g = chara.geom;
-  const AvoidAxis ax{g.nScrX1, g.nScrX1 + g.nRectW, 640};
-  const AvoidAxis ay{g.nScrY1, g.nScrY1 + g.nRectH, 480};
+  const AvoidAxis ax{g.nScrX1, g.nScrX1 + g.nRectW, kScreenWidth};
+  const AvoidAxis ay{g.nScrY1, g.nScrY1 + g.nRectH, kScreenHeight};
   if (!world.m_ScrollX.IsMoving()) {
     run.dVX = AvoidStatic(sx, ax, run.dSpeed);
     run.dVY = AvoidStatic(sy, ay, run.dSpeed);

@@ -16,6 +16,7 @@
 #include "flow/command_slots.h"
 #include "flow/move_commands.h"
 #include "flow/width_math.h"
+#include "world/cell_size.h"
 #include "world/chara.h"
 #include "world/player.h"
 #include "world/shot.h"
@@ -24,9 +25,6 @@
 namespace {
 
 constexpr double kK = 0.7071067811865476;  // 1 / sqrt(2)
-constexpr int kHbl = 16;
-constexpr int kBl = 32;
-
 
 cPlayer* Hero(World& world) { return world.m_Players.empty() ? nullptr : &world.Hero(); }
 bool IsPlayer(const cCharaBase& chara) { return dynamic_cast<const cPlayer*>(&chara) != nullptr; }
@@ -117,8 +115,8 @@ void WarpFromTarget(FlowEngine& engine, cCharaBase& c, const cCharaBase& t, cons
 enum CoordMode { kRelative = 0, kAbsolute = 1, kScreen = 2 };
 
 void WarpToPoint(World& world, cCharaBase& c, const cEdMove& b) {
-  int x = b.nTargetX_bl * kBl + b.nTargetX_dot;
-  int y = b.nTargetY_bl * kBl + b.nTargetY_dot;
+  int x = b.nTargetX_bl * kCell + b.nTargetX_dot;
+  int y = b.nTargetY_bl * kCell + b.nTargetY_dot;
   // By the current facing (the movement commands use the definition's).
   if (c.bFacingRight == 1) {
     if (b.bMirrorX) x = -x;
@@ -392,7 +390,7 @@ void ExecCmdWarp(FlowEngine& engine, cCharaBase& c, const cFlowCommand& command)
   const cEdMove& b = *command.pMove;
   ClearDrawHolds(c);
   const double saved[4] = {c.dX, c.dY, c.dX2, c.dY2};
-  const double d = WrapMul(b.nDistance + b.nDistanceAdd * c.nClone, kHbl);
+  const double d = WrapMul(b.nDistance + b.nDistanceAdd * c.nClone, kHalfCell);
   if (b.nSpecMode == kByDirection) {
     WarpByDirection(engine, c, b, d);
   } else if (b.nSpecMode >= kFromTarget1 && b.nSpecMode <= kFromTarget4) {

@@ -6,12 +6,13 @@
 
 #include "core/key_config.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/input/joystick_limits.h"
 
 namespace {
 
 bool Usable(const cKeyConfig& c) {
   if (c.nEntryCount < cKeyConfig::kMinEntries || c.nEntryCount > cKeyConfig::kMaxEntries) return false;
-  if (c.nJoystickCount < 0 || c.nJoystickCount > cKeyConfig::kMaxJoysticks) return false;
+  if (c.nJoystickCount < 0 || c.nJoystickCount > kMaxJoysticks) return false;
   return c.bUseConfig == 0 || c.bUseConfig == 1;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gfx/blit_flags.h"
 #include "gfx/device.h"
 #include "gfx/lock.h"
 #include "gfx/render.h"
@@ -232,7 +233,7 @@ void SoftwareCopy(DDSURFACEDATA& dst, int x, int y, int w, int h, DDSURFACEDATA&
   const SoftBlit blit{&dstLock, &srcLock, dst.nWidth, dst.nHeight, src.nWidth, src.nHeight,
                       x, y, w, h, sx, sy, sw, sh};
   const int sameSize = w == sw && h == sh;
-  const int keyed = flags == 1;
+  const int keyed = flags == kKeyed;
   if (dstLock.nBitsPerPixel == 32)
     kSoftCopy32[sameSize][keyed](blit);
   else if (dstLock.nBitsPerPixel == 16)
@@ -334,7 +335,7 @@ void BltSD(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA
   DDFlushPendingDraws();
   const RECT from = SourceRect(sx, sy, sw, sh);
   const RECT to = SourceRect(x, y, w, h);
-  dst->Blt(&to, src, &from, DDBLT_WAIT | (flags == 1 ? DDBLT_KEYSRC : 0), nullptr);
+  dst->Blt(&to, src, &from, DDBLT_WAIT | (flags == kKeyed ? DDBLT_KEYSRC : 0), nullptr);
 }
 
 void DDBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy,
@@ -351,7 +352,7 @@ void DDBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA
   DDFlushPendingDraws();
   const RECT from = SourceRect(sx, sy, sw, sh);
   dst->BltFast(static_cast<DWORD>(x), static_cast<DWORD>(y), src, &from,
-               (flags == 1 ? DDBLTFAST_SRCCOLORKEY : DDBLTFAST_NOCOLORKEY) | DDBLTFAST_WAIT);
+               (flags == kKeyed ? DDBLTFAST_SRCCOLORKEY : DDBLTFAST_NOCOLORKEY) | DDBLTFAST_WAIT);
 }
 
 void DDStretchBltState(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx,
@@ -390,7 +391,7 @@ void DDSetBlitStageStates(IDirect3DTexture9* texture, D3DTEXTUREOP colorOp, D3DT
 // transparent black into textures.
 void DDPreClearKeyed(const DDSURFACEDATA& target, const DDSURFACEDATA& source, DWORD flags, int x, int y, int w,
                      int h) {
-  if (flags != 0 || !source.lpDT || !source.lpDT->bColorKey) return;
+  if (flags != kOpaque || !source.lpDT || !source.lpDT->bColorKey) return;
   if (Depth() != 16 && Depth() != 32) return;
   // The device takes ARGB at both depths and converts it to the target.
   const DWORD value = &target == &BackBuffer ? lpDTCon->dwOpaqueTransmit : lpDTCon->dwClearValue;

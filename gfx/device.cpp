@@ -6,10 +6,12 @@
 #include "core/log.h"
 #include "core/timing.h"
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/display_report.h"
 #include "gfx/frame_pacing.h"
 #include "gfx/render.h"
 #include "gfx/surface_create.h"
+#include "platform/video/screen_geometry.h"
 #include "platform/win/message_box.h"
 #include "platform/win/thread.h"
 
@@ -19,8 +21,6 @@ namespace {
 
 // The video layer shows a 640 x 480 picture scaled into the window, so the
 // client area and the desktop are fixed.
-constexpr int kClientWidth = 640;
-constexpr int kClientHeight = 480;
 constexpr int kDesktopBpp = 32;
 
 // ---- Direct3D start ----
@@ -410,11 +410,11 @@ int DDInitFullScreen(HWND hWnd, int width, int height, int bpp, int backBuffers)
 }
 
 int DDInitWindow(HWND hWnd) {
-  SetScreenSizes(kClientWidth, kClientHeight);
+  SetScreenSizes(kScreenWidth, kScreenHeight);
   if (const int code = CreateDirectDraw(hWnd, DDSCL_NORMAL)) return code;
   if (const int code = CreatePrimary(DDSCAPS_PRIMARYSURFACE, 0)) return code;
-  if (!DDCreateSurface(BackBuffer, kClientWidth, kClientHeight, 0, 0, 0, 0, 0)) return CREATESURFACE_ERR;
-  if (!DDCreateSurface(DDWorkSD, kClientWidth, kClientHeight, 0, 1, 0, 0, 0)) return CREATESURFACE_ERR;
+  if (!DDCreateSurface(BackBuffer, kScreenWidth, kScreenHeight, 0, 0, 0, 0, 0)) return CREATESURFACE_ERR;
+  if (!DDCreateSurface(DDWorkSD, kScreenWidth, kScreenHeight, 0, 1, 0, 0, 0)) return CREATESURFACE_ERR;
   if (const int code = CreateStartPalette(true)) return code;
   if (const int code = UsePaletteOrFormat(kDesktopBpp)) return code;
   return AttachClipper(hWnd);
@@ -499,7 +499,7 @@ void DDCopyBuffer(DDSURFACEDATA& destination, DDSURFACEDATA& source) {
   lpDTCon->dwDrawColor = 0xFFFFFFFFu;
   lpDTCon->dwColorOp = D3DTOP_MODULATE;
   lpDTCon->dwAlphaOp = D3DTOP_DISABLE;
-  BltSD(destination, 0, 0, source.nWidth, source.nHeight, source, 0, 0, source.nWidth, source.nHeight, 0);
+  BltSD(destination, 0, 0, source.nWidth, source.nHeight, source, 0, 0, source.nWidth, source.nHeight, kOpaque);
   lpDTCon->dwDrawColor = color;
   lpDTCon->dwColorOp = colorOp;
   lpDTCon->dwAlphaOp = alphaOp;

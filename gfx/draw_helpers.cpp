@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/render.h"
 #include "gfx/surface_create.h"
 
@@ -78,9 +79,8 @@ void DDFrame(DDSURFACEDATA& surface, int x, int y, int w, int h, int thickness, 
 
 void DDFramedBox(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int thickness,
                  DWORD paletteNumber) {
-  DDBlt(destination, x, y, w, h, source, 0, 0, 0);
-  DDFrame(destination, x - thickness, y - thickness, w + 2 * thickness, h + 2 * thickness, thickness,
-          paletteNumber);
+  DDBlt(destination, x, y, w, h, source, 0, 0, kOpaque);
+  DDFrame(destination, x - thickness, y - thickness, w + 2 * thickness, h + 2 * thickness, thickness, paletteNumber);
 }
 
 void DDDrawNumber(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& strip, int sx, int sy,

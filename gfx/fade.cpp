@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/device.h"
 #include "gfx/palette_effects.h"
 #include "gfx/render.h"
@@ -92,7 +93,7 @@ bool FadeStep(double (&angles)[2], const FadeCourse& course, double step, bool r
   double& theta = angles[lpDTCon ? 0 : 1];
   // The picture to fade is the back buffer as it was when the fade began.
   if (!lpDTCon && g_DDInitParams.nBpp != 8 && theta == course.from)
-    DDBlt(DDWorkSD, 0, 0, DDWorkSD.nWidth, DDWorkSD.nHeight, BackBuffer, 0, 0, 0);
+    DDBlt(DDWorkSD, 0, 0, DDWorkSD.nWidth, DDWorkSD.nHeight, BackBuffer, 0, 0, kOpaque);
   // A step that does not move (0, negative, not a number) would never end.
   if (reset || !(step > 0.0)) theta = course.to;
   if (lpDTCon) {

@@ -9,6 +9,7 @@
 #include "core/process.h"
 #include "core/text_util.h"
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/device.h"
 #include "gfx/draw_helpers.h"
 #include "gfx/render.h"
@@ -458,7 +459,7 @@ void cFont::DrawTextD3D(DDSURFACEDATA& destination, int x, int y, std::string_vi
     if (bracket.Open()) RenderText(Work, nullptr, 0, 0, d, x, y, text, overlay);
   }
   if (overlay) DrawPictureFont(Work, 0, 0, text);
-  DDBlt(*d, x, y, size.nWidth, size.nHeight, Work, 0, 0, 1);
+  DDBlt(*d, x, y, size.nWidth, size.nHeight, Work, 0, 0, kKeyed);
 }
 
 void cFont::DrawTextDD(DDSURFACEDATA& destination, int x, int y, std::string_view text, bool overlay) {
@@ -470,7 +471,7 @@ void cFont::DrawTextDD(DDSURFACEDATA& destination, int x, int y, std::string_vie
     if (!dc.Get()) return;
     RenderText(Work, dc.Get(), 0, 0, &destination, x, y, text, overlay);
   }
-  DDBlt(destination, x, y, size.nWidth, size.nHeight, Work, 0, 0, 1);
+  DDBlt(destination, x, y, size.nWidth, size.nHeight, Work, 0, 0, kKeyed);
   if (overlay) DrawPictureFont(destination, x, y, text);
 }
 
@@ -506,8 +507,9 @@ void cFont::RenderText(DDSURFACEDATA& target, HDC dc, int x, int y, DDSURFACEDAT
     }
     if (c != ' ' && !(IsPictureLetter(c) && pictureLetters)) {
       if (fast && atlasTarget && m_lpFastFont_Half)
-        m_lpFastFont_Half->DrawIndex(*atlasTarget, ax + px, ay + py + HalfAtlasLift(), c, 1);
-      else RenderGlyph(target, dc, x + px, y + py, character);
+        m_lpFastFont_Half->DrawIndex(*atlasTarget, ax + px, ay + py + HalfAtlasLift(), c, kKeyed);
+      else
+        RenderGlyph(target, dc, x + px, y + py, character);
     }
     px += nCellWidth;
   }
@@ -517,9 +519,9 @@ void cFont::RenderText(DDSURFACEDATA& target, HDC dc, int x, int y, DDSURFACEDAT
 void cFont::RenderFullWidth(DDSURFACEDATA& target, HDC dc, int gx, int gy, DDSURFACEDATA* atlasTarget, int ax,
                             int ay, std::string_view character) {
   cGlyphAtlas& atlas = *m_lpFastFont_FullAdd;
-  if (atlas.DrawCode(*atlasTarget, ax, ay, character, 1)) return;
+  if (atlas.DrawCode(*atlasTarget, ax, ay, character, kKeyed)) return;
   if (atlas.Add(character)) {
-    if (RenderIntoAtlas(atlas.vecGlyphs.back(), character)) atlas.DrawCode(*atlasTarget, ax, ay, character, 1);
+    if (RenderIntoAtlas(atlas.vecGlyphs.back(), character)) atlas.DrawCode(*atlasTarget, ax, ay, character, kKeyed);
     return;
   }
   RenderGlyph(target, dc, gx, gy, character);
@@ -587,7 +589,7 @@ void cFont::DrawPictureFont(DDSURFACEDATA& surface, int x, int y, std::string_vi
       continue;
     }
     if (n == 1 && IsPictureLetter(c))
-      DDBlt(surface, x + px, y + py, nCellWidth, nLineHeight, *lpPictureFont, nCellWidth * (c - 'a'), 0, 1);
+      DDBlt(surface, x + px, y + py, nCellWidth, nLineHeight, *lpPictureFont, nCellWidth * (c - 'a'), 0, kKeyed);
     px += nCellWidth;
   }
   FlushDrawQueue();

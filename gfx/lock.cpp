@@ -7,6 +7,7 @@
 #include "core/error_box.h"
 #include "core/log.h"
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/device.h"
 #include "gfx/surface_create.h"
 
@@ -236,7 +237,7 @@ void DrawDebugText(DDSURFACEDATA& destination, int x, int y, int cellWidth, int 
     }
     const auto byte = static_cast<unsigned char>(c);
     DDBlt(destination, x + offset, pen, cellWidth, cellHeight, font, (byte & 15) * cellWidth,
-          GlyphRow(byte) * cellHeight, 1);
+          GlyphRow(byte) * cellHeight, kKeyed);
     offset += cellWidth;
     if (offset >= g_DDInitParams.nWidth) {
       pen += cellHeight;

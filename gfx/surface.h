@@ -10,6 +10,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/ddraw/ddraw.h"
+#include "platform/video/screen_geometry.h"
 #include "platform/win/wintypes.h"
 
 enum DTMEMORYTYPE : std::int32_t {
@@ -134,8 +135,8 @@ struct DDCONTEXT {
 struct DDINITPARAMS {
   int bDirect3D = 0;
   HWND hWnd = nullptr;
-  int nWidth = 640;
-  int nHeight = 480;
+  int nWidth = kScreenWidth;
+  int nHeight = kScreenHeight;
   int nBpp = 0;
   int nBytesPerPixel = 0;
   int nWindowMode = 1;  // 0 full screen, 1 window

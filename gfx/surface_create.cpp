@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/process.h"
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/device.h"
 #include "gfx/lock.h"
 #include "gfx/render.h"
@@ -638,8 +639,8 @@ bool DDCreateMirror(DDSURFACEDATA& destination, DDSURFACEDATA& source, int mirro
   }
   const int cells = source.nWidth / mirrorWidth;
   for (int i = 0; i < cells; ++i)
-    BltSD(destination, i * mirrorWidth, 0, mirrorWidth, source.nHeight, source, (i + 1) * mirrorWidth, 0,
-          -mirrorWidth, source.nHeight, 0);
+    BltSD(destination, i * mirrorWidth, 0, mirrorWidth, source.nHeight, source, (i + 1) * mirrorWidth, 0, -mirrorWidth,
+          source.nHeight, kOpaque);
   return true;
 }
 

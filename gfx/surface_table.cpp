@@ -1,6 +1,8 @@
 #include <string>
 
 #include "gfx/surface.h"
+#include "gfx/surface_numbers.h"
+#include "platform/video/screen_geometry.h"
 
 DDINITPARAMS g_DDInitParams;
 DTCONTEXT* lpDTCon = nullptr;
@@ -83,10 +85,10 @@ constexpr SurfaceRow kPlainRows[] = {
     {62, "背景その8.bmp", 1, 0, 0, 1, 0},
     {63, "E", 1, 1, 0, 0, 0, 256, 960},
     {64, "E", 1, 1, 0, 0, 0, 256, 960},
-    {65, "E", 1, 1, 0, 0, 0, 640, 480},
-    {66, "E", 0, 1, 0, 0, 0, 640, 480},
-    {67, "E", 1, 0, 0, 0, 0, 640, 480},
-    {68, "E", 1, 1, 1, 0, 0, 640, 480},
+    {65, "E", 1, 1, 0, 0, 0, kScreenWidth, kScreenHeight},
+    {66, "E", 0, 1, 0, 0, 0, kScreenWidth, kScreenHeight},
+    {67, "E", 1, 0, 0, 0, 0, kScreenWidth, kScreenHeight},
+    {68, "E", 1, 1, 1, 0, 0, kScreenWidth, kScreenHeight},
     {69, "E", 1, 0, 0, 0, 0, 1024, 1024, DTMEMORYTYPE_VIDEO_NORT},
     {70, "E", 1, 1, 0, 0, 0, 1024, 1024, DTMEMORYTYPE_SYSTEM},
 };
@@ -145,10 +147,10 @@ void SetFontRows() {
     font.nCellWidth = kFontRows[i].nCellWidth;
     font.nLineHeight = kFontRows[i].nLineHeight;
     font.nTextColor = 241;
-    font.nBoxImage = 45;
+    font.nBoxImage = kSurfWindow;
     font.nFrameThickness = 1;
     font.nFrameColor = 240;
-    font.nPictureFont = 50;
+    font.nPictureFont = kSurfSymbol;
     font.nFastFontMode = kFontRows[i].nFastFontMode;
   }
 }

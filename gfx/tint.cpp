@@ -9,6 +9,7 @@
 #include "gfx/palette_effects.h"
 #include "gfx/pixel_rules.h"
 #include "gfx/surface_create.h"
+#include "gfx/surface_numbers.h"
 #include "platform/win/file_system.h"
 
 DDBLENDTABLE g_BlendTable{};
@@ -317,7 +318,7 @@ int LoadHbtPalette(int theme, std::array<PALETTEENTRY, 256>& savedPalette) {
     ErrorBoxF("%s の読み込みに失敗！", path.c_str());
     return 0;
   }
-  if (!DDLoadPaletteFromFile(g_Palette, g_SurfaceInfo[0].strPath.c_str(), g_DDInitParams.nWindowMode)) {
+  if (!DDLoadPaletteFromFile(g_Palette, g_SurfaceInfo[kSurfPalette].strPath.c_str(), g_DDInitParams.nWindowMode)) {
     ErrorLogPutBox("DDLoadPaletteFromFile失敗");
     return 0;
   }

@@ -9,6 +9,7 @@
 #include "data/database.h"
 #include "data/resource_records.h"
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/surface_create.h"
 #include "screens/game_scene.h"
 #include "screens/play_images.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr DWORD kKeyed = 1;
 constexpr int kHitShake = 4;  // dots per giant-scale step
 
 // A number outside the list: reported once, and effect 0 stands in.

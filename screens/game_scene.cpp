@@ -17,11 +17,14 @@
 #include "gfx/device.h"
 #include "gfx/fade.h"
 #include "gfx/surface_create.h"
+#include "gfx/surface_numbers.h"
+#include "platform/video/screen_geometry.h"
 #include "platform/win/message_queue.h"
 #include "gfx/blit.h"
 #include "screens/menu.h"
 #include "screens/palette_animation.h"
 #include "screens/play_images.h"
+#include "screens/scene_types.h"
 #include "screens/stage_sources.h"
 
 cPlayHold g_PlayHold;
@@ -29,20 +32,16 @@ std::atomic<cGameScene*> g_pGameScene{nullptr};
 
 namespace {
 
-constexpr int kScenePlay = 4;
 constexpr int kMenuReplay = 4;
 constexpr int kRankCount = 5;  // the five results of a run
-constexpr int kLayerSlotWidth = 640;  // larger layer images go to system memory
-constexpr int kLayerSlotHeight = 480;
-constexpr int kLastWorkSurface = 70;
 
 // The system images of the play scene: the full set when it is entered from
 // another scene, only the background layers when it follows itself.
 std::vector<int> FullImageSet() {
   std::vector<int> set;
-  for (int i = 2; i <= 47; ++i) set.push_back(i);
-  for (int i : {49, 50, 51}) set.push_back(i);
-  for (int i = kSurfBackground; i <= kLastWorkSurface; ++i) set.push_back(i);
+  for (int i = 2; i <= kSurfTitle; ++i) set.push_back(i);
+  for (int i : {kSurfAccessory, kSurfSymbol, kSurfWord}) set.push_back(i);
+  for (int i = kSurfBackground; i <= kSurfLargeWorkSystem; ++i) set.push_back(i);
   return set;
 }
 
@@ -68,7 +67,7 @@ void NameLayerSlots(const cStage& stage) {
       continue;
     }
     ResourceGamePath(stage.vecBgLayers[static_cast<std::size_t>(i)].strImage, slot.strPath);
-    DDCheckBitmapSize(&slot.bSystemMemory, slot.strPath.c_str(), kLayerSlotWidth, kLayerSlotHeight);
+    DDCheckBitmapSize(&slot.bSystemMemory, slot.strPath.c_str(), kScreenWidth, kScreenHeight);
   }
 }
 

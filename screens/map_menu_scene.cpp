@@ -13,34 +13,31 @@
 #include "data/save_data.h"
 #include "data/system_data.h"
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/draw_helpers.h"
 #include "gfx/fade.h"
 #include "gfx/font.h"
 #include "gfx/surface_create.h"
-#include "platform/video/video.h"
+#include "gfx/surface_numbers.h"
+#include "platform/video/screen_geometry.h"
 #include "platform/win/message_queue.h"
 #include "screens/menu.h"
 #include "screens/palette_animation.h"
 #include "screens/save_slot_list.h"
+#include "screens/scene_types.h"
 #include "sound/se.h"
 #include "sound/sound_service.h"
+#include "sound/system_sounds.h"
 
 namespace {
 
-constexpr int kSceneTitle = 0;
-constexpr int kSceneWorldMap = 1;
-constexpr int kSceneMapMenu = 2;
 constexpr int kSituationMap = 1;
 
-constexpr int kWindowImage = 45;
-constexpr int kSymbolImage = 50;
-constexpr int kAccessoryImage = 49;
-const std::vector<int> kImages = {kWindowImage, kSymbolImage, kAccessoryImage};
+const std::vector<int> kImages = {kSurfWindow, kSurfSymbol, kSurfAccessory};
 
 constexpr DWORD kBackgroundColour = 16;
 constexpr DWORD kFrameColour = 240;
 constexpr int kChar = 16;  // dots per character and per row of font 1
-constexpr DWORD kKeyed = 1;
 
 // Screen places.
 constexpr int kMenuX = 264, kMenuY = 192;
@@ -48,7 +45,6 @@ constexpr int kTotalY = 260;
 constexpr int kSlotListX = 152, kSlotListY = 160;
 constexpr int kMaxVisibleSlots = 10;
 constexpr std::size_t kMaxRows = 4;  // the size of the system data's list
-constexpr int kScreenCentre = 320;
 constexpr int kSaveQuestionY = 400;
 constexpr int kAutoSaveQuestionY = 224;
 constexpr int kNoSlotMessageY = 232;
@@ -64,7 +60,6 @@ constexpr int kTextTotalScore = 4;
 // The accessory image's 16-dot cursor and the marker of the chosen slot.
 constexpr int kCursorSx = 64, kMarkerSx = 80;
 
-enum Sound { kSoundDecide = 1, kSoundCancel = 2, kSoundRefused = 3, kSoundSaved = 5 };
 constexpr std::uint16_t kButtonDecide = 1;
 constexpr std::uint16_t kButtonCancel = 2;
 
@@ -75,20 +70,18 @@ bool Cancelled() { return (Player1().nButtonBits & kButtonCancel) != 0; }
 
 void FillScreen() { DDFillRect(BackBuffer, 0, 0, kScreenWidth, kScreenHeight, kBackgroundColour); }
 
-void DrawAccessory(int sx, int x, int y) {
-  DDBlt(BackBuffer, x, y, kChar, kChar, g_SD[kAccessoryImage], sx, 0, kKeyed);
-}
+void DrawAccessory(int sx, int x, int y) { DDBlt(BackBuffer, x, y, kChar, kChar, g_SD[kSurfAccessory], sx, 0, kKeyed); }
 void DrawCursorAt(const cMenuCursorPos& p) { DrawAccessory(kCursorSx, p.nX, p.nY); }
 
 // A two-row question of system texts first and first + 1, its cursor moved.
 void MoveQuestionCursor(int first, int y) {
   const int keys = Keys();
-  g_MenuCursor.MoveGrid(keys, GetMenuCenterX(kScreenCentre, first, 2, true), y, 0, kChar, 1, 2);
-  PlayCursorSe(keys, 2, 0);
+  g_MenuCursor.MoveGrid(keys, GetMenuCenterX(kScreenCentreX, first, 2, true), y, 0, kChar, 1, 2);
+  PlayCursorSe(keys, 2, kSoundCursor);
 }
 
 void DrawQuestion(int first, int y) {
-  DrawMenuTexts(GetMenuCenterX(kScreenCentre, first, 2, true), y, first, 2, true);
+  DrawMenuTexts(GetMenuCenterX(kScreenCentreX, first, 2, true), y, first, 2, true);
 }
 
 // Back to the level below, which keeps its place.
@@ -147,8 +140,7 @@ void cMapMenuScene::DrawWindow() {
   int widest = 0;
   for (int j = 0; j < nRowCount; ++j)
     widest = std::max(widest, CountChars(CheckedAt(list, CheckedAt(nRows, j)).strCaption));
-  DDFramedBox(BackBuffer, kMenuX, kMenuY, (widest + 1) * kChar, nRowCount * kChar, g_SD[kWindowImage], 1,
-              kFrameColour);
+  DDFramedBox(BackBuffer, kMenuX, kMenuY, (widest + 1) * kChar, nRowCount * kChar, g_SD[kSurfWindow], 1, kFrameColour);
   for (int j = 0; j < nRowCount; ++j)
     g_Font[1].DrawText(BackBuffer, kMenuX + kChar, kMenuY + kChar * j, CheckedAt(list, CheckedAt(nRows, j)).strCaption);
 }
@@ -158,7 +150,7 @@ void cMapMenuScene::DrawTotalScore() {
   if (!g_SystemData.bMapMenuShowTotal || total <= 0) return;
   const std::string& label = CheckedAt(g_SystemData.SystemTexts(), kTextTotalScore);
   const int width = (CountChars(label) + CountDigits(total)) * kChar;
-  const int x = kScreenCentre - width / 2;
+  const int x = kScreenCentreX - width / 2;
   g_Font[1].DrawWindow(BackBuffer, x, kTotalY, width, kChar);
   cFont::DrawTextF(g_Font[1], BackBuffer, x, kTotalY, "%s%d", label.c_str(), total);
 }
@@ -174,7 +166,7 @@ void cMapMenuScene::FadeIn() {
 void cMapMenuScene::Menu() {
   const int keys = Keys();
   g_MenuCursor.MoveGrid(keys, kMenuX, kMenuY, 0, kChar, 1, nRowCount);
-  PlayCursorSe(keys, 2, 0);
+  PlayCursorSe(keys, 2, kSoundCursor);
   if (Decided()) {
     PlaySystemSound(kSoundDecide);
     nState = CheckedAt(nRows, g_MenuCursor.Current().nRow) + kStateSave;
@@ -207,7 +199,7 @@ void cMapMenuScene::SaveSlotList() {
   const int keys = Keys();
   g_MenuCursor.MoveList(keys, true, nFirstSlot, kSlotListY, kChar, kSlotListX, nVisibleSlots,
                         static_cast<int>(g_SaveSlots.size()), true);
-  PlayCursorSe(keys, 3, 0);
+  PlayCursorSe(keys, 3, kSoundCursor);
   if (Decided()) {
     PlaySystemSound(kSoundDecide);
     g_MenuCursor.Push(0);
@@ -305,7 +297,7 @@ void cMapMenuScene::AutoSaveMessage() {
     return ReturnToMenu();
   }
   FillScreen();
-  DrawMenuTexts(GetMenuCenterX(kScreenCentre, kTextNoSlot, 1, false), kNoSlotMessageY, kTextNoSlot, 1, false);
+  DrawMenuTexts(GetMenuCenterX(kScreenCentreX, kTextNoSlot, 1, false), kNoSlotMessageY, kTextNoSlot, 1, false);
 }
 
 // Leaves a sub-menu: its cursor level goes, the menu keeps its row.

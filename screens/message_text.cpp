@@ -14,24 +14,23 @@
 #include "core/text_util.h"
 #include "data/save_data.h"
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/font.h"
 #include "gfx/surface_create.h"
 #include "platform/font/font_face.h"
+#include "platform/video/screen_geometry.h"
 #include "platform/win/message_queue.h"
 #include "screens/game_scene.h"
 #include "screens/play_images.h"
+#include "world/cell_size.h"
 #include "world/object_draw.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr DWORD kKeyed = 1;
 constexpr int kIconSize = 16;
-constexpr int kFixedIconY = 48;  // the icon's row in the accessory sheet
+constexpr int kFixedIconY = 48;   // the icon's row in the accessory sheet
 constexpr int kPopupFrames = 30;  // a popup is shown 30 frames, rising a dot every 4
-constexpr int kBlock = 32;
-constexpr int kScreenW = 640;
-constexpr int kScreenH = 480;
 constexpr int kStatusBarH = 20;
 constexpr int kFirstVar = 1;
 constexpr int kLastVar = 1000;
@@ -353,14 +352,14 @@ bool cMessageText::Place(int& x, int& y) {
   const World& world = m_pScene->m_World;
   if (FollowsObject(nPlacement)) return PlaceByObject(x, y);
   if (nPlacement == kPlaceScreenBlocks) {
-    x = nBlockX * kBlock + nOffsetX;
-    y = nBlockY * kBlock + nOffsetY;
+    x = nBlockX * kCell + nOffsetX;
+    y = nBlockY * kCell + nOffsetY;
   } else if (nPlacement == kPlaceStageBlocks) {
-    x = Trunc((world.m_ScrollX.nMargin + nBlockX) * kBlock + nOffsetX - world.m_ScrollX.dPos);
-    y = Trunc((world.m_ScrollY.nMargin + nBlockY) * kBlock + nOffsetY - world.m_ScrollY.dPos);
+    x = Trunc((world.m_ScrollX.nMargin + nBlockX) * kCell + nOffsetX - world.m_ScrollX.dPos);
+    y = Trunc((world.m_ScrollY.nMargin + nBlockY) * kCell + nOffsetY - world.m_ScrollY.dPos);
   } else {
-    x = kScreenW / 2 - (nWidth >> 1) + nOffsetX;
-    y = kScreenH / 2 - (nHeight >> 1) + nOffsetY;
+    x = kScreenCentreX - (nWidth >> 1) + nOffsetX;
+    y = kScreenCentreY - (nHeight >> 1) + nOffsetY;
   }
   return true;
 }
@@ -423,12 +422,12 @@ void cMessageText::Latch(int& x, int& y) {
 void cMessageText::KeepOnScreen(int& x, int& y) const {
   if (x < 0)
     x = 0;
-  else if (x + nWidth >= kScreenW - 1)
-    x = kScreenW - nWidth;
+  else if (x + nWidth >= kScreenWidth - 1)
+    x = kScreenWidth - nWidth;
   if (y < kStatusBarH)
     y = kStatusBarH;
-  else if (y + nHeight >= kScreenH - 1)
-    y = kScreenH - nHeight;
+  else if (y + nHeight >= kScreenHeight - 1)
+    y = kScreenHeight - nHeight;
 }
 
 void cMessageText::Draw(DDSURFACEDATA& surface, int x, int y) {

@@ -15,33 +15,32 @@
 #include "data/option_data.h"
 #include "data/system_data.h"
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/device.h"
 #include "gfx/fade.h"
 #include "gfx/font.h"
 #include "gfx/surface_create.h"
+#include "gfx/surface_numbers.h"
 #include "gfx/tint.h"
+#include "platform/video/screen_geometry.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"
 #include "screens/menu.h"
 #include "screens/palette_animation.h"
+#include "screens/scene_types.h"
 #include "sound/bgm_manager.h"
 #include "sound/se.h"
 #include "sound/sound_service.h"
+#include "sound/system_sounds.h"
 
 namespace {
 
-constexpr int kSceneTitle = 0;
-constexpr int kSceneOptions = 5;
 constexpr int kSituationOptions = 3;
 constexpr int kTitleOptionsRow = 5;  // the title menu's row whose caption heads the window
 
-constexpr int kWindowImage = 45;
-constexpr int kAccessoryImage = 49;
 constexpr DWORD kBackgroundColour = 16;
-constexpr DWORD kKeyed = 1;
 
 // Window places, in dots: the window covers the screen.
-constexpr int kWindowWidth = 640, kWindowHeight = 480;
 constexpr int kHeadingCentre = 320, kHeadingY = 32, kHeadingChar = 32;
 constexpr int kRowsY = 96, kRowPitch = 16;
 constexpr int kCaptionX = 64, kValueX = 208;
@@ -49,11 +48,9 @@ constexpr int kRowCursorX = 48, kValueCursorX = 192;
 // The accessory image's 16-dot cursor and the marker of the row being changed.
 constexpr int kAccessorySize = 16, kCursorSx = 64, kMarkerSx = 80;
 
-enum Sound { kSoundDecide = 1, kSoundCancel = 2 };
 constexpr std::uint16_t kButtonDecide = 1;
 constexpr std::uint16_t kButtonCancel = 2;
 constexpr int kVerticalAxis = 2;  // of the cursor sound
-constexpr int kCursorSoundSlot = 0;
 
 // The options changed by stepping through a range, by entry.
 struct ValueField {
@@ -71,7 +68,7 @@ constexpr int kValueEntries = static_cast<int>(std::size(kValueFields));
 cInputState& Player1() { return CheckedAt(g_Input, 0); }
 
 void DrawAccessory(int sx, int x, int y) {
-  DDBlt(BackBuffer, x, y, kAccessorySize, kAccessorySize, g_SD[kAccessoryImage], sx, 0, kKeyed);
+  DDBlt(BackBuffer, x, y, kAccessorySize, kAccessorySize, g_SD[kSurfAccessory], sx, 0, kKeyed);
 }
 
 // A project's option list may leave out leading entries (the theme, which
@@ -134,8 +131,8 @@ bool SaveOptions() {
 cOptionScene::cOptionScene() : cMenuScene(3) {}
 
 cOptionScene::~cOptionScene() {
-  DDReleaseSurface(&g_SD[kAccessoryImage]);
-  DDReleaseSurface(&g_SD[kWindowImage]);
+  DDReleaseSurface(&g_SD[kSurfAccessory]);
+  DDReleaseSurface(&g_SD[kSurfWindow]);
   DDReleaseSurfaceVector(m_WindowSD);
 }
 
@@ -153,7 +150,7 @@ int cOptionScene::EntryOfRow(int row) const {
 void cOptionScene::Enter() {
   g_SceneManager.RequestBgm(CheckedAt(g_SystemData.vecSituationBgm, kSituationOptions),
                             CheckedAt(g_SystemData.vecSituationBgmLoop, kSituationOptions), kSituationOptions);
-  if (!DDLoadSurfaces(g_SD.data(), {kAccessoryImage, kWindowImage}, 2)) PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
+  if (!DDLoadSurfaces(g_SD.data(), {kSurfAccessory, kSurfWindow}, 2)) PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
   g_MenuCursor.Reset();
   ChooseRows();
   BuildWindow();
@@ -174,7 +171,7 @@ void cOptionScene::BuildWindow() {
   DDReleaseSurfaceVector(m_WindowSD);
   m_WindowSD.clear();
   m_WindowInfo.clear();
-  if (!DDAddSurface(m_WindowSD, m_WindowInfo, kWindowWidth, kWindowHeight, 0, 0, DTMEMORYTYPE_VIDEO_RT, 0)) {
+  if (!DDAddSurface(m_WindowSD, m_WindowInfo, kScreenWidth, kScreenHeight, 0, 0, DTMEMORYTYPE_VIDEO_RT, 0)) {
     PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
     return;
   }
@@ -186,7 +183,7 @@ void cOptionScene::RedrawWindow() {
 }
 
 void cOptionScene::DrawWindow(DDSURFACEDATA& surface) {
-  g_Font[2].DrawWindow(surface, 1, 1, kWindowWidth - 2, kWindowHeight - 2);
+  g_Font[2].DrawWindow(surface, 1, 1, kScreenWidth - 2, kScreenHeight - 2);
   const std::string& heading = CheckedAt(g_SystemData.vecTitleMenu, kTitleOptionsRow).strCaption;
   g_Font[2].DrawText(surface, kHeadingCentre - CountChars(heading) * kHeadingChar / 2, kHeadingY, heading);
   for (int i = 0; i < nRowCount; ++i) {
@@ -204,7 +201,7 @@ void cOptionScene::Draw() {
     DrawWindow(window);
     window.bLost = 0;
   }
-  DDBlt(BackBuffer, 0, 0, kWindowWidth, kWindowHeight, window, 0, 0, 0);
+  DDBlt(BackBuffer, 0, 0, kScreenWidth, kScreenHeight, window, 0, 0, kOpaque);
   AnimatePaletteColors(g_SavedPalette);
 }
 
@@ -227,7 +224,7 @@ void cOptionScene::OptionMenu() {
 
 void cOptionScene::ChooseRow(int keys) {
   g_MenuCursor.MoveGrid(keys, kRowCursorX, kRowsY, 0, kRowPitch, 1, nRowCount);
-  PlayCursorSe(keys, kVerticalAxis, kCursorSoundSlot);
+  PlayCursorSe(keys, kVerticalAxis, kSoundCursor);
   const std::uint16_t buttons = Player1().nButtonBits;
   if (buttons & kButtonDecide) return DecideRow(EntryOfRow(g_MenuCursor.Current().nRow));
   if (buttons & kButtonCancel) {
@@ -273,7 +270,7 @@ void cOptionScene::StepValue(int delta) {
 void cOptionScene::ChangeValue(int keys) {
   if (keys & kMenuKeyUp) StepValue(1);
   if (keys & kMenuKeyDown) StepValue(-1);
-  PlayCursorSe(keys, kVerticalAxis, kCursorSoundSlot);
+  PlayCursorSe(keys, kVerticalAxis, kSoundCursor);
   const std::uint16_t buttons = Player1().nButtonBits;
   if (buttons & kButtonDecide) {
     PlaySystemSound(kSoundDecide);

@@ -22,21 +22,20 @@
 #include "gfx/device.h"
 #include "gfx/display_report.h"
 #include "gfx/surface_create.h"
+#include "platform/video/screen_geometry.h"
 #include "platform/win/message_queue.h"
 #include "screens/game_scene.h"
 #include "screens/play_images.h"
+#include "sound/system_sounds.h"
+#include "world/cell_size.h"
 #include "world/damage.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr int kSoundMessageOpen = 11;
 constexpr int kWaitGame = 0;  // the game wait's request kind: no key, its frames
 constexpr int kFullSize = 100;
 constexpr int kLowVideoPercent = 20;
-constexpr int kBlock = 32;
-constexpr int kViewCentreX = 320;
-constexpr int kViewCentreY = 240;
 
 enum ObjectPlacement { kAtScreenCentre = 0, kOnSelf = 1, kOnHero = 2, kAtScreenBlocks = 3, kAtStageBlocks = 4 };
 
@@ -296,8 +295,8 @@ void cGameScene::PlaceByMode(double& x, double& y, int width, int height, const 
   const cCharaBase* centre = &chara;
   switch (p(0)) {
     case kAtScreenCentre:
-      x = dx + sx + kViewCentreX - (width >> 1);
-      y = dy + sy + kViewCentreY - (height >> 1);
+      x = dx + sx + kScreenCentreX - (width >> 1);
+      y = dy + sy + kScreenCentreY - (height >> 1);
       return;
     case kOnHero:
       if (m_World.m_Players.empty()) break;
@@ -308,12 +307,12 @@ void cGameScene::PlaceByMode(double& x, double& y, int width, int height, const 
       y = dy + (centre->geom.nScrY1 + (centre->geom.nRectH >> 1)) + sy - (height >> 1);
       return;
     case kAtScreenBlocks:
-      x = sx + bx * kBlock + dx;
-      y = by * kBlock + sy + dy;
+      x = sx + bx * kCell + dx;
+      y = by * kCell + sy + dy;
       return;
     case kAtStageBlocks:
-      x = (bx + m_World.m_ScrollX.nMargin) * kBlock + dx;
-      y = (by + m_World.m_ScrollY.nMargin) * kBlock + dy;
+      x = (bx + m_World.m_ScrollX.nMargin) * kCell + dx;
+      y = (by + m_World.m_ScrollY.nMargin) * kCell + dy;
       return;
     default:
       break;

@@ -15,12 +15,17 @@
 #include "data/stage.h"
 #include "data/system_data.h"
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/draw_helpers.h"
 #include "gfx/font.h"
 #include "gfx/surface_create.h"
+#include "gfx/surface_numbers.h"
+#include "platform/video/screen_geometry.h"
 #include "screens/game_scene.h"
 #include "screens/palette_animation.h"
 #include "screens/play_images.h"
+#include "sound/system_sounds.h"
+#include "world/cell_size.h"
 #include "world/chara_draw.h"
 #include "world/object_draw.h"
 #include "world/picture_cell.h"
@@ -28,17 +33,11 @@
 
 namespace {
 
-constexpr int kScreenW = 640;
-constexpr int kScreenH = 480;
 constexpr int kMaxStrips = 1000;  // per row, and rows per layer
-constexpr int kCellDots = 32;
 constexpr int kViewColumns = 21;
 constexpr int kViewRows = 16;
 constexpr int kObjectLayers = 8;
 constexpr int kAnyLayer = -1;
-constexpr DWORD kOpaque = 0;
-constexpr DWORD kKeyed = 1;
-constexpr int kTimeWarningSound = 13;
 constexpr int kHintY = 456;
 constexpr int kEditorHintText = 26;
 constexpr int kTestPlayHintText = 27;
@@ -65,13 +64,13 @@ void WrapStep(double& position, double rate, int size) {
 // Auto-scrolling layers move by their own position; the others follow the
 // view at their rate (x rounded, y truncated, as the layers always did).
 int SourceOriginX(const cBgLayer& layer, const cScrollAxis& x) {
-  const int margin = x.nMargin * kCellDots;
+  const int margin = x.nMargin * kCell;
   if (layer.bAutoScrollX) return DoubleToInt32(layer.dOffsetX + x.dPos - margin);
   return DoubleToInt32((DoubleToInt32(x.dPos + 0.5) - margin) * layer.dScrollX);
 }
 
 int SourceOriginY(const cBgLayer& layer, const cScrollAxis& y) {
-  const int margin = y.nMargin * kCellDots;
+  const int margin = y.nMargin * kCell;
   if (layer.bAutoScrollY) return DoubleToInt32(layer.dOffsetY + y.dPos - margin);
   return DoubleToInt32((DoubleToInt32(y.dPos) - margin) * layer.dScrollY);
 }
@@ -86,9 +85,9 @@ void TileImage(DDSURFACEDATA& surface, DDSURFACEDATA& image, int x, int y, DWORD
   const int h = image.nHeight;
   const int firstColumn = PositiveModulo(x, w);
   int sy = PositiveModulo(y, h);
-  for (int row = 0, dy = 0; dy < kScreenH && row < kMaxStrips; ++row, sy = 0) {
+  for (int row = 0, dy = 0; dy < kScreenHeight && row < kMaxStrips; ++row, sy = 0) {
     int sx = firstColumn;
-    for (int strip = 0, dx = 0; dx < kScreenW && strip < kMaxStrips; ++strip, sx = 0) {
+    for (int strip = 0, dx = 0; dx < kScreenWidth && strip < kMaxStrips; ++strip, sx = 0) {
       DDBlt(surface, dx, dy, w - sx, h - sy, image, sx, sy, flags);
       dx += w - sx;
     }
@@ -203,7 +202,7 @@ void DrawBackgroundLayers(DDSURFACEDATA& surface, const std::vector<cBgLayer>& l
                           const cScrollAxis& y, int set) {
   const bool anyShown = std::any_of(layers.begin(), layers.end(), [](const cBgLayer& l) { return l.bShown != 0; });
   if (set == 0 && !anyShown) {
-    DDFillRect(surface, 0, 0, kScreenW, kScreenH, kScreenColour);
+    DDFillRect(surface, 0, 0, kScreenWidth, kScreenHeight, kScreenColour);
     return;
   }
   int count = 0;
@@ -211,7 +210,7 @@ void DrawBackgroundLayers(DDSURFACEDATA& surface, const std::vector<cBgLayer>& l
     const cBgLayer& layer = layers[i];
     if (layer.bFront != set || !layer.bShown) continue;
     if (layer.bFill) {
-      DDFillRect(surface, 0, 0, kScreenW, kScreenH, static_cast<DWORD>(layer.nFillColour));
+      DDFillRect(surface, 0, 0, kScreenWidth, kScreenHeight, static_cast<DWORD>(layer.nFillColour));
       ++count;
       continue;
     }
@@ -224,7 +223,7 @@ void DrawBackgroundLayers(DDSURFACEDATA& surface, const std::vector<cBgLayer>& l
     FlushDrawQueue();
     ++count;
   }
-  if (set == 0 && count == 0) DDFillRect(surface, 0, 0, kScreenW, kScreenH, kScreenColour);
+  if (set == 0 && count == 0) DDFillRect(surface, 0, 0, kScreenWidth, kScreenHeight, kScreenColour);
 }
 
 bool BlockAppearsForDraw(World& world, cMapCell& cell, GameRandom* presentRng) {
@@ -247,17 +246,17 @@ void DrawBlockCells(DDSURFACEDATA& surface, World& world, int layer, GameRandom*
   WorldScope scope(world);
   const int px = DoubleToInt32(world.m_ScrollX.dPos);
   const int py = DoubleToInt32(world.m_ScrollY.dPos);
-  const int firstColumn = px >> 5;
-  const int firstRow = py >> 5;
+  const int firstColumn = px >> kCellShift;
+  const int firstRow = py >> kCellShift;
   BeginDrawQueue(true);
-  RegisterDrawQueueGroup(g_SD[kSurfMarkSheet]);
+  RegisterDrawQueueGroup(g_SD[kSurfMarkPlain]);
   for (int r = 0; r < kViewRows; ++r) {
     for (int c = 0; c < kViewColumns; ++c) {
       cMapCell* cell = world.CellAt(firstColumn + c, firstRow + r);
       if (!cell || cell->nGraphic == 0) continue;
       const cBlockData& block = cell->Block();
       if (block.bFrontLayer != layer || !BlockAppearsForDraw(world, *cell, presentRng) || block.bNotDrawn) continue;
-      DrawIcon(block, surface, kCellDots * c - (px & 31), kCellDots * r - (py & 31));
+      DrawIcon(block, surface, kCell * c - (px & 31), kCell * r - (py & 31));
     }
   }
   FlushDrawQueue();
@@ -275,7 +274,7 @@ void DrawStatusItems(DDSURFACEDATA& surface, const std::vector<cSysMenuItem>& it
   }
   if (shown == 0) return;
   const int gap = (638 - sum) / (shown + 1);
-  DDBlt(surface, 0, 0, kScreenW, 20, g_SD[kSurfStatusWindow], 0, 0, kKeyed);
+  DDBlt(surface, 0, 0, kScreenWidth, 20, g_SD[kSurfStatusWindow], 0, 0, kKeyed);
   int x = gap;
   for (int i = 0; i < kStatusItemCount; ++i) {
     const cSysMenuItem& item = CheckedAt(items, i);
@@ -291,7 +290,7 @@ int DrawTimeLimit(DDSURFACEDATA& surface, World& world, int warningThreshold, in
   DDDrawNumber(surface, 272, 24, 32, 32, g_SD[kSurfWord], 0, 160, kKeyed, time, 3, 1);
   // The time limit's own divider is at 0 on the frame a second was counted.
   if (!warn || time < 1 || time > warningThreshold || world.m_nTimeFrames != 0) return 0;
-  world.Sound().PlaySystemSound(kTimeWarningSound);
+  world.Sound().PlaySystemSound(kSoundTimeLow);
   return 1;
 }
 
@@ -339,7 +338,7 @@ void cGameScene::DrawObjectPass(int layer, int frozen) {
   const auto inPass = [layer](int z) { return layer == kAnyLayer || z == layer; };
   if (!m_World.m_Players.empty() && inPass(m_World.Hero().m_Def.nZ)) DrawPlayer(frozen);
   BeginDrawQueue(true);
-  RegisterDrawQueueGroup(g_SD[kSurfMarkSheet]);
+  RegisterDrawQueueGroup(g_SD[kSurfMarkPlain]);
   for (cItem& item : m_World.m_ItemList) {
     // An item definition's tenth setting is its layer.
     if (!inPass(item.m_Def.nSetting10) || !item.bOnScreen || item.m_Def.bNotDrawn) continue;

@@ -15,13 +15,13 @@
 #include "platform/win/message_queue.h"
 #include "screens/game_scene.h"
 #include "screens/replay_hotkeys.h"
+#include "sound/system_sounds.h"
 #include "world/world_step.h"
 
 namespace {
 
 constexpr int kMenuReplay = 4;
 constexpr int kModeStory = 0;
-constexpr int kSoundPause = 4;
 
 bool PlayingBack() { return g_SceneManager.nMenuType == kMenuReplay; }
 
@@ -86,7 +86,7 @@ bool cGameScene::TakeFrameInput() {
 
 int cGameScene::IsPauseKeyDown() {
   if (!PlayKeyHeld(kVirtualKeySpace)) return 0;
-  m_StageSound.PlaySystemSound(kSoundPause);
+  m_StageSound.PlaySystemSound(kSoundMenuOpen);
   nSavedState = nState;
   nSavedSubState = nSubState;
   return 1;

@@ -8,8 +8,10 @@
 #include "data/database.h"
 #include "data/resource_records.h"
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/geometry_effects.h"
 #include "gfx/surface_create.h"
+#include "platform/video/screen_geometry.h"
 
 std::vector<DDSURFACEDATA> g_CharaBmpSD;
 std::vector<DDSURFACEINFO> g_CharaBmpInfo;
@@ -91,7 +93,7 @@ std::string GamePath(const std::string& stored) {
 void PadShotCells(DDSURFACEDATA& cells, DDSURFACEDATA& sheet) {
   DDFillSurface(cells, 0);
   for (int c = 0; c < kShotCellColumns; ++c)
-    for (int r = 0; r < kShotCellRows; ++r) DDBlt(cells, 8 + 32 * c, 8 + 32 * r, 16, 16, sheet, 16 * c, 16 * r, 1);
+    for (int r = 0; r < kShotCellRows; ++r) DDBlt(cells, 8 + 32 * c, 8 + 32 * r, 16, 16, sheet, 16 * c, 16 * r, kKeyed);
 }
 
 void LoadCharaBitmapImages(const cDatabase& db) {
@@ -140,7 +142,7 @@ bool CreateViewRangeMask(DDSURFACEDATA& mask, DDSURFACEDATA& work, int range, in
   DDReleaseSurface(&mask);
   DDReleaseSurface(&work);
   const int r = range;
-  if (!DDCreateSurface(mask, 2 * r + 1280, 2 * r + 960, 1, 1, 0, 0, 0)) {
+  if (!DDCreateSurface(mask, 2 * r + 2 * kScreenWidth, 2 * r + 2 * kScreenHeight, 1, 1, 0, 0, 0)) {
     OutOfMemoryExit();
     return false;
   }
@@ -155,7 +157,7 @@ bool CreateViewRangeMask(DDSURFACEDATA& mask, DDSURFACEDATA& work, int range, in
     }
     // Palette colour 0 is the transparent colour in every back end.
     DDFillSurface(work, 0);
-    BltCircle(mask, cx, cy, r, r, r, 1, work, r, r, 0);
+    BltCircle(mask, cx, cy, r, r, r, 1, work, r, r, kOpaque);
     return true;
   }
   DDFillRect(mask, cx - r, cy - r, 2 * r, 2 * r, 0);

@@ -9,23 +9,10 @@
 #include <vector>
 
 #include "gfx/surface.h"
+#include "gfx/surface_numbers.h"
 
 class cDatabase;
 
-// The fixed surfaces the play screen draws from.
-enum PlaySurface : int {
-  kSurfShotSheet = 20,
-  kSurfShotSheetMirror = 21,  // mirrored per 16-dot cell
-  kSurfMarkSheet = 43,
-  kSurfStatusWindow = 46,
-  kSurfAccessory = 49,
-  kSurfWord = 51,
-  kSurfBackground = 55,  // layers 0..7: 55..62
-  kSurfShotCells = 63,
-  kSurfShotCellsMirror = 64,
-  kSurfViewMask = 65,
-  kSurfViewWork = 66,
-};
 constexpr int kBackgroundImages = 8;
 
 // Four per dedicated bitmap record 1.. (record 0 has none): plain, mirrored,

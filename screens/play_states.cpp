@@ -22,10 +22,12 @@
 #include "data/system_data.h"
 #include "data/world_map.h"
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/draw_helpers.h"
 #include "gfx/fade.h"
 #include "gfx/font.h"
 #include "gfx/surface_create.h"
+#include "gfx/surface_numbers.h"
 #include "platform/input/virtual_keys.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"
@@ -33,31 +35,18 @@
 #include "screens/menu.h"
 #include "screens/ranking_draw.h"
 #include "screens/replay_hotkeys.h"
+#include "screens/scene_types.h"
 #include "screens/start_play.h"
 #include "sound/se.h"
+#include "sound/system_sounds.h"
 
 namespace {
 
-// Scene types, menu types and play modes of the scene manager.
-constexpr int kSceneTitle = 0;
-constexpr int kSceneWorldMap = 1;
-constexpr int kSceneStageSelect = 3;
-constexpr int kScenePlay = 4;
+// Menu types and play modes of the scene manager.
 constexpr int kMenuFreePlay = 3;
 constexpr int kMenuReplay = 4;
 constexpr int kStageExtension = 1;  // of the data extensions
 enum PlayMode { kModeStory = 0, kModeChallenge = 1, kModeFree = 2 };
-
-// System sounds.
-enum Sound {
-  kSoundDecide = 1,
-  kSoundCancel = 2,
-  kSoundRankingKind = 6,
-  kSoundMessageKey = 12,
-  kSoundStageClear = 14,
-  kSoundExtraLife = 15,
-  kSoundRankingEntered = 16,
-};
 
 // Input bits of player 1.
 constexpr std::uint16_t kButtonDecide = 1;
@@ -65,9 +54,6 @@ constexpr std::uint16_t kButtonCancel = 2;
 constexpr std::uint16_t kButtonRankingKind = 8;
 
 // Fixed surfaces and the places taken from them.
-constexpr int kWordImage = 51;
-constexpr int kAccessoryImage = 49;
-constexpr DWORD kKeyed = 1;
 struct WordRect {
   int sx, sy, w, h, x, y;
 };
@@ -127,13 +113,11 @@ int HotKeys(ISound& sound) {
   return CheckReplayHotKeys(PlayKeyHeld, [&sound](int number) { sound.PlaySystemSound(number); });
 }
 
-void DrawWord(const WordRect& r) {
-  DDBlt(BackBuffer, r.x, r.y, r.w, r.h, g_SD[kWordImage], r.sx, r.sy, kKeyed);
-}
+void DrawWord(const WordRect& r) { DDBlt(BackBuffer, r.x, r.y, r.w, r.h, g_SD[kSurfWord], r.sx, r.sy, kKeyed); }
 
 void DrawMenuCursor() {
   const cMenuCursorPos& p = g_MenuCursor.Current();
-  DDBlt(BackBuffer, p.nX, p.nY, kCursorSize, kCursorSize, g_SD[kAccessoryImage], kCursorSx, 0, kKeyed);
+  DDBlt(BackBuffer, p.nX, p.nY, kCursorSize, kCursorSize, g_SD[kSurfAccessory], kCursorSx, 0, kKeyed);
 }
 
 // Repeat and press-once on player 1; the cursor keys of this frame.
@@ -242,8 +226,8 @@ void cGameScene::StartBanner() {
     } else {
       if (g_Stage.bStageBanner && ++w.m_nBannerCount < kBannerEnd) {
         DrawWord(kStageWord);
-        DDDrawNumber(BackBuffer, kStageNumberX, kStageNumberY, kDigitCell, kDigitCell, g_SD[kWordImage], 0,
-                     kDigitStripY, kKeyed, Save().nStageNo, 0, 0);
+        DDDrawNumber(BackBuffer, kStageNumberX, kStageNumberY, kDigitCell, kDigitCell, g_SD[kSurfWord], 0, kDigitStripY,
+                     kKeyed, Save().nStageNo, 0, 0);
         return;
       }
       if (g_Stage.bSecondBanner && ++w.m_nStartBannerCount < kBannerEnd) return DrawWord(kStartWord);
@@ -300,7 +284,7 @@ int cGameScene::RankingThreadProc() {
       return 1;
     }
     if ((buttons & kButtonRankingKind) && g_SystemData.CountModeRankings(mode) >= 2) {
-      m_World.Sound().PlaySystemSound(kSoundRankingKind);
+      m_World.Sound().PlaySystemSound(kSoundPage);
       save.NextEnabledIndex(mode, 1);
     }
     DrawStill();
@@ -346,7 +330,7 @@ void cGameScene::PauseMenu() {
   const int keys = MenuKeys();
   const int x = cCmd::GetCenterX(kMenuCentreX, PauseCmds);
   g_MenuCursor.MoveGrid(keys, x, kMenuY, 0, kRowPitch, 1, cCmd::CountEnabled(PauseCmds));
-  PlayCursorSe(keys, 2, 0);
+  PlayCursorSe(keys, 2, kSoundCursor);
   const std::uint16_t buttons = Player1().nButtonBits;
   if (buttons & kButtonDecide) return DecidePause(cCmd::GetCmdNum(g_MenuCursor.Current().nRow, PauseCmds));
   if (buttons & kButtonCancel) {
@@ -403,7 +387,7 @@ void cGameScene::DecidePause(int entry) {
 // ---- the end of a stage -----------------------------------------------------
 
 void cGameScene::EndStage() {
-  m_World.Sound().PlaySystemSound(kSoundStageClear);
+  m_World.Sound().PlaySystemSound(kSoundStageEnd);
   TallyStageClear();
   bNameEntered = 0;
   bHasRankPos = 0;
@@ -496,8 +480,8 @@ void cGameScene::DrawResultScreen(bool byItself) {
     count += kResultStep;
     const WordRect& r = kResultWord;
     if (count < kResultSlideEnd)
-      DDStripeShiftBlt(BackBuffer, r.x, r.y, r.w, r.h, kResultStripe, kResultSlideEnd - count, g_SD[kWordImage],
-                       r.sx, r.sy, kKeyed, false);
+      DDStripeShiftBlt(BackBuffer, r.x, r.y, r.w, r.h, kResultStripe, kResultSlideEnd - count, g_SD[kSurfWord], r.sx,
+                       r.sy, kKeyed, false);
     else
       DrawWord(r);
   } else {
@@ -664,7 +648,7 @@ void cGameScene::Continue() {
   const int keys = MenuKeys();
   const int x = GetMenuCenterX(kMenuCentreX, kContinueFirstText, kContinueRows, true);
   g_MenuCursor.MoveGrid(keys, x, kMenuY, 0, kRowPitch, 1, kContinueRows);
-  PlayCursorSe(keys, 2, 0);
+  PlayCursorSe(keys, 2, kSoundCursor);
   if (Player1().nButtonBits & kButtonDecide) {
     m_World.Sound().PlaySystemSound(kSoundDecide);
     if (g_MenuCursor.Current().nRow == 0) {

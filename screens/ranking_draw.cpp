@@ -10,7 +10,9 @@
 #include "data/stage.h"
 #include "data/system_data.h"
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/font.h"
+#include "gfx/surface_numbers.h"
 #include "screens/scene_manager.h"
 
 int g_bRankingEnglish = 0;
@@ -20,7 +22,6 @@ namespace {
 constexpr int kCharSize = 16;       // dots per character and per row of font 1
 constexpr int kLabelTextBase = 5;   // the label of kind k is system text k + 5
 constexpr int kSwitchHintText = 25;
-constexpr int kMarkerSurface = 49;  // the accessory image
 constexpr int kMarkerX = 16, kMarkerY = 48;
 constexpr int kWindowWidth = 270, kWindowHeight = 350;
 constexpr int kNameX = 64, kTimeX = 144;
@@ -52,7 +53,7 @@ class PlainLetters {
 };
 
 void DrawMarker(DDSURFACEDATA& surface, int x, int y) {
-  DDBlt(surface, x, y, kCharSize, kCharSize, g_SD[kMarkerSurface], kMarkerX, kMarkerY, 1);
+  DDBlt(surface, x, y, kCharSize, kCharSize, g_SD[kSurfAccessory], kMarkerX, kMarkerY, kKeyed);
 }
 
 void DrawTime(DDSURFACEDATA& surface, int x, int y, std::int32_t t) {

@@ -8,14 +8,13 @@
 #include "platform/win/thread.h"
 #include "screens/scene_manager.h"
 #include "sound/sound_service.h"
+#include "sound/system_sounds.h"
 
 ReplayHotKeys g_ReplayHotKeys;
 
 namespace {
 
 constexpr int kMenuTypeReplay = 4;  // the title menu's replay item
-constexpr int kSoundSaveRequest = 1;
-constexpr int kSoundEmptyLog = 3;
 
 }  // namespace
 
@@ -32,12 +31,12 @@ int ReplayHotKeys::Check(bool playingBack, bool replaySave, const ReplayHotKeyPo
   const cReplay& log = which == 0 ? g_Replay1 : g_Replay2;
   if (log.IsEmpty()) {
     if (m_nCoolDown <= 0) {
-      if (ports.playSystemSound) ports.playSystemSound(kSoundEmptyLog);
+      if (ports.playSystemSound) ports.playSystemSound(kSoundRefused);
       m_nCoolDown = kReplayEmptyCoolDown;
     }
     return 0;
   }
-  if (ports.playSystemSound) ports.playSystemSound(kSoundSaveRequest);
+  if (ports.playSystemSound) ports.playSystemSound(kSoundDecide);
   if (ports.requestSave) ports.requestSave(which);
   return 1;
 }

@@ -10,6 +10,7 @@
 #include "core/timing.h"
 #include "data/stage.h"
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/device.h"
 #include "gfx/device_restore.h"
 #include "gfx/digit_strips.h"
@@ -25,8 +26,6 @@ cSceneManager g_SceneManager;
 std::uint32_t g_nFrameCount = 0;
 
 namespace {
-
-constexpr int kPlayScene = 4;
 
 // Slot of each scene type in m_pScenes (title, world map, map menu, stage
 // select, options, play scene).
@@ -81,7 +80,7 @@ void PresentDirectDraw() {
     RECT client{0, 0, kScreenWidth, kScreenHeight};
     primary->Blt(&client, back, nullptr, DDBLT_WAIT, nullptr);
   } else if (g_bNoFlip || StageOutrunsDisplay()) {
-    DDBlt(PrimarySD, 0, 0, kScreenWidth, kScreenHeight, BackBuffer, 0, 0, 0);
+    DDBlt(PrimarySD, 0, 0, kScreenWidth, kScreenHeight, BackBuffer, 0, 0, kOpaque);
   } else {
     primary->Flip(nullptr, DDFLIP_WAIT);
   }

@@ -7,6 +7,7 @@
 #include "core/input_state.h"
 #include "gfx/surface.h"
 #include "platform/win/wintypes.h"
+#include "screens/scene_types.h"
 
 // The base of the six scenes; the driver calls only Run and the destructor.
 // A scene is a small state machine: state 0 fades in, the last state fades
@@ -45,7 +46,6 @@ class cMenuScene : public cScene {
   std::uint16_t m_nLatchMask;
 };
 
-constexpr int kSceneTypeCount = 6;  // 0 title .. 5 options
 constexpr int kDefaultFadeSpeed = 6;  // a fade of 16 frames
 
 class cSceneManager {

@@ -9,6 +9,7 @@
 #include "data/database.h"
 #include "data/flow_data.h"
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/blur.h"
 #include "gfx/device.h"
 #include "gfx/draw_helpers.h"
@@ -16,7 +17,9 @@
 #include "gfx/palette_effects.h"
 #include "gfx/render.h"
 #include "gfx/surface_create.h"
+#include "gfx/surface_numbers.h"
 #include "gfx/tint.h"
+#include "platform/video/screen_geometry.h"
 #include "screens/game_scene.h"
 
 std::vector<cScreenEffectStep> g_ScrEffectSteps;
@@ -24,13 +27,7 @@ std::vector<cScreenEffectStep> g_ScrEffectStepsRev;
 
 namespace {
 
-constexpr int kScreenW = 640;
-constexpr int kScreenH = 480;
 constexpr DWORD kBorderColour = 16;
-constexpr DWORD kOpaque = 0;
-constexpr DWORD kKeyed = 1;
-constexpr int kSurfWork = 67;
-constexpr int kSurfWorkSystem = 68;
 constexpr double kPerFrame = 1.0 / 6;  // 1/10 s in frames
 constexpr int kP = 1, kQ = 2, kR = 3, kS = 4;
 const double kSqrt2 = std::sqrt(2.0);
@@ -50,8 +47,8 @@ bool RoutedToBuffer() { return lpDTCon && lpDTCon->bRenderToBuffer; }
 // screen cleared (unless told not to), the transformed copy drawn opaque.
 template <class DrawCopy>
 void DrawTransformed(ScreenEffectCanvas& c, DDSURFACEDATA& work, bool clear, DrawCopy draw) {
-  DDBlt(work, 0, 0, kScreenW, kScreenH, *c.pScreen, 0, 0, kOpaque);
-  if (clear) DDFillRect(*c.pScreen, 0, 0, kScreenW, kScreenH, kBorderColour);
+  DDBlt(work, 0, 0, kScreenWidth, kScreenHeight, *c.pScreen, 0, 0, kOpaque);
+  if (clear) DDFillRect(*c.pScreen, 0, 0, kScreenWidth, kScreenHeight, kBorderColour);
   DDSetAlphaOp(D3DTOP_DISABLE);
   draw(*c.pScreen, work);
   DDResetAlphaOp();
@@ -79,19 +76,20 @@ void StepShake(cScreenEffectStep& s) {
 }
 
 int SplitKind(cScreenEffectStep& s, ScreenEffectCanvas& c, int frozen, bool columns) {
-  const int length = columns ? kScreenW : kScreenH;
+  const int length = columns ? kScreenWidth : kScreenHeight;
   const int parts = AtLeastOne(s.Param(kR));
   const int stripe = (length + parts - 1) / parts;
   DrawTransformed(c, *c.pWork, true, [&](DDSURFACEDATA& screen, DDSURFACEDATA& work) {
-    DDStripeShiftBlt(screen, 0, 0, kScreenW, kScreenH, stripe, Trunc(s.dCurrent), work, 0, 0, kOpaque, columns);
+    DDStripeShiftBlt(screen, 0, 0, kScreenWidth, kScreenHeight, stripe, Trunc(s.dCurrent), work, 0, 0, kOpaque,
+                     columns);
   });
   return frozen ? 0 : AdvanceRange(s);
 }
 
 int WaveKind(cScreenEffectStep& s, ScreenEffectCanvas& c, int frozen, bool columns) {
   DrawTransformed(c, *c.pWork, true, [&](DDSURFACEDATA& screen, DDSURFACEDATA& work) {
-    DDWaveBlt(screen, 0, 0, kScreenW, kScreenH, AtLeastOne(s.Param(kR)), s.dCurrent, s.nState1, s.Param(kS), work,
-              0, 0, kOpaque, columns);
+    DDWaveBlt(screen, 0, 0, kScreenWidth, kScreenHeight, AtLeastOne(s.Param(kR)), s.dCurrent, s.nState1, s.Param(kS),
+              work, 0, 0, kOpaque, columns);
   });
   if (frozen) return 0;
   if (++s.nState1 >= 360) s.nState1 = 0;
@@ -198,7 +196,7 @@ int ScreenEffectNone(cScreenEffectStep&, ScreenEffectCanvas&, int) {
 
 int ScreenEffectMove(cScreenEffectStep& s, ScreenEffectCanvas& c, int frozen) {
   DrawTransformed(c, *c.pWork, true, [&](DDSURFACEDATA& screen, DDSURFACEDATA& work) {
-    DDBlt(screen, s.nState1, s.nState2, kScreenW, kScreenH, work, 0, 0, kOpaque);
+    DDBlt(screen, s.nState1, s.nState2, kScreenWidth, kScreenHeight, work, 0, 0, kOpaque);
   });
   if (frozen) return 0;
   const double duration = SafeDuration(s);
@@ -211,9 +209,9 @@ int ScreenEffectShakeX(cScreenEffectStep& s, ScreenEffectCanvas& c, int frozen) 
   DrawTransformed(c, *c.pWork, false, [&](DDSURFACEDATA& screen, DDSURFACEDATA& work) {
     const double o = s.dOffset;
     // Only the strip the moved copy leaves bare is cleared.
-    if (o > 0) DDFillRect(screen, 0, 0, Trunc(o + 1), kScreenH, kBorderColour);
-    if (o < 0) DDFillRect(screen, Trunc(o + kScreenW), 0, Trunc(1 - o), kScreenH, kBorderColour);
-    DDBlt(screen, Trunc(o), 0, kScreenW, kScreenH, work, 0, 0, kOpaque);
+    if (o > 0) DDFillRect(screen, 0, 0, Trunc(o + 1), kScreenHeight, kBorderColour);
+    if (o < 0) DDFillRect(screen, Trunc(o + kScreenWidth), 0, Trunc(1 - o), kScreenHeight, kBorderColour);
+    DDBlt(screen, Trunc(o), 0, kScreenWidth, kScreenHeight, work, 0, 0, kOpaque);
   });
   if (frozen) return 0;
   StepShake(s);
@@ -222,7 +220,7 @@ int ScreenEffectShakeX(cScreenEffectStep& s, ScreenEffectCanvas& c, int frozen) 
 
 int ScreenEffectShakeY(cScreenEffectStep& s, ScreenEffectCanvas& c, int frozen) {
   DrawTransformed(c, *c.pWork, true, [&](DDSURFACEDATA& screen, DDSURFACEDATA& work) {
-    DDBlt(screen, 0, Trunc(s.dOffset), kScreenW, kScreenH, work, 0, 0, kOpaque);
+    DDBlt(screen, 0, Trunc(s.dOffset), kScreenWidth, kScreenHeight, work, 0, 0, kOpaque);
   });
   if (frozen) return 0;
   StepShake(s);
@@ -252,8 +250,8 @@ int ScreenEffectBlink(cScreenEffectStep& s, ScreenEffectCanvas& c, int frozen) {
 
 int ScreenEffectRotate(cScreenEffectStep& s, ScreenEffectCanvas& c, int frozen) {
   DrawTransformed(c, *c.pWorkSystem, true, [&](DDSURFACEDATA& screen, DDSURFACEDATA& work) {
-    BltRotate(screen, kScreenW / 2, kScreenH / 2, kScreenW, kScreenH, kScreenW / 2, kScreenH / 2, Trunc(s.dCurrent),
-              work, 0, 0, 0);
+    BltRotate(screen, kScreenCentreX, kScreenCentreY, kScreenWidth, kScreenHeight, kScreenCentreX, kScreenCentreY,
+              Trunc(s.dCurrent), work, 0, 0, kOpaque);
   });
   return frozen ? 0 : AdvanceRange(s);
 }
@@ -261,7 +259,7 @@ int ScreenEffectRotate(cScreenEffectStep& s, ScreenEffectCanvas& c, int frozen) 
 int ScreenEffectCircle(cScreenEffectStep& s, ScreenEffectCanvas& c, int frozen) {
   const int cx = c.nCentreX, cy = c.nCentreY;
   DrawTransformed(c, *c.pWork, true, [&](DDSURFACEDATA& screen, DDSURFACEDATA& work) {
-    BltCircle(screen, cx, cy, std::max(cx, kScreenW - cx), std::max(cy, kScreenH - cy), Trunc(s.dCurrent),
+    BltCircle(screen, cx, cy, std::max(cx, kScreenWidth - cx), std::max(cy, kScreenHeight - cy), Trunc(s.dCurrent),
               s.Param(kR), work, cx, cy, kOpaque);
   });
   return frozen ? 0 : AdvanceRange(s);
@@ -272,12 +270,12 @@ int ScreenEffectZoom(cScreenEffectStep& s, ScreenEffectCanvas& c, int frozen) {
   // Zooming in the stretched copy covers the whole screen: nothing to clear.
   DrawTransformed(c, *c.pZoom, f < 1, [&](DDSURFACEDATA& screen, DDSURFACEDATA& zoom) {
     if (f >= 1) {
-      const double w = kScreenW / f, h = kScreenH / f;
-      BltSD(screen, 0, 0, kScreenW, kScreenH, zoom, ZoomOrigin(c.nCentreX, w, kScreenW),
-            ZoomOrigin(c.nCentreY, h, kScreenH), Trunc(w), Trunc(h), kKeyed);
+      const double w = kScreenWidth / f, h = kScreenHeight / f;
+      BltSD(screen, 0, 0, kScreenWidth, kScreenHeight, zoom, ZoomOrigin(c.nCentreX, w, kScreenWidth),
+            ZoomOrigin(c.nCentreY, h, kScreenHeight), Trunc(w), Trunc(h), kKeyed);
     } else {
-      BltSD(screen, Trunc((kScreenW - kScreenW * f) * 0.5), Trunc((kScreenH - kScreenH * f) * 0.5),
-            Trunc(kScreenW * f), Trunc(kScreenH * f), zoom, 0, 0, kScreenW, kScreenH, kKeyed);
+      BltSD(screen, Trunc((kScreenWidth - kScreenWidth * f) * 0.5), Trunc((kScreenHeight - kScreenHeight * f) * 0.5),
+            Trunc(kScreenWidth * f), Trunc(kScreenHeight * f), zoom, 0, 0, kScreenWidth, kScreenHeight, kKeyed);
     }
   });
   return frozen ? 0 : AdvanceRange(s);
@@ -285,16 +283,16 @@ int ScreenEffectZoom(cScreenEffectStep& s, ScreenEffectCanvas& c, int frozen) {
 
 int ScreenEffectLens(cScreenEffectStep& s, ScreenEffectCanvas& c, int frozen) {
   const int cx = c.nCentreX + s.Param(kR), cy = c.nCentreY + s.Param(kS);
-  const int d = std::max(std::max(cx, kScreenW - cx), std::max(cy, kScreenH - cy));
+  const int d = std::max(std::max(cx, kScreenWidth - cx), std::max(cy, kScreenHeight - cy));
   DrawTransformed(c, *c.pWorkSystem, true, [&](DDSURFACEDATA& screen, DDSURFACEDATA& work) {
-    BltLens(screen, cx, cy, Trunc(d * kSqrt2), Trunc(s.dCurrent), work, cx, cy, 0, 0);
+    BltLens(screen, cx, cy, Trunc(d * kSqrt2), Trunc(s.dCurrent), work, cx, cy, kOpaque, 0);
   });
   return frozen ? 0 : AdvanceRange(s);
 }
 
 int ScreenEffectMosaic(cScreenEffectStep& s, ScreenEffectCanvas& c, int frozen) {
   DrawTransformed(c, *c.pWorkSystem, true, [&](DDSURFACEDATA& screen, DDSURFACEDATA& work) {
-    DDMosaic(screen, 0, 0, kScreenW, kScreenH, Trunc(s.dCurrent), work, 0, 0, 0);
+    DDMosaic(screen, 0, 0, kScreenWidth, kScreenHeight, Trunc(s.dCurrent), work, 0, 0, kOpaque);
   });
   return frozen ? 0 : AdvanceRange(s);
 }
@@ -366,12 +364,12 @@ namespace {
 
 void DrawAtLevel(DDSURFACEDATA& screen, int level, BYTE r, BYTE g, BYTE b) {
   if (!RoutedToBuffer()) {
-    DDChangeColor(screen, 0, 0, kScreenW, kScreenH, level, r, g, b);
+    DDChangeColor(screen, 0, 0, kScreenWidth, kScreenHeight, level, r, g, b);
     return;
   }
-  DDSURFACEDATA& colour = g_SD[kSurfWork];
+  DDSURFACEDATA& colour = g_SD[kSurfWorkVideo];
   DDFillSurfaceARGB(colour, 0xFF000000u | (DWORD{r} << 16) | (DWORD{g} << 8) | b);
-  BltAlpha(screen, 0, 0, kScreenW, kScreenH, colour, 0, 0, 0, g_BlendTable, level);
+  BltAlpha(screen, 0, 0, kScreenWidth, kScreenHeight, colour, 0, 0, kOpaque, g_BlendTable, level);
 }
 
 }  // namespace
@@ -439,7 +437,7 @@ void cGameScene::DrawScreenEffect(int frozen) {
   if (m_ScrEffect.nNumber == 0) return;
   ScreenEffectCanvas canvas;
   canvas.pScreen = &BackBuffer;
-  canvas.pWork = &g_SD[kSurfWork];
+  canvas.pWork = &g_SD[kSurfWorkVideo];
   canvas.pWorkSystem = &g_SD[kSurfWorkSystem];
   canvas.pZoom = IsDirectDrawMode() && VideoStretch() ? canvas.pWork : canvas.pWorkSystem;
   if (!m_World.m_Players.empty()) {

@@ -14,37 +14,34 @@
 #include "data/stage.h"
 #include "data/system_data.h"
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/device.h"
 #include "gfx/fade.h"
 #include "gfx/font.h"
 #include "gfx/surface_create.h"
-#include "platform/video/video.h"
+#include "gfx/surface_numbers.h"
+#include "platform/video/screen_geometry.h"
 #include "platform/win/message_queue.h"
 #include "screens/menu.h"
 #include "screens/palette_animation.h"
 #include "screens/ranking_draw.h"
+#include "screens/scene_types.h"
 #include "sound/se.h"
 #include "sound/sound_service.h"
+#include "sound/system_sounds.h"
 
 namespace {
 
-constexpr int kSceneTitle = 0;
-constexpr int kSceneStageSelect = 3;
-constexpr int kScenePlay = 4;
 constexpr int kSituationStageSelect = 2;
 constexpr int kModeChallenge = 1;
 constexpr int kTitleChallengeRow = 2;
 constexpr int kStageExtension = 1;  // of the data extensions
 
-constexpr int kAccessoryImage = 49;
-constexpr int kWindowImage = 45;
-const std::vector<int> kImages = {kAccessoryImage, kWindowImage};
+const std::vector<int> kImages = {kSurfAccessory, kSurfWindow};
 
 constexpr DWORD kBackgroundColour = 16;
-constexpr DWORD kKeyed = 1;
 constexpr int kSmallChar = 16;  // font 1
 constexpr int kLargeChar = 32;  // font 2
-constexpr int kScreenCentre = 320;
 
 // Places on the panel.
 constexpr int kHeadingY = 32;
@@ -63,7 +60,6 @@ constexpr int kTextTotalScore = 4;
 // Accessory cells: the list cursor and the cleared mark, 32 dots square.
 constexpr int kCursorSx = 0, kClearedSx = 96;
 
-enum Sound { kSoundDecide = 1, kSoundCancel = 2, kSoundRefused = 3, kSoundRankingPage = 6 };
 enum : std::uint16_t { kButtonDecide = 1, kButtonCancel = 2, kButtonPanel = 4, kButtonKind = 8 };
 
 cInputState& Player1() { return CheckedAt(g_Input, 0); }
@@ -142,11 +138,11 @@ void cStageSelectScene::DrawPanel(DDSURFACEDATA& panel) {
   const cSaveData& save = g_SaveData;
   g_Font[2].DrawWindow(panel, 1, 1, kScreenWidth - 2, kScreenHeight - 2);
   const std::string& heading = CheckedAt(g_SystemData.vecTitleMenu, kTitleChallengeRow).strCaption;
-  g_Font[2].DrawText(panel, kScreenCentre - (CountChars(heading) * kLargeChar) / 2, kHeadingY, heading);
+  g_Font[2].DrawText(panel, kScreenCentreX - (CountChars(heading) * kLargeChar) / 2, kHeadingY, heading);
   if (g_SystemData.bSelectShowTotal && save.nTotalScore > 0) {
     const std::string& label = Text(kTextTotalScore);
     const int width = (CountChars(label) + CountDigits(save.nTotalScore)) * kSmallChar;
-    cFont::DrawTextF(g_Font[1], panel, kScreenCentre - width / 2, kTotalY, "%s%d", label.c_str(), save.nTotalScore);
+    cFont::DrawTextF(g_Font[1], panel, kScreenCentreX - width / 2, kTotalY, "%s%d", label.c_str(), save.nTotalScore);
   }
   const bool showScores = g_SystemData.bSelectShowScore != 0;
   if (!save.nSelectCursor && showScores)
@@ -159,7 +155,7 @@ void cStageSelectScene::DrawPanel(DDSURFACEDATA& panel) {
     const int y = kListY + kRowPitch * i;
     cFont::DrawTextF(g_Font[2], panel, kRowTextX, y, "%s%d", world.c_str(), stage + 1);
     const cStageProgress& progress = CheckedAt(save.vecStageProgress, stage);
-    if (progress.bCleared) DDBlt(panel, markX, y, kLargeChar, kLargeChar, g_SD[kAccessoryImage], kClearedSx, 0, kKeyed);
+    if (progress.bCleared) DDBlt(panel, markX, y, kLargeChar, kLargeChar, g_SD[kSurfAccessory], kClearedSx, 0, kKeyed);
     if (showScores) cFont::DrawTextF(g_Font[2], panel, markX + kScoreOffset, y, "%d", progress.nBestScore);
   }
   if (ChallengeRankings() && save.nSelectCursor)
@@ -173,7 +169,7 @@ void cStageSelectScene::Draw() {
       DrawPanel(panel);
       panel.bLost = 0;
     }
-    DDBlt(BackBuffer, 0, 0, kScreenWidth, kScreenHeight, panel, 0, 0, 0);
+    DDBlt(BackBuffer, 0, 0, kScreenWidth, kScreenHeight, panel, 0, 0, kOpaque);
   }
   AnimatePaletteColors(g_SavedPalette);
 }
@@ -192,7 +188,7 @@ void cStageSelectScene::Select() {
   cMenuCursorPos& cursor = g_MenuCursor.Current();
   const int keys = Player1().nDirBits;
   g_MenuCursor.MoveList(keys, true, nFirstRow, kListY, kRowPitch, kListX, nVisibleRows, nRowCount, true);
-  PlayCursorSe(keys, 3, 0);
+  PlayCursorSe(keys, 3, kSoundCursor);
   if (keys & (kMenuKeyLeft | kMenuKeyRight | kMenuKeyUp | kMenuKeyDown)) {
     ShowStageInfo(cursor.nRow + 1);
     RedrawPanel();
@@ -208,7 +204,7 @@ void cStageSelectScene::Select() {
     nState = kStateLeave;
   } else if (buttons & kButtonPanel) {
     if (ChallengeRankings()) {
-      PlaySystemSound(kSoundRankingPage);
+      PlaySystemSound(kSoundPage);
       save.nSelectCursor = !save.nSelectCursor;
       RedrawPanel();
     } else {
@@ -217,14 +213,14 @@ void cStageSelectScene::Select() {
   } else if ((buttons & kButtonKind) && ChallengeRankings()) {
     const int mode = g_SceneManager.nPlayMode;
     if (g_SystemData.CountModeRankings(mode) >= 2) {
-      PlaySystemSound(kSoundRankingPage);
+      PlaySystemSound(kSoundPage);
       save.NextEnabledIndex(mode, 1);
     }
     RedrawPanel();
   }
   Draw();
   DDBlt(BackBuffer, kListX, kListY + kRowPitch * (cursor.nRow - nFirstRow), kLargeChar, kLargeChar,
-        g_SD[kAccessoryImage], kCursorSx, 0, kKeyed);
+        g_SD[kSurfAccessory], kCursorSx, 0, kKeyed);
 }
 
 void cStageSelectScene::DecideStage() {

@@ -14,38 +14,34 @@
 #include "data/save_data.h"
 #include "data/system_data.h"
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/device.h"
 #include "gfx/draw_helpers.h"
 #include "gfx/fade.h"
 #include "gfx/font.h"
 #include "gfx/surface_create.h"
-#include "platform/video/video.h"
+#include "gfx/surface_numbers.h"
+#include "platform/video/screen_geometry.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"
 #include "screens/menu.h"
 #include "screens/palette_animation.h"
 #include "screens/save_slot_list.h"
+#include "screens/scene_types.h"
 #include "screens/start_play.h"
 #include "sound/se.h"
 #include "sound/sound_service.h"
+#include "sound/system_sounds.h"
 
 namespace {
 
-enum Scene { kSceneWorldMap = 1, kSceneStageSelect = 3, kScenePlay = 4, kSceneOptions = 5 };
 enum PlayMode { kModeStory = 0, kModeChallenge = 1, kModeFree = 2, kModeReplay = 3 };
 constexpr int kSituationTitle = 0;
-
-// The fixed surfaces of the screen.
-constexpr int kWindowImage = 45;
-constexpr int kTitleImage = 47;
-constexpr int kGameModeImage = 48;
-constexpr int kAccessoryImage = 49;
 
 constexpr int kRowPitch = 32;        // menu rows, font 2 and the game-mode strips
 constexpr int kRowTextX = 32;        // the cursor takes the window's first 32 dots
 constexpr int kImageMenuCentre = 288;
 constexpr int kSlotRowPitch = 16;
-constexpr DWORD kKeyed = 1;
 constexpr DWORD kTransparentColour = 0;
 constexpr DWORD kFrameColour = 240;
 constexpr DWORD kClosedColour = 16;  // the screen the next scene fades in from
@@ -54,11 +50,9 @@ constexpr DWORD kClosedColour = 16;  // the screen the next scene fades in from
 constexpr int kMenuCursorSize = 32;  // at (0, 0)
 constexpr int kListCursorSize = 16, kListCursorSx = 64;
 
-enum Sound { kSoundDecide = 1, kSoundCancel = 2, kSoundRefused = 3 };
 constexpr std::uint16_t kButtonDecide = 1;
 constexpr std::uint16_t kButtonCancel = 2;
 constexpr int kVerticalAxis = 2, kBothAxes = 3;  // of the cursor sound
-constexpr int kCursorSoundSlot = 0;
 
 cInputState& Player1() { return CheckedAt(g_Input, 0); }
 
@@ -90,12 +84,10 @@ int RunDialogRequest(UINT message) {
 }
 
 void DrawAccessory(int sx, int size, const cMenuCursorPos& p) {
-  DDBlt(BackBuffer, p.nX, p.nY, size, size, g_SD[kAccessoryImage], sx, 0, kKeyed);
+  DDBlt(BackBuffer, p.nX, p.nY, size, size, g_SD[kSurfAccessory], sx, 0, kKeyed);
 }
 
-void DrawTitlePicture() {
-  DDBlt(BackBuffer, 0, 0, kScreenWidth, kScreenHeight, g_SD[kTitleImage], 0, 0, 0);
-}
+void DrawTitlePicture() { DDBlt(BackBuffer, 0, 0, kScreenWidth, kScreenHeight, g_SD[kSurfTitle], 0, 0, kOpaque); }
 
 }  // namespace
 
@@ -104,7 +96,7 @@ int RequestOpenReplay() { return RunDialogRequest(WM_OPENREPLAY); }
 cTitleScene::cTitleScene() : cMenuScene(3) {}
 
 cTitleScene::~cTitleScene() {
-  for (int surface : {kTitleImage, kGameModeImage, kAccessoryImage, kWindowImage})
+  for (int surface : {kSurfTitle, kSurfGameMode, kSurfAccessory, kSurfWindow})
     DDReleaseSurface(&g_SD[static_cast<std::size_t>(surface)]);
   DDReleaseSurfaceVector(m_MenuWindowSD);
 }
@@ -120,7 +112,7 @@ void cTitleScene::RunState(int state) {
 void cTitleScene::Enter() {
   g_SceneManager.RequestBgm(CheckedAt(g_SystemData.vecSituationBgm, kSituationTitle),
                             CheckedAt(g_SystemData.vecSituationBgmLoop, kSituationTitle), kSituationTitle);
-  if (!DDLoadSurfaces(g_SD.data(), {kTitleImage, kGameModeImage, kAccessoryImage, kWindowImage}, 4))
+  if (!DDLoadSurfaces(g_SD.data(), {kSurfTitle, kSurfGameMode, kSurfAccessory, kSurfWindow}, 4))
     PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
   g_MenuCursor.Reset();
   ChooseRows();
@@ -130,7 +122,7 @@ void cTitleScene::Enter() {
   index = g_SceneManager.nMenuType;
   const auto shown = std::find(vecRows.begin(), vecRows.end(), g_SceneManager.nMenuType);
   if (shown != vecRows.end()) index = static_cast<int>(shown - vecRows.begin());
-  if (ImageMenu()) nMenuX = kImageMenuCentre - g_SD[kGameModeImage].nWidth / 2;
+  if (ImageMenu()) nMenuX = kImageMenuCentre - g_SD[kSurfGameMode].nWidth / 2;
   BuildMenuWindow();
   nSubState = 0;
 }
@@ -147,7 +139,7 @@ void cTitleScene::BuildMenuWindow() {
   DDReleaseSurfaceVector(m_MenuWindowSD);
   m_MenuWindowSD.clear();
   m_MenuWindowInfo.clear();
-  int width = g_SD[kGameModeImage].nWidth + kRowTextX;
+  int width = g_SD[kSurfGameMode].nWidth + kRowTextX;
   if (!ImageMenu()) {
     int longest = 0;
     for (int type : vecRows)
@@ -167,12 +159,12 @@ void cTitleScene::DrawMenuRows(DDSURFACEDATA& window) {
   if (ImageMenu()) {
     // Around the strips the window shows the title picture.
     DDFillSurface(window, kTransparentColour);
-    DDSURFACEDATA& strips = g_SD[kGameModeImage];
+    DDSURFACEDATA& strips = g_SD[kSurfGameMode];
     for (int j = 0; j < rows; ++j)
-      DDBlt(window, kRowTextX, kRowPitch * j, strips.nWidth, kRowPitch, strips, 0, kRowPitch * vecRows[j], 0);
+      DDBlt(window, kRowTextX, kRowPitch * j, strips.nWidth, kRowPitch, strips, 0, kRowPitch * vecRows[j], kOpaque);
     return;
   }
-  DDFramedBox(window, 1, 1, window.nWidth - 2, window.nHeight - 2, g_SD[kWindowImage], 1, kFrameColour);
+  DDFramedBox(window, 1, 1, window.nWidth - 2, window.nHeight - 2, g_SD[kSurfWindow], 1, kFrameColour);
   for (int j = 0; j < rows; ++j)
     g_Font[2].DrawText(window, kRowTextX, kRowPitch * j, CheckedAt(g_SystemData.vecTitleMenu, vecRows[j]).strCaption);
 }
@@ -200,7 +192,7 @@ void cTitleScene::FadeIn() {
 void cTitleScene::Menu() {
   const int keys = Player1().nDirBits;
   g_MenuCursor.MoveGrid(keys, nMenuX, nMenuY, 0, kRowPitch, 1, static_cast<int>(vecRows.size()));
-  PlayCursorSe(keys, kVerticalAxis, kCursorSoundSlot);
+  PlayCursorSe(keys, kVerticalAxis, kSoundCursor);
   if (!(Player1().nButtonBits & kButtonDecide)) {
     DrawTitle();
     DrawAccessory(0, kMenuCursorSize, g_MenuCursor.Current());
@@ -267,7 +259,7 @@ void cTitleScene::ContinueSelect() {
   nVisibleSlots = std::min(total, kMaxVisibleSlots);
   const int keys = Player1().nDirBits;
   g_MenuCursor.MoveList(keys, true, nFirstSlot, kSlotListY, kSlotRowPitch, kSlotListX, nVisibleSlots, total, true);
-  PlayCursorSe(keys, kBothAxes, kCursorSoundSlot);
+  PlayCursorSe(keys, kBothAxes, kSoundCursor);
   const std::uint16_t buttons = Player1().nButtonBits;
   if (buttons & kButtonDecide) {
     const int slot = g_MenuCursor.Current().nRow;
@@ -307,6 +299,6 @@ void cTitleScene::Leave() {
   if (!DDFadeOut(m_FadeWork, 0, 255, 0, 0, 0, g_SceneManager.nFadeSpeed, g_Palette, false)) return;
   DDFillSurface(BackBuffer, kClosedColour);
   g_MenuCursor.Reset();
-  g_SceneManager.nPrevScene = 0;
+  g_SceneManager.nPrevScene = kSceneTitle;
   g_SceneManager.nScene = g_SceneManager.nNextScene;
 }

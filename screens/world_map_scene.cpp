@@ -18,28 +18,24 @@
 #include "data/system_data.h"
 #include "data/world_map.h"
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/fade.h"
 #include "gfx/font.h"
 #include "gfx/surface_create.h"
+#include "gfx/surface_numbers.h"
+#include "platform/video/screen_geometry.h"
 #include "platform/win/message_queue.h"
 #include "screens/ranking_draw.h"
+#include "screens/scene_types.h"
 #include "sound/se.h"
 #include "sound/sound_service.h"
+#include "sound/system_sounds.h"
+#include "world/cell_size.h"
 
 namespace {
 
-constexpr int kSceneWorldMap = 1;
-constexpr int kSceneMapMenu = 2;
-constexpr int kScenePlay = 4;
 constexpr int kPlayModeStory = 0;
 constexpr int kSituationMap = 1;
-
-constexpr int kSurfWindow = 45;
-constexpr int kSurfAccessory = 49;
-constexpr int kSurfMapChips = 52;
-constexpr int kSurfMapIcons = 53;
-constexpr int kSurfMapBack = 54;
-constexpr int kSurfMapPage = 67;
 
 constexpr int kLinkStage = 0;
 constexpr int kLinkWall = 2;
@@ -50,14 +46,6 @@ constexpr int kButtonPanel = 4;
 constexpr int kButtonKind = 8;
 constexpr int kDirectionBits = 15;
 
-constexpr int kSoundDecide = 1;
-constexpr int kSoundCancel = 2;
-constexpr int kSoundMapMenu = 4;
-constexpr int kSoundPage = 6;
-
-constexpr int kScreenW = 640;
-constexpr int kScreenH = 480;
-constexpr int kCell = 32;
 constexpr int kViewCols = 20;
 constexpr int kViewRows = 15;
 constexpr int kChipsPerRow = 5;
@@ -92,7 +80,6 @@ constexpr int kLivesBoxH = 20;
 constexpr int kLivesY = 19;
 constexpr int kLivesIconSy = 48;
 
-constexpr DWORD kKeyed = 1;
 constexpr DWORD kBackgroundColour = 16;
 
 constexpr const char* kStageLoadFailed = "ステージファイル %s が読み込めません！";
@@ -147,7 +134,7 @@ int CursorCellIndex(const cMenuCursorPos& cursor) { return MapCellIndex(cursor.n
 cWorldMapScene::cWorldMapScene() : cMenuScene(15) {}
 
 cWorldMapScene::~cWorldMapScene() {
-  for (int surface : {kSurfMapBack, kSurfMapChips, kSurfMapIcons, kSurfAccessory, kSurfWindow, kSurfMapPage})
+  for (int surface : {kSurfMapBack, kSurfMapChips, kSurfMapIcons, kSurfAccessory, kSurfWindow, kSurfWorkVideo})
     DDReleaseSurface(&g_SD[static_cast<std::size_t>(surface)]);
   DDReleaseSurfaceVector(m_PanelSD);
 }
@@ -221,7 +208,7 @@ void cWorldMapScene::MoveCursor(cMenuCursorPos& cursor, int input) {
     } else {
       SetViewOrigin(cursor);
       Save().nMapDirection = nDirection;
-      if (nViewX != m_nPageX || nViewY != m_nPageY) DrawMapPage(g_SD[kSurfMapPage]);
+      if (nViewX != m_nPageX || nViewY != m_nPageY) DrawMapPage(g_SD[kSurfWorkVideo]);
     }
   }
   cursor.nX = kWalkerX;
@@ -233,7 +220,7 @@ void cWorldMapScene::PlaceCursor(const cMenuCursorPos& record) {
   cursor = record;
   LocateCursor(cursor);
   SetViewOrigin(cursor);
-  if (nViewX != m_nPageX || nViewY != m_nPageY) DrawMapPage(g_SD[kSurfMapPage]);
+  if (nViewX != m_nPageX || nViewY != m_nPageY) DrawMapPage(g_SD[kSurfWorkVideo]);
 }
 
 // ---- entering -----------------------------------------------------------------
@@ -244,9 +231,8 @@ void cWorldMapScene::Enter() {
                             CheckedAt(g_SystemData.vecSituationBgmLoop, kSituationMap), kSituationMap);
   ResourceGamePath(g_WorldMap.strTitle, g_SurfaceInfo[kSurfMapBack].strPath);
   static const std::vector<int> kImages = {kSurfMapBack,   kSurfMapChips, kSurfMapIcons,
-                                           kSurfAccessory, kSurfWindow,   kSurfMapPage};
-  if (!DDLoadSurfaces(g_SD.data(), kImages, static_cast<int>(kImages.size())))
-    PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
+                                           kSurfAccessory, kSurfWindow,   kSurfWorkVideo};
+  if (!DDLoadSurfaces(g_SD.data(), kImages, static_cast<int>(kImages.size()))) PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
   g_MenuCursor.Reset();
   cSaveData& save = Save();
   save.RecountClearTotal();
@@ -260,7 +246,7 @@ void cWorldMapScene::Enter() {
   BuildRankingPanel();
   if (OnStagePoint()) ShowStageInfo();
   if (save.bAutoSave && g_SceneManager.nPrevScene == kScenePlay) save.SaveStorySlot(save.nSaveSlot);
-  DrawMapPage(g_SD[kSurfMapPage]);
+  DrawMapPage(g_SD[kSurfWorkVideo]);
   nSubState = 0;
 }
 
@@ -335,7 +321,7 @@ void cWorldMapScene::Map() {
   cInputState& input = Player1();
   cMenuCursorPos& cursor = g_MenuCursor.Current();
   MoveCursor(cursor, input.nDirBits);
-  PlayCursorSe(input.nDirBits, 3, 0);
+  PlayCursorSe(input.nDirBits, 3, kSoundCursor);
   LocateCursor(cursor);
   const int buttons = input.nButtonBits;
   cSaveData& save = Save();
@@ -357,7 +343,7 @@ void cWorldMapScene::Map() {
     RankingKeys(buttons);
   }
   if (buttons & kButtonCancel) {
-    PlaySystemSound(kSoundMapMenu);
+    PlaySystemSound(kSoundMenuOpen);
     save.nMapX = cursor.nCol;
     save.nMapY = cursor.nRow;
     nSubState = 0;
@@ -402,7 +388,7 @@ void cWorldMapScene::EnterStage() {
   }
   const int x = GetMenuCenterX(kInfoCentreX, kQuestionFirstText, kQuestionRows, true);
   g_MenuCursor.MoveGrid(input.nDirBits, x, kQuestionY, 0, kChar, 1, kQuestionRows);
-  PlayCursorSe(input.nDirBits, 2, 0);
+  PlayCursorSe(input.nDirBits, 2, kSoundCursor);
   const int buttons = input.nButtonBits;
   if (buttons & kButtonDecide) {
     PlaySystemSound(kSoundDecide);
@@ -477,14 +463,14 @@ void cWorldMapScene::DrawMapPage(DDSURFACEDATA& page) {
 }
 
 void cWorldMapScene::DrawMapBackground(DDSURFACEDATA& page) {
-  DDFillRect(page, 0, 0, kScreenW, kScreenH, static_cast<DWORD>(g_WorldMap.nBackColor));
+  DDFillRect(page, 0, 0, kScreenWidth, kScreenHeight, static_cast<DWORD>(g_WorldMap.nBackColor));
   if (!g_WorldMap.bMapPicture) return;
   // The picture scrolls with the map, one cell per cell.
   const int dx = nViewX < 0 ? -kCell * nViewX : 0;
   const int dy = nViewY < 0 ? -kCell * nViewY : 0;
   const int sx = nViewX >= 0 ? kCell * nViewX : 0;
   const int sy = nViewY >= 0 ? kCell * nViewY : 0;
-  DDBlt(page, dx, dy, kScreenW, kScreenH, g_SD[kSurfMapBack], sx, sy, 0);
+  DDBlt(page, dx, dy, kScreenWidth, kScreenHeight, g_SD[kSurfMapBack], sx, sy, kOpaque);
 }
 
 void cWorldMapScene::DrawMapChips(DDSURFACEDATA& page) {
@@ -521,9 +507,9 @@ void cWorldMapScene::DrawMapPoints(DDSURFACEDATA& page) {
 }
 
 void cWorldMapScene::Draw(int withInfo) {
-  DDSURFACEDATA& page = g_SD[kSurfMapPage];
+  DDSURFACEDATA& page = g_SD[kSurfWorkVideo];
   if (page.bLost) DrawMapPage(page);
-  DDBlt(BackBuffer, 0, 0, kScreenW, kScreenH, page, 0, 0, 0);
+  DDBlt(BackBuffer, 0, 0, kScreenWidth, kScreenHeight, page, 0, 0, kOpaque);
   DrawWalker();
   if (g_SystemData.bMapShowLives) DrawLives();
   if (withInfo && OnStagePoint()) DrawStageInfo();

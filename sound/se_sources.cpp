@@ -6,8 +6,9 @@
 #include "core/log.h"
 #include "data/data_paths.h"
 #include "data/resource_records.h"
+#include "sound/system_sounds.h"
 
-int SeSlotCount(int databaseSounds) { return std::max(kSystemSeSlots, 16 + databaseSounds); }
+int SeSlotCount(int databaseSounds) { return std::max(kSystemSeSlots, kDatabaseSoundOffset + databaseSounds); }
 
 void BuildSeSources(std::vector<cSoundSlot>& slots, std::vector<cSeSource>& sources,
                     const std::vector<std::string>& systemFiles, const std::vector<cSoundDef>& databaseSounds) {
@@ -19,7 +20,7 @@ void BuildSeSources(std::vector<cSoundSlot>& slots, std::vector<cSeSource>& sour
     if (i < kSystemSeSlots)
       ResourceGamePath(CheckedAt(systemFiles, i), source.strFile);
     else
-      CheckedAt(databaseSounds, i - 16).FileGamePath(source.strFile);
+      CheckedAt(databaseSounds, i - kDatabaseSoundOffset).FileGamePath(source.strFile);
     source.nCopies = 1;
     source.nVolume = 0;
     source.nLast = 1;

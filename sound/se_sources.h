@@ -6,10 +6,9 @@
 
 #include "platform/win/wintypes.h"
 #include "sound/se.h"
+#include "sound/system_sounds.h"
 
 class cSoundDef;
-
-constexpr int kSystemSeSlots = 17;
 
 // 16 + the number of database sounds, but never fewer than the 17 system
 // sounds: an empty sound list would otherwise cut off system sound 16.

@@ -10,14 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/video/screen_geometry.h"
 #include "platform/win/file_system.h"
 #include "tools/default_pictures.h"
 #include "tools/default_shapes.h"
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
 constexpr int kBands = 5;
 // Where the sky meets the far land; the stages' ground starts at row 416.
 constexpr int kHorizon = 352;
@@ -59,7 +58,7 @@ struct Mood {
 // picture tiles across the stage without a seam.
 template <class Draw>
 void Tiled(Draw draw) {
-  for (const int dx : {-kWidth, 0, kWidth}) draw(dx);
+  for (const int dx : {-kScreenWidth, 0, kScreenWidth}) draw(dx);
 }
 
 // A long cloud: puffs along a flat underside, the middle ones the tallest.
@@ -102,7 +101,7 @@ void NightLights(DIBSECTION_DATA& p, const Mood&) {
     return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(range));
   };
   for (int i = 0; i < 90; ++i) {
-    const int x = next(kWidth), y = 24 + next(kHorizon - 60);
+    const int x = next(kScreenWidth), y = 24 + next(kHorizon - 60);
     if (i % 7 == 0) {
       FillBox(p, x - 1, y, 3, 1, Cube(2, 2, 4));
       FillBox(p, x, y - 1, 1, 3, Cube(2, 2, 4));
@@ -115,8 +114,8 @@ void NightLights(DIBSECTION_DATA& p, const Mood&) {
 }
 
 DIBSECTION_DATA SkyPicture(const Mood& m) {
-  DIBSECTION_DATA p = MakeGamePicture(kWidth, kHeight);
-  SkyBands(p, m.sky, kHorizon, kHeight);
+  DIBSECTION_DATA p = MakeGamePicture(kScreenWidth, kScreenHeight);
+  SkyBands(p, m.sky, kHorizon, kScreenHeight);
   m.light(p, m);
   Clouds(p, m);
   return p;
@@ -128,7 +127,7 @@ DIBSECTION_DATA SkyPicture(const Mood& m) {
 void HillRow(DIBSECTION_DATA& p, int baseY, const int (*hills)[2], int count, const Ramp& ramp) {
   for (int i = 0; i < count; ++i)
     Tiled([&](int dx) { ShadedOval(p, hills[i][0] + dx, baseY, hills[i][1], hills[i][1] * 0.5, ramp); });
-  FillBox(p, 0, baseY, kWidth, kHeight - baseY, ramp.mid);
+  FillBox(p, 0, baseY, kScreenWidth, kScreenHeight - baseY, ramp.mid);
 }
 
 // A mountain lit from the left: its left face lit, the right in shade, a
@@ -204,18 +203,18 @@ void Pine(DIBSECTION_DATA& p, int x, int baseY, int size, const Ramp& crown) {
 // seen as joined.
 void TiledRim(DIBSECTION_DATA& p, std::uint8_t rim) {
   const auto drawn = [&](int x, int y) {
-    return y >= 0 && y < kHeight && p.PixelIndex((x + kWidth) % kWidth, y) != kClear;
+    return y >= 0 && y < kScreenHeight && p.PixelIndex((x + kScreenWidth) % kScreenWidth, y) != kClear;
   };
   std::vector<std::pair<int, int>> dots;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x)
       if (!drawn(x, y) && (drawn(x - 1, y) || drawn(x + 1, y) || drawn(x, y - 1) || drawn(x, y + 1)))
         dots.emplace_back(x, y);
   for (const auto& [x, y] : dots) SetDibIndex(p, x, y, rim);
 }
 
 DIBSECTION_DATA NearPicture(const Mood& m) {
-  DIBSECTION_DATA p = MakeGamePicture(kWidth, kHeight);
+  DIBSECTION_DATA p = MakeGamePicture(kScreenWidth, kScreenHeight);
   constexpr int kBase = 404;
   // Trees behind the hill line: x and height.
   constexpr int kTrees[][2] = {{36, 26}, {58, 20}, {204, 30}, {300, 22}, {322, 28}, {470, 24}, {560, 32}, {584, 22}};
@@ -233,7 +232,7 @@ DIBSECTION_DATA NearPicture(const Mood& m) {
 }
 
 DIBSECTION_DATA FarPicture(const Mood& m) {
-  DIBSECTION_DATA p = MakeGamePicture(kWidth, kHeight);
+  DIBSECTION_DATA p = MakeGamePicture(kScreenWidth, kScreenHeight);
   m.farLand(p, m);
   return p;
 }
@@ -324,7 +323,7 @@ bool WriteDefaultBackdrops(const std::string& folder, std::string& error) {
   for (const Mood& m : kMoods)
     for (std::size_t k = 0; k < std::size(kLayerKinds); ++k)
       if (!write(LayerFile(m, kLayerKinds[k]), kMakers[k](m))) return false;
-  DIBSECTION_DATA plain = MakeGamePicture(kWidth, kHeight);
-  FillBox(plain, 0, 0, kWidth, kHeight, kPlainSky);
+  DIBSECTION_DATA plain = MakeGamePicture(kScreenWidth, kScreenHeight);
+  FillBox(plain, 0, 0, kScreenWidth, kScreenHeight, kPlainSky);
   return write(kPlainFile, plain) && write(kSpareFile, MakeGamePicture(kSpareSize, kSpareSize));
 }

@@ -8,14 +8,12 @@
 #include <vector>
 
 #include "data/world_map.h"
+#include "platform/video/screen_geometry.h"
 #include "platform/win/file_system.h"
 #include "tools/default_shapes.h"
 #include "tools/default_world_map.h"
 
 namespace {
-
-constexpr int kScreenW = 640;
-constexpr int kScreenH = 480;
 
 // The drawn dots of a picture laid over another, each `scale` x `scale`.
 void Stamp(const DIBSECTION_DATA& from, DIBSECTION_DATA& to, int toX, int toY, int scale = 1) {
@@ -84,7 +82,7 @@ void TitleSky(DIBSECTION_DATA& p) {
   Hills(p, {Cube(2, 4, 2), Cube(1, 4, 2), Cube(1, 3, 2)}, 380, kFar, 3);
   constexpr int kNear[][2] = {{-20, 140}, {200, 110}, {450, 130}, {680, 150}};
   Hills(p, {Cube(2, 5, 1), Cube(1, 4, 1), Cube(0, 3, 1)}, 420, kNear, 4);
-  for (int x = 0; x < kScreenW; x += kCell) GrassChip(p, x, kGroundY);
+  for (int x = 0; x < kScreenWidth; x += kCell) GrassChip(p, x, kGroundY);
 }
 
 // A row's plate: dark, rimmed in ink, lit on the top and left, its corners
@@ -101,12 +99,12 @@ void MenuPlate(DIBSECTION_DATA& p, int y) {
 }
 
 DIBSECTION_DATA TitlePicture() {
-  DIBSECTION_DATA p = MakeGamePicture(kScreenW, kScreenH);
+  DIBSECTION_DATA p = MakeGamePicture(kScreenWidth, kScreenHeight);
   TitleSky(p);
   BigFigure(p, 56, kGroundY - 2 * kCell, [](DIBSECTION_DATA& c) { Walker(c, 0, 0, HueRamp(0), false); });
   BigFigure(p, 520, kGroundY - 2 * kCell, [](DIBSECTION_DATA& c) { Crawler(c, 0, 0, HueRamp(1), true); });
   const Lettering name{110, {Cube(5, 5, 3), kYellow, Cube(5, 3, 0)}, 3, 5, Cube(0, 0, 2), 5};
-  WordInBox(p, 0, kNameY, kScreenW, kNameH + 2 * name.rim + name.shadow + 1, kGameName, name);
+  WordInBox(p, 0, kNameY, kScreenWidth, kNameH + 2 * name.rim + name.shadow + 1, kGameName, name);
   return p;
 }
 

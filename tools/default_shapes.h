@@ -9,8 +9,7 @@
 #include <string_view>
 
 #include "tools/default_pictures.h"
-
-constexpr int kCell = 32;
+#include "world/cell_size.h"
 
 // Three tones of one colour: lit, plain and in shade.
 struct Ramp {

@@ -6,12 +6,12 @@
 
 #include "core/numeric.h"
 #include "data/stage.h"
+#include "world/cell_size.h"
 #include "world/flow_run.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr int kCell = 32;
 constexpr int kDeathTrigger = 3;
 constexpr int kJumpGiveUpFrames = 4;
 constexpr int kIconHidden = 64;

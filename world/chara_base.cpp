@@ -9,6 +9,7 @@
 #include "core/checked_access.h"
 #include "core/numeric.h"
 #include "data/database.h"
+#include "world/cell_size.h"
 #include "world/world.h"
 
 namespace {
@@ -72,7 +73,7 @@ int ActiveDirCode(const tNewestKeyRuns& runs) {
   return 0;
 }
 
-int HblToDots(std::int8_t hbl) { return hbl * 32 / 2; }
+int HblToDots(std::int8_t hbl) { return hbl * kCell / 2; }
 
 double PercentPerStep(std::int16_t percent) {
   const double b = GetWorld().m_dStepFactor;
@@ -397,13 +398,13 @@ void cCharaBase::SnapCenterY(int y, cFlowCmdRun& run) {
 }
 
 void cCharaBase::PlaceAtBlockX(int bx) {
-  dX = (bx + GetWorld().m_ScrollX.nMargin) * 32 + geom.nBaseOffX + 0.5;
+  dX = (bx + GetWorld().m_ScrollX.nMargin) * kCell + geom.nBaseOffX + 0.5;
   RecentreX(m_Def.nGiantScale, 1);
   ProbeMapX();
 }
 
 void cCharaBase::PlaceAtBlockY(int by) {
-  dY = (by + GetWorld().m_ScrollY.nMargin) * 32 + geom.nBaseOffY;
+  dY = (by + GetWorld().m_ScrollY.nMargin) * kCell + geom.nBaseOffY;
   KeepFeetOnRescale(m_Def.nGiantScale, 1);
   ProbeMapY();
 }
@@ -422,7 +423,7 @@ void cCharaBase::SetBodyBox(int feetAligned, int w, int h) {
 // ---------------------------------------------------------------------------
 // Jump physics
 
-double cCharaBase::JumpSpeedForHbl(int hbl) const { return JumpSpeedForHeight(hbl * 16, nCtrl); }
+double cCharaBase::JumpSpeedForHbl(int hbl) const { return JumpSpeedForHeight(hbl * kHalfCell, nCtrl); }
 
 int cCharaBase::StepsToApex(double speed) {
   const World& world = GetWorld();

@@ -13,8 +13,12 @@
 #include "core/numeric.h"
 #include "data/database.h"
 #include "data/system_data.h"
+#include "gfx/blit_flags.h"
 #include "gfx/draw_helpers.h"
 #include "gfx/surface_create.h"
+#include "gfx/surface_numbers.h"
+#include "platform/video/screen_geometry.h"
+#include "world/cell_size.h"
 #include "world/chara_base.h"
 #include "world/chara_effects.h"
 #include "world/object_draw.h"
@@ -26,16 +30,10 @@ std::vector<cCharaEffectStep> g_CharaEffectStepsReversed;
 
 namespace {
 
-constexpr DWORD kKeyed = 1;
-constexpr int kCell = 32;
 constexpr int kMarkRows = 15;
-constexpr int kSurfMarkPlain = 43;  // the stretching twin is the sheet set's
-constexpr int kSurfAccessory = 49;
-constexpr int kSurfViewMask = 65;
-constexpr int kEffectKinds = 17;     // 0 plain, 1..16 the effects
+constexpr int kEffectKinds = 17;       // 0 plain, 1..16 the effects
 constexpr double kPerFrame = 1.0 / 6;  // 1/10 s in frames
 constexpr int kDeathHoldFrames = 60;   // one second after the death effect
-constexpr int kScreenW = 640, kScreenH = 480;
 
 // The warp command's screen hold in m_MoveState: the two hold flags, then
 // the held screen x and y.
@@ -359,7 +357,7 @@ void cPlayer::DrawViewMask(DDSURFACEDATA& surface) {
   if (shape == 0) return;
   int sx = 0, sy = 0;
   ViewMaskOrigin(shape, m_nSight, geom.nScrX1, geom.nScrY1, geom.nRectW, geom.nRectH, FacingSign(), sx, sy);
-  DDBlt(surface, 0, 0, kScreenW, kScreenH, g_SD[kSurfViewMask], sx, sy, kKeyed);
+  DDBlt(surface, 0, 0, kScreenWidth, kScreenHeight, g_SD[kSurfViewMask], sx, sy, kKeyed);
 }
 
 // ---- free helpers ----
@@ -380,11 +378,11 @@ GaugeRows GaugeRowsFor(int imageHeight) { return imageHeight > 208 ? GaugeRows{2
 
 void ViewMaskOrigin(int shape, int sight, int screenX, int screenY, int rectW, int rectH, int facingSign, int& sx,
                     int& sy) {
-  const int w = 2 * kScreenW + 2 * sight, h = 2 * kScreenH + 2 * sight;
+  const int w = 2 * kScreenWidth + 2 * sight, h = 2 * kScreenHeight + 2 * sight;
   sx = w / 2 - rectW / 2 - screenX;
   if (shape == 2 || shape == 4) sx += facingSign * (rectW / 2) - facingSign * sight;
   sy = h / 2 - rectH / 2 - screenY;
   // Held inside the mask; a mask smaller than the screen starts at 0.
-  sx = std::max(0, std::min(sx, w - kScreenW));
-  sy = std::max(0, std::min(sy, h - kScreenH));
+  sx = std::max(0, std::min(sx, w - kScreenWidth));
+  sy = std::max(0, std::min(sy, h - kScreenHeight));
 }

@@ -8,11 +8,13 @@
 #include "core/numeric.h"
 #include "data/resource_records.h"
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/blur.h"
 #include "gfx/device.h"
 #include "gfx/draw_helpers.h"
 #include "gfx/geometry_effects.h"
 #include "gfx/surface_create.h"
+#include "gfx/surface_numbers.h"
 #include "gfx/tint.h"
 #include "world/chara_base.h"
 #include "world/chara_draw.h"
@@ -20,14 +22,9 @@
 
 namespace {
 
-constexpr DWORD kKeyed = 1;
-constexpr DWORD kOpaque = 0;
 constexpr double kSqrt2 = 1.4142135623730951;
 constexpr int kPhaseTurn = 360;
 constexpr int kZoomUnchanged = 32;
-constexpr int kSurfRotateWorkD3D = 67;
-constexpr int kSurfRotateWorkDD = 68;
-constexpr int kSurfCompose = 69;
 constexpr DWORD kBlurTintColour = 31;  // 8-bit colour cannot blur: a tint instead
 constexpr int kParamP = 1, kParamR = 3, kParamS = 4;
 
@@ -164,7 +161,7 @@ void PaintRotateFrom(const Scene& s, int workSurface) {
             static_cast<int>(kKeyed));
 }
 
-void PaintRotateB(const Scene& s) { PaintRotateFrom(s, lpDTCon ? kSurfRotateWorkD3D : kSurfRotateWorkDD); }
+void PaintRotateB(const Scene& s) { PaintRotateFrom(s, lpDTCon ? kSurfWorkVideo : kSurfWorkSystem); }
 
 // DirectDraw turns the unstretched cell in a square large enough for any
 // angle, then stretches the square over the character.
@@ -232,7 +229,7 @@ void Composed(const Scene& s, int bx, int by, int bw, int bh, Paint&& paint) {
     paint(s.surface, 0, 0);
     return;
   }
-  DDSURFACEDATA& canvas = g_SD[kSurfCompose];
+  DDSURFACEDATA& canvas = g_SD[kSurfLargeWorkVideo];
   DDFillRect(canvas, 0, 0, bw, bh, 0);
   paint(canvas, bx, by);
   if (s.info.bColourState)

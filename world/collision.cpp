@@ -9,19 +9,17 @@
 
 #include "core/numeric.h"
 #include "data/stage.h"
+#include "platform/video/screen_geometry.h"
+#include "sound/system_sounds.h"
+#include "world/cell_size.h"
 #include "world/contacts.h"
 #include "world/damage.h"
 
 namespace {
 
-constexpr int kBlockShift = 5;
-constexpr int kBlockDots = 32;
-constexpr int kViewW = 640;
-constexpr int kViewH = 480;
-constexpr int kSoundJumpBlock = 10;
-constexpr int kAirStepsPerFrame = 8;     // frames without floor before the air counts
+constexpr int kAirStepsPerFrame = 8;  // frames without floor before the air counts
 constexpr int kItemCooldownFrames = 60;
-constexpr int kSnapLookBelow = 4;        // dots under the feet at the next position
+constexpr int kSnapLookBelow = 4;  // dots under the feet at the next position
 constexpr double kSnapSpeedPerFrame = 7;
 
 enum StandEffect { kStandJump = 1, kStandNoJump = 2, kStandSpeed = 3, kStandLeft = 4, kStandRight = 5 };
@@ -59,7 +57,7 @@ class ProbeChoice {
   // A horizontal line: among equal maxima the point nearest the centre,
   // the first on a tie.
   void OfferHorizontal(World& world, int group, int x, int row) {
-    const int col = x >> kBlockShift;
+    const int col = x >> kCellShift;
     cMapCell* cell = world.CellAt(col, row);
     const std::int8_t attr = cell ? world.CellHitAttr(*cell, group) : 0;
     const int dist = std::abs(x - m_nCentre);
@@ -99,7 +97,7 @@ ProbeChoice FloorChoice(World& world, const cCharaBase& c) {
   const int count = (scale & 1) ? scale + 2 : scale + 1;
   const int spacing = c.nHitW / (count - 1);
   const int x1 = Trunc(c.dX), x2 = Trunc(c.dX2);
-  const int row = Trunc(c.dY2) >> kBlockShift;
+  const int row = Trunc(c.dY2) >> kCellShift;
   ProbeChoice choice((x1 + x2) >> 1);
   for (int i = 0; i < count - 1; ++i) choice.OfferHorizontal(world, c.nGroup, x1 + i * spacing, row);
   choice.OfferHorizontal(world, c.nGroup, x2, row);
@@ -127,9 +125,9 @@ int HitWall(World& world, cCharaBase& c, const WallSide& side) {
   c.dAX = 0;
   // Whole dots only: the fraction of the position stays.
   if (side.bRight)
-    c.dX -= (Trunc(c.dX2) & (kBlockDots - 1)) + 1;
+    c.dX -= (Trunc(c.dX2) & (kCell - 1)) + 1;
   else
-    c.dX += kBlockDots - (Trunc(c.dX) & (kBlockDots - 1));
+    c.dX += kCell - (Trunc(c.dX) & (kCell - 1));
   c.ProbeMapX();
   c.m_nLastHitSide = side.bRight;
   const int triggers[] = {kTrigHitBlock, kTrigBlockSide, side.nTrigger};
@@ -235,13 +233,13 @@ CellProbe ProbeLine(World& world, const cCharaBase& c, int x1, int y1, int x2, i
   if (n <= 0) return {};
   if (x1 == x2) {
     ProbeChoice choice;
-    const int col = x1 >> kBlockShift;
-    for (int i = 0; i < n; ++i) choice.OfferVertical(world, c.nGroup, col, (y1 + i * (c.nBaseHitH - 1)) >> kBlockShift);
+    const int col = x1 >> kCellShift;
+    for (int i = 0; i < n; ++i) choice.OfferVertical(world, c.nGroup, col, (y1 + i * (c.nBaseHitH - 1)) >> kCellShift);
     return choice.Result();
   }
   if (y1 == y2) {
     ProbeChoice choice((x1 + x2) >> 1);
-    const int row = y1 >> kBlockShift;
+    const int row = y1 >> kCellShift;
     for (int i = 0; i < n; ++i) choice.OfferHorizontal(world, c.nGroup, x1 + i * (c.nBaseHitW - 1), row);
     return choice.Result();
   }
@@ -345,9 +343,9 @@ void KeepPlayerInViewX(World& world, cPlayer& hero) {
     hero.m_bEdgeLeft = 1;
     hero.dX = axis.dPos;
     hero.ProbeMapX();
-  } else if (hero.geom.nScrX2 - hero.geom.nOffX + 1 >= kViewW) {
+  } else if (hero.geom.nScrX2 - hero.geom.nOffX + 1 >= kScreenWidth) {
     hero.m_bEdgeRight = 1;
-    hero.dX = axis.dPos + kViewW - hero.nHitW - 1;
+    hero.dX = axis.dPos + kScreenWidth - hero.nHitW - 1;
     hero.ProbeMapX();
   }
 }
@@ -362,9 +360,9 @@ int KeepPlayerInViewY(World& world, cPlayer& hero) {
     hero.ProbeMapY();
     return 0;
   }
-  if (hero.geom.nScrY2 - hero.geom.nOffY + 1 >= kViewH) {
+  if (hero.geom.nScrY2 - hero.geom.nOffY + 1 >= kScreenHeight) {
     hero.m_bEdgeBottom = 1;
-    hero.dY = axis.dPos + kViewH - hero.nHitH - 1;
+    hero.dY = axis.dPos + kScreenHeight - hero.nHitH - 1;
     hero.ProbeMapY();
     // Pushed out through the bottom of a view that scrolls by itself.
     return hero.bFlying ? 0 : 2;

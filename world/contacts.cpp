@@ -17,11 +17,10 @@
 #include "data/common_palette.h"
 #include "data/item_def.h"
 #include "data/stage.h"
+#include "sound/system_sounds.h"
 #include "world/damage.h"
 
 namespace {
-
-constexpr int kSoundHit = 7;
 
 bool Overlaps(const cDblRect& a, const cDblRect& b) { return cDblRect::Overlaps(a, b); }
 

@@ -13,6 +13,7 @@
 #include "data/condition.h"
 #include "data/save_data.h"
 #include "data/stage.h"
+#include "sound/system_sounds.h"
 #include "world/contacts.h"
 
 namespace {

@@ -13,10 +13,6 @@
 // Play-scene states the death handling moves to.
 constexpr int kPlayStateResult = 4;
 
-// System sounds of the death handling.
-constexpr int kSoundHeroDies = 8;
-constexpr int kSoundCharaDies = 9;
-
 // No-damage and attacker-repeat times come from the stage in frames and
 // count sub-steps here; controller 0 takes the player times.
 void StartNoDamageTime(cCharaBase& chara);

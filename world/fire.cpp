@@ -13,6 +13,7 @@
 #include "core/numeric.h"
 #include "data/common_palette.h"
 #include "data/stage.h"
+#include "platform/video/screen_geometry.h"
 #include "world/flow_run.h"
 
 namespace {
@@ -183,30 +184,36 @@ void ThunderStart(cShotSpawn& sp, const Frame& t) {
   switch (sp.nDir) {
     case 2:
     case 3:
-      sp.nOrgX = sp.nDir == 2 ? Trunc(sx + 640 - sw) : t.tsx;
+      sp.nOrgX = sp.nDir == 2 ? Trunc(sx + kScreenWidth - sw) : t.tsx;
       sp.nOrgY = t.tsy + t.fh / 2 + t.y1 - sh / 2;
       break;
     case 6:
     case 7:
       sp.nOrgX = t.tsx + t.fw / 2 + t.x1 - sw / 2;
-      sp.nOrgY = sp.nDir == 6 ? Trunc(sy + 480 - sh) : t.tsy;
+      sp.nOrgY = sp.nDir == 6 ? Trunc(sy + kScreenHeight - sh) : t.tsy;
       break;
     case 8: {
-      const int h = 640 - tx, i = 480 - ty;
-      if (h < i) SetOrg(sp, Trunc(sx + 640 - sw), Trunc(sy + ty + h - sh));
-      else SetOrg(sp, Trunc(sx + tx + i - sw), Trunc(sy + 480 - sh));
+      const int h = kScreenWidth - tx, i = kScreenHeight - ty;
+      if (h < i)
+        SetOrg(sp, Trunc(sx + kScreenWidth - sw), Trunc(sy + ty + h - sh));
+      else
+        SetOrg(sp, Trunc(sx + tx + i - sw), Trunc(sy + kScreenHeight - sh));
       break;
     }
     case 9: {
-      const int g = 640 - tx, h = ty;
-      if (g < h) SetOrg(sp, Trunc(sx + 640 - sw), Trunc(sy + ty - g));
-      else SetOrg(sp, Trunc(sx + tx + h - sw), Trunc(sy));
+      const int g = kScreenWidth - tx, h = ty;
+      if (g < h)
+        SetOrg(sp, Trunc(sx + kScreenWidth - sw), Trunc(sy + ty - g));
+      else
+        SetOrg(sp, Trunc(sx + tx + h - sw), Trunc(sy));
       break;
     }
     case 10: {
-      const int fx = tx, e = 480 - ty;
-      if (fx < e) SetOrg(sp, Trunc(sx), Trunc(sy + ty + fx - sh));
-      else SetOrg(sp, Trunc(sx + fx - e), Trunc(sy + 480 - sh));
+      const int fx = tx, e = kScreenHeight - ty;
+      if (fx < e)
+        SetOrg(sp, Trunc(sx), Trunc(sy + ty + fx - sh));
+      else
+        SetOrg(sp, Trunc(sx + fx - e), Trunc(sy + kScreenHeight - sh));
       break;
     }
     case 11: {

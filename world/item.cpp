@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "data/stage.h"
+#include "world/cell_size.h"
 #include "world/flow_run.h"
 #include "world/world.h"
 
 namespace {
-
-constexpr int kCell = 32;
 
 // The item's own two-frame blink.
 const std::vector<AnimeStepList>& ItemAnimeTable() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "data/item_def.h"
+#include "world/cell_size.h"
 #include "world/game_object.h"
 
 class cStage;
@@ -33,6 +34,6 @@ class cItem : public cGameObj {
   int KeepFeetOnRescale(int newScale, int oldScale) override;     // 4
 
   // The mark sheet cell of a mark number: 15 marks a column.
-  static int MarkCellX(int mark) { return (mark / 15) * 32; }
-  static int MarkCellY(int mark) { return (mark % 15) * 32; }
+  static int MarkCellX(int mark) { return (mark / 15) * kCell; }
+  static int MarkCellY(int mark) { return (mark % 15) * kCell; }
 };

@@ -8,9 +8,12 @@
 #include "data/database.h"
 #include "data/system_data.h"
 #include "gfx/blit.h"
+#include "gfx/blit_flags.h"
 #include "gfx/lock.h"
 #include "gfx/render.h"
 #include "gfx/surface_create.h"
+#include "gfx/surface_numbers.h"
+#include "world/cell_size.h"
 #include "world/chara.h"
 #include "world/item.h"
 #include "world/shot.h"
@@ -18,11 +21,7 @@
 
 namespace {
 
-constexpr DWORD kKeyed = 1;
-constexpr int kCell = 32;
 constexpr int kIconEdge = 16;
-constexpr int kSurfMarkPlain = 43;  // kSurfMark is its stretching twin
-constexpr int kSurfShotSheet = 20;  // 21 faces right
 constexpr int kShotCell = 16;
 constexpr int kShotRows = 30;
 constexpr int kStretchCircleEdge = 2 * kStretchCircleRadius + 1;

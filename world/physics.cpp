@@ -11,6 +11,8 @@
 #include "core/numeric.h"
 #include "data/condition.h"
 #include "data/stage.h"
+#include "platform/video/screen_geometry.h"
+#include "world/cell_size.h"
 #include "world/flow_run.h"
 #include "world/game_object.h"
 #include "world/world.h"
@@ -19,10 +21,8 @@ namespace {
 
 constexpr double kInvSqrt2Flee = 0.7071067811865476;
 constexpr double kPi = std::numbers::pi;
-constexpr int kViewW = 640;
-constexpr int kViewH = 480;
 
-int BlockOf(double edge) { return DoubleToInt32(edge) >> 5; }
+int BlockOf(double edge) { return DoubleToInt32(edge) >> kCellShift; }
 
 int FacingCode(double vx) { return vx < 0 ? 1 : (vx > 0 ? 2 : 0); }
 
@@ -243,7 +243,7 @@ int cGameObj::ClampY(int mode) {
   if (mode == 0 || mode == 1)
     result = ClampInner(dY, nHitH, l, mode, 1, 4);
   else if (mode == 2)
-    result = ClampMapY(dY, nHitH, l, axis.nMargin * cScrollAxis::kBlockDots);
+    result = ClampMapY(dY, nHitH, l, axis.nMargin * kCell);
   dY2 = nHitH + dY - 1;
   UpdateHitBoxY();
   nBlkY1 = BlockOf(dY);
@@ -265,9 +265,9 @@ bool cGameObj::IsOnScreenAxes(int ignoreX, int ignoreY) const {
   const World& w = GetWorld();
   const double sx = w.m_ScrollX.dPos;
   const double sy = w.m_ScrollY.dPos;
-  if (!ignoreX && !(dX2 >= sx && sx + kViewW > dX)) return false;
+  if (!ignoreX && !(dX2 >= sx && sx + kScreenWidth > dX)) return false;
   if (ignoreY) return true;
-  return dY2 >= sy && sy + kViewH > dY;
+  return dY2 >= sy && sy + kScreenHeight > dY;
 }
 
 bool cGameObj::IsInsideStage(int whole) const {
@@ -283,10 +283,10 @@ int cGameObj::IsOutOfActiveArea(const cScreenOutRule& rule) const {
   const World& w = GetWorld();
   const double sx = w.m_ScrollX.dPos;
   const double sy = w.m_ScrollY.dPos;
-  const bool out = (rule.bLeft && DoubleToInt32(sx - rule.nMarginLeft * cScrollAxis::kBlockDots) >= dX2) ||
-                   (rule.bRight && DoubleToInt32(sx + rule.nMarginRight * cScrollAxis::kBlockDots + kViewW) <= dX) ||
-                   (rule.bBottom && DoubleToInt32(rule.nMarginBottom * cScrollAxis::kBlockDots + sy + kViewH) <= dY) ||
-                   (rule.bTop && DoubleToInt32(sy - rule.nMarginTop * cScrollAxis::kBlockDots) >= dY2) || dX <= 0 ||
+  const bool out = (rule.bLeft && DoubleToInt32(sx - rule.nMarginLeft * kCell) >= dX2) ||
+                   (rule.bRight && DoubleToInt32(sx + rule.nMarginRight * kCell + kScreenWidth) <= dX) ||
+                   (rule.bBottom && DoubleToInt32(rule.nMarginBottom * kCell + sy + kScreenHeight) <= dY) ||
+                   (rule.bTop && DoubleToInt32(sy - rule.nMarginTop * kCell) >= dY2) || dX <= 0 ||
                    dX2 >= w.m_ScrollX.MapDots() - 1 || dY <= 0 || dY2 >= w.m_ScrollY.MapDots() - 1;
   return out ? 1 : 0;
 }

@@ -6,11 +6,12 @@
 
 #include "core/checked_access.h"
 #include "data/database.h"
+#include "platform/video/screen_geometry.h"
+#include "world/cell_size.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr int kCell = 32;
 constexpr int kRowsPerSheet = 15;  // block, character and item sheets
 constexpr int kShotRows = 30;
 constexpr int kItemColumn = 64;    // two frames per item
@@ -75,7 +76,7 @@ PictureCell ItemCell(const PictureArgs& a) {
 
 PictureCell ShotCell(const PictureArgs& a) {
   PictureCell cell;
-  SetPair(cell, kSurfShot, a.bRight);
+  SetPair(cell, kSurfShotCells, a.bRight);
   cell.nLeft = (a.nNumber / kShotRows) * kShotColumn;
   cell.nTop = (a.nNumber % kShotRows) * kCell;
   return cell;
@@ -112,7 +113,7 @@ SmallIcon ItemIcon(int n, int, const cDatabase*) {
           kItemMiniCell, 0};
 }
 SmallIcon ShotIcon(int n, int, const cDatabase*) {
-  return Stretched(kSurfShot, (n / kShotRows) * kShotColumn, (n % kShotRows) * kCell, kCell);
+  return Stretched(kSurfShotCells, (n / kShotRows) * kShotColumn, (n % kShotRows) * kCell, kCell);
 }
 SmallIcon BitmapIcon(int n, int frame, const cDatabase* db) {
   const cBmpCharaExcDef& rec = CheckedAt(db->vecBmpCharaExcs, n);
@@ -170,7 +171,7 @@ SmallIcon LookupSmallIcon(const World& world, int source, int number, int frame)
 
 SheetSet SelectSheetSet(World& world) {
   SheetSet set;
-  set.nWorkSecond = world.Screens().IsDirectDrawMode() ? kSurfWork : kSurfWorkLarge;
+  set.nWorkSecond = world.Screens().IsDirectDrawMode() ? kSurfWorkSystem : kSurfLargeWorkSystem;
   return set;
 }
 
@@ -192,8 +193,6 @@ bool CondDrawsWhenTransparent(const cCond& cond) { return cond.nOpH != 0; }
 namespace {
 
 constexpr int kRangeColourBase = 208;
-constexpr int kScreenW = 640;
-constexpr int kScreenH = 480;
 constexpr int kCycleStep = 8;  // cycle values per colour shade
 
 bool ShowAllows(int show, const CondRangeEnv& env) { return show == 1 || (show == 2 && env.bStartedByEditor); }
@@ -205,12 +204,12 @@ void SetLines(CondRange& shape, const cCharaBase& chara, const RelationBounds& r
   int lo = 0, hi = 0;
   if (r.bVertical) {
     ConditionRange(g.nScrY1, g.nRectH, before, after, 1, lo, hi);
-    shape.aLines[0] = {0, lo, kScreenW, 1};
-    shape.aLines[1] = {0, hi, kScreenW, 1};
+    shape.aLines[0] = {0, lo, kScreenWidth, 1};
+    shape.aLines[1] = {0, hi, kScreenWidth, 1};
   } else {
     ConditionRange(g.nScrX1, g.nRectW, before, after, 1, lo, hi);
-    shape.aLines[0] = {lo, 0, 1, kScreenH};
-    shape.aLines[1] = {hi, 0, 1, kScreenH};
+    shape.aLines[0] = {lo, 0, 1, kScreenHeight};
+    shape.aLines[1] = {hi, 0, 1, kScreenHeight};
   }
   shape.nShape = kRangeLines;
 }
@@ -221,7 +220,7 @@ void SetCircle(CondRange& shape, const cCharaBase& chara, int d, bool directDraw
   shape.nRadius = d;
   if (directDraw && d > kStretchCircleRadius) {
     shape.nShape = kRangeStretchedCircle;
-    shape.nWorkSurface = kSurfWork;
+    shape.nWorkSurface = kSurfWorkSystem;
     shape.rDest = {shape.nCentreX - d, shape.nCentreY - d, 2 * d, 2 * d};
   } else {
     shape.nShape = kRangeCircle;

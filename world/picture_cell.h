@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "gfx/surface_numbers.h"
+
 class World;
 class cCharaBase;
 class cDatabase;
@@ -28,16 +30,6 @@ enum PicturePurpose {
   kPicFacing = 1,     // an object drawn with its facing (characters, shots)
   kPicItemFrame = 2,  // an item's animation frame
 };
-
-// Surfaces of the fixed table the look-ups name.
-constexpr int kSurfBlock = 3;
-constexpr int kSurfChara = 22;  // 22 + 2k and 23 + 2k for sheet k
-constexpr int kSurfItem = 41;
-constexpr int kSurfItemMini = 42;
-constexpr int kSurfMark = 44;
-constexpr int kSurfShot = 63;  // and 64 for the other facing
-constexpr int kSurfWork = 68;
-constexpr int kSurfWorkLarge = 70;
 
 // The result of LookupPictureCell. Surfaces index the fixed table, or the
 // play scene's dedicated-bitmap list when bBitmapList is set (that list is
@@ -81,8 +73,8 @@ SmallIcon LookupSmallIcon(int source, int number, int frame, const cDatabase& db
 // The sheets a play scene draws marks and work pictures with.
 struct SheetSet {
   std::int32_t nMarkSheet = kSurfMark;
-  std::int32_t nWorkFirst = kSurfWork;
-  std::int32_t nWorkSecond = kSurfWork;
+  std::int32_t nWorkFirst = kSurfWorkSystem;
+  std::int32_t nWorkSecond = kSurfWorkSystem;
   bool operator==(const SheetSet&) const = default;
 };
 

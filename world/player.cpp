@@ -7,12 +7,13 @@
 #include "core/checked_access.h"
 #include "core/numeric.h"
 #include "data/stage.h"
+#include "platform/video/screen_geometry.h"
+#include "world/cell_size.h"
 #include "world/flow_run.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr int kRectSize = 32;
 constexpr int kTriggerDied = 3;
 constexpr int kItemCmdArrange = 23;
 constexpr double kRiseCut = 0.3;
@@ -60,8 +61,8 @@ int ScreenStartOf(double pos, double scroll, int off, bool autoScroll) {
 void CentreBox(cHitBox& box, const PlayerBoxSize& size, const cObjGeom& geom) {
   box.nW = box.nBaseW = size.nW;
   box.nH = box.nBaseH = size.nH;
-  box.nOffX = box.nBaseOffX = kRectSize / 2 - size.nW / 2 - geom.nOffX;
-  box.nOffY = box.nBaseOffY = kRectSize / 2 - size.nH / 2 - geom.nOffY;
+  box.nOffX = box.nBaseOffX = kCell / 2 - size.nW / 2 - geom.nOffX;
+  box.nOffY = box.nBaseOffY = kCell / 2 - size.nH / 2 - geom.nOffY;
 }
 
 void ScaleCurrent(cHitBox& box, int scale) {
@@ -164,8 +165,8 @@ void cPlayer::Setup(int key, cCharaData& def, double startX, double startY, cGam
   bFlying = 0;
   int offX = 0, offY = 0, w = 0, h = 0;
   GetBodySize(offX, offY, w, h);
-  Bind(key, m_Def.nOperator, m_Def.nPad, m_Def.nGroup, m_Def.nGraphic, nullptr, 0, offX, offY, w, h, kRectSize,
-       kRectSize, 1, 0, 0);
+  Bind(key, m_Def.nOperator, m_Def.nPad, m_Def.nGroup, m_Def.nGraphic, nullptr, 0, offX, offY, w, h, kCell, kCell, 1, 0,
+       0);
   m_pInput = inputs.empty() ? &NoKeys() : &CheckedAt(inputs, m_Def.nPad);
   SetFlying(m_Def.nMoveMode, 0);
   SetGiantScale(m_Def.nGiantScale, 1);
@@ -189,17 +190,23 @@ void cPlayer::GetBodySize(int& offX, int& offY, int& w, int& h) const {
   const PlayerBoxSize& size = bFlying ? m_Settings.flyBody : m_Settings.body;
   w = size.nW;
   h = size.nH;
-  offX = (kRectSize - w) / 2;
-  offY = size.bBottom ? kRectSize - h : (kRectSize - h) / 2;
+  offX = (kCell - w) / 2;
+  offY = size.bBottom ? kCell - h : (kCell - h) / 2;
 }
 
 void cPlayer::SetBodyBoxFor(int source) {
   const PlayerBoxSize& hit = bFlying ? m_Settings.flyHit : m_Settings.hit;
   switch (source) {
     case 1: SetBodyBox(0, m_Settings.attack.nW, m_Settings.attack.nH); break;
-    case 2: SetBodyBox(0, m_Settings.shot.nW, m_Settings.shot.nH); break;
-    case 3: SetBodyBox(0, kRectSize, kRectSize); break;
-    default: SetBodyBox(hit.bBottom, hit.nW, hit.nH); break;
+    case 2:
+      SetBodyBox(0, m_Settings.shot.nW, m_Settings.shot.nH);
+      break;
+    case 3:
+      SetBodyBox(0, kCell, kCell);
+      break;
+    default:
+      SetBodyBox(hit.bBottom, hit.nW, hit.nH);
+      break;
   }
 }
 
@@ -216,8 +223,8 @@ void cPlayer::SetFlying(int flying, int applyGiant) {
   nHitH = nBaseHitH = h;
   geom.nOffX = geom.nBaseOffX = offX;
   geom.nOffY = geom.nBaseOffY = offY;
-  geom.nRectW = geom.nBaseRectW = kRectSize;
-  geom.nRectH = geom.nBaseRectH = kRectSize;
+  geom.nRectW = geom.nBaseRectW = kCell;
+  geom.nRectH = geom.nBaseRectH = kCell;
   SetBodyBoxFor(m_Def.nBlockHitBox);
   CentreBox(m_AttackBox, m_Settings.attack, geom);
   CentreBox(m_PickupBox, m_Settings.pickup, geom);
@@ -293,14 +300,14 @@ void cPlayer::BuildParts() {
 // Camera, map probes and steps
 
 int cPlayer::ProbeMapX() {
-  FollowWithView(GetWorld().m_ScrollX, dX, nHitW, 640);
+  FollowWithView(GetWorld().m_ScrollX, dX, nHitW, kScreenWidth);
   const int result = ClampX(bFlying ? 0 : 1);
   dX2 = nHitW + dX - 1;
   return result;
 }
 
 int cPlayer::ProbeMapY() {
-  FollowWithView(GetWorld().m_ScrollY, dY, nHitH, 480);
+  FollowWithView(GetWorld().m_ScrollY, dY, nHitH, kScreenHeight);
   return ClampY(bFlying ? 0 : 1);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "platform/video/screen_geometry.h"
 #include "world/world.h"
 
 void cScrollAxis::Clamp() {
@@ -38,17 +39,17 @@ int cScrollAxis::SetAutoScroll(int on, int speed, double stepFactor) {
 }
 
 void cScrollAxis::SetLimits(int a, int b, int useMin, int useMax) {
-  nMin = useMin ? nBase + a * kBlockDots : nBase;
-  nMax = useMax ? std::max(nBase + b * kBlockDots + kBlockDots, nMin) : nDefaultEnd;
+  nMin = useMin ? nBase + a * kCell : nBase;
+  nMax = useMax ? std::max(nBase + b * kCell + kCell, nMin) : nDefaultEnd;
 }
 
 void cScrollAxis::Setup(int axis, int sizeBlocks, int extra) {
   nAxis = axis;
-  nView = axis == 0 ? 640 : 480;
+  nView = axis == 0 ? kScreenWidth : kScreenHeight;
   nMargin = kMarginBlocks;
-  nBase = kMarginBlocks * kBlockDots;
+  nBase = kMarginBlocks * kCell;
   nSize = sizeBlocks + 2 * kMarginBlocks;
-  nDefaultEnd = std::max(0, (sizeBlocks + kMarginBlocks) * kBlockDots);
+  nDefaultEnd = std::max(0, (sizeBlocks + kMarginBlocks) * kCell);
   // The stage's width and height alike start from 640.
   nExtent = 640 + extra;
   if (axis == 0) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "world/cell_size.h"
+
 class cCharaBase;
 class World;
 
@@ -28,7 +30,6 @@ class cScrollAxis {
   std::int32_t bAuto = 0;
 
   static constexpr std::int32_t kMarginBlocks = 10;
-  static constexpr std::int32_t kBlockDots = 32;
 
   void Clamp();
   // Once per sub-step.
@@ -41,9 +42,9 @@ class cScrollAxis {
   double MovingSpeed() const { return bAtLimit ? 0.0 : dSpeed; }
   bool IsMoving() const { return MovingSpeed() != 0.0; }
   // Map extent in dots, both margins included.
-  std::int32_t MapDots() const { return nSize * kBlockDots; }
+  std::int32_t MapDots() const { return nSize * kCell; }
   // The stage's own extent: [nBase, StageEnd()).
-  std::int32_t StageEnd() const { return nSize * kBlockDots - nBase; }
+  std::int32_t StageEnd() const { return nSize * kCell - nBase; }
   // One axis of a stage: sizeBlocks the stage's width (height) in blocks,
   // extra its extra length in dots.
   void Setup(int axis, int sizeBlocks, int extra);

@@ -15,15 +15,14 @@
 #include "core/numeric.h"
 #include "data/database.h"
 #include "data/stage.h"
+#include "world/cell_size.h"
 #include "world/world.h"
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr int kShotCell = 16;  // a shot's cell on the shot sheet
-constexpr int kBlockDots = cScrollAxis::kBlockDots;
+constexpr int kShotCell = 16;        // a shot's cell on the shot sheet
 constexpr int kStoredListSize = 12;  // a group list as the game stored it
-constexpr int kHbl = 16;             // dots per half block
 
 // Swords show animation 0 (one still frame), shots animation 1 (the two
 // columns of their graphic in turn).
@@ -39,7 +38,7 @@ const std::vector<AnimeStepList>& ShotAnimeTable() {
 // speed 0, where the game would divide by zero.
 int StepsForDistance(int hbl, double speed) {
   if (speed == 0) return 0;
-  return DoubleToInt32(hbl * kHbl / speed);
+  return DoubleToInt32(hbl * kHalfCell / speed);
 }
 
 double AimSpeedOf(const cShot& s) {
@@ -127,7 +126,7 @@ void KindWave(cShot& s) {
   const double n = GetWorld().m_dStepFactor;
   std::int16_t* p = s.shot.nMoveParam;
   if (s.nCounter == 0) {
-    p[0] = static_cast<std::int16_t>(p[0] * kHbl);
+    p[0] = static_cast<std::int16_t>(p[0] * kHalfCell);
     s.nCounter = 1;
     const int phase = s.bFacingRight ? p[2] : p[2] + 180;
     // A wave speed of 0 would give an infinite accumulator; it never moves.
@@ -209,7 +208,7 @@ const Anchor& AnchorOf(int placement) {
 // edge; true at the first that hits.
 template <class Hit>
 bool AnyProbe(int size, Hit hit) {
-  for (int d = 0; d < size - 1; d += kBlockDots)
+  for (int d = 0; d < size - 1; d += kCell)
     if (hit(d)) return true;
   return hit(size - 1);
 }
@@ -319,7 +318,7 @@ void cShot::SetupAccel(const cShotSpawn& spawn) {
 
 void cShot::SetupRange(const cShotSpawn& spawn) {
   const double n = GetWorld().m_dStepFactor;
-  const int v = std::max(spawn.nRange * kHbl - nHitW, 0);
+  const int v = std::max(spawn.nRange * kHalfCell - nHitW, 0);
   const double b = std::fabs(spawn.dSpeed / n);
   if (v > 0 && b > 0) {
     nRangeSteps = DoubleToInt32(v / b);
@@ -479,7 +478,7 @@ int cShot::ClampShotX() {
   const cScrollAxis& axis = GetWorld().m_ScrollX;
   const int extent = axis.MapDots();
   // Shots as wide as the margin are never pushed back into the map.
-  const bool keepable = nHitW < axis.nMargin * kBlockDots;
+  const bool keepable = nHitW < axis.nMargin * kCell;
   int result = 0;
   if (dX >= 0 && dX + nHitW - 1 >= extent && keepable) {
     dX = extent - nHitW;
@@ -494,11 +493,13 @@ int cShot::ClampShotX() {
 
 int cShot::HitsMap() {
   if (shot.nBlockPass == 1) return 0;
-  if (nHitW <= kBlockDots) return HitsBlockAtCorners();
+  if (nHitW <= kCell) return HitsBlockAtCorners();
   World& w = GetWorld();
   const int x = DoubleToInt32(dX);
   const int y = DoubleToInt32(dY);
-  const auto hitsAt = [&](int dx, int dy) { return w.HitAttrAt((x + dx) >> 5, (y + dy) >> 5, nGroup) != 0; };
+  const auto hitsAt = [&](int dx, int dy) {
+    return w.HitAttrAt((x + dx) >> kCellShift, (y + dy) >> kCellShift, nGroup) != 0;
+  };
   return AnyProbe(nHitH, [&](int dy) { return AnyProbe(nHitW, [&](int dx) { return hitsAt(dx, dy); }); }) ? 1 : 0;
 }
 

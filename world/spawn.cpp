@@ -8,6 +8,7 @@
 #include "data/command_params.h"
 #include "data/stage.h"
 #include "world/block_chara.h"
+#include "world/cell_size.h"
 #include "world/world.h"
 
 namespace {
@@ -45,8 +46,8 @@ bool SettleInStage(cChara& c) {
 
 void World::SpawnPlacedCharacter(int tx, int ty, const cCharaData& placement, const cItem* held) {
   cCharaData def = placement;
-  const double centreX = (tx + 10) * 32 + 16;
-  const double centreY = (ty + 10) * 32 + 16;
+  const double centreX = (tx + 10) * kCell + kHalfCell;
+  const double centreY = (ty + 10) * kCell + kHalfCell;
   for (int i = 0; i <= def.nCopies; ++i) {
     cChara& c = m_CharaList.emplace_back();
     c.Setup(m_nNextCharaKey, def, held, centreX, centreY, i, nullptr, *m_Sources.pStage);
@@ -145,8 +146,8 @@ void Erase(cMapCell& cell) { cell.Set(nullptr); }
 int World::ChangeBlock(double x, double y, int /*facing*/, const cEdShot& block, const cBlockData& def) {
   // The position is the top-left corner of a 32-dot object: its centre
   // picks the cell. Arithmetic shifts, so -1 stays -1.
-  const int bx = DoubleToInt32(x + 16.5) >> 5;
-  const int by = DoubleToInt32(y + 16.5) >> 5;
+  const int bx = DoubleToInt32(x + 16.5) >> kCellShift;
+  const int by = DoubleToInt32(y + 16.5) >> kCellShift;
   cMapCell* found = CellAt(bx, by);
   if (!found || IsProtected(*this, *found)) return 0;
   cMapCell* cell = EditCellAt(bx, by);
@@ -188,8 +189,8 @@ int World::ChangeBlock(double x, double y, int /*facing*/, const cEdShot& block,
 
 int World::ProtectCellOccupants(cMapCell& cell, int bx, int by, const cEdShot& block) {
   // The inset keeps a character that only touches the next cell out.
-  const double left = bx * 32, right = bx * 32 + 32 - 0.1;
-  const double top = by * 32, bottom = by * 32 + 32 - 0.1;
+  const double left = bx * kCell, right = bx * kCell + kCell - 0.1;
+  const double top = by * kCell, bottom = by * kCell + kCell - 0.1;
   auto stands = [&](cCharaBase& c) {
     return CellHitAttr(cell, c.nGroup) != 0 && c.OverlapsRect(left, top, right, bottom);
   };

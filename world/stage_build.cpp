@@ -12,6 +12,7 @@
 #include "data/save_data.h"
 #include "data/stage.h"
 #include "platform/win/message_queue.h"
+#include "world/cell_size.h"
 #include "world/damage.h"
 #include "world/world.h"
 #include "world/world_step.h"
@@ -245,8 +246,8 @@ bool StageBuilder::BuildPlayers() {
     const bool startPos = Save().bStartPos != 0;
     if (startPos) place.nFacing = static_cast<std::int8_t>(Save().nStartFacing);
     const int key = w.m_nNextCharaKey++;
-    player.Setup(key, place, (place.nColumn + 10) * 32 + 16, (place.nRow + 10) * 32 + 16, nullptr, Stage(),
-                 w.m_Inputs);
+    player.Setup(key, place, (place.nColumn + 10) * kCell + kHalfCell, (place.nRow + 10) * kCell + kHalfCell, nullptr,
+                 Stage(), w.m_Inputs);
     if (startPos) {
       place.nColumn = static_cast<std::int16_t>(Save().nStartCol);
       place.nRow = static_cast<std::int16_t>(Save().nStartRow);

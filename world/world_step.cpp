@@ -11,6 +11,7 @@
 
 #include "core/log.h"
 #include "data/stage.h"
+#include "sound/system_sounds.h"
 #include "world/block_chara.h"
 #include "world/collision.h"
 #include "world/contacts.h"

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/input/joystick_limits.h"
 #include "platform/input/virtual_keys.h"
 #include "platform/win/wintypes.h"
 
@@ -38,9 +39,6 @@ struct JOYINFOEX {
   DWORD dwReserved2;
 };
 static_assert(sizeof(JOYINFOEX) == 52);
-
-constexpr int kMaxJoysticks = 16;
-constexpr DWORD kJoystickCentre = 32767;
 
 // One joystick as last seen: axes 0..65535 (SDL's -32768..32767 plus 32768),
 // buttons as a bit mask (button 1 is bit 0).

@@ -4,10 +4,11 @@
 #include <charconv>
 #include <climits>
 
+#include "platform/input/joystick_limits.h"
+
 namespace {
 
 constexpr unsigned kJoyLeft = 1, kJoyRight = 2, kJoyUp = 4, kJoyDown = 8;
-constexpr DWORD kAxisLow = 0, kAxisHigh = 65535;
 
 std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;
@@ -60,10 +61,14 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 JoystickState JoystickOf(unsigned directions, DWORD buttons) {
   JoystickState s;
   s.bPresent = true;
-  if (directions & kJoyLeft) s.dwXpos = kAxisLow;
-  else if (directions & kJoyRight) s.dwXpos = kAxisHigh;
-  if (directions & kJoyUp) s.dwYpos = kAxisLow;
-  else if (directions & kJoyDown) s.dwYpos = kAxisHigh;
+  if (directions & kJoyLeft)
+    s.dwXpos = kJoystickAxisMin;
+  else if (directions & kJoyRight)
+    s.dwXpos = kJoystickAxisMax;
+  if (directions & kJoyUp)
+    s.dwYpos = kJoystickAxisMin;
+  else if (directions & kJoyDown)
+    s.dwYpos = kJoystickAxisMax;
   s.dwButtons = buttons;
   return s;
 }

@@ -10,8 +10,7 @@
 
 #include "platform/win/wintypes.h"
 
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
+#include "platform/video/screen_geometry.h"
 
 // Virtual-key codes the game reads from WM_KEYDOWN.
 constexpr WPARAM VK_RETURN = 0x0D;

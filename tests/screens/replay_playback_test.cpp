@@ -21,6 +21,7 @@
 #include "gfx/surface.h"
 #include "gfx/surface_create.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/video/screen_geometry.h"
 #include "platform/video/video.h"
 #include "platform/win/time.h"
 #include "screens/game_scene.h"
@@ -37,8 +38,6 @@ namespace {
 
 constexpr std::uint16_t kDecide = 1;
 
-constexpr int kScreenW = 640, kScreenH = 480;
-
 // The frame as the back end shows it at the end of the frame, 0x00RRGGBB
 // pixels row by row (until the next frame is shown).
 const std::vector<std::uint32_t>& ShownFrame() {
@@ -47,7 +46,7 @@ const std::vector<std::uint32_t>& ShownFrame() {
 }
 
 std::uint32_t PixelAt(const std::vector<std::uint32_t>& pixels, int x, int y) {
-  return pixels.at(static_cast<std::size_t>(y * kScreenW + x));
+  return pixels.at(static_cast<std::size_t>(y * kScreenWidth + x));
 }
 
 // The play scene over the default game's database, pictures, palette and
@@ -196,7 +195,7 @@ class ReplayPlaybackTest : public DefaultGameSceneTest {
         }
         PlayFrameWith(holdKeys ? span.dir : 0, holdKeys ? span.buttons : 0);
         const std::vector<std::uint32_t>& pixels = ShownFrame();
-        a.frames.push_back({StateHash(scene->m_World), HashFrame(pixels.data(), kScreenW, kScreenH)});
+        a.frames.push_back({StateHash(scene->m_World), HashFrame(pixels.data(), kScreenWidth, kScreenHeight)});
       }
   }
 

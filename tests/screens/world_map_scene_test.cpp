@@ -24,6 +24,7 @@
 #include "data/system_data.h"
 #include "data/world_map.h"
 #include "gfx/lock.h"
+#include "gfx/surface_numbers.h"
 #include "platform/win/codepage.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
@@ -41,7 +42,6 @@ constexpr std::uint32_t kIconOpen = 0xE0E020, kIconCleared = 0xE020E0, kIconOthe
 constexpr std::uint32_t kWalkDown1 = 0xC00000, kWalkDown2 = 0xC00010, kWalkUp = 0xC00020, kWalkLeft = 0xC00030,
                         kWalkRight = 0xC00040, kWalkLeft2 = 0xC00050, kLivesIcon = 0x00C0C0, kAccessoryOther = 0x606060;
 constexpr int kBack = 16;  // the map's background colour
-constexpr std::size_t kMapBackSurface = 54;  // the map's background image
 
 constexpr int kUp = kMenuKeyUp, kDown = kMenuKeyDown, kLeft = kMenuKeyLeft, kRight = kMenuKeyRight;
 constexpr int kDecide = 1, kCancel = 2, kPanel = 4;
@@ -505,8 +505,8 @@ TEST_F(WorldMapSceneTest, NamesLeavingTheGameFolderAreRefusedAsMissingFiles) {
     EXPECT_NE(err.find(Cp932ToUtf8OrRaw("ステージファイル " + name + " が読み込めません！")), std::string::npos) << err;
     EXPECT_EQ(TakeCloses(), 1);
     EXPECT_EQ(g_Stage.strStageFileName, "") << "nothing was loaded";
-    EXPECT_EQ(g_SurfaceInfo[kMapBackSurface].strPath, "");
-    EXPECT_EQ(g_SD[kMapBackSurface].nWidth, 0) << "the background is skipped as a missing one is";
+    EXPECT_EQ(g_SurfaceInfo[kSurfMapBack].strPath, "");
+    EXPECT_EQ(g_SD[kSurfMapBack].nWidth, 0) << "the background is skipped as a missing one is";
     EXPECT_EQ(Lines(ReadText(folder.File("Report_Game.txt"))),
               (std::vector<std::string>{RefusedNameLine(backs[i].second), RefusedNameLine(name)}));
   }

@@ -14,6 +14,7 @@
 #include "gfx/surface.h"
 #include "gfx/surface_create.h"
 #include "platform/gdi/gdi.h"
+#include "platform/video/screen_geometry.h"
 #include "screens/play_images.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/gfx_fixtures.h"
@@ -22,9 +23,6 @@
 #include "tools/default_stage.h"
 
 namespace {
-
-constexpr int kScreenW = 640;
-constexpr int kScreenH = 480;
 
 class DefaultBackdropSlots : public testing::TestWithParam<TestBackEnd> {
  protected:
@@ -64,8 +62,8 @@ TEST_P(DefaultBackdropSlots, EveryStagesLayersLoadInTheScreensSize) {
       const DDSURFACEDATA& slot = g_SD[static_cast<std::size_t>(rows[i])];
       EXPECT_GT(slot.nWidth, 0) << i;
       if (!layers[i].bShown) continue;
-      EXPECT_EQ(slot.nWidth, kScreenW) << i;
-      EXPECT_EQ(slot.nHeight, kScreenH) << i;
+      EXPECT_EQ(slot.nWidth, kScreenWidth) << i;
+      EXPECT_EQ(slot.nHeight, kScreenHeight) << i;
     }
   }
 }
@@ -99,15 +97,15 @@ TEST(DefaultBackdropPictures, TheSkyIsWholeAndTheLandStandsOnAWholeFootAndTiles)
       SCOPED_TRACE(layers[i].strImage);
       DIBSECTION_DATA p;
       ASSERT_TRUE(LoadBitmapFile(layers[i].strImage.c_str(), p, error)) << error;
-      ASSERT_EQ(p.width, kScreenW);
-      ASSERT_EQ(p.height, kScreenH);
+      ASSERT_EQ(p.width, kScreenWidth);
+      ASSERT_EQ(p.height, kScreenHeight);
       if (i == 0) {
         EXPECT_EQ(ClearDots(p, 0, p.height), 0) << "the first layer is drawn without the key";
         continue;
       }
       // The sky shows above the land, and no gap in the land's foot shows
       // it below the horizon where the stage's pits are.
-      EXPECT_EQ(ClearDots(p, 0, 80), kScreenW * 80);
+      EXPECT_EQ(ClearDots(p, 0, 80), kScreenWidth * 80);
       EXPECT_EQ(ClearDots(p, 416, p.height), 0);
       // The outline goes on across the sides: a dot in from each side (the
       // rim is drawn across them), its tops lie no further apart than the

@@ -14,6 +14,7 @@
 #include "data/flow_data.h"
 #include "data/item_def.h"
 #include "data/stage.h"
+#include "sound/system_sounds.h"
 #include "tests/support/world_fakes.h"
 #include "world/contacts.h"
 #include "world/damage.h"

@@ -364,14 +364,14 @@ TEST_F(ObjectDrawTest, CondRangeShapesDrawLinesAndCircles) {
 
 TEST_F(ObjectDrawTest, LargeCircleIsStretchedThroughTheWorkSurface) {
   ASSERT_EQ(FillValue(0), kKey);
-  DDSURFACEDATA& work = Sheet(kSurfWork, 200, 200, 1);
+  DDSURFACEDATA& work = Sheet(kSurfWorkSystem, 200, 200, 1);
   const std::uint32_t colour = FillValue(212);
   CondRange circle;
   circle.nShape = kRangeStretchedCircle;
   circle.nColour = 212;
   circle.nCentreX = circle.nCentreY = 80;
   circle.nRadius = 65;
-  circle.nWorkSurface = kSurfWork;
+  circle.nWorkSurface = kSurfWorkSystem;
   circle.rDest = {15, 15, 130, 130};
   DrawCondRange(*target, circle);
   EXPECT_EQ(Pix(work).Get(64, 0) & 0xFFFFFFu, colour) << "radius 64 around (64, 64)";

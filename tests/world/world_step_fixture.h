@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "data/database.h"
 #include "data/stage.h"
+#include "sound/system_sounds.h"
 #include "tests/support/scripted_flow.h"
 #include "tests/support/stage_grid.h"
 #include "tests/support/stage_records.h"
