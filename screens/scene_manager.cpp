@@ -151,6 +151,8 @@ int cSceneManager::RestoreLostSurfaces() {
   if (!RestoreSurface(g_MessageSD)) return 0;
   // The digit strips come last, drawn again with their fonts.
   if (!RestoreDigitStrips()) return 0;
+  if (!g_MessageSD.empty())
+    ErrorLogPrint("if ( !RestoreSurface(Off_Msg) ) Off_Msg[0].bLost = %d", g_MessageSD.front().bLost);
   return 1;
 }
 

@@ -3,10 +3,12 @@
 // empty surface finds it marked and redraws it in the same frame.
 #include <gtest/gtest.h>
 
+#include "core/log.h"
 #include "gfx/device.h"
 #include "gfx/surface_create.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/win/message_box.h"
+#include "screens/play_images.h"
 #include "screens/scene_manager.h"
 #include "tests/support/gfx_fixtures.h"
 #include "tests/support/temp_folder.h"
@@ -98,6 +100,24 @@ TEST_P(RestoreLostSurfacesTest, AScenesOwnSurfacesAreRestoredAndMarked) {
   EXPECT_EQ(window.bLost, 1) << "the scene learns that it must draw it again";
   EXPECT_EQ(window.lpDDS->lpDDS->IsLost(), DD_OK);
   DDReleaseSurface(&window);
+}
+
+TEST_P(RestoreLostSurfacesTest, TheMessageSurfacesLeaveALineInTheErrorLog) {
+  ErrorLogInit(1, "EC_Game.txt");
+  DDrawTestLoseSurfaces();
+  EXPECT_EQ(manager.RestoreLostSurfaces(), 1);
+  g_MessageSD.emplace_back();
+  DDSURFACEDATA& message = g_MessageSD.front();
+  ASSERT_TRUE(DDCreateSurface(message, 4, 4, 0, 0, 0, 0, 0));
+  DDrawTestLoseSurfaces();
+  EXPECT_EQ(manager.RestoreLostSurfaces(), 1);
+  ErrorLogInit(0, "EC_Game.txt");
+  DDReleaseSurface(&message);
+  g_MessageSD.clear();
+  const std::string log = ReadText(folder.File("EC_Game.txt"));
+  const std::string line = "if ( !RestoreSurface(Off_Msg) ) Off_Msg[0].bLost = 1";
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line), log.rfind(line)) << "no line while the list was empty\n" << log;
 }
 
 }  // namespace
