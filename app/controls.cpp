@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/window.h"
+#include "app/dialog_window.h"
 #include "core/checked_access.h"
 #include "core/error_box.h"
 #include "core/process.h"

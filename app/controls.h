@@ -1,8 +1,8 @@
 // Controls of a template dialog bound to the program's variables: on entry
 // the variable is shown in the control (DataToControl), on OK the control's
-// value is written back (ControlToData). The dialog (window.h) keeps a list
-// of pointers to its controls and hands them commands, notifications, keys
-// and scroll messages.
+// value is written back (ControlToData). The dialog (dialog_window.h) keeps
+// a list of pointers to its controls and hands them commands, notifications,
+// keys and scroll messages.
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 #include "app/file_select_dialog.h"
 #include "app/name_entry_dialog.h"
 #include "app/shell.h"
+#include "app/window_registry.h"
 #include "data/replay.h"
 #include "data/save_data.h"
 #include "data/stage.h"

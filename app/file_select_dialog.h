@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window.h"
+#include "app/dialog_window.h"
 #include "platform/ui/file_dialog.h"
 
 constexpr int kFileBufferSize = 260;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window.h"
+#include "app/dialog_window.h"
 
 // The field's binding: the options' name while the title menu's choice is
 // the options (menu type 5), else the play scene's name while one exists

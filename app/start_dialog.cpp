@@ -2,6 +2,7 @@
 
 #include "app/dialog_resources.h"
 #include "app/system_ini.h"
+#include "app/window_registry.h"
 #include "data/data_paths.h"
 #include "data/system_data.h"
 

@@ -1,7 +1,7 @@
 // The start dialog: the drawing mode, and whether to ask again next time.
 #pragma once
 
-#include "app/window.h"
+#include "app/dialog_window.h"
 #include "data/boot_data.h"
 
 class cStartDialog : public cSingleDialog<cStartDialog> {

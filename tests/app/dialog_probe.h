@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/window.h"
+#include "app/dialog_window.h"
+#include "app/window_registry.h"
 #include "platform/ui/dialog_testing.h"
 #include "platform/video/video.h"
 #include "platform/win/message_box.h"

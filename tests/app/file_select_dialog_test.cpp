@@ -9,6 +9,7 @@
 #include "app/dialog_resources.h"
 #include "app/dialogs.h"
 #include "app/system_ini.h"
+#include "app/window_registry.h"
 #include "core/process.h"
 #include "core/text_util.h"
 #include "data/replay.h"

@@ -6,6 +6,7 @@
 
 #include "app/dialog_resources.h"
 #include "app/system_ini.h"
+#include "app/window_registry.h"
 #include "data/option_data.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"

@@ -8,6 +8,7 @@
 
 #include "app/dialog_resources.h"
 #include "app/system_ini.h"
+#include "app/window_registry.h"
 #include "data/system_data.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_box.h"
