@@ -16,10 +16,9 @@ bool RemoveFrom(std::vector<cWindow*>& list, cWindow* window) {
 }
 
 template <class F>
-void ForEachWindow(cWindowRegistry& registry, F f) {
-  for (auto* list : {&registry.m_Windows, &registry.m_Dialogs})
-    for (cWindow* window : *list)
-      if (window && window->m_hWnd) f(*window);
+void ForEachOpen(const std::vector<cWindow*>& list, F f) {
+  for (cWindow* window : list)
+    if (window && window->m_hWnd) f(*window);
 }
 
 }  // namespace
@@ -28,11 +27,11 @@ void cWindowRegistry::AddDialog(cWindow* dialog) { m_Dialogs.push_back(dialog); 
 bool cWindowRegistry::RemoveDialog(cWindow* dialog) { return RemoveFrom(m_Dialogs, dialog); }
 
 void cWindowRegistry::ShowAll(int show) {
-  ForEachWindow(*this, [show](cWindow& w) { ShowWindow(w.m_hWnd, show ? SW_SHOW : SW_HIDE); });
+  ForEachOpen(m_Dialogs, [show](cWindow& w) { ShowWindow(w.m_hWnd, show ? SW_SHOW : SW_HIDE); });
 }
 
 void cWindowRegistry::EnableAll(int enable) {
-  ForEachWindow(*this, [enable](cWindow& w) {
+  ForEachOpen(m_Dialogs, [enable](cWindow& w) {
     if (enable)
       w.RemoveStyle(WS_DISABLED);
     else

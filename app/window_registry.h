@@ -1,13 +1,13 @@
-// The window registry: the windows a modal run can hide or disable as a
-// group.
+// The window registry: the modeless dialogs a modal run can hide or disable
+// as a group.
 #pragma once
 
 #include <vector>
 
 #include "app/window.h"
 
-// Two lists a modal run can hide or disable as a group. Modeless dialogs
-// enter the dialog list when initialised and leave it when destroyed.
+// Modeless dialogs enter when initialised and leave when destroyed. The
+// main window is not a cWindow, so the dialogs are all there is to list.
 class cWindowRegistry {
  public:
   void AddDialog(cWindow* dialog);
@@ -15,7 +15,7 @@ class cWindowRegistry {
   void ShowAll(int show);
   void EnableAll(int enable);
 
-  std::vector<cWindow*> m_Windows;
+ private:
   std::vector<cWindow*> m_Dialogs;
 };
 extern cWindowRegistry g_WindowRegistry;
