@@ -22,3 +22,13 @@ bool DDDrawEffectVertices(DDSURFACEDATA& destination, DDSURFACEDATA& source, con
   DDBindRestingTarget();
   return true;
 }
+
+bool DDDrawEffectQuad(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy,
+                      int sw, int sh, DWORD diffuse, const std::function<void()>& setStages) {
+  if (!source.lpDT || !source.lpDT->lpTexture) return false;
+  DDVERTEX quad[4];
+  DDMakeQuad(quad, static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h),
+             static_cast<float>(sx), static_cast<float>(sy), static_cast<float>(sw), static_cast<float>(sh),
+             static_cast<float>(source.nTexWidth), static_cast<float>(source.nTexHeight), diffuse);
+  return DDDrawEffectVertices(destination, source, quad, setStages);
+}

@@ -1,5 +1,6 @@
-// The one quad of an effect whose vertices are not the plain rectangle's
-// (the turned rectangle) or whose source has no texture of its own.
+// The one quad an effect draws in Direct3D: the plain rectangle's (the tint
+// and the translucency) or vertices of the effect's own (the turned
+// rectangle, the colour change, whose source may have no texture).
 #pragma once
 
 #include <functional>
@@ -15,3 +16,10 @@
 // nothing was drawn (no vertex buffer, its lock, the scene or the target failed).
 bool DDDrawEffectVertices(DDSURFACEDATA& destination, DDSURFACEDATA& source, const DDVERTEX quad[4],
                           const std::function<void()>& setStages);
+
+// The quad of the destination rectangle (x, y, w, h) over the source
+// rectangle (sx, sy, sw, sh) with the effect's diffuse colour, drawn as
+// DDDrawEffectVertices draws; a source without a texture draws nothing.
+// False when nothing was drawn.
+bool DDDrawEffectQuad(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy,
+                      int sw, int sh, DWORD diffuse, const std::function<void()>& setStages);

@@ -1,11 +1,11 @@
 // What every pixel effect shares: which path draws it (one textured quad or a
 // loop over locked pixels), which source pixels count as transparent in each
 // back end and depth, how 16-bit channels are taken apart and put together,
-// the visit of a rectangle with its per-pixel clip, and the effect quad.
+// and the visit of a rectangle with its per-pixel clip. The quad itself is
+// effect_quad.h's.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "gfx/device.h"  // DDUsesBackBufferFormat
 #include "gfx/lock.h"
@@ -82,15 +82,6 @@ DDEffectSurfaces DDPrepareEffect(DDSURFACEDATA& destination, DDSURFACEDATA& sour
 // Direct3D step B: the quad when the destination is a render target and the
 // source no system-memory texture; otherwise the software loop.
 bool DDEffectUsesQuad(const DDSURFACEDATA& destination, const DDSURFACEDATA& source);
-
-// The quad of the destination rectangle (x, y, w, h) over the source
-// rectangle (sx, sy, sw, sh) with the effect's diffuse colour, written into
-// the source's own vertex buffer and drawn onto the destination; `setStages`
-// sets texture stage 0 (the source's texture is bound by the caller there).
-// The queued blits are drawn first so that they stay underneath. False when
-// nothing was drawn (vertex buffer, scene or target failed).
-bool DDDrawEffectQuad(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx,
-                      int sy, int sw, int sh, DWORD diffuse, const std::function<void()>& setStages);
 
 // The destination locked first, then the source; released source first.
 struct DDEffectLocks {

@@ -5,6 +5,7 @@
 
 #include "core/error_box.h"
 #include "core/log.h"
+#include "gfx/effect_quad.h"
 #include "gfx/half_rows.h"
 #include "gfx/palette_effects.h"
 #include "gfx/pixel_rules.h"

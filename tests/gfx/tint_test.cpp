@@ -241,6 +241,21 @@ TEST_F(PixelEffectTest, QuadEffectsLandOverQueuedBlits) {
   EXPECT_EQ(Pix(dst).Get(0, 0), 0xFF222222u);
 }
 
+// The rectangle effects' quad takes the source's texture: a source without one
+// (the back buffer while render to buffer is off) draws nothing, unlike the
+// colour change, which reads the target's own pixels then.
+TEST_F(PixelEffectTest, QuadEffectsFromASourceWithoutTextureDrawNothing) {
+  ASSERT_TRUE(Start(kD3D32));
+  std::array<PALETTEENTRY, 256> palette{};
+  palette[4] = {7, 8, 9, 0};
+  Fill(BackBuffer, 0xFF222222);
+  DDSURFACEDATA& dst = Target(1, 1);
+  Pix(dst).Set(0, 0, 0xFF010203);
+  EXPECT_TRUE(BltTint(dst, 0, 0, 1, 1, BackBuffer, 0, 0, 0, palette, g_BlendTable, 4, 5));
+  EXPECT_TRUE(BltAlpha(dst, 0, 0, 1, 1, BackBuffer, 0, 0, 0, g_BlendTable, 0));
+  EXPECT_EQ(Pix(dst).Get(0, 0), 0xFF010203u);
+}
+
 // --- The blend table file ------------------------------------------------------
 
 class BlendTableTest : public testing::Test, protected EffectFixture {
