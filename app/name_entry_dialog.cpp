@@ -55,21 +55,6 @@ int cNameEntryDialog::OnInitDialog(WPARAM wParam, LPARAM lParam) {
   return 1;
 }
 
-void cNameEntryDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
-  cDialog::OnCommand(wParam, lParam);
-  switch (LOWORD(wParam)) {
-    case IDC_START:
-      ControlsToData();
-      EndDialog(IDOK);
-      break;
-    case IDC_CANCEL:
-      EndDialog(0);
-      break;
-    default:
-      break;
-  }
-}
-
 void RunNameEntry() {
   cGameScene* scene = g_pGameScene;
   auto* dialog =

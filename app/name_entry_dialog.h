@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "app/dialog_window.h"
+#include "app/start_cancel_dialog.h"
 
 // The field's binding: the options' name while the title menu's choice is
 // the options (menu type 5), else the play scene's name while one exists
 // (`playName`), else none.
 std::vector<cTextBind> NameEntryBindings(int menuType, std::string* playName);
 
-class cNameEntryDialog : public cSingleDialog<cNameEntryDialog> {
+class cNameEntryDialog : public cStartCancelDialog<cNameEntryDialog> {
  public:
   // `windowed`: the window mode in effect; in full screen the dialog sits at
   // (240, 220) of the screen, in a window that far into the main window.
@@ -21,7 +21,6 @@ class cNameEntryDialog : public cSingleDialog<cNameEntryDialog> {
                    std::vector<cTextBind> bindings);
 
   int OnInitDialog(WPARAM wParam, LPARAM lParam) override;
-  void OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  private:
   std::vector<cTextBind> m_Bindings;

@@ -55,20 +55,8 @@ void cStartDialog::UseEnglishTexts() {
   if (cControl* noAsk = FindControlById(m_Controls, IDC_NOASK)) noAsk->SetText("Do not ask this dialog again");
 }
 
-void cStartDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
-  cDialog::OnCommand(wParam, lParam);
-  switch (LOWORD(wParam)) {
-    case IDC_START:
-      ControlsToData();
-      m_Boot.SaveToFile(g_DataPaths[DP_BOOT]);  // a failed write keeps the choice for this run
-      EndDialog(IDOK);
-      break;
-    case IDC_CANCEL:
-      EndDialog(0);
-      break;
-    default:
-      break;
-  }
+void cStartDialog::OnStart() {
+  m_Boot.SaveToFile(g_DataPaths[DP_BOOT]);  // a failed write keeps the choice for this run
 }
 
 INT_PTR RunStartDialog(const cParentWindow& parent) {

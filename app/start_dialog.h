@@ -1,19 +1,20 @@
 // The start dialog: the drawing mode, and whether to ask again next time.
 #pragma once
 
-#include "app/dialog_window.h"
+#include "app/start_cancel_dialog.h"
 #include "data/boot_data.h"
 
-class cStartDialog : public cSingleDialog<cStartDialog> {
+class cStartDialog : public cStartCancelDialog<cStartDialog> {
  public:
   // Placed so that its centre falls on the centre of the 640 × 480 main
   // window at `parent`'s position; the cursor is put on the start button.
   cStartDialog(const cParentWindow& parent, cWindowRegistry* registry, cBootData& boot = g_BootData);
 
   int OnInitDialog(WPARAM wParam, LPARAM lParam) override;
-  void OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  private:
+  // The choice is written to "Boot.dat".
+  void OnStart() override;
   void UseEnglishTexts();
 
   cBootData& m_Boot;
