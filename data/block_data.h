@@ -190,15 +190,31 @@ void WriteDefinitions(std::vector<T>& list, DataFile& file, const DefContext& ct
 }
 
 // The base of the three definition types. Read and Write as a plain record
-// resolve references against the common palette alone. T provides the forms
-// that take the palettes (LoadDefinitions and WriteDefinitions call them),
-// SetDefaults, Validate and ApplyInheritance.
+// resolve references against the common palette alone. T declares the rest
+// with DEFINITION_MEMBERS.
 template <class T>
 class cDefinition : public cDataRecord {
  public:
   void Read(DataFile& file) override { static_cast<T&>(*this).Read(file, DefContextFor(nullptr)); }
   void Write(DataFile& file) override { static_cast<T&>(*this).Write(file, DefContextFor(nullptr)); }
 };
+
+// The members every definition type declares and defines in its own file.
+// The constructor gives SetDefaults' values. SetDefaults makes the empty
+// definition: registered fields and name cleared, the type's defaults, clear
+// flags; position and lists are kept. Read and Write take the palettes the
+// references resolve against (LoadDefinitions and WriteDefinitions call
+// them); the plain-record forms stay visible beside them.
+#define DEFINITION_MEMBERS(T)                         \
+  T();                                                \
+  void SetDefaults();                                 \
+  void RegisterFields(std::int32_t version) override; \
+  using cDefinition::Read;                            \
+  using cDefinition::Write;                           \
+  void Read(DataFile& file, const DefContext& ctx);   \
+  void Write(DataFile& file, const DefContext& ctx);  \
+  void Validate(const DefContext& ctx);               \
+  void ApplyInheritance(const DefContext& ctx)
 
 class cBlockData : public cDefinition<cBlockData> {
  public:
@@ -234,19 +250,8 @@ class cBlockData : public cDefinition<cBlockData> {
   std::string strName;
   std::vector<cCond> vecConds;  // appearance conditions
 
-  cBlockData();
-  // The empty definition: registered fields and name cleared, the type's
-  // defaults, eleven clear flags. Position and conditions are kept.
-  void SetDefaults();
-  void RegisterFields(std::int32_t version) override;
-  using cDefinition::Read;
-  using cDefinition::Write;
-  void Read(DataFile& file, const DefContext& ctx);
-  void Write(DataFile& file, const DefContext& ctx);
-
-  void Validate(const DefContext& ctx);
+  DEFINITION_MEMBERS(cBlockData);
   void ValidateItemRef(const DefContext& ctx);
-  void ApplyInheritance(const DefContext& ctx);
   // The steps of a read after the lists: upgrade, inheritance, checks.
   void FinishRead(std::int32_t version, const DefContext& ctx);
   // The hit value for an object of the given group; conditionsHold is the

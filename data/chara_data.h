@@ -87,19 +87,9 @@ class cCharaData : public cDefinition<cCharaData> {
   std::int8_t nActiveRange = 0;  // 0 on screen, 1 horizontally, 2 vertically, 3 anywhere
   std::int8_t nWakeMode = 0;
 
-  cCharaData();
-  // Placement value 0, registered fields and name cleared, the type's
-  // defaults, 37 clear flags. Position and lists are kept.
-  void SetDefaults();
-  void RegisterFields(std::int32_t version) override;
-  using cDefinition::Read;
-  using cDefinition::Write;
-  void Read(DataFile& file, const DefContext& ctx);
-  void Write(DataFile& file, const DefContext& ctx);
-
-  void Validate(const DefContext& ctx);
+  // SetDefaults also sets the placement value to 0.
+  DEFINITION_MEMBERS(cCharaData);
   void ValidateRefs(const DefContext& ctx);
-  void ApplyInheritance(const DefContext& ctx);
 
   // Offset of copy i from the character's position; facing 1 (right)
   // mirrors it when the definition asks to.

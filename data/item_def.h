@@ -49,19 +49,8 @@ class cItemDef : public cDefinition<cItemDef> {
   std::int8_t nGiantScale = 1;
   std::int16_t nSound = 0;  // sound effect when taken, 0 none
 
-  cItemDef();
-  // Registered fields and name cleared, the type's defaults, 13 clear
-  // flags. Position and lists are kept.
-  void SetDefaults();
-  void RegisterFields(std::int32_t version) override;
-  using cDefinition::Read;
-  using cDefinition::Write;
-  void Read(DataFile& file, const DefContext& ctx);
-  void Write(DataFile& file, const DefContext& ctx);
-
-  void Validate(const DefContext& ctx);
+  DEFINITION_MEMBERS(cItemDef);
   void ValidateCommands(const DefContext& ctx);
-  void ApplyInheritance(const DefContext& ctx);
 };
 
 // The item a block or a block-changing operation names: source 1 the common
