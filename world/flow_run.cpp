@@ -19,9 +19,22 @@ constexpr int kKindLoopChara = 39;
 constexpr int kKindLoopItem = 24;
 constexpr int kCharaKindCount = 40;
 
-// Unrolling stops growing a list at this many commands: a damaged file with
-// a huge repeat count would otherwise take all memory.
+// Unrolling is bounded where no real game's loops reach (the default game
+// has none; a big one repeats a few commands some tens of times), so that
+// the repeat counts a file states cost a few tens of MiB at most. A command
+// weighs itself and every command of its sub-flows, at every depth: a copy
+// copies them all.
+// - One list's loops never take it past kMaxUnrolledCommands, nor copy more
+//   than that in all: copied loops unroll again, and a loop repeating
+//   another one twice would go on for ever.
+// - The lists the world's objects hold stop growing at kWorldCommands
+//   together: a stage may install one definition's flows many times.
 constexpr std::int64_t kMaxUnrolledCommands = 1 << 16;
+constexpr std::int64_t kWorldCommands = 1 << 17;
+// Objects leave, so the world's tally is an upper bound: it is counted
+// again once it comes this near the budget and as much was installed since,
+// which keeps counting to a few visits per command installed.
+constexpr std::int64_t kRecountStep = kWorldCommands / 8;
 
 // The address of element i, reported and element 0 when i is out of range
 // (null for an empty vector).
@@ -154,6 +167,77 @@ void RemoveFlowAt(cCharaBase& chara, std::size_t i) {
   chara.m_FlowRuns.erase(chara.m_FlowRuns.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
+std::int64_t DeepWeight(const std::vector<cFlow>& flows);
+
+std::int64_t DeepWeight(const cFlowCommand& command) { return 1 + DeepWeight(command.vecSubFlows); }
+
+template <class It>
+std::int64_t DeepWeight(It first, It last) {
+  std::int64_t weight = 0;
+  for (; first != last; ++first) weight += DeepWeight(*first);
+  return weight;
+}
+
+std::int64_t DeepWeight(const std::vector<cFlow>& flows) {
+  std::int64_t weight = 0;
+  for (const cFlow& flow : flows) weight += DeepWeight(flow.vecCommands.begin(), flow.vecCommands.end());
+  return weight;
+}
+
+std::int64_t DeepWeight(const cItem& item) {
+  return DeepWeight(item.m_Def.vecCommands.begin(), item.m_Def.vecCommands.end());
+}
+
+// Every command the world's characters and items hold.
+std::int64_t CountWorldCommands(World& world) {
+  std::int64_t weight = 0;
+  for (cPlayer& player : world.m_Players) weight += DeepWeight(player.m_Def.vecFlows);
+  for (cChara& chara : world.m_CharaList) weight += DeepWeight(chara.m_Def.vecFlows) + DeepWeight(chara.m_HeldItem);
+  for (cItem& item : world.m_ItemList) weight += DeepWeight(item);
+  return weight;
+}
+
+// Charges the world's tally with a list of this weight; the room left.
+std::int64_t ChargeWorld(std::int64_t weight) {
+  if (!HasWorld()) return kMaxUnrolledCommands;
+  World& world = GetWorld();
+  UnrollTally& tally = world.m_UnrollTally;
+  if (tally.nCounted + tally.nSinceCount > kWorldCommands - kRecountStep && tally.nSinceCount >= kRecountStep) {
+    tally.nCounted = CountWorldCommands(world);
+    tally.nSinceCount = 0;
+  }
+  tally.nSinceCount += weight;
+  return std::max<std::int64_t>(0, kWorldCommands - tally.nCounted - tally.nSinceCount);
+}
+
+// A loop's repeat count and the number of commands it repeats, clipped to
+// the `following` ones; the count is 0 when the loop repeats nothing.
+struct LoopBlock {
+  std::int64_t nRepeats = 0;
+  std::int64_t nCount = 0;
+};
+
+LoopBlock ReadLoop(const cFlowCommand& loop, std::int64_t following) {
+  LoopBlock block;
+  block.nRepeats = ParamAt(loop, 0);
+  block.nCount = std::min<std::int64_t>(ParamAt(loop, 1), following);
+  if (block.nRepeats <= 1) block.nCount = 0;
+  return block;
+}
+
+// How many further copies of a block of this weight fit in the room. A cut
+// is reported, once per list: a damaged one may cut every loop it copied.
+std::int64_t GrantCopies(const LoopBlock& block, std::int64_t weight, std::int64_t room, bool& reported) {
+  const std::int64_t wanted = block.nRepeats - 1;
+  const std::int64_t fits = std::max<std::int64_t>(0, room) / weight;
+  if (wanted <= fits) return wanted;
+  if (!reported)
+    ReportPrint("loop of %lld repeats cut to %lld", static_cast<long long>(block.nRepeats),
+                static_cast<long long>(fits + 1));
+  reported = true;
+  return fits;
+}
+
 }  // namespace
 
 namespace {
@@ -189,34 +273,63 @@ bool IsLoopCommand(const cFlowCommand& command) {
 int ExpandFirstLoop(std::vector<cFlowCommand>& commands) {
   const auto loop = std::find_if(commands.begin(), commands.end(), IsLoopCommand);
   if (loop == commands.end()) return 0;
-  const std::int64_t j = loop - commands.begin();
-  const std::int64_t size = static_cast<std::int64_t>(commands.size());
-  const std::int64_t repeats = ParamAt(*loop, 0);
-  const std::int64_t count = ParamAt(*loop, 1);
-  std::int64_t block = count;
-  if (j + block >= size) block = size - j - 1;
-  if (block > 0 && repeats > 1) {
-    std::int64_t copies = repeats - 1;
-    if (size - 1 + copies * block > kMaxUnrolledCommands) {
-      copies = std::max<std::int64_t>(0, (kMaxUnrolledCommands - size + 1) / block);
-      ReportPrint("loop of %lld repeats cut to %lld", static_cast<long long>(repeats),
-                  static_cast<long long>(copies + 1));
-    }
-    const auto first = commands.begin() + j + 1;
-    std::vector<cFlowCommand> body(first, first + block);
+  const std::ptrdiff_t j = loop - commands.begin();
+  const auto first = loop + 1;
+  bool reported = false;
+  const LoopBlock block = ReadLoop(*loop, commands.end() - first);
+  if (block.nCount > 0) {
+    const std::int64_t room = kMaxUnrolledCommands - (DeepWeight(commands.begin(), commands.end()) - DeepWeight(*loop));
+    const std::int64_t copies = GrantCopies(block, DeepWeight(first, first + block.nCount), room, reported);
+    std::vector<cFlowCommand> body(first, first + block.nCount);
     std::vector<cFlowCommand> repeated;
-    repeated.reserve(static_cast<std::size_t>(copies * block));
+    repeated.reserve(static_cast<std::size_t>(copies * block.nCount));
     for (std::int64_t r = 0; r < copies; ++r) repeated.insert(repeated.end(), body.begin(), body.end());
-    commands.insert(commands.begin() + j + 1, std::make_move_iterator(repeated.begin()),
-                    std::make_move_iterator(repeated.end()));
+    commands.insert(first, std::make_move_iterator(repeated.begin()), std::make_move_iterator(repeated.end()));
   }
   commands.erase(commands.begin() + j);
   return 1;
 }
 
-int ExpandLoopCommands(std::vector<cFlowCommand>& commands) {
+int ExpandLoopCommands(std::vector<cFlowCommand>& commands, int holders) {
+  std::int64_t weight = DeepWeight(commands.begin(), commands.end());
+  // The list is charged once here, each holder's copy as it is set up.
+  const std::int64_t worldRoom = ChargeWorld(weight) / holders;
+  if (std::none_of(commands.begin(), commands.end(), IsLoopCommand)) return 0;
+  // The commands still to go, the next one last: a loop's block is the top
+  // of the stack and its copies are pushed over it, so every step costs
+  // what it copies, however far into the list it is.
+  std::vector<cFlowCommand> pending(std::make_move_iterator(commands.rbegin()),
+                                    std::make_move_iterator(commands.rend()));
+  commands.clear();
+  std::int64_t copied = 0;
+  bool reported = false;
   int unrolled = 0;
-  while (ExpandFirstLoop(commands)) ++unrolled;
+  while (!pending.empty()) {
+    cFlowCommand command = std::move(pending.back());
+    pending.pop_back();
+    if (!IsLoopCommand(command)) {
+      commands.push_back(std::move(command));
+      continue;
+    }
+    ++unrolled;
+    weight -= DeepWeight(command);
+    const LoopBlock block = ReadLoop(command, static_cast<std::int64_t>(pending.size()));
+    if (block.nCount <= 0) continue;
+    const std::size_t top = pending.size() - static_cast<std::size_t>(block.nCount);
+    const std::int64_t blockWeight = DeepWeight(pending.begin() + static_cast<std::ptrdiff_t>(top), pending.end());
+    const std::int64_t room =
+        std::min({kMaxUnrolledCommands - weight, kMaxUnrolledCommands - copied, worldRoom - copied});
+    const std::int64_t copies = GrantCopies(block, blockWeight, room, reported);
+    // Grown by doubling: copies of one command at a time must not copy the
+    // stack each time.
+    const std::size_t needed = pending.size() + static_cast<std::size_t>(copies * block.nCount);
+    if (needed > pending.capacity()) pending.reserve(std::max(needed, 2 * pending.capacity()));
+    for (std::int64_t r = 0; r < copies; ++r)
+      for (std::size_t i = top; i < top + static_cast<std::size_t>(block.nCount); ++i) pending.push_back(pending[i]);
+    weight += copies * blockWeight;
+    copied += copies * blockWeight;
+  }
+  ChargeWorld(copied);
   return unrolled;
 }
 
@@ -233,6 +346,7 @@ int InsertFlows(cCharaBase& chara, std::vector<cFlow>& source, int add, int inde
     // source may be the sub-flows of one of this character's own commands,
     // which growing the flow list moves.
     std::vector<cFlow> copies(source);
+    ChargeWorld(DeepWeight(copies));
     const bool inFront = index >= 0 && static_cast<std::size_t>(index) < std::min(flows.size(), states.size());
     base = inFront ? static_cast<std::size_t>(index) : states.size();
     const std::size_t flowAt = inFront ? base : flows.size();
@@ -247,6 +361,9 @@ int InsertFlows(cCharaBase& chara, std::vector<cFlow>& source, int add, int inde
                   std::make_move_iterator(added.end()));
     RelinkFlowStates(chara);
   } else {
+    // Set-up: a held item is the holder's own copy of a list unrolled once
+    // for all the holders.
+    if (const cItem* held = chara.GetHeldItem()) ChargeWorld(DeepWeight(*held));
     states.assign(count, cFlowRun{});
     for (std::size_t j = 0; j < count; ++j) FillRunState(states[j], static_cast<int>(j), source[j], chara);
   }

@@ -115,11 +115,23 @@ struct cFlowRun {
 // Loop commands (character kind 39, item kind 24 ループ): parameter 0 the
 // repeat count, parameter 1 the number of following commands repeated.
 // ExpandFirstLoop unrolls the first one (0 when there is none);
-// ExpandLoopCommands unrolls them all, nested ones included. Both change the
-// list in place.
+// ExpandLoopCommands unrolls them all, nested ones included, `holders`
+// being how many objects may come to hold a copy of the list (1 or more;
+// they share the room it gets). Both change the list in place. A loop is
+// cut where it would take its list past a fixed bound, and in
+// ExpandLoopCommands also where it would take the lists of the world's
+// objects together past theirs.
 int ExpandFirstLoop(std::vector<cFlowCommand>& commands);
-int ExpandLoopCommands(std::vector<cFlowCommand>& commands);
+int ExpandLoopCommands(std::vector<cFlowCommand>& commands, int holders = 1);
 bool IsLoopCommand(const cFlowCommand& command);
+
+// The world's count of the commands its objects' lists hold, for the bound
+// on unrolling: those counted at the last count and those installed since.
+// Objects leave, so the sum is an upper bound.
+struct UnrollTally {
+  std::int64_t nCounted = 0;
+  std::int64_t nSinceCount = 0;
+};
 
 // Installs flows on a character. add 0: source is the character's own flow
 // list (m_Def.vecFlows) and the run states are rebuilt for it. add 1: copies

@@ -11,6 +11,10 @@
 
 namespace {
 
+// A held item is copied into each character of its holder's group: the
+// placement and up to 127 copies (a signed byte).
+constexpr int kMaxHolders = 128;
+
 // The item's own two-frame blink.
 const std::vector<AnimeStepList>& ItemAnimeTable() {
   static const std::vector<AnimeStepList> table{{{0, 15, 1}, {1, 15, 1}, {kAnimeStepLoop, 0, 1}}};
@@ -31,7 +35,7 @@ void cItem::Setup(int key, cItemDef& def, int held, const cStage& stage) {
     bPresent = 1;
   else
     SetGiantScale(m_Def.nGiantScale, 1);
-  ExpandLoopCommands(m_Def.vecCommands);
+  ExpandLoopCommands(m_Def.vecCommands, held ? kMaxHolders : 1);
 }
 
 int cItem::KeepFeetOnRescale(int newScale, int oldScale) {

@@ -182,6 +182,7 @@ void StageBuilder::EmptyWorld() {
   w.m_CharaGroups.assign(World::kGroups, {});
   w.m_CharaList.clear();
   w.m_ItemList.clear();
+  w.m_UnrollTally = {};
   // Cell indexes of the old map mean nothing in the new one.
   w.m_VolleyCells.clear();
 }

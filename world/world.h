@@ -118,6 +118,9 @@ class World {
   std::int32_t m_nNextCharaKey = 0;
   std::int32_t m_nNextItemKey = 0;
   std::int32_t m_nShotSerial = 0;
+  // The commands the objects' flows and item lists hold, for the bound on
+  // loop unrolling (flow_run.cpp); emptied with the objects.
+  UnrollTally m_UnrollTally;
 
   // Motion constants of the stage (from cStage::SetGameSpeed).
   std::int32_t m_nSubSteps = 1;   // sub-steps per frame

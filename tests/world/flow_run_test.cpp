@@ -1,5 +1,6 @@
 // Character flow storage: loop unrolling, installing flows with their
-// command runs and lead-in animations, removal and re-linking.
+// command runs and lead-in animations, removal and re-linking, and what
+// unrolling may take.
 #include "world/flow_run.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,14 @@
 #include <vector>
 
 #include "core/log.h"
+#include "data/command_labels.h"
 #include "data/database.h"
 #include "data/param_blocks.h"
+#include "tests/support/peak_probe.h"
+#include "tests/support/stage_grid.h"
 #include "tests/support/stage_records.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/world_fakes.h"
 #include "world/chara_base.h"
 #include "world/world.h"
 
@@ -46,7 +51,8 @@ cFlowCommand Loop(std::vector<std::int32_t> params, int family = 0) {
 }
 
 // "A L3,2 B" : letters are labelled commands, Lr,n a loop, lr,n an item
-// loop, V a 消滅 command (character kind 24) with parameters 3, 1.
+// loop, V a 消滅 command (character kind 24) with parameters 3, 1, H a
+// command labelled H holding a sub-flow of three commands.
 std::vector<cFlowCommand> Parse(const std::string& text) {
   std::vector<cFlowCommand> list;
   std::size_t i = 0;
@@ -67,6 +73,12 @@ std::vector<cFlowCommand> Parse(const std::string& text) {
       }
       list.push_back(Loop(params, c == 'L' ? 0 : 1));
       i = end == std::string::npos ? text.size() : end;
+    } else if (c == 'H') {
+      cFlowCommand h = Labelled('H');
+      h.vecSubFlows.resize(1);
+      h.vecSubFlows[0].vecCommands.assign(3, Labelled('s'));
+      list.push_back(h);
+      ++i;
     } else if (c == 'V') {
       cFlowCommand v;
       v.nKind = kVanish;
@@ -138,6 +150,68 @@ TEST(LoopUnrollingTest, AHugeRepeatCountIsCutAndReported) {
   EXPECT_EQ(Labels(list).substr(0, 5), "ABCBC");
   EXPECT_EQ(Labels(list).substr(list.size() - 3), "BCD");
   EXPECT_EQ(ReadText(folder.File("Report_Game.txt")), "loop of 2147483647 repeats cut to 32767\n");
+}
+
+// Unrolling them all gives what unrolling the first one over and over
+// gives, however the blocks of copied loops reach into the next copies.
+TEST(LoopUnrollingTest, AllAtOnceIsTheFirstOneRepeated) {
+  for (const char* text : {"A L3,2 B C D", "L2,3 A L2,2 B", "L2,2 A L2,1 B C", "L2,1 L1,1 A l2,2 B",
+                           "H L3,2 H A L2,9 B", "L3,2 L2,1 A B L2,3 C"}) {
+    std::vector<cFlowCommand> once = Parse(text);
+    std::vector<cFlowCommand> stepwise = Parse(text);
+    int steps = 0;
+    while (ExpandFirstLoop(stepwise)) ++steps;
+    EXPECT_EQ(ExpandLoopCommands(once), steps) << text;
+    EXPECT_EQ(Labels(once), Labels(stepwise)) << text;
+  }
+}
+
+// Commands with those of their sub-flows, at every depth.
+std::int64_t DeepCount(const std::vector<cFlow>& flows);
+std::int64_t DeepCount(const std::vector<cFlowCommand>& list) {
+  std::int64_t n = 0;
+  for (const cFlowCommand& c : list) n += 1 + DeepCount(c.vecSubFlows);
+  return n;
+}
+std::int64_t DeepCount(const std::vector<cFlow>& flows) {
+  std::int64_t n = 0;
+  for (const cFlow& f : flows) n += DeepCount(f.vecCommands);
+  return n;
+}
+
+// A command weighs what its copy copies, its sub-flows' commands included;
+// loops copying loops stop once the list has copied as much as it may hold,
+// where a loop repeating another one twice would go on for ever. The list
+// reports its first cut only.
+TEST(LoopUnrollingTest, CutsCountDeepCommandsAndEveryCopyMade) {
+  const struct {
+    const char* list;
+    int fromFirstLoop;  // 1: ExpandFirstLoop once, else ExpandLoopCommands
+    std::size_t size;
+    std::int64_t deep;
+    const char* report;
+  } cases[] = {
+      // A, H and 16382 more copies of H: 1 + 16383 × 4 = 65533 commands.
+      {"A L2147483647,1 H", 0, 16384, 65533, "loop of 2147483647 repeats cut to 16383\n"},
+      {"A L2147483647,1 H", 1, 16384, 65533, "loop of 2147483647 repeats cut to 16383\n"},
+      {"L2,1 L2,1 A", 0, 1, 1, "loop of 2 repeats cut to 1\n"},
+      {"L3,1 L3,1 A", 0, 1, 1, "loop of 3 repeats cut to 1\n"},
+      {"L3,1 L3,1 L2,1 A B", 0, 2, 2, "loop of 3 repeats cut to 1\n"},
+      // A, 65533 B, and C twice where the list is full.
+      {"A L70000,1 B L70000,1 C", 0, 65536, 65536, "loop of 70000 repeats cut to 65533\n"},
+  };
+  for (const auto& c : cases) {
+    ScopedGameFolder folder;
+    ASSERT_TRUE(ReportOpen("Report_Game.txt"));
+    std::vector<cFlowCommand> list = Parse(c.list);
+    if (c.fromFirstLoop)
+      ExpandFirstLoop(list);
+    else
+      ExpandLoopCommands(list);
+    EXPECT_EQ(list.size(), c.size) << c.list;
+    EXPECT_EQ(DeepCount(list), c.deep) << c.list;
+    EXPECT_EQ(ReadText(folder.File("Report_Game.txt")), c.report) << c.list;
+  }
 }
 
 TEST(LoopUnrollingTest, CopiesAreIndependentCommands) {
@@ -746,6 +820,150 @@ TEST_F(FlowRemovalTest, AppendedStatesPointAtTheCopysOwnFlows) {
   ExpectLinkedOf(copy);
   EXPECT_EQ(copy.m_FlowRuns[1].bRunning, 1);
   EXPECT_EQ(copy.m_FlowRuns[3].nKey, 3);
+}
+
+// ---------------------------------------------------------------------------
+// Memory: a loop's repeat count is a number the file states, so the commands
+// the unrolled lists hold stay within fixed bounds however large the counts
+// are, however deep the copied commands and however many characters install
+// them. The program counts its allocations (tests/support/peak_probe.h).
+
+constexpr std::int32_t kHuge = 2147483647;
+constexpr int kItemGameWait = 3;
+
+// A command of the family and kind with its parameter list at the kind's
+// length.
+cFlowCommand Command(int family, int kind) {
+  cFlowCommand c;
+  c.nFamily = static_cast<std::int8_t>(family);
+  c.nKind = static_cast<std::int8_t>(kind);
+  c.vecParams.assign(static_cast<std::size_t>(CommandParamCount(family, kind)), 0);
+  return c;
+}
+
+// A huge loop over one wait.
+cFlow HugeLoop() { return FlowOf({Loop({kHuge, 1}), Command(0, kCmdWait)}); }
+
+// A command of the family holding one sub-flow: a huge loop and 63 waits.
+cFlowCommand Holding(int family, int kind) {
+  cFlowCommand c = Command(family, kind);
+  cFlow sub = HugeLoop();
+  sub.vecCommands.resize(64, Command(0, kCmdWait));
+  c.vecSubFlows = {sub};
+  return c;
+}
+
+// Every command the world's characters and items hold, sub-flows included.
+std::int64_t WorldCommands(World& w) {
+  std::int64_t n = 0;
+  for (cPlayer& p : w.m_Players) n += DeepCount(p.m_Def.vecFlows);
+  for (cChara& c : w.m_CharaList) n += DeepCount(c.m_Def.vecFlows) + DeepCount(c.m_HeldItem.m_Def.vecCommands);
+  for (cItem& i : w.m_ItemList) n += DeepCount(i.m_Def.vecCommands);
+  return n;
+}
+
+// What the flow-change command does for each of an item's commands when the
+// hero takes it: the command's sub-flows are installed on the hero.
+void TakeItem(cPlayer& hero, const cItem& item) {
+  for (const cFlowCommand& c : item.m_Def.vecCommands) {
+    if (c.nFamily != 1 || c.nKind != kItemCmdChangeFlow) continue;
+    std::vector<cFlow> flows = c.vecSubFlows;
+    InsertFlows(hero, flows, 1, -1);
+  }
+}
+
+// Placed characters with these flows, and a placed item (taken by the hero
+// once the stage is built) or an item each placement holds.
+struct MemoryCase {
+  const char* name;
+  std::vector<cFlow> flows;
+  int placements;
+  int copies;  // extra copies of each placement
+  std::vector<cFlowCommand> item;
+  bool held;
+  std::int64_t commands;  // what the world's characters and items hold
+};
+
+// Unrolled, a list holds at most 65536 commands, and the world's lists
+// together 131072 besides what the file itself holds; between them, the
+// characters and items take their full share in turn.
+std::vector<MemoryCase> MemoryCases() {
+  const cFlowCommand wait = Command(0, kCmdWait);
+  return {
+      {"a huge loop", {HugeLoop()}, 1, 0, {}, false, 65536},
+      // The waits it copies weigh 65 each: 1008 of them, 15 commands short.
+      {"a huge loop over a command holding a huge loop", {FlowOf({Loop({kHuge, 1}), Holding(0, kCmdWait)})}, 1, 0,
+       {}, false, 65520},
+      // The item's list as above; the first flow change installs the whole
+      // 65536 on the hero, the 1007 others their 63 waits.
+      {"an item's huge loop over flow changes holding a huge loop", {}, 0, 0,
+       {Loop({kHuge, 1}, 1), Holding(1, kItemCmdChangeFlow)}, false, 65520 + 65536 + 1007 * 63},
+      {"4 instances of a huge loop", {HugeLoop()}, 1, 3, {}, false, 131072},
+      // The second takes what is left, the loop commands it was charged
+      // for included; the others keep their wait once.
+      {"1024 instances of a huge loop", {HugeLoop()}, 8, 127, {}, false, 65536 + 65534 + 1022},
+      // The 128 holders of the first placement share 131072, 1024 each; the
+      // 896 others hold the item's one command.
+      {"1024 holders of an item's huge loop", {FlowOf({wait})}, 8, 127,
+       {Loop({kHuge, 1}, 1), Command(1, kItemGameWait)}, true, 1024 + 128 * 1024 + 896},
+      // An ordinary loop is unrolled in full however many install it.
+      {"1024 instances of an ordinary loop", {FlowOf({Loop({10, 3}), wait, wait, wait})}, 8, 127, {}, false,
+       1024 * 30},
+  };
+}
+
+// The stage file of the case, as read back.
+std::string StageBytes(const MemoryCase& c) {
+  cCharaData chara;
+  chara.nGraphic = 2;
+  chara.nCopies = static_cast<std::int8_t>(c.copies);
+  chara.nPlacement = c.held ? 0 : -1;
+  chara.vecFlows = c.flows;
+  cItemDef item;
+  item.nGraphic = 1;
+  item.vecCommands = c.item;
+  GridOptions o;
+  o.legend.charas['C'] = chara;
+  o.legend.items['I'] = item;
+  const std::string row =
+      ".P" + std::string(static_cast<std::size_t>(c.placements), 'C') + (c.item.empty() ? "" : "I") + ".";
+  cStage stage;
+  EXPECT_TRUE(BuildGridStage(stage, {std::string(row.size(), '.'), row, std::string(row.size(), '#')}, o));
+  DataFile file = DataFile::ForWriting("");
+  stage.Write(file);
+  return file.Bytes();
+}
+
+// What a stage start and the hero's taking the free item allocate at most:
+// a few tens of MiB, where the repeat counts ask for gigabytes or more.
+constexpr std::int64_t kMaxPeak = 64 << 20;
+
+TEST(FlowRunMemoryTest, HugeLoopsStayWithinFixedBounds) {
+  for (const MemoryCase& c : MemoryCases()) {
+    SCOPED_TRACE(c.name);
+    WorldFixture f;
+    const std::string bytes = StageBytes(c);
+    DataFile file = DataFile::ForReading(bytes);
+    f.records.stage.Read(file);
+    ASSERT_FALSE(file.IsBroken());
+    CopySettingsInto(f.records.snapshot, f.records.stage);
+    // A stage started again starts with the whole budget again.
+    for (int start = 0; start < 2; ++start) {
+      std::int64_t peak = 0;
+      {
+        const PeakProbe probe;
+        f.world.SetStage(0, 1);
+        if (!c.item.empty() && !c.held) {
+          ASSERT_EQ(f.world.m_ItemList.size(), 1u);
+          TakeItem(f.world.Hero(), f.world.m_ItemList.front());
+        }
+        peak = probe.Peak();
+      }
+      ASSERT_EQ(f.world.m_CharaList.size(), static_cast<std::size_t>(c.placements * (c.copies + 1)));
+      EXPECT_EQ(WorldCommands(f.world), c.commands) << "start " << start;
+      EXPECT_LE(peak, kMaxPeak) << "start " << start << ", a file of " << bytes.size() + 4 << " bytes";
+    }
+  }
 }
 
 }  // namespace
