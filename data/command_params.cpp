@@ -11,6 +11,7 @@ struct BlockUpgrade {
 };
 
 // Fields a file of that age lacks take the values the old behaviour had.
+// clang-format off
 constexpr BlockUpgrade<cEdMove> kMoveUpgrades[] = {
     {158, [](cEdMove& m) { m.bMirrorAngle = 0; }},
     {159, [](cEdMove& m) { m.nDistanceUnit = 0; }},
@@ -27,6 +28,7 @@ constexpr BlockUpgrade<cEdShot> kShotUpgrades[] = {
     {636, [](cEdShot& s) { s.bPierceBlockChara = s.bPierceChara; }},
     {671, [](cEdShot& s) { s.nFormRef = 0; }},
 };
+// clang-format on
 
 template <class T, std::size_t N>
 void Upgrade(T& block, std::int32_t version, const BlockUpgrade<T> (&steps)[N]) {

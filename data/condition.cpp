@@ -23,6 +23,7 @@ struct CondUpgrade {
 };
 
 // In this order: each step sees the previous one's result.
+// clang-format off
 constexpr CondUpgrade kCondUpgrades[] = {
     {160, [](cCond& c) { if (c.nKind >= 5) Add(c.nKind, 2); }},
     {161, [](cCond& c) { if (c.nKind == 6 && c.nOpD == 2) c.nCompare ^= 1; }},
@@ -38,6 +39,7 @@ constexpr CondUpgrade kCondUpgrades[] = {
        if (c.nOpH >= 2) Add(c.nOpH, 3);
      }},
 };
+// clang-format on
 
 template <class T>
 bool LoadFresh(std::vector<T>& list, DataFile& file) {

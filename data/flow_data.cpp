@@ -210,12 +210,14 @@ void ShiftTrigger(cFlow& f, std::int32_t from, std::int32_t add) {
   if (f.nTrigger >= from) f.nTrigger = static_cast<std::int8_t>(f.nTrigger + add);
 }
 
+// clang-format off
 const FlowUpgrade kFlowUpgrades[] = {
     {131, true, [](cFlow& f) { ShiftTrigger(f, 11, 1); }},
     {163, false, [](cFlow& f) { if (f.nTrigger != 0) f.nGroup = 0; }},
     {164, false, [](cFlow& f) { ShiftTrigger(f, 5, 2); }},
     {762, false, [](cFlow& f) { ShiftTrigger(f, 18, 3); }},
 };
+// clang-format on
 
 void UpgradeFlow(cFlow& flow, std::int32_t version) {
   for (const FlowUpgrade& step : kFlowUpgrades) {

@@ -90,8 +90,10 @@ struct FieldRow {
   std::int32_t last = kNoEnd;
 };
 
+// clang-format off
 #define SD_INT(m, from) {&cSystemData::m, nullptr, from}
 #define SD_BYTE(m, from) {nullptr, &cSystemData::m, from}
+// clang-format on
 
 const FieldRow kFields[] = {
     SD_INT(bExtendByScore, 185),
@@ -213,6 +215,7 @@ struct ListRow {
   void (*write)(cSystemData&, DataFile&);
 };
 
+// clang-format off
 #define SD_LIST(m, from) {from, &ReadMember<&cSystemData::m>, &WriteMember<&cSystemData::m>}
 
 const ListRow kLists[] = {
@@ -232,6 +235,7 @@ const ListRow kLists[] = {
     SD_LIST(vecRankingModeNames, 674),
     SD_LIST(vecIniKeys, kAll),
 };
+// clang-format on
 
 #undef SD_LIST
 
@@ -368,6 +372,7 @@ struct UpgradeRow {
 
 using D = cSystemData;
 
+// clang-format off
 const UpgradeRow kUpgrades[] = {
     {113, [](D& d, std::int32_t) { d.bKeepMarkedFlows = 0; }},
     {157, [](D& d, std::int32_t) { d.bTitleMenuCentred = 0; }},
@@ -499,6 +504,7 @@ const UpgradeRow kUpgrades[] = {
     {805, [](D& d, std::int32_t) { d.bCompat805 = 1; }},
     {808, [](D& d, std::int32_t) { d.bCompat808 = 1; }},
 };
+// clang-format on
 
 }  // namespace
 

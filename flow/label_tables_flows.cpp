@@ -1,5 +1,6 @@
 #include "flow/label_tables.h"
 
+// clang-format off
 // --- Conditions.
 
 constexpr std::array<const char*, 9> g_CondKindLabels{{
@@ -269,3 +270,4 @@ const std::array<cStateLabel, 7> g_CharaStateLabels{{
     cStateLabel("巨大化", 1, 10, 1, g_GiantLabels.data()),
     cStateLabel("オートスクロールとシンクロ", 0, 1, 0, g_BlockOffOnLabels.data()),
 }};
+// clang-format on

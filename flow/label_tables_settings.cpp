@@ -1,5 +1,6 @@
 #include "flow/label_tables.h"
 
+// clang-format off
 // --- Block definitions.
 
 constexpr std::array<const char*, 3> g_BlockOffOnLabels{{"OFF", "ON", ""}};
@@ -106,3 +107,4 @@ constexpr std::array<const char*, 3> g_ColourDepthNo8Labels{{"32bit(1677万色)"
 constexpr std::array<const char*, 11> g_NoneOrColourLabels{{
     "なし", "白", "黒", "赤", "緑", "青", "黄", "赤紫", "青紫", "4色", "",
 }};
+// clang-format on

@@ -33,6 +33,7 @@ struct PieceRecipe {
   std::vector<CHORD> chords;  // one a bar
 };
 
+// clang-format off
 const PieceRecipe kPieces[] = {
     {"title.mid", "Title", 600000, 73, 48, 32, false,
      {{76, 2}, {79, 2}, {84, 3}, {83, 1}, {81, 4}, {76, 2}, {79, 2}, {77, 2}, {81, 2}, {84, 2}, {81, 2},
@@ -53,6 +54,7 @@ const PieceRecipe kPieces[] = {
      {{{57, 60, 64}}, {{55, 59, 62}}, {{53, 57, 60}}, {{52, 56, 59}}, {{57, 60, 64}}, {{55, 59, 62}},
       {{53, 57, 60}}, {{57, 60, 64}}}},
 };
+// clang-format on
 constexpr int kPieceCount = static_cast<int>(std::size(kPieces));
 
 constexpr int kLead = 0, kPad = 1, kBass = 2, kDrums = 9;

@@ -30,6 +30,7 @@ struct NOTE {
 
 // Twelve bars over C, A minor, F and G, three times: a bell tune, a soft
 // pad and a plucked bass.
+// clang-format off
 constexpr NOTE kTune[] = {
     {72, 2}, {76, 2}, {79, 2}, {76, 2}, {81, 3}, {79, 1}, {76, 2}, {72, 2},
     {77, 2}, {81, 2}, {84, 2}, {81, 2}, {79, 4}, {74, 2}, {0, 2},
@@ -38,6 +39,7 @@ constexpr NOTE kTune[] = {
     {84, 2}, {79, 2}, {76, 2}, {79, 2}, {81, 2}, {84, 2}, {88, 4},
     {86, 2}, {84, 2}, {81, 2}, {77, 2}, {79, 6}, {74, 2},
 };
+// clang-format on
 constexpr int kChords[][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
 constexpr int kBars = 12;
 

@@ -46,6 +46,7 @@ struct StageLayout {
 
 // The first stage: the pit at columns 16-17 is a ledge for the walker, the
 // step at column 34 its wall.
+// clang-format off
 const char* const kStage1[kHeight] = {
     "............................................................",
     "............................................................",
@@ -216,6 +217,7 @@ const char* const kShow[kHeight] = {
     "##########..################################################",
     "==========..================================================",
 };
+// clang-format on
 
 // Day on the first stages, dusk after them, night at the castle.
 const StageLayout kLayouts[] = {

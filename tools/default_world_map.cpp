@@ -12,6 +12,7 @@ namespace {
 
 // One string per row: '~' sea, '.' grass, '#' road, 'T' forest, '^'
 // mountain, '=' bridge; terrain kind k draws chip k.
+// clang-format off
 const char* const kCells[kDefaultMapHeight] = {
     "~~~~~~~~~~~~~~~~~~~~~~~~",
     "~~~~~~~~~~~~~~~~~~~~~~~~",
@@ -29,6 +30,7 @@ const char* const kCells[kDefaultMapHeight] = {
     "~~~~~~~~~~~~~~~~~~~~~~~~",
     "~~~~~~~~~~~~~~~~~~~~~~~~",
 };
+// clang-format on
 
 const struct {
   char symbol;

@@ -22,6 +22,7 @@ constexpr StateValue kRenderStateDefaults[] = {
     {D3DRS_ALPHABLENDENABLE, 0}, {D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu},
     {D3DRS_COLORVERTEX, 1},      {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
 };
+// clang-format off
 constexpr StateValue kSamplerDefaults[] = {
     {D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP},
     {D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP},
@@ -29,6 +30,7 @@ constexpr StateValue kSamplerDefaults[] = {
     {D3DSAMP_MAGFILTER, D3DTEXF_POINT},
     {D3DSAMP_MINFILTER, D3DTEXF_POINT},
 };
+// clang-format on
 constexpr StateValue kStageArgumentDefaults[] = {
     {D3DTSS_COLORARG1, D3DTA_TEXTURE},
     {D3DTSS_COLORARG2, D3DTA_CURRENT},

@@ -19,6 +19,7 @@ std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(tex
 TEST(EditLimiter, LinesWrappingAndTheValueShownOnEntry) {
   const EditLimits name{3, 1, true}, bytes{3, 1, false}, block{4, 3, true}, twoLines{10, 2, true},
       threeLines{10, 3, true}, none{-1, -1, true};
+  // clang-format off
   const struct {
     const char* name;
     EditLimits limits;
@@ -41,6 +42,7 @@ TEST(EditLimiter, LinesWrappingAndTheValueShownOnEntry) {
       {"Backspace joining two short lines", block, {"abcd", 2, 2, "ab\r\ncd", false, true}, {"abcd", 2, 2, true}},
       {"no limits at all", none, {"abcdefgh\r\n\r\n", 3, 3, ""}, {"abcdefgh\r\n\r\n", 3, 3, true}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const EditLimitResult r = LimitEditText(c.in, c.limits);

@@ -365,6 +365,7 @@ TEST_F(FileRequests, AnOpenedReplayIsLoadedAndRememberedAsTheStageFile) {
 }
 
 TEST_F(FileRequests, AChosenFileThatCannotBeUsedIsToldInABoxAndTheProgramGoesOn) {
+  // clang-format off
   const struct {
     const char* name;
     int mode;
@@ -378,6 +379,7 @@ TEST_F(FileRequests, AChosenFileThatCannotBeUsedIsToldInABoxAndTheProgramGoesOn)
       {"a folder that cannot hold the file", 2, {"user_data\\rec9\\none\\x.rec9_815", "ok"},
        u8"MessageBox [エラー] user_data\\rec9\\none\\x.rec9_815 の保存に失敗しました！"},
   };
+  // clang-format on
   // Version 815 and no stage trailer.
   WriteText(folder.File("broken.lvl9"), std::string("\x2f\x03\0\0broken", 10));
   for (const auto& c : cases) {

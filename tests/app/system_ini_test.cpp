@@ -58,6 +58,7 @@ TEST_F(SystemIniTest, FilesReadAsTheGameReadsThem) {
   const std::string stage259 = "s" + std::string(254, 'x') + ".stg";
   const std::string stage260 = "s" + std::string(255, 'x') + ".stg";
   const std::string longRun(3000, '7');
+  // clang-format off
   const struct {
     const char* name;
     std::string bytes;
@@ -114,6 +115,7 @@ TEST_F(SystemIniTest, FilesReadAsTheGameReadsThem) {
       {"the 10000th segment still counts", std::string(9999, '\n') + "Bpp=16 x", 1,
        [](cSystemIni& v) { v.Bpp = 16; }},
   };
+  // clang-format on
   for (const auto& c : cases) {
     cSystemIni values = Defaults(keys);
     cSystemIni expected = values;

@@ -56,6 +56,7 @@ namespace {
 TEST_F(ErrorBoxTest, AFormattedTextIsCutAt1023BytesNeverInsideACharacter) {
   InstallFullScreenBoxes(&boxes);
   const std::string kanji = "字";  // two bytes in CP932
+  // clang-format off
   const struct {
     std::string text;
     std::size_t want;
@@ -66,6 +67,7 @@ TEST_F(ErrorBoxTest, AFormattedTextIsCutAt1023BytesNeverInsideACharacter) {
       {std::string(1021, 'a') + kanji + "b", 1023},
       {[&] { std::string s; for (int i = 0; i < 600; ++i) s += kanji; return s; }(), 1022},  // pairs all along
   };
+  // clang-format on
   for (const auto& c : cases) {
     boxes.shown.clear();
     ErrorBoxF("%s", c.text.c_str());

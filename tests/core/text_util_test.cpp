@@ -211,6 +211,7 @@ TEST(TextUtilTest, RandomRangeStaysInsideAnyRange) {
 }
 
 TEST(TextUtilTest, CountCharsCountsPairsOnceAndLineFeedsNever) {
+  // clang-format off
   const struct {
     std::string text;
     int count;
@@ -224,6 +225,7 @@ TEST(TextUtilTest, CountCharsCountsPairsOnceAndLineFeedsNever) {
       {"\x95\n", 1},        // a line feed is no trail byte
       {std::string("\x95\0", 2), 2},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(CountChars(c.text), c.count) << c.text;
 }
 

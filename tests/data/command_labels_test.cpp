@@ -145,7 +145,9 @@ TEST(FontNameList, NamesEachFontNumberAndEndsWithAnEmptyEntry) {
   for (const auto& [i, name] : names) EXPECT_STREQ(g_FontNameList[static_cast<std::size_t>(i)], name) << i;
   // The face name goes to the font creation as stored bytes: half-width kana
   // are one byte each.
+  // clang-format off
   EXPECT_STREQ(g_FontNameList[86], "HG\xba\xde\xbc\xaf\xb8" "E");
+  // clang-format on
 }
 
 TEST(StateLabel, NamesValueVByLabelVMinusMinimumUpToTheFirstEmptyLabel) {

@@ -241,6 +241,7 @@ TEST_F(CommandParamsTest, AMovementBlockOf157) {
 }
 
 TEST_F(CommandParamsTest, AShotBlockOf200) {
+  // clang-format off
   const std::string bytes = Bytes()
                                 .I32(54)
                                 .I8(3)  // count
@@ -296,6 +297,7 @@ TEST_F(CommandParamsTest, AShotBlockOf200) {
                                 .I8(1)    // reverse facing
                                 .I32(0)
                                 .s;
+  // clang-format on
   cEdShot s;
   ASSERT_TRUE(ReadAll(s, bytes, 200));
   EXPECT_EQ(s.nFormRef, 0);

@@ -317,9 +317,11 @@ TEST(DatabaseOldRecords, FieldsAnOldFileLacksKeepTheReadingDefaults) {
   std::vector<cSwordTypeDef> swords(1);
   swords[0].vecFrames[0].bMirrorX = 0;
   swords[0].vecFrames[0].bMirrorY = 1;
+  // clang-format off
   const std::string sword =
       Bytes().I32(0).I32(3).Str("s").Str("").Str("").I32(1)
           .I32(8).I32(1).I32(2).I32(3).I32(4).I32(5).I32(6).I32(7).I32(8).I32(0).s;
+  // clang-format on
   ASSERT_TRUE(ReadAllList(LoadSwordTypes, swords, sword, 137));
   ASSERT_EQ(swords.at(0).vecFrames.size(), 1u);
   const cSwordFrame& frame = swords[0].vecFrames[0];
@@ -338,10 +340,12 @@ TEST(DatabaseOldRecords, FieldsAnOldFileLacksKeepTheReadingDefaults) {
 
   // 150: an effect without the unused integer.
   cEffectDef effect;
+  // clang-format off
   ASSERT_TRUE(ReadAll(effect, Bytes().I32(3).I32(16).I32(24).I32(1).I32(2).Str("e").Str("").I32(2)
                                   .I32(2).I32(3).I32(4).I32(0)
                                   .I32(2).I32(5).I32(0).I32(0).s,
                       150));
+  // clang-format on
   EXPECT_EQ(effect.nWidth, 16);
   EXPECT_EQ(effect.nHeight, 24);
   ASSERT_EQ(effect.vecFrames.size(), 2u);

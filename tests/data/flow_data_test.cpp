@@ -247,6 +247,7 @@ TEST_F(FlowDataTest, OldCommandsLoadToTheirUpgradedParameters) {
   std::vector<std::int32_t> message7Up = messageUp;
   message7Up[0] = 7, message7Up[10] = 1;
 
+  // clang-format off
   const UpgradeCase cases[] = {
       {"ステージクリア 721, p0 3 becomes 4", {721, 0, 17, {3, 1, 1, 1, 1, 1, 1, 1, 1}}, 0, 17, {4, 1, 1, 1, 1, 1, 1, 1, 1}},
       {"ステージクリア 721, p0 1 stays", {721, 0, 17, {1, 1, 1, 1, 1, 1, 1, 1, 1}}, 0, 17, {1, 1, 1, 1, 1, 1, 1, 1, 1}},
@@ -289,6 +290,7 @@ TEST_F(FlowDataTest, OldCommandsLoadToTheirUpgradedParameters) {
       {"a negative kind", {815, 0, -3, {1}}, 0, 0, {}},
       {"an unknown family", {815, 5, 2, {1}}, 0, 0, {}},
   };
+  // clang-format on
   for (const UpgradeCase& c : cases) {
     cFlowCommand cmd;
     ASSERT_TRUE(ReadAll(cmd, CommandBytes(c.in), c.in.version)) << c.what;

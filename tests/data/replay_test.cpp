@@ -159,6 +159,7 @@ TEST(ReplayLog, StageStartsTurnTheLogsOverAndNextStageMovesEmptyBoth) {
 TEST(ReplayLog, RecordBytesAreTheSeedRecordAndFourLists) {
   cReplay r = MakeLog({2, 0}, {300, 5}, {1}, {305});
   r.nRandSeed = -7;
+  // clang-format off
   const std::string expected = Bytes()
                                    .I32(1).I32(-7).I32(0)
                                    .I32(2).I16(2).I16(0)
@@ -166,6 +167,7 @@ TEST(ReplayLog, RecordBytesAreTheSeedRecordAndFourLists) {
                                    .I32(2).I32(300).I32(5)
                                    .I32(1).I32(305)
                                    .s;
+  // clang-format on
   EXPECT_EQ(Written(r), expected);
 }
 
@@ -417,6 +419,7 @@ class ReplayNames : public ::testing::Test {
 };
 
 TEST_F(ReplayNames, NamesComeFromTheStageAndTheLocalTimeAndStayInTheFolder) {
+  // clang-format off
   struct {
     const char* stage;
     std::int32_t link1, link2, link3;
@@ -428,6 +431,7 @@ TEST_F(ReplayNames, NamesComeFromTheStageAndTheLocalTimeAndStayInTheFolder) {
       {"..\\..\\up/../x.", 0, 0, 0, "up_.__x__2013__07_07__09_05.rec9_815"},
       {"a\x01" "b.", 0, 0, 0, "a_b__2013__07_07__09_05.rec9_815"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     cSaveData p;
     p.nLink1 = c.link1;

@@ -359,6 +359,7 @@ TEST_F(SystemDataFiles, TheOldestLayoutReachesTheCurrentNumbering) {
 }
 
 TEST_F(SystemDataFiles, IniKeyStepsBuildOnEachOther) {
+  // clang-format off
   const struct {
     std::int32_t version;
     std::vector<OldKey> keys;
@@ -389,6 +390,7 @@ TEST_F(SystemDataFiles, IniKeyStepsBuildOnEachOther) {
        "Direct3D(0,0,) WindowMode(0,0,) Bpp(0,0,) VSync(0,2,) D3D_FontCache(0,0,) DD_FontCache(0,1,) "
        "DD_VideoStretch(0,0,) ShowFps(0,1,) FreeStage(1,0,) English(0,0,x) "},
   };
+  // clang-format on
   for (const auto& c : cases) {
     OldFile f;
     f.version = c.version;

@@ -215,6 +215,7 @@ std::vector<StopCase> ScreenModeCases() {
 }
 
 std::vector<StopCase> StopCases() {
+  // clang-format off
   std::vector<StopCase> cases = {
       {"no data and no defaults", nullptr, EmptyFolder, {{kErrorCaption, kDataMessage}}, kDataMessage,
        kReport | kErrorLog, "user_data"},
@@ -261,6 +262,7 @@ std::vector<StopCase> StopCases() {
        {{kErrorCaption, "data\\CommonPalette.cpal9 のロードに失敗！"}},
        "data\\CommonPalette.cpal9 のロードに失敗！", kReport | kErrorLog},
   };
+  // clang-format on
   for (StopCase& c : ScreenModeCases()) cases.push_back(std::move(c));
   return cases;
 }

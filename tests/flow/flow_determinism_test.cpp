@@ -71,6 +71,7 @@ cCharaData HeroFlowsDef() {
   return d;
 }
 
+// clang-format off
 const std::vector<std::string> kRows = {
     "#......................................#",
     "#......................................#",
@@ -82,6 +83,7 @@ const std::vector<std::string> kRows = {
     "#.............C...............C........#",
     "########################################",
 };
+// clang-format on
 
 struct EngineRun : StageRecords {
   RecordingScreens screens;

@@ -86,6 +86,7 @@ TEST(KeyCursorTest, ThePresentIsTheNewestRunAtItsFullLength) {
 }
 
 TEST(KeyCursorTest, ShiftsBackAndForthOverRunsAndPadding) {
+  // clang-format off
   const struct {
     KeyCursor from;
     std::int32_t n;
@@ -107,6 +108,7 @@ TEST(KeyCursorTest, ShiftsBackAndForthOverRunsAndPadding) {
       {{2, 3}, 3, {0, 1}},
       {{31, -1}, 2, {2, 1}},   // padding runs are passed through going forward
   };
+  // clang-format on
   const cInputState input = ThreeRunHistory();
   for (const auto& c : cases)
     EXPECT_EQ(Shifted(input, c.from, c.n), c.to) << c.from.nRun << "," << c.from.nPos << " by " << c.n;

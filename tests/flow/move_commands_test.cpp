@@ -758,6 +758,7 @@ TEST_F(MoveFrames, EachKindAndTimeModeMovesTheActorByWholeSubSteps) {
       m.nDistanceUnit = static_cast<std::int8_t>(unit);
     });
   };
+  // clang-format off
   const FrameCase cases[] = {
       {"time and speed: 12 sub-steps at 1", straight(0, 1, 20, 0, 0), 20, -12},
       {"time and distance: 48 dots in 12 sub-steps", straight(1, 1, 20, 3, 0), 20, -48},
@@ -783,6 +784,7 @@ TEST_F(MoveFrames, EachKindAndTimeModeMovesTheActorByWholeSubSteps) {
          m.nSpeed = 40;
        }), 20, -24},
   };
+  // clang-format on
   for (const FrameCase& c : cases) {
     Build({Flow(0, {c.command, Wait(1000)})}, {}, 2);
     const double x0 = Actor().dX;

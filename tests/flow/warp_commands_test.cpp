@@ -311,6 +311,7 @@ class ItemGetTest : public WarpTest {
 };
 
 TEST_F(ItemGetTest, RunsThePaletteItemOnPlayerOneAndStoresTheResult) {
+  // clang-format off
   const struct {
     const char* name;
     int palette;
@@ -323,6 +324,7 @@ TEST_F(ItemGetTest, RunsThePaletteItemOnPlayerOneAndStoresTheResult) {
       {"the palette's own list keeps its loop, which runs as nothing", 0,
        {Command(kCmdLoop, {3, 1}), VarOp(2, 1, 1)}, 1, 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Rebuild();

@@ -342,10 +342,12 @@ TEST_P(BlitTest, BltStateColourAppliesToOneBlit) {
 TEST(DDMakeQuad, LayoutOffsetsAndTextureCoordinates) {
   DDVERTEX q[4];
   DDMakeQuad(q, 2, 3, 4, 5, 8, 16, -8, 4, 32, 64, 0x80FF0000u);
+  // clang-format off
   const float want[4][4] = {{1.5f, 2.5f, 0.25f, 0.25f},
                             {1.5f, 7.5f, 0.25f, 0.3125f},
                             {5.5f, 2.5f, 0.0f, 0.25f},
                             {5.5f, 7.5f, 0.0f, 0.3125f}};
+  // clang-format on
   for (int i = 0; i < 4; ++i) {
     EXPECT_FLOAT_EQ(q[i].x, want[i][0]) << i;
     EXPECT_FLOAT_EQ(q[i].y, want[i][1]) << i;

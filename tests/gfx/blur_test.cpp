@@ -174,6 +174,7 @@ TEST_F(BlurTest, EightBitsRefusesAndNothingLockedFails) {
 // Direct3D and 8-bit DirectDraw paint each block in its top-left source
 // pixel; DirectDraw at 16 and 32 bits in the block's average.
 TEST_F(BlurTest, MosaicBlocksAndTheirColours) {
+  // clang-format off
   struct Case {
     const char* why;
     int x, w, n, sx;
@@ -195,6 +196,7 @@ TEST_F(BlurTest, MosaicBlocksAndTheirColours) {
        {6, 6, 6, 6, -1, -1, -1, -1, -1, -1},
        {7, 7, 7, 7, -1, -1, -1, -1, -1, -1}},
   };
+  // clang-format on
   for (const GreyMode& g : kGreyModes) {
     ASSERT_TRUE(Begin(g));
     DDSURFACEDATA& src = Grey(g, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});

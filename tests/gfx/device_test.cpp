@@ -276,6 +276,7 @@ struct StartCase {
 };
 
 TEST_F(DeviceTest, Direct3DStartVariantsAndFailures) {
+  // clang-format off
   const std::vector<StartCase> cases = {
       {"old driver", [] { D3D9TestSetDriverInterfaceVersion(8); }, 0, 1, false,
        {"ビデオカードのドライバがDirectX9をサポートしていません！ 8"}},
@@ -289,6 +290,7 @@ TEST_F(DeviceTest, Direct3DStartVariantsAndFailures) {
       {"vsync in a window", nullptr, 1, 1, true, {"VSync : 1", "RefreshRate : 60", "Device HAL-HARD"}},
       {"vsync full screen", nullptr, 1, 0, true, {"VSync : 1", "Device HAL-HARD"}},
   };
+  // clang-format on
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.lpName);
     FreshLogs();

@@ -79,6 +79,7 @@ class PixelEffectTest : public testing::Test, protected EffectFixture {
   }
 };
 
+// clang-format off
 const PixelCase kTintCases[] = {
     // Direct3D, the processor's loop: level 1 halves, higher levels weigh by f / 255.
     {"level 1: (100 + 51) >> 1", kD3D32, kSoft, 0, 1, {51, 51, 51, 0}, 0xFF646464, 0, 0xFF4B4B4B},
@@ -115,6 +116,7 @@ const PixelCase kTintCases[] = {
     {"8-bit level 2 through the table", kDD8, kSoft, 0, 2, {}, 3, 0, 12},
     {"8-bit level 10^6 round the cycle", kDD8, kSoft, 0, 1000000, {}, 3, 0, 9},
 };
+// clang-format on
 
 TEST_F(PixelEffectTest, TintTable) {
   for (const PixelCase& c : kTintCases) RunTint(c);
@@ -137,6 +139,7 @@ TEST_F(PixelEffectTest, TintSkipsTheDirectDrawTransparentValue) {
   }
 }
 
+// clang-format off
 const PixelCase kAlphaCases[] = {
     {"software ignores the alpha: 0", kD3D32, kSoft, 0, 0, {}, 0xFF646464, 0xFF323232, 0xFF4B4B4B},
     {"software ignores the alpha: 128", kD3D32, kSoft, 0, 128, {}, 0xFF646464, 0xFF323232, 0xFF4B4B4B},
@@ -157,6 +160,7 @@ const PixelCase kAlphaCases[] = {
     {"8-bit source 0 unkeyed", kDD8, kSoft, 0, 0, {}, 0, 5, 55},
     {"8-bit keyed source 0 is skipped", kDD8, kSoft, 1, 0, {}, 0, 5, 5},
 };
+// clang-format on
 
 TEST_F(PixelEffectTest, AlphaTable) {
   for (const PixelCase& c : kAlphaCases) RunAlpha(c);

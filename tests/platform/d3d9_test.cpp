@@ -364,6 +364,7 @@ TEST_F(D3D9FileTest, KeyIsExactOnTheEightBitColourInBothDepths) {
     DWORD key;
     std::vector<std::uint32_t> row0, row1;
   };
+  // clang-format off
   const Case cases[] = {
       {D3DFMT_A8R8G8B8, 0xFF000000u | kKey,
        {0, 0xFFFF00FEu, 0xFF000000u, 0xFF0F0F0Fu},
@@ -377,6 +378,7 @@ TEST_F(D3D9FileTest, KeyIsExactOnTheEightBitColourInBothDepths) {
        {0xFFFF00FFu, 0xFFFF00FEu, 0xFF000000u, 0xFF0F0F0Fu},
        {0xFFFFFFFFu, 0xFF806040u, 0xFFFF00FFu, 0xFF102030u}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "format " << c.format << " key " << c.key);
     auto texture = Load("bmp\\key.bmp", D3DX_DEFAULT, D3DX_DEFAULT, c.format, c.key);

@@ -565,6 +565,7 @@ TEST_F(FileDialogLive, SaveProposesTheGivenNameAndAppendsTheExtension) {
 }
 
 TEST_F(FileDialogLive, TheFilterIndexChoosesOnePairOfTheList) {
+  // clang-format off
   const struct {
     DWORD index;
     std::string description;
@@ -574,6 +575,7 @@ TEST_F(FileDialogLive, TheFilterIndexChoosesOnePairOfTheList) {
       {2, "Plain", {"plain"}},
       {3, "Texts", {"z.txt"}},  // past the end: the first
   };
+  // clang-format on
   for (const auto& c : cases) {
     OpenStage();
     m_ofn.lpstrFilter = "Texts\0*.TXT\0Plain\0p*n\0";

@@ -43,6 +43,7 @@ std::uint64_t GlyphHash(const FontGlyph& g) {
 }
 
 TEST(FontMatchTest, InstalledNamesMatchAndOthersFallBackToIpaGothic) {
+  // clang-format off
   const struct {
     const char* face;
     const char* file;
@@ -60,6 +61,7 @@ TEST(FontMatchTest, InstalledNamesMatchAndOthersFallBackToIpaGothic) {
       {"No Such Face", "ipag.ttf", false},
       {"", "ipag.ttf", false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const FontMatch match = FontMatchFace(c.face);
     EXPECT_EQ(FileName(match.path), c.file) << c.face;

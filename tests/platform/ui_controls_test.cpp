@@ -24,6 +24,7 @@ Step Focus(WORD id) {
 }
 
 TEST_F(LiveDialog, RadioGroupsAndCheckBoxesFollowClicksSpaceAndArrows) {
+  // clang-format off
   const struct {
     const char* name;
     std::vector<Step> steps;
@@ -49,6 +50,7 @@ TEST_F(LiveDialog, RadioGroupsAndCheckBoxesFollowClicksSpaceAndArrows) {
         Click(kRadio2)},
        {0, 0, 0, 0}, kEdit},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TheRecord() = Record{};
@@ -93,6 +95,7 @@ Step SetSel(int start, int end) {
 }
 
 TEST_F(LiveDialog, TheEditTypesCp932BytesAndMovesOverWholeCharacters) {
+  // clang-format off
   const struct {
     const char* name;
     std::vector<Step> steps;
@@ -112,6 +115,7 @@ TEST_F(LiveDialog, TheEditTypesCp932BytesAndMovesOverWholeCharacters) {
       {"EM_LIMITTEXT refuses what does not fit",
        {Look([](HWND d) { SendMessageA(GetDlgItem(d, kEdit), EM_LIMITTEXT, 3, 0); }), Type(Utf8(u8"abあ"))}, "ab", 2, 2},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EditState state;
@@ -193,6 +197,7 @@ TEST_F(LiveDialog, TheListBoxSelectsByKeysAndClicksAndNotifies) {
       SendMessageA(GetDlgItem(d, kList), WM_LBUTTONDOWN, 0, static_cast<LPARAM>(MAKEWPARAM(20, 2 + row * 13 + 6)));
     });
   };
+  // clang-format off
   const struct {
     const char* name;
     std::vector<Step> steps;
@@ -210,6 +215,7 @@ TEST_F(LiveDialog, TheListBoxSelectsByKeysAndClicksAndNotifies) {
        {fill, Look([](HWND d) { SendMessageA(GetDlgItem(d, kList), WM_LBUTTONDBLCLK, 0, static_cast<LPARAM>(MAKEWPARAM(20, 2 + 13 + 6))); })},
        1, {LBN_SELCHANGE, LBN_DBLCLK}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TheRecord() = Record{};

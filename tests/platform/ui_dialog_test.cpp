@@ -42,6 +42,7 @@ TEST_F(LiveDialog, InitDialogReturningFalseWithoutAFocusOpensOnTheFirstTabStop) 
 }
 
 TEST_F(LiveDialog, ReturnEscapeAndCloseEndTheDialogAsTheWindowManagerDoes) {
+  // clang-format off
   const struct {
     const char* name;
     bool withDefault;
@@ -58,6 +59,7 @@ TEST_F(LiveDialog, ReturnEscapeAndCloseEndTheDialogAsTheWindowManagerDoes) {
        {Look([](HWND d) { SetFocus(GetDlgItem(d, kOther)); }), Key(VK_SPACE)}, kOther, {kOther, BN_CLICKED}},
       {"a click on a button", true, {Click(IDCANCEL)}, IDCANCEL, {IDCANCEL, BN_CLICKED}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TheRecord() = Record{};

@@ -45,6 +45,7 @@ TEST(ExpandTextVariablesTest, TagsBecomeTheVariablesAsTheirOptionsSay) {
   common[7] = -999999;
   stage[5] = -3;
   stage[12] = 99;
+  // clang-format off
   const struct {
     const char* text;
     const char* expanded;
@@ -80,6 +81,7 @@ TEST(ExpandTextVariablesTest, TagsBecomeTheVariablesAsTheirOptionsSay) {
       {"\x83\x43#C12", "\x83\x43" "7"},
       {"#\x83\x43" "12", "#\x83\x43" "12"},  // a trail byte 'C' names no variable
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::string text = c.text;

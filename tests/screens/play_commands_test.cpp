@@ -106,6 +106,7 @@ class PlayCommandsTest : public PlaySceneTest {
 TEST_F(PlayCommandsTest, HoldsLastTheirTimeOrUntilTheKeyAndTakeOutWhatTheyShowed) {
   std::vector<std::int32_t> heldEffect{1, 0, 0, 0, 0, 0, 100, 1};
   std::vector<std::int32_t> heldPicture{1, 0, 0, 0, 0, 0, 0, 100, 2, 1, 1, 0, 0, 0, 0};
+  // clang-format off
   const struct Case {
     const char* name;
     cFlowCommand command;
@@ -123,6 +124,7 @@ TEST_F(PlayCommandsTest, HoldsLastTheirTimeOrUntilTheKeyAndTakeOutWhatTheyShowed
       {"a held effect of 1 + 2 tenths", Command(kCmdEffect, heldEffect), {}, 19, 0, 1, 0, {}},
       {"a picture held for a tenth", Command(kCmdPicture, heldPicture), {}, 7, 0, 0, 1, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     polled.frame = 0;

@@ -126,6 +126,7 @@ struct KindCase {
 };
 
 TEST_F(ScreenEffectTest, EachKindTransformsThePicture) {
+  // clang-format off
   const KindCase cases[] = {
       {"move starts at the start point", 1, 10, 10, 5, 100, 50, 1, {{20, 15, 10, 10}, {5, 2, kBorderShown, 0}}},
       // The seventh frame is drawn at the shift of 5/6 of a tenth: (5, 2).
@@ -150,6 +151,7 @@ TEST_F(ScreenEffectTest, EachKindTransformsThePicture) {
       {"zoom in stretches around the player", 11, 10, 1280, 2560, 0, 0, 1, {{0, 0, 160, 120}, {200, 150, 260, 195}}},
       {"lens keeps its centre", 12, 10, 100, 200, 10, 5, 1, {{330, 245, 330, 245}}},
   };
+  // clang-format on
   for (const KindCase& c : cases) {
     SCOPED_TRACE(c.name);
     Define(c.kind, c.duration, c.p, c.q, c.r, c.s);

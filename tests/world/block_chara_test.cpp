@@ -82,6 +82,7 @@ TEST_F(BlockChara, OverlapQueriesIgnoreAKeyAndFlyersThatPassThrough) {
 // bottom edge ends on the dot above B's top, and only the deep fall logs.
 // An upward knock-back does not throw off a walker that has just landed.
 TEST_F(BlockChara, FallingWalkerLandsOnTheDotAboveTheTop) {
+  // clang-format off
   struct Case {
     double y, vy, blockVy, knockY;
     bool logs;
@@ -90,6 +91,7 @@ TEST_F(BlockChara, FallingWalkerLandsOnTheDotAboveTheTop) {
       {490, 30, 0, 0, true},
       {490, 30, -1, -1, true},  // B rising: bottom contact too
   };
+  // clang-format on
   for (const Case& c : cases) {
     ScopedGameFolder folder;
     ErrorLogInit(1, "EC_Game.txt");

@@ -22,6 +22,7 @@ TEST_F(CharaBaseTest, AddHpCutsClampsAndHonoursInvincibility) {
     int nStart, nDelta, bForce, nInvincible;
     int nHp, nResult;
   };
+  // clang-format off
   const Case cases[] = {
       {10, 5, 0, 0, 10, 0},   // a gain is cut at the maximum
       {3, 5, 0, 0, 8, 0},
@@ -31,6 +32,7 @@ TEST_F(CharaBaseTest, AddHpCutsClampsAndHonoursInvincibility) {
       {10, -3, 1, 1, 7, 0},   // forced through invincibility
       {4, 2, 0, 1, 6, 0},     // invincibility does not refuse a gain
   };
+  // clang-format on
   for (const Case& k : cases) {
     cCharaBase c;
     cCharaData d = Def(10);

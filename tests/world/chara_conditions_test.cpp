@@ -77,6 +77,7 @@ TEST_F(CharaBaseTest, ValueConditionsCompareStatusBytesAndScrollSwitches) {
     int nSubject, nKind, nValue, nCompare;
     int nHolds;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 1, 128, 2, 1},  // transparency is an unsigned byte
       {1, 5, 3, 0, 1},  {1, 5, 2, 4, 1}, {1, 5, 3, 1, 0}, {2, 5, 3, 0, 0},  // empty slot 2
@@ -84,6 +85,7 @@ TEST_F(CharaBaseTest, ValueConditionsCompareStatusBytesAndScrollSwitches) {
       {5, 1, 1, 0, 1},  {5, 0, 1, 0, 0}, {5, 2, 0, 0, 0},
       {0, 5, 0, 6, 1},  // divisible by 0 holds
   };
+  // clang-format on
   for (const Case& k : cases) {
     cCond cond = Cond(k.nSubject, k.nKind, k.nCompare);
     cond.nVarIndex = static_cast<std::int16_t>(k.nValue);

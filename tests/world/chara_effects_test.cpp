@@ -159,6 +159,7 @@ struct PictureCase {
 };
 
 TEST_F(CharaEffectPictureTest, EachKindOnTheScreen) {
+  // clang-format off
   const PictureCase cases[] = {
       {"plain: a kind-0 definition", {0, 1}, 0, 1, kPlain},
       {"burst: the quarters 1 dot apart", {1, 10, 1, 5}, 0, 1,
@@ -197,6 +198,7 @@ TEST_F(CharaEffectPictureTest, EachKindOnTheScreen) {
       {"mosaic in blocks of 2", {15, 10, 2, 2}, 0, 1,
        {"........", "........", "..aacc..", "..aacc..", "..iikk..", "..iikk..", "........", "........"}},
   };
+  // clang-format on
   for (const PictureCase& k : cases) {
     Define(k.def);
     cCharaBase c;
@@ -241,6 +243,7 @@ TEST_F(CharaEffectPictureTest, ScaledCharacterMovesByTheScaledAmount) {
 // drawn from the cell at the character's place.
 TEST_F(CharaEffectPictureTest, ColourEffectsDrawTheirBlend) {
   g_Palette[5] = PALETTEENTRY{0, 200, 0, 0};
+  // clang-format off
   const struct {
     const char* why;
     EffectDef def;
@@ -253,6 +256,7 @@ TEST_F(CharaEffectPictureTest, ColourEffectsDrawTheirBlend) {
       {"blur of radius 1", {16, 10, 1, 1},
        [](DDSURFACEDATA& t) { DDBlur(t, kX, kY, kSize, kSize, 1, 1, g_SD[22], 0, 0, 1); }},
   };
+  // clang-format on
   for (const auto& k : cases) {
     Define(k.def);
     cCharaBase c;

@@ -179,6 +179,7 @@ TEST_F(Collision, ProbesOutsideTheMapReadEmptyWithoutAliasing) {
 
 TEST_F(Collision, FloorCellPrefersTheCentreAtEveryScale) {
   // The hero spans tiles 0 and 1; its centre lies over tile 1.
+  // clang-format off
   struct Case { int scale; std::vector<std::string> rows; int wantCol, wantAttr; } cases[] = {
       {1, {"....", "##.."}, 1, 1},
       {1, {"....", "X#.."}, 0, 2},  // the highest attribute still comes first
@@ -186,6 +187,7 @@ TEST_F(Collision, FloorCellPrefersTheCentreAtEveryScale) {
       {-1, {"....", "##.."}, 1, 1},
       {3, {"....", ".#.."}, 1, 1},  // five points over a 96-dot body: one falls on tile 1
   };
+  // clang-format on
   for (const Case& c : cases) {
     Load(c.rows);
     cPlayer& hero = Hero(T(0) + 20, T(0));
@@ -400,6 +402,7 @@ TEST_F(Collision, AHeroDeathEndsAPairOfTestsAtOnce) {
   // (or stands across a solid and a deadly block); a death in the first
   // test leaves the other side untouched, a death in the second comes after
   // the first side's push.
+  // clang-format off
   struct Case {
     const char* what;
     int (*op)(World&, cCharaBase&);
@@ -433,6 +436,7 @@ TEST_F(Collision, AHeroDeathEndsAPairOfTestsAtOnce) {
       {"standing across deadly and solid", HitFloor, {"..", "X#"}, 32, 32, T(0) + 16, T(0) + 4, 0, 0, kWalk, 2, 0, 0,
        0, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Load(c.rows, {}, c.w, c.h);
     cPlayer& hero = Hero(c.x1, c.y1, c.mode);

@@ -541,11 +541,13 @@ TEST_F(Contacts, CharactersOfOneGroupNeverTouchAndOtherPairsMeetOnceInGroupOrder
   world.m_CharaList.UpdateBlockStatus(block);
   AddChara(6, 4, kAway);
   EXPECT_EQ(ProcessCharacterContacts(world), 0);
+  // clang-format off
   EXPECT_EQ(log, (tEvents{Trig(2, kTrigHitChara, 4), Trig(4, kTrigHitChara, 2),    // groups 0 and 1
                           Trig(2, kTrigHitChara, 1), Trig(1, kTrigHitChara, 2),    // 0 and 2, list order
                           Trig(2, kTrigHitChara, 3), Trig(3, kTrigHitChara, 2),
                           Trig(4, kTrigHitChara, 1), Trig(1, kTrigHitChara, 4),    // 1 and 2
                           Trig(4, kTrigHitChara, 3), Trig(3, kTrigHitChara, 4)}));
+  // clang-format on
 }
 
 TEST_F(Contacts, TouchByASummonedCharacterNamesItsParent) {
@@ -573,6 +575,7 @@ TEST_F(Contacts, TouchByASummonedCharacterNamesItsParent) {
 }
 
 TEST_F(Contacts, BodyAttackEventsFollowBothDamagesUnlessTheOldOrderIsAsked) {
+  // clang-format off
   struct Case {
     int compat763A, powerN, powerP;
     tEvents want;
@@ -585,6 +588,7 @@ TEST_F(Contacts, BodyAttackEventsFollowBothDamagesUnlessTheOldOrderIsAsked) {
         Trig(2, kTrigDamaged, 1), Sys(7)}},
       {0, 0, 3, {Trig(1, kTrigHitChara, 2), Trig(2, kTrigHitChara, 1), Effect(12), Trig(1, kTrigDamaged, 2), Sys(7)}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     log.clear();
     world.m_Compat.bCompat763A = c.compat763A;

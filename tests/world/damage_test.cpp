@@ -402,6 +402,7 @@ TEST_F(Damage, AnItemSetUpAsHeldActsOnTheHeroWhenItsHolderDies) {
 // Kills
 
 TEST_F(Damage, KillCharaEndsTheStageOrKillsTheHeroInstead) {
+  // clang-format off
   struct Case {
     int ctrl, alreadyDead, stageEnd;
     int wantResult, wantCharaDead, wantHeroDead, wantEnds;
@@ -413,6 +414,7 @@ TEST_F(Damage, KillCharaEndsTheStageOrKillsTheHeroInstead) {
       {0, 0, 0, 2, 0, 1, 0, {8}},  // player-operated: the hero dies
       {0, 0, 1, 2, 0, 0, 1, {8}},  // ... and its death ends the stage
   };
+  // clang-format on
   for (const Case& c : cases) {
     ClearCase();
     itemFlow.fired.clear();

@@ -73,11 +73,13 @@ TEST_F(Physics, ClampXByModeMovesAndReports) {
     double x, expectX;
     int result;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 300, 384, 0},  {0, 500, 496, 0},   {0, 400, 400, 0},                                  // scroll limits
       {1, 300, 320, 0},  {1, 950, 944, 0},   {1, 350, 350, 1}, {1, 500, 500, 1}, {1, 400, 400, 0},  // stage
       {2, -5, 0, 3},     {2, 1270, 1264, 3}, {2, 100, 100, 2}, {2, 950, 950, 2},                    // map
       {2, 350, 350, 1},  {2, 500, 500, 1},   {2, 400, 400, 0}, {7, -40, -40, 0}};
+  // clang-format on
   for (const Case& c : cases) {
     cGameObj obj = Box(16, 16);
     obj.dX = c.x;
@@ -95,12 +97,14 @@ TEST_F(Physics, ClampYByModeAndTallObjectsAreNotPushedIntoTheMap) {
     double y, expectY;
     int result;
   };
+  // clang-format off
   const Case cases[] = {
       {2, 24, -3, 0, 3},     {2, 24, 1110, 1096, 6}, {2, 24, 100, 100, 2}, {2, 24, 790, 790, 5},
       {2, 24, 350, 350, 1},  {2, 24, 500, 500, 4},   {2, 24, 400, 400, 0}, {1, 24, 350, 350, 1},
       {1, 24, 500, 500, 4},  {1, 24, 300, 320, 0},   {0, 24, 300, 384, 0},
       {2, 330, -10, -10, 0}, {2, 330, 1000, 1000, 0},  // at least the margin's height
       {2, 319, -10, 0, 3}};
+  // clang-format on
   for (const Case& c : cases) {
     cGameObj obj = Box(16, c.h);
     obj.dY = c.y;

@@ -91,6 +91,7 @@ TEST_F(PictureCellTest, LooksUpTheCellOfEverySourceAndPurpose) {
     bool bSizesKnown;
     PictureCell want;
   };
+  // clang-format off
   const Case cases[] = {
       {"block 16 sits at (32, 32), whatever the facing", 1, 0, 16, 5, 2, 1, true, {1, 0, 3, 3, 32, 32, 1, 0}},
       {"character 17 facing right: sheet 1's right surface, row 2", 1, 1, 17, 3, 1, 1, true,
@@ -120,6 +121,7 @@ TEST_F(PictureCellTest, LooksUpTheCellOfEverySourceAndPurpose) {
       {"unknown source names nothing", 1, 5, 0, 0, 0, 0, true, {}},
       {"negative source names nothing", 0, -1, 0, 0, 0, 0, true, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sName);
     world.m_Services.pScreens = c.bSizesKnown ? static_cast<IScreens*>(&sized) : &screens;

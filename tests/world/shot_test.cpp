@@ -25,6 +25,7 @@ constexpr double kPi = 3.141592653589793;
 // Set-up
 
 TEST_F(Shots, SetupTakesFacingBoxAndGroupFromTheFirer) {
+  // clang-format off
   struct Case {
     double vx;
     int ownerRight, ownerCtrl, ownerSide;
@@ -37,6 +38,7 @@ TEST_F(Shots, SetupTakesFacingBoxAndGroupFromTheFirer) {
       {2, 0, 1, 0, 1, 3, 402, 403, 12, 10},  // a computer firer's box
       {2, 0, 0, 1, 1, 5, 404, 405, 8, 6},    // the firer's group
   };
+  // clang-format on
   for (const Case& c : cases) {
     cPlayer& owner = Hero();
     owner.bFacingRight = c.ownerRight;
@@ -209,6 +211,7 @@ TEST_F(Shots, MovingKeepsTheSpeedLimitAndTheMap) {
   EXPECT_EQ(shot.dVX, -6.0);
   EXPECT_EQ(shot.dX, 394.0);
 
+  // clang-format off
   struct Case { double x; int w; double wantX; int wantResult; } cases[] = {
       {-3, 16, 0, 3},         // pushed back in at the left
       {1270, 16, 1264, 3},    // and at the right
@@ -216,6 +219,7 @@ TEST_F(Shots, MovingKeepsTheSpeedLimitAndTheMap) {
       {-3, 320, -3, 0},       // a shot as wide as the margin is left outside
       {1270, 320, 1270, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     cShot s;
     SetupShot(s, Block(0, 20), Spawn(0, 0));
@@ -247,6 +251,7 @@ TEST_F(Shots, MovementKindsOutsideTheTableFlyStraight) {
 TEST_F(Shots, AimingKindsTurnOnceTowardTheirTargetAtTheTriggerStep) {
   // The shot's screen centre is (88, 88); targets at +300, +400 turn a
   // speed of 5 into (3, 4).
+  // clang-format off
   struct Case {
     int kind, param1, group;
     bool liveTarget, deadTarget;
@@ -263,6 +268,7 @@ TEST_F(Shots, AimingKindsTurnOnceTowardTheirTargetAtTheTriggerStep) {
       {3, 0, 0, false, true, 0, 2, 0},    // a dead target is none
       {3, 0, 0, false, false, 0, 2, 0},   // no target
   };
+  // clang-format on
   for (const Case& c : cases) {
     world.m_CharaList.clear();
     world.m_CharaGroups.assign(World::kGroups, {});
@@ -518,6 +524,7 @@ TEST_F(Shots, LifetimeEndsTheShotAfterItsSubSteps) {
 }
 
 TEST_F(Shots, RangeStepsByDistanceAndSpeed) {
+  // clang-format off
   struct Case {
     int level;
     int range;
@@ -538,6 +545,7 @@ TEST_F(Shots, RangeStepsByDistanceAndSpeed) {
       {1, 4, 4, 8, 4, 8, 2},    // 64 - 32 = 32 dots at 4
       {1, 2, 4, 1, 4, 1, 2},    // 32 - 32: nothing left, one frame at its speed
   };
+  // clang-format on
   for (const Case& c : cases) {
     Load(c.level);
     cEdShot block = Block(0, 20);
@@ -649,6 +657,7 @@ TEST_F(Shots, HitsMapProbesInOrderAndStopsAtTheFirstHit) {
   legend.blocks['C'] = conditional;
   Load(1, std::vector<std::string>(15, std::string(20, 'C')), legend);
   auto cell = [&](int col, int row) -> const cMapCell* { return world.CellAt(col, row); };
+  // clang-format off
   struct Case {
     double x, y;
     int w, h;
@@ -666,6 +675,7 @@ TEST_F(Shots, HitsMapProbesInOrderAndStopsAtTheFirstHit) {
       // A last row or column that falls on the 32-dot step is looked at once.
       {352, 352, 33, 33, {{11, 11}, {12, 11}, {11, 12}, {12, 12}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     cShot shot;
     SetupShot(shot, Block(0, 20), Spawn(0, 0));

@@ -12,6 +12,7 @@ TEST_F(WorldStep, HeroDeathChecksInTheirOrder) {
     std::vector<std::string> lines;
     bool dead;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"its flows take its HP", [](World&, cPlayer& h) { h.m_nHp = 0; }, kStepHeroKilled, {}, true},
       {"a stage clear was asked for", [](World& w, cPlayer&) { w.m_nStageEndRequest = 1; }, kStepStageEnd, {}, false},
@@ -36,6 +37,7 @@ TEST_F(WorldStep, HeroDeathChecksInTheirOrder) {
        [](World& w, cPlayer& h) { h.dY = w.m_ScrollY.StageEnd() - h.nHitH + 4.0; }, kStepHeroKilled, {"Dead 2"},
        true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedGameFolder folder;
@@ -156,6 +158,7 @@ TEST_F(WorldStep, HeroDeathChecksAfterItsMoves) {
     PutHero(h, 548, -2);
     PutBlock(*b[0], 640.5, 562, 0, -4);
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"a walker left below a rising view", {}, '.', risingView(1192 - 464), nullptr, {"Dead 3"}, false, -1, 0},
       {"a walker thrown back below it by a low ceiling", {}, '#', risingView(1184 - 464),
@@ -194,6 +197,7 @@ TEST_F(WorldStep, HeroDeathChecksAfterItsMoves) {
        },
        {"Player[P1].LRUD = 1,1,0,0", "Dead 9"}, true, kTrigHitBlockChara, 0},
   };
+  // clang-format on
   GridOptions o;
   cCharaData block = Walker(2);
   block.bBlockChara = 1;

@@ -10,6 +10,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // Scripted runs
 
+// clang-format off
 const std::vector<std::string> kRunRows = {
     "#......................................#",
     "#......................................#",
@@ -21,6 +22,7 @@ const std::vector<std::string> kRunRows = {
     "#.....I.......C...............C........#",
     "########################################",
 };
+// clang-format on
 
 struct ScriptedRun : StageRecords {
   StepScreens screens;
@@ -238,6 +240,7 @@ TEST(WorldStepKeys, Button1JumpsThroughTheJumpCommand) {
     double y;
     int jumps;  // the jump command's sound so far
   };
+  // clang-format off
   const std::vector<Frame> frames = {
       // The first frame lands the hero that the stage start left falling.
       {false, 552, 0},
@@ -252,6 +255,7 @@ TEST(WorldStepKeys, Button1JumpsThroughTheJumpCommand) {
       // Pressed again in the air: no jump.
       {true, 542.5, 2}, {true, 545, 2},
   };
+  // clang-format on
   KeyStage s;
   cPlayer& hero = s.world.Hero();
   const double x0 = hero.dX;

@@ -30,6 +30,7 @@ TEST(WorldTearDown, OneSidedLinksAreNeverFollowed) {
     const char* name;
     std::function<void(Linked&)> link;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"the hero targets a character", [](Linked& o) { o.hero.m_Targets[1] = &o.first; }},
       {"a character targets the hero", [](Linked& o) { o.first.m_Targets[2] = &o.hero; }},
@@ -44,6 +45,7 @@ TEST(WorldTearDown, OneSidedLinksAreNeverFollowed) {
       {"a shot is owned by the hero", [](Linked& o) { o.shot.pOwner = &o.hero; }},
       {"a character keeps a shot's reference", [](Linked& o) { o.second.m_ShotRefs.push_back({&o.shot, 0}); }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto world = std::make_unique<World>();
