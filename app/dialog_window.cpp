@@ -5,7 +5,7 @@
 #include "core/checked_access.h"
 #include "core/error_box.h"
 #include "platform/input/virtual_keys.h"
-#include "platform/video/video.h"
+#include "platform/video/video_window.h"
 #include "platform/win/message_queue.h"
 
 namespace {

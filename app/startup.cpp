@@ -35,7 +35,7 @@
 #include "gfx/surface_numbers.h"
 #include "gfx/tint.h"
 #include "platform/video/screen_geometry.h"
-#include "platform/video/video.h"
+#include "platform/video/video_window.h"
 #include "platform/win/crt_random.h"
 #include "platform/win/file_system.h"
 #include "platform/win/time.h"

@@ -15,6 +15,7 @@
 #include "gfx/render.h"
 #include "gfx/surface_create.h"
 #include "gfx/tint.h"
+#include "platform/video/frame_hash.h"
 #include "platform/video/video.h"
 #include "platform/win/message_queue.h"
 

@@ -7,7 +7,7 @@
 #include "gfx/font.h"
 #include "gfx/render.h"
 #include "gfx/surface_create.h"
-#include "platform/video/video.h"
+#include "platform/video/video_window.h"
 
 namespace {
 

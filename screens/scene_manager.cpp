@@ -15,6 +15,8 @@
 #include "gfx/device_restore.h"
 #include "gfx/digit_strips.h"
 #include "gfx/font.h"
+#include "platform/video/frame_mailbox.h"
+#include "platform/video/vertical_blank.h"
 #include "platform/video/video.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"

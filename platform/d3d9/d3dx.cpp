@@ -5,7 +5,7 @@
 
 #include "platform/d3d9/d3d9_internal.h"
 #include "platform/gdi/gdi.h"
-#include "platform/video/video.h"
+#include "platform/video/frame_mailbox.h"
 
 D3D9TestSwitches& D3D9Switches() {
   static D3D9TestSwitches switches;

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "platform/d3d9/d3d9_internal.h"
+#include "platform/video/frame_mailbox.h"
+#include "platform/video/vertical_blank.h"
 #include "platform/video/video.h"
 
 namespace {

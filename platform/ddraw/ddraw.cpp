@@ -5,6 +5,8 @@
 #include <new>
 
 #include "platform/ddraw/ddraw_internal.h"
+#include "platform/video/frame_mailbox.h"
+#include "platform/video/vertical_blank.h"
 #include "platform/video/video.h"
 
 namespace {

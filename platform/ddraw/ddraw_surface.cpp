@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "platform/ddraw/ddraw_internal.h"
-#include "platform/video/video.h"
+#include "platform/video/frame_mailbox.h"
+#include "platform/video/vertical_blank.h"
 
 namespace {
 

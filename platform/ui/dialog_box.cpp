@@ -7,7 +7,9 @@
 #include "platform/gdi/font.h"
 #include "platform/ui/dialog_testing.h"
 #include "platform/ui/ui_internal.h"
-#include "platform/video/video.h"
+#include "platform/video/dialog_windows.h"
+#include "platform/video/frame_mailbox.h"
+#include "platform/video/video_window.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/input/virtual_keys.h"
 #include "platform/ui/ui_internal.h"
-#include "platform/video/video.h"
+#include "platform/video/key_codes.h"
 #include "platform/win/codepage.h"
 #include "platform/win/message_box.h"
 

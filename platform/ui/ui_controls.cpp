@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ui/ui_internal.h"
+#include "platform/video/key_codes.h"
 #include "platform/win/codepage.h"
 
 namespace ui {

@@ -7,7 +7,7 @@
 #include "platform/gdi/font.h"
 #include "platform/ui/dialog_testing.h"
 #include "platform/ui/ui_internal.h"
-#include "platform/video/video.h"
+#include "platform/video/dialog_windows.h"
 #include "platform/win/codepage.h"
 
 namespace ui {

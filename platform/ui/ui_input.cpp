@@ -8,7 +8,8 @@
 
 #include "platform/ui/dialog_testing.h"
 #include "platform/ui/ui_internal.h"
-#include "platform/video/video.h"
+#include "platform/video/dialog_windows.h"
+#include "platform/video/key_codes.h"
 #include "platform/win/codepage.h"
 
 namespace ui {

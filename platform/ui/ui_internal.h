@@ -14,7 +14,7 @@
 #include "platform/input/virtual_keys.h"
 #include "platform/raster/raster.h"
 #include "platform/ui/dialog_box.h"
-#include "platform/video/video.h"
+#include "platform/video/dialog_windows.h"
 #include "platform/win/message_queue.h"
 
 struct HFONT__;

@@ -3,7 +3,9 @@
 
 #include "platform/ui/dialog_box.h"
 #include "platform/ui/ui_internal.h"
+#include "platform/video/dialog_windows.h"
 #include "platform/video/video.h"
+#include "platform/video/video_window.h"
 
 namespace ui {
 

@@ -14,6 +14,11 @@
 #include <vector>
 
 #include "platform/input/input_devices.h"
+#include "platform/video/dialog_windows.h"
+#include "platform/video/frame_mailbox.h"
+#include "platform/video/key_codes.h"
+#include "platform/video/vertical_blank.h"
+#include "platform/video/video_window.h"
 #include "platform/win/codepage.h"
 #include "platform/win/message_queue.h"
 

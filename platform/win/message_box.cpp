@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "platform/ui/message_box_dialog.h"
-#include "platform/video/video.h"
+#include "platform/video/video_window.h"
 #include "platform/win/codepage.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/thread.h"

@@ -5,6 +5,7 @@
 
 #include "app/keyboard_hook.h"
 #include "platform/input/virtual_keys.h"
+#include "platform/video/key_codes.h"
 #include "tests/app/dialog_probe.h"
 
 using namespace probe;

@@ -13,7 +13,7 @@
 #include "core/thread.h"
 #include "data/data_paths.h"
 #include "data/window_placement.h"
-#include "platform/video/video.h"
+#include "platform/video/key_codes.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_queue.h"
 #include "tests/support/temp_folder.h"

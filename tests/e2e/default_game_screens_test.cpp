@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/video/video.h"
+#include "platform/video/png_file.h"
 #include "tests/support/frame_hashes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"

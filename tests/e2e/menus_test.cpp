@@ -14,7 +14,7 @@
 #include "data/option_data.h"
 #include "data/save_data.h"
 #include "platform/gdi/gdi.h"
-#include "platform/video/video.h"
+#include "platform/video/png_file.h"
 #include "tests/support/frame_hashes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"

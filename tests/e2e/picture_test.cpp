@@ -12,7 +12,7 @@
 
 #include "data/system_data.h"
 #include "platform/gdi/gdi.h"
-#include "platform/video/video.h"
+#include "platform/video/png_file.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/video/video.h"
+#include "platform/video/png_file.h"
 #include "tests/support/frame_hashes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
-#include "platform/video/video.h"
+#include "platform/video/png_file.h"
 #include "tests/support/game_folder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"

@@ -25,6 +25,8 @@
 #include "gfx/tint.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/ddraw/ddraw.h"
+#include "platform/video/frame_hash.h"
+#include "platform/video/png_file.h"
 #include "platform/video/video.h"
 #include "tests/gfx/effect_fixture.h"
 

@@ -11,6 +11,7 @@
 #include "platform/ui/dialog_testing.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/file_list.h"
+#include "platform/video/key_codes.h"
 #include "platform/video/video.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_box.h"

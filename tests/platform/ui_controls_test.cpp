@@ -3,6 +3,7 @@
 // the list box.
 #include <gtest/gtest.h>
 
+#include "platform/video/key_codes.h"
 #include "tests/platform/ui_dialog_fixture.h"
 
 using namespace uitest;

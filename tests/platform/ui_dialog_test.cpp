@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 #include "platform/raster/raster.h"
+#include "platform/video/key_codes.h"
+#include "platform/video/video_window.h"
 #include "tests/platform/ui_dialog_fixture.h"
 
 using namespace uitest;

@@ -4,6 +4,9 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/video/key_codes.h"
+#include "platform/video/video.h"
+#include "platform/video/video_window.h"
 #include "tests/platform/ui_dialog_fixture.h"
 
 using namespace uitest;

@@ -16,7 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/video/dialog_windows.h"
+#include "platform/video/frame_hash.h"
+#include "platform/video/frame_mailbox.h"
+#include "platform/video/key_codes.h"
+#include "platform/video/png_file.h"
 #include "platform/video/video.h"
+#include "platform/video/video_window.h"
 #include "platform/win/message_queue.h"
 #include "tests/support/temp_folder.h"
 

@@ -14,7 +14,7 @@
 #include "core/timing.h"
 #include "data/stage.h"
 #include "gfx/device.h"
-#include "platform/video/video.h"
+#include "platform/video/vertical_blank.h"
 #include "platform/win/message_box.h"
 #include "platform/win/time.h"
 #include "screens/game_scene.h"

@@ -25,6 +25,7 @@
 #include "gfx/surface_create.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/ddraw/ddraw.h"
+#include "platform/video/png_file.h"
 #include "platform/video/video.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_box.h"

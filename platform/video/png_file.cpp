@@ -1,15 +1,12 @@
-// Frames written as PNG files, and the hash that names a frame in logs.
-#include <png.h>
-#include <xxhash.h>
+#include "platform/video/png_file.h"
 
-#include <bit>
+#include <png.h>
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include "platform/video/video.h"
 
 namespace {
 
@@ -28,10 +25,9 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 // Everything that libpng may jump out of, with nothing in it that needs a
 // destructor: `row` is the caller's buffer of width * 3 bytes.
-bool EncodeRows(std::FILE* file, const std::uint32_t* pixels, int width, int height,
-                png_bytep row, PngFailure& failure) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError,
-                                            OnPngWarning);
+bool EncodeRows(std::FILE* file, const std::uint32_t* pixels, int width, int height, png_bytep row,
+                PngFailure& failure) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
   if (!png) {
     std::snprintf(failure.message, sizeof failure.message, "out of memory");
     return false;
@@ -43,9 +39,8 @@ bool EncodeRows(std::FILE* file, const std::uint32_t* pixels, int width, int hei
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     const std::uint32_t* source = pixels + static_cast<std::size_t>(y) * width;
@@ -65,8 +60,7 @@ bool EncodeRows(std::FILE* file, const std::uint32_t* pixels, int width, int hei
 
 // Written beside the target and renamed over it, so that a failure leaves an
 // older file of that name as it was.
-bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
-              std::string& error) {
+bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height, std::string& error) {
   if (!pixels || width <= 0 || height <= 0 || width > 0x10000 || height > 0x10000) {
     error = "cannot write " + path + ": no picture of that size";
     return false;
@@ -97,17 +91,7 @@ bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, i
   return written;
 }
 
-// XXH3 64 over the pixels' bytes as they lie in memory: each pixel's four
-// bytes, lowest first.
-std::uint64_t HashFrame(const std::uint32_t* pixels, int width, int height) {
-  static_assert(std::endian::native == std::endian::little, "pixels are hashed as little-endian bytes");
-  if (!pixels || width <= 0 || height <= 0) return XXH3_64bits(nullptr, 0);
-  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  return XXH3_64bits(pixels, count * sizeof *pixels);
-}
-
-bool ReadPng(const std::string& path, std::vector<std::uint32_t>& pixels, int& width, int& height,
-             std::string& error) {
+bool ReadPng(const std::string& path, std::vector<std::uint32_t>& pixels, int& width, int& height, std::string& error) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -126,7 +110,7 @@ bool ReadPng(const std::string& path, std::vector<std::uint32_t>& pixels, int& w
   height = static_cast<int>(image.height);
   pixels.resize(static_cast<std::size_t>(width) * height);
   for (std::size_t i = 0; i < pixels.size(); ++i)
-    pixels[i] = static_cast<std::uint32_t>(rgb[i * 3]) << 16 |
-                static_cast<std::uint32_t>(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
+    pixels[i] =
+        static_cast<std::uint32_t>(rgb[i * 3]) << 16 | static_cast<std::uint32_t>(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
   return true;
 }

@@ -1,0 +1,24 @@
+// The hand-off of finished frames from the drawing thread to the main window:
+// a mailbox of one frame, shown by the main thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// A finished frame: 640 x 480 pixels 0x00RRGGBB, row after row. Called on the
+// drawing thread; the newest frame replaces one not yet shown.
+void VideoSubmitFrame(const std::uint32_t* pixels);
+// The same for a producer that writes the frame itself: `fill` gets the
+// mailbox's own buffer (under its lock) to leave 640 x 480 pixels in, so the
+// producer keeps no copy of its own; what it leaves short is black.
+void VideoSubmitFrameWith(const std::function<void(std::vector<std::uint32_t>& frame)>& fill);
+// A copy of the newest submitted frame; empty before the first.
+void VideoCopyLatestFrame(std::vector<std::uint32_t>& out);
+// Sees every submitted frame on the submitting thread, before it is queued
+// (the automation's dumps and hashes); null removes it.
+void VideoSetFrameObserver(void (*observer)(const std::uint32_t* pixels));
+// Main thread: shows the newest submitted frame scaled to the client area
+// (nearest, letterboxed); false when none was waiting. Also redraws the last
+// frame when the window needs it (exposed, resized).
+bool VideoPresentPending();
