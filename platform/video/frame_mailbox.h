@@ -9,11 +9,14 @@
 // A finished frame: 640 x 480 pixels 0x00RRGGBB, row after row. Called on the
 // drawing thread; the newest frame replaces one not yet shown.
 void VideoSubmitFrame(const std::uint32_t* pixels);
-// The same for a producer that writes the frame itself: `fill` gets the
-// mailbox's own buffer (under its lock) to leave 640 x 480 pixels in, so the
-// producer keeps no copy of its own; what it leaves short is black.
+// The same for a producer that writes the frame itself: `fill` gets one of
+// the mailbox's own buffers, which nobody else reads meanwhile, to leave
+// 640 x 480 pixels in, so the producer keeps no copy of its own and the window
+// uploads from that buffer; what it leaves short is black. Frames are
+// submitted one at a time; neither the window nor a copy waits for one.
 void VideoSubmitFrameWith(const std::function<void(std::vector<std::uint32_t>& frame)>& fill);
-// A copy of the newest submitted frame; empty before the first.
+// A copy of the newest submitted frame; empty before the first. While a frame
+// is written over one not yet shown, the frame on display is the newest.
 void VideoCopyLatestFrame(std::vector<std::uint32_t>& out);
 // Sees every submitted frame on the submitting thread, before it is queued
 // (the automation's dumps and hashes); null removes it.

@@ -49,7 +49,7 @@ struct VideoWindow {
 
 bool videoStarted = false;
 VideoWindow mainVideo;
-// Whether the window shows a submitted frame (the newest one in latestFrame).
+// Whether the window shows a submitted frame (the one it took last).
 bool frameShown = false;
 // The event VideoWaitEvents took off SDL's queue; the next pump handles it.
 bool heldEventValid = false;
@@ -59,13 +59,21 @@ VideoEventFilter eventFilter = nullptr;
 // The last frame with a dialog drawn over it, shown in its place while set.
 std::vector<std::uint32_t> overlayFrame;
 
-// The frame mailbox, shared with the drawing thread. One copy of the newest
-// frame serves both sides: the main thread reads it under the lock (into the
-// texture, or onto the window surface) instead of keeping a copy of its own.
-std::mutex frameMutex;
+// The frame mailbox, shared with the drawing thread: two frames, handed over
+// by their index under the lock and written, observed and shown outside it.
+// The producer writes into the one the window does not hold; the main thread
+// reads the one it took (into the texture, or onto the window surface).
+struct FrameMailbox {
+  std::mutex mutex;
+  std::vector<std::uint32_t> frames[2];
+  int latest = -1;       // the newest whole frame; -1 before the first
+  int taken = -1;        // the one the window took last, the main thread's to read
+  bool pending = false;  // latest was not yet taken by the window
+};
+FrameMailbox mailbox;
+// One frame is written at a time: its buffer is its producer's until queued.
+std::mutex submitMutex;
 std::atomic<void (*)(const std::uint32_t*)> frameObserver{nullptr};
-std::vector<std::uint32_t> latestFrame;
-bool framePending = false;  // latestFrame was not yet taken by the window
 // Set from the program's start, read by the drawing thread.
 std::atomic<bool> verticalBlankWait{false};
 std::atomic<void (*)()> verticalBlankTestWait{nullptr};
@@ -261,6 +269,9 @@ SDL_Rect LetterboxRect(int width, int height) {
   return rect;
 }
 
+// The frame the window took last (while frameShown): no producer writes it.
+const std::uint32_t* ShownFrame() { return mailbox.frames[mailbox.taken].data(); }
+
 void BlitFrame(const std::uint32_t* pixels, SDL_Surface* target) {
   SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), kScreenWidth,
                                                           kScreenHeight, 32, kFramePitch, SDL_PIXELFORMAT_XRGB8888);
@@ -279,8 +290,7 @@ void DrawToSurface() {
   if (!overlayFrame.empty()) {
     BlitFrame(overlayFrame.data(), target);
   } else if (frameShown) {
-    std::lock_guard lock(frameMutex);
-    BlitFrame(latestFrame.data(), target);
+    BlitFrame(ShownFrame(), target);
   }
   SDL_UpdateWindowSurface(mainVideo.window);
 }
@@ -297,18 +307,37 @@ void UpdateTexture(const std::uint32_t* pixels) {
   if (mainVideo.texture) SDL_UpdateTexture(mainVideo.texture, nullptr, pixels, kFramePitch);
 }
 
-// Takes the waiting frame (if any) into the texture; the lock is held.
-bool TakePendingFrameLocked() {
-  if (!framePending) return false;
-  UpdateTexture(latestFrame.data());
-  framePending = false;
+// The buffer the next frame goes into: neither the newest nor the window's.
+// When those are both (the newest not yet taken), the newest is written over,
+// as a newer frame would replace it anyway; the window's frame stands for the
+// newest meanwhile.
+int ClaimFrameToWrite() {
+  std::lock_guard lock(mailbox.mutex);
+  for (const int slot : {0, 1})
+    if (slot != mailbox.latest && slot != mailbox.taken) return slot;
+  const int slot = mailbox.latest;
+  mailbox.latest = mailbox.taken;
+  mailbox.pending = false;
+  return slot;
+}
+
+// Takes the waiting frame (if any) for the window, without uploading it.
+bool TakePendingFrame() {
+  {
+    std::lock_guard lock(mailbox.mutex);
+    if (!mailbox.pending) return false;
+    mailbox.pending = false;
+    mailbox.taken = mailbox.latest;
+  }
   frameShown = true;
   return true;
 }
 
-bool TakePendingFrame() {
-  std::lock_guard lock(frameMutex);
-  return TakePendingFrameLocked();
+// The waiting frame (if any) uploaded straight from its buffer.
+bool ShowPendingFrame() {
+  if (!TakePendingFrame()) return false;
+  UpdateTexture(ShownFrame());
+  return true;
 }
 
 // ---- window frame ----
@@ -595,24 +624,27 @@ void VideoSubmitFrame(const std::uint32_t* pixels) {
 }
 
 void VideoSubmitFrameWith(const std::function<void(std::vector<std::uint32_t>& frame)>& fill) {
+  std::lock_guard turn(submitMutex);
+  const int slot = ClaimFrameToWrite();
+  std::vector<std::uint32_t>& frame = mailbox.frames[slot];
+  fill(frame);
+  frame.resize(kFramePixels, 0);
+  // The observer reads the buffer while it is still the producer's alone.
+  if (auto observer = frameObserver.load()) observer(frame.data());
   {
-    std::lock_guard lock(frameMutex);
-    fill(latestFrame);
-    latestFrame.resize(kFramePixels, 0);
-  }
-  // Frames come from the drawing thread alone, so nothing writes the buffer
-  // while the observer reads it unlocked; the frame is queued after it.
-  if (auto observer = frameObserver.load()) observer(latestFrame.data());
-  {
-    std::lock_guard lock(frameMutex);
-    framePending = true;
+    std::lock_guard lock(mailbox.mutex);
+    mailbox.latest = slot;
+    mailbox.pending = true;
   }
   PushWake();
 }
 
 void VideoCopyLatestFrame(std::vector<std::uint32_t>& out) {
-  std::lock_guard lock(frameMutex);
-  out = latestFrame;
+  std::lock_guard lock(mailbox.mutex);
+  if (mailbox.latest < 0)
+    out.clear();
+  else
+    out = mailbox.frames[mailbox.latest];
 }
 
 void VideoSetVerticalBlankWait(bool on) { verticalBlankWait.store(on); }
@@ -633,7 +665,7 @@ void VideoWaitForVerticalBlank() {
 bool VideoPresentPending() {
   // Without a window the frame waits for one.
   if (!mainVideo.window) return false;
-  const bool fresh = TakePendingFrame();
+  const bool fresh = ShowPendingFrame();
   if (fresh || mainVideo.needsRedraw) Draw();
   return fresh;
 }
@@ -702,14 +734,12 @@ void VideoDestroyDialogWindow(VideoDialogWindow* window) {
 
 void VideoPresentOverlay(const std::uint32_t* pixels, int x, int y, int width, int height) {
   if (!mainVideo.window || !pixels) return;
-  {
-    std::lock_guard lock(frameMutex);
-    TakePendingFrameLocked();
-    if (frameShown)
-      overlayFrame = latestFrame;
-    else
-      overlayFrame.assign(kFramePixels, 0);
-  }
+  // The overlay's upload stands for the waiting frame's own.
+  TakePendingFrame();
+  if (frameShown)
+    overlayFrame.assign(ShownFrame(), ShownFrame() + kFramePixels);
+  else
+    overlayFrame.assign(kFramePixels, 0);
   for (int row = 0; row < height; ++row) {
     const int ty = y + row;
     if (ty < 0 || ty >= kScreenHeight) continue;
@@ -727,10 +757,7 @@ void VideoPresentOverlay(const std::uint32_t* pixels, int x, int y, int width, i
 void VideoEndOverlay() {
   if (overlayFrame.empty()) return;
   overlayFrame.clear();
-  if (frameShown) {
-    std::lock_guard lock(frameMutex);
-    UpdateTexture(latestFrame.data());
-  }
+  if (frameShown) UpdateTexture(ShownFrame());
   if (mainVideo.window) Draw();
 }
 

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <semaphore>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -393,6 +395,48 @@ TEST_F(VideoPictureTest, FramesWrittenWhileTheWindowPresentsEndOnTheLast) {
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(At(picture, 0, 0), kFrames);
   EXPECT_EQ(At(picture, 639, 479), kFrames);
+}
+
+// Runs `meanwhile` on this thread while a worker is inside the writing of a
+// frame of `colour`, then lets the worker finish it.
+void WhileWriting(std::uint32_t colour, const std::function<void()>& meanwhile) {
+  std::binary_semaphore writing{0}, finish{0};
+  std::thread worker([&] {
+    VideoSubmitFrameWith([&](std::vector<std::uint32_t>& out) {
+      writing.release();
+      finish.acquire();
+      out.assign(kFramePixels, colour);
+    });
+  });
+  writing.acquire();
+  meanwhile();
+  finish.release();
+  worker.join();
+}
+
+// The window and a copy wait for no frame being written: it goes into the
+// buffer the window does not hold, over a frame not yet shown if need be.
+TEST_F(VideoPictureTest, AFrameBeingWrittenHoldsUpNeitherTheWindowNorACopy) {
+  SubmitFromWorker({Filled(1)});
+  ASSERT_TRUE(VideoPresentPending());
+  std::vector<std::uint32_t> copy;
+  WhileWriting(2, [&] {
+    EXPECT_FALSE(VideoPresentPending()) << "nothing else waits";
+    VideoCopyLatestFrame(copy);
+  });
+  EXPECT_EQ(copy, Filled(1));
+  ASSERT_TRUE(VideoPresentPending());
+  SubmitFromWorker({Filled(3)});
+  WhileWriting(4, [&] {
+    EXPECT_FALSE(VideoPresentPending()) << "the frame not yet shown is being written over";
+    VideoCopyLatestFrame(copy);
+  });
+  EXPECT_EQ(copy, Filled(2)) << "the frame on display stands for the newest meanwhile";
+  ASSERT_TRUE(VideoPresentPending());
+  EXPECT_FALSE(VideoPresentPending());
+  SDL_Surface* picture = Picture();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(At(picture, 320, 240), 4u);
 }
 
 // A dialog over the game in full screen: drawn over the newest frame, even one
