@@ -38,7 +38,7 @@ bool UseChosenFile(int mode, WPARAM which, const std::string& path) {
     case kOpenReplayFile: {
       const bool loaded = LoadReplayFile(g_Replay1, path, g_Stage, g_StageSnapshot, g_SaveData) != 0;
       // Every start of the stage during playback reads the replay again.
-      g_Stage.strStageFileName = path;
+      g_Stage.g_StageFileName = path;
       return loaded;
     }
     default:

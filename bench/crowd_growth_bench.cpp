@@ -77,7 +77,7 @@ struct ScreenCrowd {
     flow.shot = PiercingShot();
     records.Install(world.m_Sources);
     world.m_Services.pFlow = &flow;
-    world.m_nRandomSeed = 2024;
+    world.m_nSeed = 2024;
     world.SetStage(0, 1);
   }
   void Frame() {
@@ -90,8 +90,8 @@ struct ScreenCrowd {
 
 int OverlappingPairs(World& world) {
   int pairs = 0;
-  for (const cShot& s : world.m_ShotList)
-    for (const cChara& c : world.m_CharaList) {
+  for (const cShot& s : world.m_Shots)
+    for (const cChara& c : world.CharaList) {
       const cHitBox& b = c.m_AttackBox;
       pairs += c.nGroup != s.nGroup && cDblRect::Overlaps({b.dLeft, b.dTop, b.dRight, b.dBottom}, s.HitBox());
     }
@@ -108,12 +108,12 @@ void BM_CrowdGrowth(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     crowd.Frame();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    shots += static_cast<double>(crowd.world.m_ShotList.size());
+    shots += static_cast<double>(crowd.world.m_Shots.size());
     ++frames;
   }
   const double hits = crowd.flow.aFired[kTrigHitShot] - hitsBefore;
   state.counters["us_per_walker"] = frames > 0 ? seconds / frames / walkers * 1e6 : 0;
-  state.counters["charas"] = static_cast<double>(crowd.world.m_CharaList.size());
+  state.counters["charas"] = static_cast<double>(crowd.world.CharaList.size());
   state.counters["shots"] = frames > 0 ? shots / frames : 0;
   state.counters["meetings"] = frames > 0 ? hits / frames : 0;
   state.counters["pairs"] = OverlappingPairs(crowd.world);

@@ -349,11 +349,11 @@ class RunningGame {
 struct Crowd {
   double charas = 0, shots = 0, items = 0, translucent = 0;
   void Add(const World& world) {
-    charas += static_cast<double>(world.m_CharaList.size());
-    translucent += static_cast<double>(std::count_if(world.m_CharaList.begin(), world.m_CharaList.end(),
+    charas += static_cast<double>(world.CharaList.size());
+    translucent += static_cast<double>(std::count_if(world.CharaList.begin(), world.CharaList.end(),
                                                      [](const cChara& c) { return c.m_Effect.Kind() == kHalfKind; }));
-    shots += static_cast<double>(world.m_ShotList.size());
-    items += static_cast<double>(world.m_ItemList.size());
+    shots += static_cast<double>(world.m_Shots.size());
+    items += static_cast<double>(world.ItemList.size());
   }
 };
 

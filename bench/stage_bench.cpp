@@ -47,7 +47,7 @@ struct StageWorld {
   void TimeSetStage(benchmark::State& state) {
     for (auto _ : state) {
       world.SetStage(0, 1);
-      benchmark::DoNotOptimize(world.m_MapCells.size());
+      benchmark::DoNotOptimize(world.MapCells.size());
     }
   }
 
@@ -82,13 +82,13 @@ void BM_SetStageLarge(benchmark::State& state) {
   const std::size_t beforeFull = HeapInUse();
   std::size_t fullBytes = 0;
   {
-    std::vector<cBlockData> full(fresh.m_MapCells.size());
-    const int shift = fresh.m_ScrollX.nPitch_Shift;
+    std::vector<cBlockData> full(fresh.MapCells.size());
+    const int shift = fresh.ScrollX.nPitch_Shift;
     for (const cBlockData& b : bench.stage.vecBlocks)
       full[static_cast<std::size_t>(b.nColumn + 10) + (static_cast<std::size_t>(b.nRow + 10) << shift)] = b;
     fullBytes = HeapInUse() - beforeFull;
   }
-  state.counters["cells"] = static_cast<double>(fresh.m_MapCells.size());
+  state.counters["cells"] = static_cast<double>(fresh.MapCells.size());
   state.counters["map_MiB"] = static_cast<double>(map.nBytes) / (1 << 20);
   state.counters["full_copy_MiB"] = static_cast<double>(fullBytes) / (1 << 20);
   state.counters["cell_bytes"] = sizeof(cMapCell);
@@ -114,10 +114,10 @@ void BM_SetStageStatedLarge(benchmark::State& state) {
   built.TimeSetStage(state);
 
   const FreshMap map(records.stage);
-  state.counters["cells"] = static_cast<double>(map.world.m_MapCells.size());
+  state.counters["cells"] = static_cast<double>(map.world.MapCells.size());
   state.counters["file_bytes"] = static_cast<double>(file.Bytes().size());
   state.counters["map_bytes"] = static_cast<double>(map.nBytes);
-  state.counters["chunks"] = static_cast<double>(map.world.m_MapCells.ChunksMade());
+  state.counters["chunks"] = static_cast<double>(map.world.MapCells.ChunksMade());
 }
 BENCHMARK(BM_SetStageStatedLarge)->Unit(benchmark::kMicrosecond);
 
@@ -127,10 +127,10 @@ void BM_SetStageTypical(benchmark::State& state) {
   StageWorld built(records);
   built.TimeSetStage(state);
   const World& world = built.world;
-  state.counters["cells"] = static_cast<double>(world.m_MapCells.size());
+  state.counters["cells"] = static_cast<double>(world.MapCells.size());
   state.counters["blocks"] = static_cast<double>(records.stage.vecBlocks.size());
-  state.counters["charas"] = static_cast<double>(world.m_CharaList.size());
-  state.counters["items"] = static_cast<double>(world.m_ItemList.size());
+  state.counters["charas"] = static_cast<double>(world.CharaList.size());
+  state.counters["items"] = static_cast<double>(world.ItemList.size());
 }
 BENCHMARK(BM_SetStageTypical)->Unit(benchmark::kMicrosecond);
 

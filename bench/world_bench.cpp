@@ -66,7 +66,7 @@ struct CrowdWorld {
     world.m_Services.pFlow = &flow;
   }
   void Start() {
-    world.m_nRandomSeed = 2024;
+    world.m_nSeed = 2024;
     world.SetStage(0, 1);
   }
   // The hero walks one way and the other a second at a time, firing.
@@ -88,8 +88,8 @@ void BM_WorldStepCrowd(benchmark::State& state) {
     state.ResumeTiming();
     for (int f = 0; f < kFramesPerRound; ++f) {
       crowd.Frame(f);
-      charas += static_cast<double>(world.m_CharaList.size());
-      shots += static_cast<double>(world.m_ShotList.size());
+      charas += static_cast<double>(world.CharaList.size());
+      shots += static_cast<double>(world.m_Shots.size());
     }
     frames += kFramesPerRound;
     benchmark::DoNotOptimize(StateHash(world));
@@ -113,7 +113,7 @@ void BM_WorldHashCrowd(benchmark::State& state) {
     ++hashes;
   }
   state.counters["hashes_per_s"] = benchmark::Counter(hashes, benchmark::Counter::kIsRate);
-  state.counters["shots"] = static_cast<double>(crowd.world.m_ShotList.size());
+  state.counters["shots"] = static_cast<double>(crowd.world.m_Shots.size());
 }
 BENCHMARK(BM_WorldHashCrowd)->Unit(benchmark::kMicrosecond);
 

@@ -15,7 +15,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // One component of a stored name: refused when it climbs out.
 bool IsSafeComponent(std::string_view part) { return part != ".."; }
 
-std::vector<std::string> BuildDataPaths() {
+std::vector<std::string> InitDataPaths() {
   std::vector<std::string> paths = {
       "data\\",
       "default\\",
@@ -48,7 +48,7 @@ std::vector<std::string> BuildDataPaths() {
 
 }  // namespace
 
-const std::vector<std::string> g_DataPaths = BuildDataPaths();
+const std::vector<std::string> g_DataPaths = InitDataPaths();
 const std::string g_DataExtensions[kDataExtensionCount] = {"cpal9", "lvl9", "pal9", "rkg"};
 
 bool IsSafeResourceName(std::string_view name) {

@@ -14,8 +14,8 @@
 #include "core/log.h"
 #include "platform/win/file_system.h"
 
-std::int32_t g_nDataVersion = kCurrentDataVersion;
-std::int32_t g_nFileVersion = kCurrentDataVersion;
+std::int32_t g_nDataVersion = DATA_VERSION;
+std::int32_t g_nFileVersion = DATA_VERSION;
 std::int32_t g_bNewerFile = 0;
 std::int32_t g_bStripCR = 1;
 std::int32_t g_nDiscard = 0;

@@ -31,7 +31,7 @@
 #include "data/text_scan.h"
 #include "platform/win/file_system.h"
 
-constexpr std::int32_t kCurrentDataVersion = 815;
+constexpr std::int32_t DATA_VERSION = 815;
 
 extern std::int32_t g_nDataVersion;  // the version every written file carries
 extern std::int32_t g_nFileVersion;  // the version of the data file opened last (for logs)
@@ -59,9 +59,9 @@ struct cStringDesc {
 // collects the bytes and CloseDataFile puts them in place atomically.
 class DataFile {
  public:
-  static DataFile ForReading(std::string bytes, std::int32_t version = kCurrentDataVersion);
+  static DataFile ForReading(std::string bytes, std::int32_t version = DATA_VERSION);
   // A file's bytes as read, taken over.
-  static DataFile ForReading(FileBytes bytes, std::int32_t version = kCurrentDataVersion);
+  static DataFile ForReading(FileBytes bytes, std::int32_t version = DATA_VERSION);
   static DataFile ForWriting(std::string path);
 
   bool ReadBytes(void* out, std::size_t n) {
@@ -152,7 +152,7 @@ class DataFile {
   FileBytes m_file;  // the bytes of a file read, when it was
   std::string m_path;
   std::size_t m_position = 0;
-  std::int32_t m_nVersion = kCurrentDataVersion;
+  std::int32_t m_nVersion = DATA_VERSION;
   bool m_bWriting = false;
   bool m_bBroken = false;
 };

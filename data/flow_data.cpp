@@ -413,7 +413,7 @@ void cFlowCommand::ReadNested(DataFile& file, int depth) {
   }
   if (!LoadFlows(vecSubFlows, file, depth + 1)) return;
   if (!ReadParams(vecParams, file)) return;
-  if (version < kCurrentDataVersion) UpgradeCommand(*this, version);
+  if (version < DATA_VERSION) UpgradeCommand(*this, version);
   if (PurgeMarkedFlowsOnLoad()) PurgeMarkedFlows(vecSubFlows);
   Validate();
 }
@@ -494,7 +494,7 @@ void cFlow::ReadNested(DataFile& file, int depth) {
   if (!LoadConds(vecConds, file) || file.IsBroken()) return;
   if (!LoadKeyConditions(vecKeyConds, file) || file.IsBroken()) return;
   if (!LoadCommands(vecCommands, file, depth)) return;
-  if (version < kCurrentDataVersion) UpgradeFlow(*this, version);
+  if (version < DATA_VERSION) UpgradeFlow(*this, version);
   strMemo.clear();
   Validate();
 }

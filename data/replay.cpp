@@ -75,11 +75,11 @@ void WriteWordList(const std::vector<std::uint16_t>& list, DataFile& file) {
 
 // The stored parts of a stage; the target's run-time members stay.
 void TakeStageBody(cStage& target, const cStage& body) {
-  const std::string name = target.strStageFileName;
+  const std::string name = target.g_StageFileName;
   const std::int32_t resolve = target.bResolveNewest;
   const std::int32_t loaded = target.bLoaded;
   target = body;
-  target.strStageFileName = name;
+  target.g_StageFileName = name;
   target.bResolveNewest = resolve;
   target.bLoaded = loaded;
 }

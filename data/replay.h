@@ -83,7 +83,7 @@ struct ReplayPlayback {
   std::int32_t bLoaded = 0;
   // The data version of the replay file: the version rules of playback
   // follow it, whatever file was read last.
-  std::int32_t nDataVersion = kCurrentDataVersion;
+  std::int32_t nDataVersion = DATA_VERSION;
   std::string strPath;
   cReplay log;
   cStage stage;

@@ -300,7 +300,7 @@ void cSaveData::Read(DataFile& file) {
   cDataRecord::Read(file);
   // The stored link position is never a link of this run.
   m_nStoredLink = 0;
-  pStageLink = nullptr;
+  nStageLink = nullptr;
   if (file.IsBroken() || !file.ReadBytes(&timeStamp, sizeof timeStamp)) return;
   if (file.Version() >= 501 && !ReadIntList(vecCarryMarks, file)) return;
   if (!LoadSavedCharas(vecSavedCharas, file) || !LoadStageClears(vecClearRecords, file) ||
@@ -313,7 +313,7 @@ void cSaveData::Read(DataFile& file) {
 }
 
 void cSaveData::Upgrade(std::int32_t version) {
-  if (version >= kCurrentDataVersion) return;
+  if (version >= DATA_VERSION) return;
   for (const SaveUpgrade& step : kSaveUpgrades)
     if (step.bInclusive ? version <= step.version : version < step.version) step.apply(*this);
 }
@@ -343,7 +343,7 @@ void cSaveData::Write(DataFile& file) {
 void cSaveData::ResetForNewGame() {
   Clear();
   m_nStoredLink = 0;
-  pStageLink = nullptr;
+  nStageLink = nullptr;
   timeStamp = SaveTime{};
   vecCarryMarks.assign(kCarryGroupCount, 0);
   vecSavedCharas.assign(1, cSavedChara());

@@ -133,7 +133,7 @@ class cSaveData : public cDataRecord {
   std::int32_t nMapY = 0;
   // The link the current story stage was entered through; only while the
   // program runs. Files hold 0 in its place and a read clears it.
-  const cStageLink* pStageLink = nullptr;
+  const cStageLink* nStageLink = nullptr;
   std::vector<std::int32_t> vecStageFlags;
   std::int32_t nStoryPass = 0;
   std::vector<std::int32_t> vecCommonVars;

@@ -346,6 +346,11 @@ void ValidateList(std::vector<cBlockData>& list, const DefContext& ctx) {
   }
 }
 
+// The two lists at the end of a stage: the list is replaced by count
+// records, each read from its defaults.
+bool LoadBgLayers(std::vector<cBgLayer>& list, DataFile& file) { return ReadRecordList(list, file); }
+bool LoadTextRecords(std::vector<cTextRecord>& list, DataFile& file) { return ReadRecordList(list, file); }
+
 }  // namespace
 
 // --- the small records ---
@@ -476,7 +481,7 @@ void cStage::ReadBody(DataFile& file, bool plainBlocks) {
   if (!LoadPlacedBlocks(file, ctx, plainBlocks) || !LoadPlaced(vecCharas, file, ctx) ||
       !LoadPlaced(vecItems, file, ctx))
     return;
-  if (!ReadRecordList(vecBgLayers, file) || !ReadRecordList(vecTexts, file)) return;
+  if (!LoadBgLayers(vecBgLayers, file) || !LoadTextRecords(vecTexts, file)) return;
   std::int32_t trailer = 0;
   if (file.Version() >= 173 && !file.ReadInt32(trailer)) return;
   UpgradeOld(file.Version());
@@ -507,7 +512,7 @@ bool cStage::LoadPlacedBlocks(DataFile& file, const DefContext& ctx, bool plainB
 }
 
 void cStage::UpgradeOld(std::int32_t version) {
-  if (version >= kCurrentDataVersion) return;
+  if (version >= DATA_VERSION) return;
   for (const OlderValue& v : kOlderValues)
     if (version < v.nSince) this->*v.pInt = v.nValue;
   for (const OlderCopy& c : kOlderCopies)
@@ -618,11 +623,11 @@ std::int32_t cStage::FindHero() const {
 bool cStage::Load(std::string_view path) {
   cStage read;  // a fresh stage: what an old file lacks takes a new stage's values
   if (!read.LoadFromFile(path)) return false;
-  const std::string name = strStageFileName;
+  const std::string name = g_StageFileName;
   const std::int32_t resolve = bResolveNewest;
   const std::int32_t loaded = bLoaded;
   *this = std::move(read);
-  strStageFileName = name;
+  g_StageFileName = name;
   bResolveNewest = resolve;
   bLoaded = loaded;
   return true;

@@ -181,7 +181,7 @@ class cStage : public cDataRecord {
   std::vector<cTextRecord> vecTexts;
 
   // Run-time members, never written.
-  std::string strStageFileName;  // the file last given to LoadStageForPlay or a replay
+  std::string g_StageFileName;  // the file last given to LoadStageForPlay or a replay
   std::int32_t bResolveNewest = 0;
   std::int32_t bLoaded = 0;
   std::int32_t nSubStepsPerTenth = 0;  // 6 × n

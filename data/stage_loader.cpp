@@ -117,7 +117,7 @@ bool CheckStageTrailer(std::string_view path, BadStageFile bad) {
 unsigned LoadStageThreadProc(void*) {
   RunLoaderHook();
   // Only this thread touches g_Stage until it has ended.
-  const std::string path = g_Stage.strStageFileName;
+  const std::string path = g_Stage.g_StageFileName;
   if (g_Stage.Load(path)) g_Stage.bLoaded = 1;
   s_bLoaderDone = true;
   return 0;
@@ -127,7 +127,7 @@ bool LoadStageForPlay(std::string_view path, bool resolveNewest, cStage* snapsho
   g_Stage.bResolveNewest = resolveNewest ? 1 : 0;
   std::string stored;
   if (!ResolveStagePath(stored, path, resolveNewest)) return false;
-  g_Stage.strStageFileName = stored;
+  g_Stage.g_StageFileName = stored;
   if (!CheckStageTrailer(stored, bad)) return false;
 
   g_Stage.bLoaded = 0;

@@ -225,7 +225,7 @@ const ListRow kLists[] = {
     SD_LIST(vecModeLives, kAll),
     SD_LIST(vecModeInfiniteLives, 191),
     SD_LIST(vecModes, 186),
-    SD_LIST(vecSystemTexts, kAll),
+    SD_LIST(g_SystemTexts, kAll),
     SD_LIST(vecSystemSoundFiles, kAll),
     SD_LIST(vecSituationBgm, kAll),
     SD_LIST(vecSituationBgmLoop, 202),
@@ -320,7 +320,7 @@ void cSystemData::PadFixedLists() {
   PadFrom(vecModeLives, d.vecModeLives);
   PadFrom(vecModeInfiniteLives, d.vecModeInfiniteLives);
   PadFrom(vecModes, d.vecModes);
-  PadFrom(vecSystemTexts, d.vecSystemTexts);
+  PadFrom(g_SystemTexts, d.g_SystemTexts);
   PadFrom(vecSystemSoundFiles, d.vecSystemSoundFiles);
   PadFrom(vecSituationBgm, d.vecSituationBgm);
   PadFrom(vecSituationBgmLoop, d.vecSituationBgmLoop);
@@ -386,10 +386,10 @@ const UpgradeRow kUpgrades[] = {
     {169, [](D& d, std::int32_t) {
        d.vecMapMenu.resize(D::kMapMenuEntries);
        InsertAt(d.vecMapMenu, 1, cCmdEntry("オートセーブ"));
-       d.vecSystemTexts.resize(D::kSystemTexts);
-       InsertAt<std::string>(d.vecSystemTexts, 12, "保存先が不明です！一度は「セーブ」して下さい！");
-       InsertAt<std::string>(d.vecSystemTexts, 12, "オートセーブＯＦＦ");
-       InsertAt<std::string>(d.vecSystemTexts, 12, "オートセーブＯＮ");
+       d.g_SystemTexts.resize(D::kSystemTexts);
+       InsertAt<std::string>(d.g_SystemTexts, 12, "保存先が不明です！一度は「セーブ」して下さい！");
+       InsertAt<std::string>(d.g_SystemTexts, 12, "オートセーブＯＦＦ");
+       InsertAt<std::string>(d.g_SystemTexts, 12, "オートセーブＯＮ");
      }},
     {170, [](D& d, std::int32_t) { d.nFont2Mode = 0; }},
     {181, [](D& d, std::int32_t) {
@@ -400,9 +400,9 @@ const UpgradeRow kUpgrades[] = {
          mode.vecRankingKinds[3] = 0;
          mode.vecRankingKinds[4] = 0;
        }
-       d.vecSystemTexts.resize(D::kSystemTexts);
-       InsertAt<std::string>(d.vecSystemTexts, 8, "残りHP");
-       InsertAt<std::string>(d.vecSystemTexts, 9, "残りSP");
+       d.g_SystemTexts.resize(D::kSystemTexts);
+       InsertAt<std::string>(d.g_SystemTexts, 8, "残りHP");
+       InsertAt<std::string>(d.g_SystemTexts, 9, "残りSP");
      }},
     {184, [](D& d, std::int32_t) { d.bReplaySave = 1; }},
     {185, [](D& d, std::int32_t) { d.bExtendByScore = 1; }},
@@ -422,9 +422,9 @@ const UpgradeRow kUpgrades[] = {
      }},
     {192, [](D& d, std::int32_t) { d.bTestRestoreOnRetry = 1; }},
     {193, [](D& d, std::int32_t) {
-       d.vecSystemTexts.resize(D::kSystemTexts);
-       InsertAt<std::string>(d.vecSystemTexts, 22, "リトライ");
-       InsertAt<std::string>(d.vecSystemTexts, 23, "マップへ戻る");
+       d.g_SystemTexts.resize(D::kSystemTexts);
+       InsertAt<std::string>(d.g_SystemTexts, 22, "リトライ");
+       InsertAt<std::string>(d.g_SystemTexts, 23, "マップへ戻る");
      }},
     {201, [](D& d, std::int32_t) {
        d.vecCarryFlags.resize(D::kCarryGroups);
@@ -490,8 +490,8 @@ const UpgradeRow kUpgrades[] = {
     {749, [](D& d, std::int32_t) { d.bCompat749 = 1; }},
     {752, [](D& d, std::int32_t) { d.bCompat752 = 1; }},
     {756, [](D& d, std::int32_t) {
-       d.vecSystemTexts.resize(D::kSystemTexts);
-       InsertAt<std::string>(d.vecSystemTexts, 22, "マップへ戻る");
+       d.g_SystemTexts.resize(D::kSystemTexts);
+       InsertAt<std::string>(d.g_SystemTexts, 22, "マップへ戻る");
      }},
     {757, [](D& d, std::int32_t) { d.bStoryPauseToMap = 0; }},
     {763, [](D& d, std::int32_t) { SetAll(1, {&D::bCompat763A, &D::bCompat763B}, d); }},

@@ -178,7 +178,7 @@ class cSystemData : public cDataRecord {
   std::vector<std::int32_t> vecModeLives;
   std::vector<std::int32_t> vecModeInfiniteLives;
   std::vector<cSysModeEntry> vecModes;
-  std::vector<std::string> vecSystemTexts;  // g_SystemTexts
+  std::vector<std::string> g_SystemTexts;
   std::vector<std::string> vecSystemSoundFiles;
   std::vector<std::int32_t> vecSituationBgm;  // BGM database index, 0 silence
   std::vector<std::uint8_t> vecSituationBgmLoop;
@@ -195,8 +195,8 @@ class cSystemData : public cDataRecord {
   void Write(DataFile& file) override;
 
   // The 29 fixed screen texts, addressed by number.
-  std::vector<std::string>& SystemTexts() { return vecSystemTexts; }
-  const std::vector<std::string>& SystemTexts() const { return vecSystemTexts; }
+  std::vector<std::string>& SystemTexts() { return g_SystemTexts; }
+  const std::vector<std::string>& SystemTexts() const { return g_SystemTexts; }
 
   // The enabled ranking kinds of a play mode; 0 when it keeps no ranking.
   int CountModeRankings(int mode) const;

@@ -121,7 +121,7 @@ void cSystemData::SetDefaults() {
     vecModes[mode].vecRankingKinds.assign(cSysModeEntry::kRankingKinds, 1);
   }
 
-  vecSystemTexts.assign(std::begin(kDefaultTexts), std::end(kDefaultTexts));
+  g_SystemTexts.assign(std::begin(kDefaultTexts), std::end(kDefaultTexts));
   vecSystemSoundFiles.assign(kSystemSounds, std::string());
   vecSituationBgm.assign(kSituations, 0);
   vecSituationBgmLoop.assign(kSituations, 1);

@@ -111,7 +111,7 @@ struct GameValueRow {
 };
 
 const std::array<GameValueRow, 5> kGameValues{{
-    {"time", 0, 999, [](World& w) { return &w.m_nTimeLeft; }},
+    {"time", 0, 999, [](World& w) { return &w.nTimeLeft; }},
     {"scrlx", -480, 480,
      [](World& w) { return w.m_Sources.pStage ? &w.m_Sources.pStage->nAutoScrollSpeedX : nullptr; }},
     {"scrly", -480, 480,
@@ -387,7 +387,7 @@ bool cCodeEval::ResolveObject(int object, cCharaBase*& chara) {
     const auto slot = static_cast<std::size_t>(object == kObjTg ? 0 : object - kObjTg1);
     if (slot < m_Chara.m_Targets.size()) chara = m_Chara.m_Targets[slot];
   } else if (object == kObjPl) {
-    if (!world.m_Players.empty()) chara = &world.Hero();
+    if (!world.Players.empty()) chara = &world.Hero();
   } else if (object != kObjSys) {
     ErrorBoxF("オブジェクトの設定エラー!");
     return false;
@@ -511,7 +511,7 @@ void cCodeEval::AfterAssign(const cCodeTerm& left) {
       // The view range belongs to the player characters only.
       if (c.nCtrl == 0) {
         c.m_nSight = HblToDots(c.m_Def.nViewRange);
-        if (!world.m_Players.empty()) world.Screens().RebuildViewMask(world.Hero());
+        if (!world.Players.empty()) world.Screens().RebuildViewMask(world.Hero());
       }
       break;
     default:

@@ -123,7 +123,7 @@ void ExecCmdPlayBGM(FlowEngine& engine, cCharaBase&, const cFlowCommand& command
 void ExecCmdArrange(FlowEngine& engine, cCharaBase&, const cFlowCommand& command) {
   if (command.nFamily == 1) {
     World& world = engine.Host();
-    if (!world.m_Players.empty()) world.Hero().m_ParamChanges.push_back(ChangeOf(command));
+    if (!world.Players.empty()) world.Hero().m_ParamChanges.push_back(ChangeOf(command));
     return;
   }
   if (cFlowRun* run = engine.Context().pRun) run->vecParamChanges.push_back(ChangeOf(command));

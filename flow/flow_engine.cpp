@@ -65,13 +65,13 @@ void FlowEngine::RunFlowFrameEvents(cCharaBase& chara) { ::RunFlowFrameEvents(ch
 
 void FlowEngine::BeginFlowWalk(cCharaBase& actor) {
   m_Context = ExecContext{&actor, nullptr, nullptr};
-  m_bCheckDead = 0;
+  bCheckDead = 0;
 }
 
 void FlowEngine::EndFlowWalk() { m_Context = ExecContext{}; }
 
 int FlowEngine::CheckBlockAppearance(cMapCell& cell) {
-  if (!cell.pBlock || m_World.m_Players.empty()) return 1;
+  if (!cell.pBlock || m_World.Players.empty()) return 1;
   // The definition is shared by every cell that holds it and never written;
   // a status condition writes its right side back, so such a list is
   // evaluated on a copy.
@@ -112,7 +112,7 @@ int FlowEngine::CheckCharaAppearance(cChara& chara) {
 }
 
 int FlowEngine::CheckItemAppearance(cItem& item) {
-  if (m_World.m_Players.empty()) return 1;
+  if (m_World.Players.empty()) return 1;
   cItemDef& def = item.m_Def;
   return CheckCondListLatched(*this, def.vecConds, def.nCondMode, def.bAppearOnce, item.m_nAppear, m_World.Hero())
              ? 1

@@ -67,7 +67,7 @@ class FlowEngine final : public IFlowEngine {
   ExecContext& Context() { return m_Context; }
   FlowSwitches& Switches() { return m_Switches; }
   // A status operation or vanish lowered another character's HP below 1.
-  void RequestDeadCheck() { m_bCheckDead = 1; }
+  void RequestDeadCheck() { bCheckDead = 1; }
   // A command of a kind the table does not know runs nothing; the first
   // one is written to the error log.
   void ReportUnknownCommand(int kind);
@@ -96,14 +96,14 @@ class FlowEngine final : public IFlowEngine {
   void ClearFrameMoveFlags(cCharaBase& chara) override;
   int CheckCharaAppearance(cChara& chara) override;
   int CheckItemAppearance(cItem& item) override;
-  int CheckDeadRequested() const override { return m_bCheckDead; }
+  int CheckDeadRequested() const override { return bCheckDead; }
 
  private:
   World& m_World;
   IFlowEngine* m_pPrevious;
   FlowSwitches m_Switches;
   ExecContext m_Context;
-  std::int32_t m_bCheckDead = 0;
+  std::int32_t bCheckDead = 0;
   bool m_bUnknownReported = false;
   ItemGetChain m_ItemGets;
   std::vector<cCond> m_BlockConds;

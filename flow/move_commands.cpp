@@ -131,7 +131,7 @@ bool FollowsTurn(const cCharaBase& chara, cFlowCmdRun& run, const cEdMove& move,
 
 // The block character with that key while it is still in the stage list.
 const cCharaBase* StageChara(World& world, int key) {
-  for (const cChara& c : world.m_CharaList)
+  for (const cChara& c : world.CharaList)
     if (c.nKey == key) return &c;
   return nullptr;
 }
@@ -153,7 +153,7 @@ void TurnBack(cCharaBase& chara, cFlowCmdRun& run) {
 // Ground under one probe only is a ledge: the character faces the ground.
 void TurnAtLedge(cCharaBase& chara, cFlowCmdRun& run) {
   World& world = GetWorld();
-  const int row = std::min(DoubleToInt32(chara.dY2 + 1.1) >> kCellShift, world.m_ScrollY.nSize - 1);
+  const int row = std::min(DoubleToInt32(chara.dY2 + 1.1) >> kCellShift, world.ScrollY.nSize - 1);
   const bool left = world.HitAttrAt(chara.nBlkX1, row, chara.nGroup) != 0;
   const bool right = world.HitAttrAt(chara.nBlkX2, row, chara.nGroup) != 0;
   const bool plain = CurrentMoveSwitches().bTurnIgnoresSpeedSign || run.dSpeed >= 0;
@@ -394,8 +394,8 @@ void VelocityByDirectionAngle(const cCharaBase& chara, double& vx, double& vy, s
 void VelocityTowardTarget(const cCharaBase& chara, double& vx, double& vy, std::int32_t& facing, double speed,
                           int offsetX, int offsetY, const cEdMove& move, std::int32_t& framesLeft) {
   const World& world = GetWorld();
-  const cScrollAxis& ax = world.m_ScrollX;
-  const cScrollAxis& ay = world.m_ScrollY;
+  const cScrollAxis& ax = world.ScrollX;
+  const cScrollAxis& ay = world.ScrollY;
   const double cx = chara.CentreX() + ax.dPos;
   const double cy = chara.CentreY() + ay.dPos;
   double dx = 0, dy = 0;  // coordinate modes the editor never writes go nowhere
@@ -466,12 +466,12 @@ void AvoidScreenOutStep(cCharaBase& chara, cFlowCmdRun& run, const cEdMove&) {
   const cObjGeom& g = chara.geom;
   const AvoidAxis ax{g.nScrX1, g.nScrX1 + g.nRectW, kScreenWidth};
   const AvoidAxis ay{g.nScrY1, g.nScrY1 + g.nRectH, kScreenHeight};
-  if (!world.m_ScrollX.IsMoving()) {
+  if (!world.ScrollX.IsMoving()) {
     run.dVX = AvoidStatic(sx, ax, run.dSpeed);
     run.dVY = AvoidStatic(sy, ay, run.dSpeed);
   } else {
-    run.dVX = AvoidScrolling(sx, ax, run.dSpeed, world.m_ScrollX);
-    run.dVY = AvoidScrolling(sy, ay, run.dSpeed, world.m_ScrollY);
+    run.dVX = AvoidScrolling(sx, ax, run.dSpeed, world.ScrollX);
+    run.dVY = AvoidScrolling(sy, ay, run.dSpeed, world.ScrollY);
   }
 }
 

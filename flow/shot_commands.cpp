@@ -41,9 +41,9 @@ void MakeSword(World& world, cCharaBase& owner, cEdShot& block, int width, int h
   spawn.nW = width;
   spawn.nH = height;
   cShot made;
-  made.Setup(world.m_nShotSerial, owner, kShotKindSword, block, spawn);
+  made.Setup(world.m_nNextShotKey, owner, kShotKindSword, block, spawn);
   cShot& sword = AddShot(world, made);
-  world.m_nShotSerial = Next(world.m_nShotSerial);
+  world.m_nNextShotKey = Next(world.m_nNextShotKey);
   sword.pTarget = nullptr;
   if (sword.pOwner) cShot::AddShotLink(sword.pOwner->m_ShotRefs, {&sword, 4});
 }
@@ -69,7 +69,7 @@ void AddShotCommands(CmdTable& t) {
 void PlayCommandSound(FlowEngine& engine, const cCharaBase& chara, const cFlowCommand& command) {
   if (command.nSound == 0) return;
   World& world = engine.Host();
-  const bool hero = !world.m_Players.empty() && &chara == &world.m_Players.front();
+  const bool hero = !world.Players.empty() && &chara == &world.Players.front();
   if (command.nSoundMode != 0 && !hero && !chara.bOnScreen) return;
   world.Sound().PlayDatabaseSound(command.nSound);
 }

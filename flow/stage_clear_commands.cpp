@@ -23,35 +23,35 @@ constexpr int kItemCmdStageClear = kCmdStageClear - kItemKindOffset;
 // Idempotent: "a.lvl" becomes "a." and "a." stays "a.", so the record may
 // keep the rewritten text for the command's next run.
 void SetNextStageByPath(World& world, std::int32_t current, std::string& path) {
-  world.m_nNextStageNo = current;
+  world.nNextStageNo = current;
   if (path.empty()) {
     ErrorBoxF("ステージファイル %s が不正です。\nステージファイルとして認識できません。", path.c_str());
-    world.m_strNextStageName.clear();
+    world.strNextStageName.clear();
     return;
   }
   StripExtensionStr(path);
   path += '.';
-  world.m_strNextStageName = path;
+  world.strNextStageName = path;
 }
 
 void SetNextStage(World& world, std::int32_t current, cFlowCommand& command) {
   switch (command.Param(0)) {
     case kFollowingStage:
-      world.m_nNextStageNo = current + 1;
+      world.nNextStageNo = current + 1;
       break;
     case kStageByNumber:
-      world.m_nNextStageNo = command.Param(1);
+      world.nNextStageNo = command.Param(1);
       break;
     case kStageByPath:
       SetNextStageByPath(world, current, command.strText);
       return;
     case kWorldClear:
-      world.m_nNextStageNo = 0;
+      world.nNextStageNo = 0;
       break;
     default:
       return;  // the next stage stays as it was
   }
-  world.m_strNextStageName.clear();
+  world.strNextStageName.clear();
 }
 
 void SetMapPosition(cSaveData& save, const cFlowCommand& command) {
@@ -68,12 +68,12 @@ void SetStartRequest(World& world, cSaveData& save, const cFlowCommand& command)
   save.nStartCol = command.Param(6);
   save.nStartRow = command.Param(7);
   const std::int32_t facing = command.Param(8);
-  const bool keep = facing == kFacingAsAtClear && !world.m_Players.empty();
+  const bool keep = facing == kFacingAsAtClear && !world.Players.empty();
   save.nStartFacing = keep ? world.Hero().bFacingRight : facing;
 }
 
 void CmdStageClear(FlowEngine& engine, cCharaBase& chara, cFlowCmdRun& run) {
-  if (run.pCmd) engine.Host().m_nStageEndRequest = ExecCmdStageClear(engine, chara, *run.pCmd);
+  if (run.pCmd) engine.Host().nStageEndRequest = ExecCmdStageClear(engine, chara, *run.pCmd);
 }
 
 // The table promises not to change the record, but the record is the

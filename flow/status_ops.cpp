@@ -97,11 +97,11 @@ constexpr std::array<CharaStatusRow, kCharaStatusCount> kCharaStatuses{{
 
 void RearmScrollX(World& world) {
   if (const cStage* s = world.m_Sources.pStage)
-    world.m_ScrollX.SetAutoScroll(s->bAutoScrollX, s->nAutoScrollSpeedX, world.m_dStepFactor);
+    world.ScrollX.SetAutoScroll(s->bAutoScrollX, s->nAutoScrollSpeedX, world.m_dStepFactor);
 }
 void RearmScrollY(World& world) {
   if (const cStage* s = world.m_Sources.pStage)
-    world.m_ScrollY.SetAutoScroll(s->bAutoScrollY, s->nAutoScrollSpeedY, world.m_dStepFactor);
+    world.ScrollY.SetAutoScroll(s->bAutoScrollY, s->nAutoScrollSpeedY, world.m_dStepFactor);
 }
 
 namespace {
@@ -114,7 +114,7 @@ struct GameStatusRow {
 };
 
 constexpr std::array<GameStatusRow, kGameStatusCount> kGameStatuses{{
-    {0, 999, [](World& w) { return StatusPlace(&w.m_nTimeLeft, w.m_bNoTimeLimit != 0); }, nullptr, false},
+    {0, 999, [](World& w) { return StatusPlace(&w.nTimeLeft, w.bNoTimeLimit != 0); }, nullptr, false},
     {-480, 480,
      [](World& w) { return w.m_Sources.pStage ? StatusPlace(&w.m_Sources.pStage->nAutoScrollSpeedX) : StatusPlace(); },
      &RearmScrollX, false},
@@ -342,7 +342,7 @@ void AfterCharaStatus(World& world, cCharaBase& t, int status) {
       break;
     case kStatusSight:
       t.m_nSight = HblToDots(t.m_Def.nViewRange);
-      if (!world.m_Players.empty()) world.Screens().RebuildViewMask(world.Hero());
+      if (!world.Players.empty()) world.Screens().RebuildViewMask(world.Hero());
       break;
     case kStatusStopEase:
       t.dFriction = PercentPerStep(t.m_Def.nStopEase);

@@ -26,7 +26,7 @@ namespace {
 
 constexpr double kK = 0.7071067811865476;  // 1 / sqrt(2)
 
-cPlayer* Hero(World& world) { return world.m_Players.empty() ? nullptr : &world.Hero(); }
+cPlayer* Hero(World& world) { return world.Players.empty() ? nullptr : &world.Hero(); }
 bool IsPlayer(const cCharaBase& chara) { return dynamic_cast<const cPlayer*>(&chara) != nullptr; }
 
 // A team's character list or a shot group; a bad number is reported and
@@ -41,10 +41,6 @@ const std::list<T>* GroupList(const std::vector<std::list<T>>& groups, int index
 }
 
 // ---- ワープ ----
-
-// The system data's switch: the direction is resolved with the real flying
-// flag instead of always as for a flyer.
-bool WarpFollowsFlying() { return g_SystemData.bCompat721 != 0; }
 
 // The step of a direction code per unit of distance; false for a code
 // that does not move.
@@ -93,7 +89,10 @@ void PlaceAt(cCharaBase& c, double x, double y) {
 // 入力方向 reads input device 0 now; who's facing (and, under the switch,
 // its flying flag) resolves the option.
 int WarpDirection(FlowEngine& engine, const cCharaBase& who, const cEdMove& b) {
-  const int flying = WarpFollowsFlying() ? who.bFlying : 1;
+  // The system data's switch: the direction is resolved with the real flying
+  // flag instead of always as for a flyer.
+  const bool bWarpFollowsFlying = g_SystemData.bCompat721 != 0;
+  const int flying = bWarpFollowsFlying ? who.bFlying : 1;
   return ResolveMoveDirection(engine, who, b.nDirection, 1, 0, flying);
 }
 
@@ -132,7 +131,7 @@ void WarpToPoint(World& world, cCharaBase& c, const cEdMove& b) {
       PlaceAt(c, c.dX + b.nTargetX_dot, c.dY + b.nTargetY_dot);
       break;
     case kScreen:
-      PlaceAt(c, c.geom.nOffX + world.m_ScrollX.dPos + x, c.geom.nOffY + world.m_ScrollY.dPos + y);
+      PlaceAt(c, c.geom.nOffX + world.ScrollX.dPos + x, c.geom.nOffY + world.ScrollY.dPos + y);
       break;
     default:
       break;
@@ -244,10 +243,10 @@ void SetStageAutoScroll(World& world, int axis, int on) {
   if (!stage) return;
   if (axis == 0) {
     stage->bAutoScrollX = on;
-    world.m_ScrollX.SetAutoScroll(on, stage->nAutoScrollSpeedX, world.m_dStepFactor);
+    world.ScrollX.SetAutoScroll(on, stage->nAutoScrollSpeedX, world.m_dStepFactor);
   } else if (axis == 1) {
     stage->bAutoScrollY = on;
-    world.m_ScrollY.SetAutoScroll(on, stage->nAutoScrollSpeedY, world.m_dStepFactor);
+    world.ScrollY.SetAutoScroll(on, stage->nAutoScrollSpeedY, world.m_dStepFactor);
   }
 }
 
@@ -464,7 +463,7 @@ void ExecCmdGetItem(FlowEngine& engine, cCharaBase&, const cFlowCommand& command
   std::vector<cFlowCommand>* commands = PaletteItemCommands(world, command.Param(0), command.Param(1), spare);
   if (!commands) return;
   ExecContextGuard guard(engine);
-  world.m_nStageEndRequest = hero->RunItemCommands(*commands);
+  world.nStageEndRequest = hero->RunItemCommands(*commands);
 }
 
 void VanishCharacter(cCharaBase& chara) {

@@ -120,7 +120,7 @@ bool WriteReplays() {
   for (int frame = 0; frame < 40; ++frame)
     log.Record({static_cast<std::uint16_t>(frame / 10), static_cast<std::uint16_t>(frame % 3 == 0)});
   cStage stage;
-  if (!stage.Load(g_DataPaths[DP_DATA] + "lvl9\\Stage1.lvl9_" + std::to_string(kCurrentDataVersion))) return false;
+  if (!stage.Load(g_DataPaths[DP_DATA] + "lvl9\\Stage1.lvl9_" + std::to_string(DATA_VERSION))) return false;
   const cSaveData progress = GameInProgress();
   const cStage empty;
   return SaveReplayFile(log, "user_data\\rec9\\Stage1.rec9_815", stage, stage, progress) &&

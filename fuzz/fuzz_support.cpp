@@ -98,7 +98,7 @@ FuzzInput::FuzzInput() { ScratchFolder(); }
 
 FuzzInput::~FuzzInput() {
   SetFlowDataEnv(TheScratch().freshEnv);
-  g_nFileVersion = kCurrentDataVersion;
+  g_nFileVersion = DATA_VERSION;
   g_bNewerFile = 0;
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {

@@ -36,7 +36,7 @@ struct SeedGame {
 };
 
 std::string StagePath(const std::string& folder, const char* name) {
-  return folder + "data\\lvl9\\" + name + ".lvl9_" + std::to_string(kCurrentDataVersion);
+  return folder + "data\\lvl9\\" + name + ".lvl9_" + std::to_string(DATA_VERSION);
 }
 
 bool Load(SeedGame& game) {

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   records->Install(world->m_Sources);
   FlowEngine engine(*world, FlowSwitches{});
   world->SetStage(0, 1);
-  if (world->m_MapCells.empty() || world->m_Players.empty()) return 0;
+  if (world->MapCells.empty() || world->Players.empty()) return 0;
   for (int frame = 0; frame < kFrames; ++frame)
     if (StepFrame(*world, KeysOf(frame)) == kStepStageEnd) break;
   return 0;

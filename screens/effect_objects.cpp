@@ -55,8 +55,8 @@ double CentredCorner(double low, double high, int size) {
 }
 
 // Pictures truncate position and scroll apart.
-int PictureScreenX(double x) { return DoubleToInt32(x) - DoubleToInt32(GetWorld().m_ScrollX.dPos); }
-int PictureScreenY(double y) { return DoubleToInt32(y) - DoubleToInt32(GetWorld().m_ScrollY.dPos); }
+int PictureScreenX(double x) { return DoubleToInt32(x) - DoubleToInt32(GetWorld().ScrollX.dPos); }
+int PictureScreenY(double y) { return DoubleToInt32(y) - DoubleToInt32(GetWorld().ScrollY.dPos); }
 
 }  // namespace
 
@@ -103,8 +103,8 @@ int cEffectObj::Draw(DDSURFACEDATA& surface, int frozen) {
   const int cell = advance ? anime.Step() : anime.GetValue();
   if (advance && cell == kAnimeStepEnd) return 1;
   World& world = GetWorld();
-  const int x = DoubleToInt32(dX - world.m_ScrollX.dPos);
-  const int y = DoubleToInt32(dY - world.m_ScrollY.dPos);
+  const int x = DoubleToInt32(dX - world.ScrollX.dPos);
+  const int y = DoubleToInt32(dY - world.ScrollY.dPos);
   if (bStretch) {
     // Stretching from video memory only where the settings trust the card with it.
     const int systemMemory = lpDDCon && g_SceneManager.bVideoStretch ? 0 : 1;

@@ -355,8 +355,8 @@ bool cMessageText::Place(int& x, int& y) {
     x = nBlockX * kCell + nOffsetX;
     y = nBlockY * kCell + nOffsetY;
   } else if (nPlacement == kPlaceStageBlocks) {
-    x = Trunc((world.m_ScrollX.nMargin + nBlockX) * kCell + nOffsetX - world.m_ScrollX.dPos);
-    y = Trunc((world.m_ScrollY.nMargin + nBlockY) * kCell + nOffsetY - world.m_ScrollY.dPos);
+    x = Trunc((world.ScrollX.nMargin + nBlockX) * kCell + nOffsetX - world.ScrollX.dPos);
+    y = Trunc((world.ScrollY.nMargin + nBlockY) * kCell + nOffsetY - world.ScrollY.dPos);
   } else {
     x = kScreenCentreX - (nWidth >> 1) + nOffsetX;
     y = kScreenCentreY - (nHeight >> 1) + nOffsetY;
@@ -372,8 +372,8 @@ bool cMessageText::PlaceByObject(int& x, int& y) {
     y = m_nObjectY;
     return nKind != kMessageText;
   }
-  const int ox = Trunc(chara->dX - std::trunc(world.m_ScrollX.dPos));
-  const int oy = Trunc(chara->dY - std::trunc(world.m_ScrollY.dPos));
+  const int ox = Trunc(chara->dX - std::trunc(world.ScrollX.dPos));
+  const int oy = Trunc(chara->dY - std::trunc(world.ScrollY.dPos));
   const cObjGeom& g = chara->geom;
   x = ox + (g.nRectW >> 1) - (nWidth >> 1) - g.nOffX + nOffsetX;
   switch ((nPlacement - kPlaceAboveSelf) % 3) {
@@ -408,7 +408,7 @@ void cMessageText::Latch(int& x, int& y) {
   }
   if (bFixed) return;
   const World& world = m_pScene->m_World;
-  const int sx = Trunc(world.m_ScrollX.dPos), sy = Trunc(world.m_ScrollY.dPos);
+  const int sx = Trunc(world.ScrollX.dPos), sy = Trunc(world.ScrollY.dPos);
   if (!bLatched) {
     nLatchedX = x + sx;
     nLatchedY = y + sy;

@@ -80,7 +80,7 @@ int TimeOf(const cFlowCommand& command, int oneFrame, int tenths) {
   return command.Param(oneFrame) ? 1 : command.Param(tenths) * kFramesPerTenth;
 }
 
-int HeroKey(World& world) { return world.m_Players.empty() ? 0 : world.Hero().nKey; }
+int HeroKey(World& world) { return world.Players.empty() ? 0 : world.Hero().nKey; }
 
 int FollowKey(World& world, const cCharaBase& chara, int placement) {
   if (placement >= kPlaceAboveSelf && placement <= kPlaceOnSelf) return chara.nKey;
@@ -242,7 +242,7 @@ const DDSURFACEDATA* LoadPicture(std::ptrdiff_t index, int number, int memoryTyp
 }  // namespace
 
 void cGameScene::HoldForRequest(int kind, int waitKey, int frames, int continuing) {
-  m_World.m_WaitRequest.Set(kind, waitKey, frames, continuing);
+  m_World.WaitRequest.Set(kind, waitKey, frames, continuing);
   PauseThreadProc();
 }
 
@@ -291,7 +291,7 @@ void cGameScene::PlaceByMode(double& x, double& y, int width, int height, const 
                              const cFlowCommand& command, int first) const {
   const auto p = [&command, first](int i) { return command.Param(first + i); };
   const int bx = p(1), by = p(2), dx = p(3), dy = p(4);
-  const double sx = m_World.m_ScrollX.dPos, sy = m_World.m_ScrollY.dPos;
+  const double sx = m_World.ScrollX.dPos, sy = m_World.ScrollY.dPos;
   const cCharaBase* centre = &chara;
   switch (p(0)) {
     case kAtScreenCentre:
@@ -299,8 +299,8 @@ void cGameScene::PlaceByMode(double& x, double& y, int width, int height, const 
       y = dy + sy + kScreenCentreY - (height >> 1);
       return;
     case kOnHero:
-      if (m_World.m_Players.empty()) break;
-      centre = &m_World.m_Players.front();
+      if (m_World.Players.empty()) break;
+      centre = &m_World.Players.front();
       [[fallthrough]];
     case kOnSelf:
       x = dx + (centre->geom.nScrX1 + (centre->geom.nRectW >> 1)) + sx - (width >> 1);
@@ -311,8 +311,8 @@ void cGameScene::PlaceByMode(double& x, double& y, int width, int height, const 
       y = by * kCell + sy + dy;
       return;
     case kAtStageBlocks:
-      x = (bx + m_World.m_ScrollX.nMargin) * kCell + dx;
-      y = (by + m_World.m_ScrollY.nMargin) * kCell + dy;
+      x = (bx + m_World.ScrollX.nMargin) * kCell + dx;
+      y = (by + m_World.ScrollY.nMargin) * kCell + dy;
       return;
     default:
       break;

@@ -244,8 +244,8 @@ bool BlockAppearsForDraw(World& world, cMapCell& cell, GameRandom* presentRng) {
 
 void DrawBlockCells(DDSURFACEDATA& surface, World& world, int layer, GameRandom* presentRng) {
   WorldScope scope(world);
-  const int px = DoubleToInt32(world.m_ScrollX.dPos);
-  const int py = DoubleToInt32(world.m_ScrollY.dPos);
+  const int px = DoubleToInt32(world.ScrollX.dPos);
+  const int py = DoubleToInt32(world.ScrollY.dPos);
   const int firstColumn = px >> kCellShift;
   const int firstRow = py >> kCellShift;
   BeginDrawQueue(true);
@@ -285,8 +285,8 @@ void DrawStatusItems(DDSURFACEDATA& surface, const std::vector<cSysMenuItem>& it
 }
 
 int DrawTimeLimit(DDSURFACEDATA& surface, World& world, int warningThreshold, int warn) {
-  if (world.m_bNoTimeLimit) return 0;
-  const int time = world.m_nTimeLeft;
+  if (world.bNoTimeLimit) return 0;
+  const int time = world.nTimeLeft;
   DDDrawNumber(surface, 272, 24, 32, 32, g_SD[kSurfWord], 0, 160, kKeyed, time, 3, 1);
   // The time limit's own divider is at 0 on the frame a second was counted.
   if (!warn || time < 1 || time > warningThreshold || world.m_nTimeFrames != 0) return 0;
@@ -322,7 +322,7 @@ void cGameScene::DrawFrame(int playing, int frozen, int timeWarning, int hint) {
   // The display's colour cycle runs on across stages and scenes.
   static CondRangeCycle condRangeCycle;
   DrawCondRanges(BackBuffer, condRangeCycle);
-  if (!m_World.m_Players.empty()) m_World.Hero().DrawViewMask(BackBuffer);
+  if (!m_World.Players.empty()) m_World.Hero().DrawViewMask(BackBuffer);
   DrawPictures(BackBuffer, 1, frozen);
   DrawEffects(BackBuffer, frozen);
   UpdateMessages(frozen);
@@ -336,24 +336,24 @@ void cGameScene::DrawFrame(int playing, int frozen, int timeWarning, int hint) {
 
 void cGameScene::DrawObjectPass(int layer, int frozen) {
   const auto inPass = [layer](int z) { return layer == kAnyLayer || z == layer; };
-  if (!m_World.m_Players.empty() && inPass(m_World.Hero().m_Def.nZ)) DrawPlayer(frozen);
+  if (!m_World.Players.empty() && inPass(m_World.Hero().m_Def.nZ)) DrawPlayer(frozen);
   BeginDrawQueue(true);
   RegisterDrawQueueGroup(g_SD[kSurfMarkPlain]);
-  for (cItem& item : m_World.m_ItemList) {
+  for (cItem& item : m_World.ItemList) {
     // An item definition's tenth setting is its layer.
     if (!inPass(item.m_Def.nSetting10) || !item.bOnScreen || item.m_Def.bNotDrawn) continue;
     item.UpdateHitRect();
     item.Draw(BackBuffer, frozen);
   }
   FlushDrawQueue();
-  for (auto it = m_World.m_CharaList.begin(); it != m_World.m_CharaList.end();) {
+  for (auto it = m_World.CharaList.begin(); it != m_World.CharaList.end();) {
     if (inPass(it->m_Def.nZ) && DrawStageChara(*it, frozen))
       it = m_World.RemoveChara(it);
     else
       ++it;
   }
   BeginDrawQueue(false);
-  for (cShot& shot : m_World.m_ShotList) {
+  for (cShot& shot : m_World.m_Shots) {
     if (!inPass(shot.shot.nZ) || !shot.IsOnScreen()) continue;
     shot.UpdateHitRect();
     shot.Draw(BackBuffer, frozen);
@@ -409,7 +409,7 @@ void cGameScene::ScrollBackground() {
 
 void cGameScene::DrawBackground(DDSURFACEDATA& surface, int set) {
   const cStage* stage = m_World.m_Sources.pStage;
-  DrawBackgroundLayers(surface, stage ? stage->vecBgLayers : NoLayers(), m_World.m_ScrollX, m_World.m_ScrollY, set);
+  DrawBackgroundLayers(surface, stage ? stage->vecBgLayers : NoLayers(), m_World.ScrollX, m_World.ScrollY, set);
 }
 
 void cGameScene::DrawBlockMap(DDSURFACEDATA& surface, int layer) {
@@ -417,7 +417,7 @@ void cGameScene::DrawBlockMap(DDSURFACEDATA& surface, int layer) {
 }
 
 void cGameScene::DrawStatusBar(DDSURFACEDATA& surface) {
-  if (!m_World.m_bStatusBar || m_World.m_Players.empty()) return;
+  if (!m_World.m_bStatusBar || m_World.Players.empty()) return;
   const cSaveData& save = m_World.m_Sources.pSave ? *m_World.m_Sources.pSave : g_SaveData;
   const cPlayer& hero = m_World.Hero();
   StatusValues values;

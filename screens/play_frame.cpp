@@ -100,11 +100,11 @@ void cGameScene::ResetGame() {
   save.nStageScore = save.nTotalScore = 0;
   save.nTimeLeftTotal = save.nClearTimeTotal = save.nHpLeftTotal = save.nSpLeftTotal = 0;
   save.bStartPos = 0;
-  for (cScrollAxis* axis : {&m_World.m_ScrollX, &m_World.m_ScrollY}) axis->dPos = axis->dSpeed = 0;
+  for (cScrollAxis* axis : {&m_World.ScrollX, &m_World.ScrollY}) axis->dPos = axis->dSpeed = 0;
   nSubState = 0;
-  m_World.m_nBannerCount = m_World.m_nStartBannerCount = 0;
+  m_World.nBannerCount = m_World.nStartBannerCount = 0;
   bKeyLock = 0;
-  m_World.m_nTimeLeft = 0;
+  m_World.nTimeLeft = 0;
   bNameEntered = 0;
   MessageList.clear();
   if (!PlayingBack()) ResetReplayLogs();

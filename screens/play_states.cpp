@@ -222,22 +222,22 @@ void cGameScene::StartBanner() {
   World& w = m_World;
   if (!EditorTestPlay()) {
     if (g_SceneManager.nMenuType == kMenuReplay) {
-      if (++w.m_nBannerCount < kBannerEnd) return DrawWord(kReplayWord);
+      if (++w.nBannerCount < kBannerEnd) return DrawWord(kReplayWord);
     } else {
-      if (g_Stage.bStageBanner && ++w.m_nBannerCount < kBannerEnd) {
+      if (g_Stage.bStageBanner && ++w.nBannerCount < kBannerEnd) {
         DrawWord(kStageWord);
         DDDrawNumber(BackBuffer, kStageNumberX, kStageNumberY, kDigitCell, kDigitCell, g_SD[kSurfWord], 0, kDigitStripY,
                      kKeyed, Save().nStageNo, 0, 0);
         return;
       }
-      if (g_Stage.bSecondBanner && ++w.m_nStartBannerCount < kBannerEnd) return DrawWord(kStartWord);
+      if (g_Stage.bSecondBanner && ++w.nStartBannerCount < kBannerEnd) return DrawWord(kStartWord);
     }
   }
   // A stage that failed to build has no hero; the close is on its way.
-  if (w.m_Players.empty()) return;
+  if (w.Players.empty()) return;
   cPlayer& hero = w.Hero();
   hero.anime.SetAnime(hero.bFlying ? 2 : 0, 1);
-  w.m_nBannerCount = 0;
+  w.nBannerCount = 0;
   nState = kStatePlay;
 }
 
@@ -261,7 +261,7 @@ int cGameScene::PauseThreadProc() {
     keys.RecordHistory();
     keys.LatchButtons(0);
     if (HotKeys(m_World.Sound())) continue;
-    if (WaitRequestEnds(m_World.m_WaitRequest, keys, m_World.Sound(), bKeyLock)) break;
+    if (WaitRequestEnds(m_World.WaitRequest, keys, m_World.Sound(), bKeyLock)) break;
     DrawStill();
     g_SceneManager.Present();
   }
@@ -392,7 +392,7 @@ void cGameScene::EndStage() {
   bNameEntered = 0;
   bHasRankPos = 0;
   vRankPos.assign(kRankingKindCount, -1);
-  if (!g_bTestPlay && !(RecordsRankings() && NoNextStage(m_World.m_nNextStageNo) == 1)) return;
+  if (!g_bTestPlay && !(RecordsRankings() && NoNextStage(m_World.nNextStageNo) == 1)) return;
   const cSaveData& save = Save();
   vResults = {save.nTotalScore, save.nTimeLeftTotal, save.nClearTimeTotal, save.nHpLeftTotal, save.nSpLeftTotal};
   if (g_bStartedByEditor) return;
@@ -408,8 +408,8 @@ void cGameScene::TallyStageClear() {
   World& w = m_World;
   const std::int32_t oldTotal = save.nTotalScore;
   save.nTotalScore += save.nStageScore;
-  if (g_Stage.bTimeLimit) save.nTimeLeftTotal += w.m_nTimeLeft;
-  save.nClearTimeTotal += w.m_nPlayTime;
+  if (g_Stage.bTimeLimit) save.nTimeLeftTotal += w.nTimeLeft;
+  save.nClearTimeTotal += w.nPlayTime;
   save.nHpLeftTotal += w.Hero().m_nHp;
   save.nSpLeftTotal += w.Hero().m_nSp;
   const std::int32_t step = g_SystemData.nExtendScore;
@@ -419,7 +419,7 @@ void cGameScene::TallyStageClear() {
     save.nLives = std::min(save.nLives + 1, kMaxLives);
     w.Sound().PlaySystemSound(kSoundExtraLife);
     const cMessageText* popup = AddMessage(ExtraLifePopupArgs(w.Hero().nKey));
-    w.m_WaitRequest.Set(cWaitRequest::kStageTally, 0, kTallyHoldFrames, 0);
+    w.WaitRequest.Set(cWaitRequest::kStageTally, 0, kTallyHoldFrames, 0);
     PauseThreadProc();
     RemoveMessage(popup);
     if (g_PlayHold.bClosing) {
@@ -441,7 +441,7 @@ void cGameScene::Result() {
     HotKeys(m_World.Sound());
     if (RegistersOnF3() && PlayKeyHeld(VK_F3)) EnterRankingName();
   }
-  int& count = m_World.m_nBannerCount;
+  int& count = m_World.nBannerCount;
   if (nSubState == 0) {
     count = 0;
     nSubState = 1;
@@ -475,7 +475,7 @@ void cGameScene::DrawResultScreen(bool byItself) {
   } else {
     DrawStill();
   }
-  int& count = m_World.m_nBannerCount;
+  int& count = m_World.nBannerCount;
   if (g_Stage.bResultImage) {
     count += kResultStep;
     const WordRect& r = kResultWord;
@@ -525,14 +525,14 @@ void cGameScene::EnterRankingName() {
 int cGameScene::MakeNextStageFileName(std::string& out, int n) {
   out.clear();
   const cSaveData& save = Save();
-  if (!save.bNumberedStage || m_World.m_nNextStageNo == 0) return 0;
+  if (!save.bNumberedStage || m_World.nNextStageNo == 0) return 0;
   // Both stored names end in a separator that the file name drops.
   const auto stem = [](const std::string& name) { return name.substr(0, name.empty() ? 0 : name.size() - 1); };
   const char* extension = g_DataExtensions[kStageExtension].c_str();
-  const bool named = !m_World.m_strNextStageName.empty();
+  const bool named = !m_World.strNextStageName.empty();
   std::string wanted;
   if (named)
-    FormatString(wanted, "%s.%s", stem(m_World.m_strNextStageName).c_str(), extension);
+    FormatString(wanted, "%s.%s", stem(m_World.strNextStageName).c_str(), extension);
   else
     FormatString(wanted, "%s-%d.%s", stem(save.strStageName).c_str(), n, extension);
   // Only a free play's series goes on beside the file the player chose; a
@@ -552,18 +552,18 @@ int cGameScene::NoNextStage(int n) {
 
 int cGameScene::LoadNextStage() {
   cSaveData& save = Save();
-  if (!save.bNumberedStage || m_World.m_nNextStageNo == 0) return 0;
-  save.nStageNo = m_World.m_nNextStageNo;
+  if (!save.bNumberedStage || m_World.nNextStageNo == 0) return 0;
+  save.nStageNo = m_World.nNextStageNo;
   std::string file;
   return MakeNextStageFileName(file, save.nStageNo) && LoadStageForPlay(file, true, &g_StageSnapshot);
 }
 
 void cGameScene::StoreCarriedPlayers() {
   cSaveData& save = Save();
-  for (int i = 0; i < static_cast<int>(m_World.m_Players.size()); ++i) {
-    const cPlayer& p = m_World.m_Players[static_cast<std::size_t>(i)];
+  for (int i = 0; i < static_cast<int>(m_World.Players.size()); ++i) {
+    const cPlayer& p = m_World.Players[static_cast<std::size_t>(i)];
     save.StoreCharaState(i, p.m_Def, p.m_nHp, p.m_nSp, p.m_Effect.nEffect, p.m_Effect.nMode, p.m_Effect.bLoop,
-                         m_World.m_nTimeLeft, save.nLives, g_nStageBgm);
+                         m_World.nTimeLeft, save.nLives, g_nStageBgm);
   }
 }
 
@@ -610,7 +610,7 @@ int cGameScene::StoryStageResult(std::int32_t stageNo) {
   CheckedAt(save.vecStageFlags, stageNo) = 1;
   save.AddStageClear(save.strStageName, save.strStageKey, save.nLink1, save.nLink2, save.nLink3, save.nTotalScore);
   // The link's sixth setting is what follows its stage's clear.
-  const int afterClear = save.pStageLink ? save.pStageLink->nSettingL6 : 0;
+  const int afterClear = save.nStageLink ? save.nStageLink->nSettingL6 : 0;
   if (afterClear == 1) save.StartNextRound();
   if (afterClear == 2) {
     g_MenuCursor.Current().nRow = g_SceneManager.nMenuType;

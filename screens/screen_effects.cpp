@@ -440,7 +440,7 @@ void cGameScene::DrawScreenEffect(int frozen) {
   canvas.pWork = &g_SD[kSurfWorkVideo];
   canvas.pWorkSystem = &g_SD[kSurfWorkSystem];
   canvas.pZoom = IsDirectDrawMode() && VideoStretch() ? canvas.pWork : canvas.pWorkSystem;
-  if (!m_World.m_Players.empty()) {
+  if (!m_World.Players.empty()) {
     const auto& geom = m_World.Hero().geom;
     canvas.nCentreX = geom.nScrX1 + (geom.nRectW >> 1);
     canvas.nCentreY = geom.nScrY1 + (geom.nRectH >> 1);

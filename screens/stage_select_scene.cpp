@@ -245,7 +245,7 @@ void cStageSelectScene::DecideStage() {
 // takes the first life when it enters).
 void cStageSelectScene::StartChallengeRun(int index) {
   cSaveData& save = g_SaveData;
-  save.SplitStageFileName(g_Stage.strStageFileName, 0, 0, 0);
+  save.SplitStageFileName(g_Stage.g_StageFileName, 0, 0, 0);
   save.nPartNo = 1;
   save.nStageNo = index + 1;
   if (CheckedAt(g_SystemData.vecModeInfiniteLives, kModeChallenge)) {

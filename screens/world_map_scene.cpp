@@ -264,8 +264,8 @@ void cWorldMapScene::ShowStageInfo() {
 void cWorldMapScene::BeginStage() {
   cSaveData& save = Save();
   const cStageLink& link = *m_pLink;
-  save.pStageLink = &link;
-  save.SplitStageFileName(g_Stage.strStageFileName, link.bStageValues, link.nStageValue1, link.nStageValue2);
+  save.nStageLink = &link;
+  save.SplitStageFileName(g_Stage.g_StageFileName, link.bStageValues, link.nStageValue1, link.nStageValue2);
   save.nStageNo = link.nStageNumber;
   save.nPartNo = 1;
   if (!g_SystemData.bStoryKeepLives)

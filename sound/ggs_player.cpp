@@ -17,20 +17,20 @@ struct GgsBinding {
 
 // Never destroyed: the global BGM manager frees the library from its own
 // destructor at exit, after function-local objects are gone.
-GgsBinding& Ggs() {
+GgsBinding& GgsInstance() {
   static GgsBinding& binding = *new GgsBinding;
   return binding;
 }
 
 template <class Fn>
 Fn Entry(GgsExport which) {
-  return reinterpret_cast<Fn>(Ggs().entries[which]);
+  return reinterpret_cast<Fn>(GgsInstance().entries[which]);
 }
 
 }  // namespace
 
 int LoadGgs(const std::string& folder, const MusicHostOutput& host) {
-  GgsBinding& ggs = Ggs();
+  GgsBinding& ggs = GgsInstance();
   if (ggs.library.IsLoaded()) return 0;
   if (!ggs.library.Load(folder, kGgsLibraryFile, host)) return 1;
   for (int i = 0; i < GGS_EXPORT_COUNT; ++i) ggs.entries[static_cast<std::size_t>(i)] = ggs.library.Symbol(kGgsExportNames[i]);
@@ -38,14 +38,14 @@ int LoadGgs(const std::string& folder, const MusicHostOutput& host) {
 }
 
 int FreeGgs() {
-  GgsBinding& ggs = Ggs();
+  GgsBinding& ggs = GgsInstance();
   if (!ggs.library.IsLoaded()) return 0;
   GgsCloseDevice();
   ggs.entries.fill(nullptr);
   return ggs.library.Unload();
 }
 
-bool GgsIsLoaded() { return Ggs().library.IsLoaded(); }
+bool GgsIsLoaded() { return GgsInstance().library.IsLoaded(); }
 
 int GgsOpenDevice(int device, int window) {
   auto fn = Entry<GgsOpenDeviceFn>(GGS_OPEN_DEVICE);

@@ -64,7 +64,7 @@ void SetDefaultSystemData(cSystemData& system) {
   // infinite ones (a test play always has them).
   system.vecModeLives = {kDefaultLives, kDefaultLives, kDefaultLives, 99};
   system.vecModeInfiniteLives = {0, 0, 1, 1};
-  system.vecSystemTexts.assign(std::begin(kTexts), std::end(kTexts));
+  system.g_SystemTexts.assign(std::begin(kTexts), std::end(kTexts));
   Caption(system.vecTitleMenu, kTitleMenu);
   Caption(system.vecMapMenu, kMapMenu);
   Caption(system.vecOptionMenu, kOptionMenu);

@@ -35,7 +35,7 @@ cDblRect BottomEdge(const cGameObj& c) { return {c.dX + 1, c.dY2, c.dX2 - 1, c.d
 
 // The character with that key in the stage list, null when gone.
 cChara* CharaWithKey(World& world, int key) {
-  for (cChara& b : world.m_CharaList)
+  for (cChara& b : world.CharaList)
     if (b.nKey == key) return &b;
   return nullptr;
 }
@@ -499,7 +499,7 @@ bool TakesPart(const cChara& b, const cCharaBase& c) {
 
 std::vector<cChara*> BlockCharasFor(World& world, const cCharaBase& c) {
   cBlockSet set;
-  for (auto b : world.m_CharaList.BlockCharas())
+  for (auto b : world.CharaList.BlockCharas())
     if (TakesPart(*b, c)) set.push_back(&*b);
   return set;
 }

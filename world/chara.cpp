@@ -107,8 +107,8 @@ void cChara::SetupBoxes(const cStage& stage) {
 
 void cChara::PlaceAtTile(int bx, int by) {
   const World& world = GetWorld();
-  dX = (bx + world.m_ScrollX.nMargin) * kCell + geom.nBaseOffX + 0.5;
-  dY = (by + world.m_ScrollY.nMargin) * kCell + geom.nBaseOffY;
+  dX = (bx + world.ScrollX.nMargin) * kCell + geom.nBaseOffX + 0.5;
+  dY = (by + world.ScrollY.nMargin) * kCell + geom.nBaseOffY;
   RescaleAnchor(m_Def.nGiantScale, 1);
   ProbeMapX();
   ProbeMapY();
@@ -176,8 +176,8 @@ int cChara::RunFlowWalk(int deathRun) {
   World& world = GetWorld();
   world.Flow().BeginFlowWalk(*this);
   if (!world.m_Compat.bCompat214 && bScrollSync) {
-    dVX = world.m_ScrollX.MovingSpeed();
-    if (bFlying) dVY = world.m_ScrollY.MovingSpeed();
+    dVX = world.ScrollX.MovingSpeed();
+    if (bFlying) dVY = world.ScrollY.MovingSpeed();
   } else {
     dVX = 0;
     if (bFlying) dVY = 0;

@@ -295,7 +295,7 @@ void cCharaBase::SetAnimeSet(int number, int force) {
 
 void cCharaBase::LinkTargets(cCharaBase* second) {
   World& world = GetWorld();
-  cCharaBase* hero = world.m_Players.empty() ? nullptr : &world.m_Players.front();
+  cCharaBase* hero = world.Players.empty() ? nullptr : &world.Players.front();
   m_Targets[0] = hero;
   if (hero) AppendUnique(hero->m_BackRefs, CharaRefPair{this, 0});
   m_pParent = second;
@@ -398,13 +398,13 @@ void cCharaBase::SnapCenterY(int y, cFlowCmdRun& run) {
 }
 
 void cCharaBase::PlaceAtBlockX(int bx) {
-  dX = (bx + GetWorld().m_ScrollX.nMargin) * kCell + geom.nBaseOffX + 0.5;
+  dX = (bx + GetWorld().ScrollX.nMargin) * kCell + geom.nBaseOffX + 0.5;
   RecentreX(m_Def.nGiantScale, 1);
   ProbeMapX();
 }
 
 void cCharaBase::PlaceAtBlockY(int by) {
-  dY = (by + GetWorld().m_ScrollY.nMargin) * kCell + geom.nBaseOffY;
+  dY = (by + GetWorld().ScrollY.nMargin) * kCell + geom.nBaseOffY;
   KeepFeetOnRescale(m_Def.nGiantScale, 1);
   ProbeMapY();
 }
@@ -629,8 +629,8 @@ int cCharaBase::TestValueCond(const cCond& cond) const {
   const int value = cond.nVarIndex;
   if (cond.nOpC == 5) {
     const World& world = GetWorld();
-    if (cond.nOpD == 0) return CompareForTarget(world.m_ScrollX.bAuto, value, cond.nCompare);
-    if (cond.nOpD == 1) return CompareForTarget(world.m_ScrollY.bAuto, value, cond.nCompare);
+    if (cond.nOpD == 0) return CompareForTarget(world.ScrollX.bAuto, value, cond.nCompare);
+    if (cond.nOpD == 1) return CompareForTarget(world.ScrollY.bAuto, value, cond.nCompare);
     return 0;
   }
   const cCharaBase* subject = CondSubject(cond.nOpC);
@@ -664,7 +664,7 @@ int cCharaBase::TestPositionCond(const cCond& cond) {
   World& world = GetWorld();
   cCharaBase* other = nullptr;
   if (cond.nOpC == 0)
-    other = world.m_Players.empty() ? nullptr : &world.m_Players.front();
+    other = world.Players.empty() ? nullptr : &world.Players.front();
   else if (cond.nOpC >= 1 && cond.nOpC <= kTargetSlots)
     other = m_Targets[static_cast<std::size_t>(cond.nOpC - 1)];
   if (!other) return 0;

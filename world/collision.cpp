@@ -70,7 +70,7 @@ class ProbeChoice {
   // itself apart from other cells as a map of its own cells would.
   cMapCell* KeptCell(World& world) const {
     cMapCell* cell = Result().pCell;
-    return cell && world.m_MapCells.IsShared(*cell) ? world.EditCellAt(m_nCol, m_nRow) : cell;
+    return cell && world.MapCells.IsShared(*cell) ? world.EditCellAt(m_nCol, m_nRow) : cell;
   }
 
  private:
@@ -336,7 +336,7 @@ int CheckFootAndHead(World& world, cCharaBase& c) {
 // The hero in a scrolling view
 
 void KeepPlayerInViewX(World& world, cPlayer& hero) {
-  const cScrollAxis& axis = world.m_ScrollX;
+  const cScrollAxis& axis = world.ScrollX;
   if (!axis.bAuto && !hero.bFlying) return;
   hero.UpdateScreenRect();
   if (hero.geom.nScrX1 + hero.geom.nOffX < 0) {
@@ -351,7 +351,7 @@ void KeepPlayerInViewX(World& world, cPlayer& hero) {
 }
 
 int KeepPlayerInViewY(World& world, cPlayer& hero) {
-  const cScrollAxis& axis = world.m_ScrollY;
+  const cScrollAxis& axis = world.ScrollY;
   if (!axis.bAuto && !hero.bFlying) return 0;
   hero.UpdateScreenRect();
   if (hero.geom.nScrY1 + hero.geom.nOffY < 0) {

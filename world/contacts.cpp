@@ -50,7 +50,7 @@ struct ContactRules {
 // checked read does; an empty table stops nothing.
 bool ShotsMeetCharasNow(const World& world) {
   const std::vector<std::int32_t>& steps = world.m_ShotHitSteps;
-  const int i = world.m_nCurSubStep - 1;
+  const int i = world.m_nSubStep - 1;
   if (i >= 0 && static_cast<std::size_t>(i) < steps.size()) return steps[static_cast<std::size_t>(i)] != 0;
   if (steps.empty()) {
     ReportBadIndex(false, i, 0, StoredElementSize<std::int32_t>());
@@ -318,7 +318,7 @@ bool ShotMayMeet(const ContactRules& rules, const cShot& s, const cCharaBase& c)
 
 // The item a shot drops, set up as a carried item and applied to the hero.
 int DropShotItem(World& world, const cShot& s) {
-  if (world.m_Players.empty()) return 0;
+  if (world.Players.empty()) return 0;
   cItem item;
   if (!SetUpCarriedItem(world, s.shot.nItemPalette, s.shot.nItemNo, item)) return 0;
   return ApplyItemEffect(&item, world.Hero());
@@ -431,7 +431,7 @@ int ShotsAgainstCharas(World& world, const ContactRules& rules, ContactWalk walk
 }
 
 void RemoveErasedShots(World& world) {
-  for (auto it = world.m_ShotList.begin(); it != world.m_ShotList.end();)
+  for (auto it = world.m_Shots.begin(); it != world.m_Shots.end();)
     it = it->bErased ? EraseShot(world, it) : ++it;
 }
 
@@ -674,7 +674,7 @@ void ShotsAgainstShots(World& world, ContactWalk walk, std::vector<ShotMeeting>*
 }
 
 int PickUpItems(World& world, cPlayer& hero) {
-  for (auto it = world.m_ItemList.begin(); it != world.m_ItemList.end();) {
+  for (auto it = world.ItemList.begin(); it != world.ItemList.end();) {
     cItem& item = *it;
     if (!Takeable(item)) {
       ++it;
@@ -695,7 +695,7 @@ int PickUpItems(World& world, cPlayer& hero) {
       hero.m_TakenItems.push_back(item.nKey);
     }
     const int r = ApplyItemEffect(&item, hero);
-    it = mode == 0 ? world.m_ItemList.erase(it) : std::next(it);
+    it = mode == 0 ? world.ItemList.erase(it) : std::next(it);
     if (r != 0) return r;
   }
   return 0;

@@ -70,7 +70,7 @@ void AddToStageScore(World& world, std::int32_t score) {
   save->nStageScore = static_cast<std::int32_t>(std::clamp<std::int64_t>(total, 0, kMaxScore));
 }
 
-cPlayer* HeroOf(World& world) { return world.m_Players.empty() ? nullptr : &world.m_Players.front(); }
+cPlayer* HeroOf(World& world) { return world.Players.empty() ? nullptr : &world.Players.front(); }
 
 void EndStageToResult(World& world) {
   world.Screens().EndStage();
@@ -176,7 +176,7 @@ int Die(cCharaBase& chara) {
   int itemResult = 0;
   cPlayer* hero = HeroOf(world);
   if (cItem* held = chara.GetHeldItem(); held && held->bPresent && hero) itemResult = ApplyItemEffect(held, *hero);
-  if (world.m_nStageEndRequest == 1 || itemResult == 1) return 1;
+  if (world.nStageEndRequest == 1 || itemResult == 1) return 1;
   chara.UnlinkTargets();
   chara.m_bDead = 1;
   world.Screens().StartCharaEffect(chara, chara.m_Def.nDeathEffect, chara.m_Def.nDeathEffectMode, 0);
@@ -208,7 +208,7 @@ int RemoveDeadCharas(World& world) {
     return 1;
   }
   const bool alt = world.m_Compat.bAltDeathHandling != 0;
-  for (auto it = world.m_CharaList.begin(); it != world.m_CharaList.end();) {
+  for (auto it = world.CharaList.begin(); it != world.CharaList.end();) {
     if (it->m_bVanish) {
       it = world.RemoveChara(it);
       continue;

@@ -88,7 +88,7 @@ struct Frame {
 
 Frame FrameOf(World& world, const cGameObj& o, const cShotSpawn& sp, const cEdShot* block) {
   const cObjGeom& g = o.geom;
-  Frame f{g.nScrX1, g.nScrY1, g.nScrX2, g.nScrY2, g.nRectW, g.nRectH, world.m_ScrollX.dPos, world.m_ScrollY.dPos,
+  Frame f{g.nScrX1, g.nScrY1, g.nScrX2, g.nScrY2, g.nRectW, g.nRectH, world.ScrollX.dPos, world.ScrollY.dPos,
            0, 0, sp.nW, sp.nH, 0, 0};
   f.tsx = Trunc(f.sx);
   f.tsy = Trunc(f.sy);
@@ -400,9 +400,9 @@ void SummonVolley(World& w, int kind, int size, cCharaBase& firer, const cFlowRu
 
 void SpawnShot(World& w, cShotSpawn& sp, cCharaBase& firer, cEdShot& block) {
   cShot made;
-  made.Setup(w.m_nShotSerial, firer, kShotKindShot, block, sp);
+  made.Setup(w.m_nNextShotKey, firer, kShotKindShot, block, sp);
   cShot& shot = AddShot(w, made);
-  ++w.m_nShotSerial;
+  ++w.m_nNextShotKey;
   const bool follows = shot.shot.nMoveType == 3 || shot.shot.nMoveType == 6;
   if (!follows) shot.pTarget = nullptr;
   if (shot.pTarget) cShot::AddShotLink(shot.pTarget->m_ShotRefs, {&shot, 0});
@@ -627,13 +627,13 @@ void ThunderOriginAngled(World& world, const cCharaBase& target, const cEdShot& 
 int AimAngle(World& world, int x, int y, cCharaBase& firer, cEdShot& block, cShotSpawn& spawn) {
   const cCharaBase* target = firer.m_Targets.empty() ? nullptr : CheckedAt(firer.m_Targets, block.nAimSlot);
   if (!target) return firer.bFacingRight ? 180 : 0;
-  const double sx = world.m_ScrollX.dPos, sy = world.m_ScrollY.dPos;
-  const bool scrolling = world.m_ScrollX.IsMoving() || world.m_ScrollY.IsMoving();
+  const double sx = world.ScrollX.dPos, sy = world.ScrollY.dPos;
+  const bool scrolling = world.ScrollX.IsMoving() || world.ScrollY.IsMoving();
   if (scrolling && !block.bScrollSync && target->bScrollSync) {
     // Ahead of a target that moves with the screen. The trial shot's set-up
     // belongs to the aim (it settles the block's scale).
     cShot trial;
-    trial.Setup(world.m_nShotSerial, firer, kShotKindShot, block, spawn);
+    trial.Setup(world.m_nNextShotKey, firer, kShotKindShot, block, spawn);
     const double n = world.m_dStepFactor;
     const double e = (block.nSpeed + spawn.nClone * block.nSpeedAdd) * 0.1 / n;
     double vx = 0, vy = 0;
@@ -656,7 +656,7 @@ cCharaBase* FormationTarget(World& world, cCharaBase& firer, const cEdShot& bloc
     case 0:
       return SlotChara(firer, block.nAimSlot);
     case 1:
-      return world.m_Players.empty() ? nullptr : &world.m_Players.front();
+      return world.Players.empty() ? nullptr : &world.Players.front();
     case 2:
       return &firer;
     default:

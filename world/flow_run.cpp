@@ -191,9 +191,9 @@ std::int64_t DeepWeight(const cItem& item) {
 // Every command the world's characters and items hold.
 std::int64_t CountWorldCommands(World& world) {
   std::int64_t weight = 0;
-  for (cPlayer& player : world.m_Players) weight += DeepWeight(player.m_Def.vecFlows);
-  for (cChara& chara : world.m_CharaList) weight += DeepWeight(chara.m_Def.vecFlows) + DeepWeight(chara.m_HeldItem);
-  for (cItem& item : world.m_ItemList) weight += DeepWeight(item);
+  for (cPlayer& player : world.Players) weight += DeepWeight(player.m_Def.vecFlows);
+  for (cChara& chara : world.CharaList) weight += DeepWeight(chara.m_Def.vecFlows) + DeepWeight(chara.m_HeldItem);
+  for (cItem& item : world.ItemList) weight += DeepWeight(item);
   return weight;
 }
 

@@ -46,8 +46,8 @@ int cItem::KeepFeetOnRescale(int newScale, int oldScale) {
 
 void cItem::PlaceAtTile(int bx, int by) {
   const World& world = GetWorld();
-  dX = (bx + world.m_ScrollX.nMargin) * kCell + geom.nBaseOffX + 0.5;
-  dY = (by + world.m_ScrollY.nMargin) * kCell + geom.nBaseOffY;
+  dX = (bx + world.ScrollX.nMargin) * kCell + geom.nBaseOffX + 0.5;
+  dY = (by + world.ScrollY.nMargin) * kCell + geom.nBaseOffY;
   RescaleAnchor(m_Def.nGiantScale, 1);
   ClampX(2);
   ClampY(2);

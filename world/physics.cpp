@@ -29,8 +29,8 @@ int FacingCode(double vx) { return vx < 0 ? 1 : (vx > 0 ? 2 : 0); }
 // Adds (sign +1) or subtracts (-1) each moving scroll speed.
 void AddScroll(double& vx, double& vy, int sign) {
   const World& w = GetWorld();
-  if (w.m_ScrollX.IsMoving()) vx += sign * w.m_ScrollX.dSpeed;
-  if (w.m_ScrollY.IsMoving()) vy += sign * w.m_ScrollY.dSpeed;
+  if (w.ScrollX.IsMoving()) vx += sign * w.ScrollX.dSpeed;
+  if (w.ScrollY.IsMoving()) vy += sign * w.ScrollY.dSpeed;
 }
 
 // The limits one keeping operation works with.
@@ -138,8 +138,8 @@ double WaveAdvance(double& accumulator, double increment) {
 // false for the early returns, which leave the facing unwritten.
 bool AimAhead(double& outVX, double& outVY, double dx, double dy) {
   const World& w = GetWorld();
-  const double Q = w.m_ScrollX.IsMoving() ? w.m_ScrollX.dSpeed : 0.0;
-  const double O = w.m_ScrollY.IsMoving() ? w.m_ScrollY.dSpeed : 0.0;
+  const double Q = w.ScrollX.IsMoving() ? w.ScrollX.dSpeed : 0.0;
+  const double O = w.ScrollY.IsMoving() ? w.ScrollY.dSpeed : 0.0;
   const double V = std::sqrt(outVX * outVX + outVY * outVY);
   const double P = dx * dx;
   const double D = dy * dy;
@@ -219,7 +219,7 @@ void cGameObj::RecentreX(int newScale, int oldScale) {
 // ---- keeping and probing ----
 
 int cGameObj::ClampX(int mode) {
-  const AxisLimits l = LimitsOf(GetWorld().m_ScrollX);
+  const AxisLimits l = LimitsOf(GetWorld().ScrollX);
   int result = 0;
   if (mode == 0 || mode == 1)
     result = ClampInner(dX, nHitW, l, mode, 1, 1);
@@ -237,7 +237,7 @@ void cGameObj::UpdateEdgesX() {
 }
 
 int cGameObj::ClampY(int mode) {
-  const cScrollAxis& axis = GetWorld().m_ScrollY;
+  const cScrollAxis& axis = GetWorld().ScrollY;
   const AxisLimits l = LimitsOf(axis);
   int result = 0;
   if (mode == 0 || mode == 1)
@@ -253,8 +253,8 @@ int cGameObj::ClampY(int mode) {
 
 void cGameObj::UpdateHitRect() {
   const World& w = GetWorld();
-  geom.nScrX1 = ScreenStart(dX, geom.nOffX, w.m_ScrollX.dPos, bFlying, w.m_ScrollX.IsMoving(), bScrollSync, false);
-  geom.nScrY1 = ScreenStart(dY, geom.nOffY, w.m_ScrollY.dPos, bFlying, w.m_ScrollY.IsMoving(), bScrollSync, true);
+  geom.nScrX1 = ScreenStart(dX, geom.nOffX, w.ScrollX.dPos, bFlying, w.ScrollX.IsMoving(), bScrollSync, false);
+  geom.nScrY1 = ScreenStart(dY, geom.nOffY, w.ScrollY.dPos, bFlying, w.ScrollY.IsMoving(), bScrollSync, true);
   geom.nScrX2 = WrapSub32(WrapAdd32(geom.nScrX1, geom.nRectW), 1);
   geom.nScrY2 = WrapSub32(WrapAdd32(geom.nScrY1, geom.nRectH), 1);
 }
@@ -263,8 +263,8 @@ bool cGameObj::IsOnScreen() const { return IsOnScreenAxes(0, 0); }
 
 bool cGameObj::IsOnScreenAxes(int ignoreX, int ignoreY) const {
   const World& w = GetWorld();
-  const double sx = w.m_ScrollX.dPos;
-  const double sy = w.m_ScrollY.dPos;
+  const double sx = w.ScrollX.dPos;
+  const double sy = w.ScrollY.dPos;
   if (!ignoreX && !(dX2 >= sx && sx + kScreenWidth > dX)) return false;
   if (ignoreY) return true;
   return dY2 >= sy && sy + kScreenHeight > dY;
@@ -272,8 +272,8 @@ bool cGameObj::IsOnScreenAxes(int ignoreX, int ignoreY) const {
 
 bool cGameObj::IsInsideStage(int whole) const {
   const World& w = GetWorld();
-  const cScrollAxis& ax = w.m_ScrollX;
-  const cScrollAxis& ay = w.m_ScrollY;
+  const cScrollAxis& ax = w.ScrollX;
+  const cScrollAxis& ay = w.ScrollY;
   if (whole == 1) return dX >= 0 && dX2 < ax.MapDots() && dY >= 0 && dY2 < ay.MapDots();
   return dX >= ax.nBase && dX2 < ax.StageEnd() && dY >= ay.nBase && dY2 < ay.StageEnd();
 }
@@ -281,13 +281,13 @@ bool cGameObj::IsInsideStage(int whole) const {
 int cGameObj::IsOutOfActiveArea(const cScreenOutRule& rule) const {
   if (bOnScreen) return 0;
   const World& w = GetWorld();
-  const double sx = w.m_ScrollX.dPos;
-  const double sy = w.m_ScrollY.dPos;
+  const double sx = w.ScrollX.dPos;
+  const double sy = w.ScrollY.dPos;
   const bool out = (rule.bLeft && DoubleToInt32(sx - rule.nMarginLeft * kCell) >= dX2) ||
                    (rule.bRight && DoubleToInt32(sx + rule.nMarginRight * kCell + kScreenWidth) <= dX) ||
                    (rule.bBottom && DoubleToInt32(rule.nMarginBottom * kCell + sy + kScreenHeight) <= dY) ||
                    (rule.bTop && DoubleToInt32(sy - rule.nMarginTop * kCell) >= dY2) || dX <= 0 ||
-                   dX2 >= w.m_ScrollX.MapDots() - 1 || dY <= 0 || dY2 >= w.m_ScrollY.MapDots() - 1;
+                   dX2 >= w.ScrollX.MapDots() - 1 || dY <= 0 || dY2 >= w.ScrollY.MapDots() - 1;
   return out ? 1 : 0;
 }
 
@@ -377,7 +377,7 @@ int VelocityTowardPoint(double& outVX, double& outVY, int& outFacing, const cGam
   if (compat214) {
     AddScroll(outVX, outVY, 1);
   } else if (other) {
-    const bool anyMoving = w.m_ScrollX.IsMoving() || w.m_ScrollY.IsMoving();
+    const bool anyMoving = w.ScrollX.IsMoving() || w.ScrollY.IsMoving();
     if (!other->bScrollSync)
       AddScroll(outVX, outVY, -1);
     else if (!selfSync && anyMoving && !AimAhead(outVX, outVY, dx, dy))
@@ -392,8 +392,8 @@ int SpeedTowardX(double& outVX, double& outVY, int& outFacing, const cGameObj* o
   const World& w = GetWorld();
   outVX = fromX >= toX ? -speed : speed;
   outFacing = fromX >= toX ? 1 : 2;
-  if (!selfSync && other && other->bScrollSync && w.m_Compat.bCompat214 && w.m_ScrollX.IsMoving())
-    outVX += w.m_ScrollX.dSpeed;
+  if (!selfSync && other && other->bScrollSync && w.m_Compat.bCompat214 && w.ScrollX.IsMoving())
+    outVX += w.ScrollX.dSpeed;
   outVY = 0;
   return arrivalTest && std::fabs(speed) > std::fabs(static_cast<double>(fromX - toX)) ? 1 : 0;
 }
@@ -403,8 +403,8 @@ int SpeedTowardY(double& outVX, double& outVY, int& outFacing, const cGameObj* o
   const World& w = GetWorld();
   outVY = fromY >= toY ? -speed : speed;
   outFacing = 0;
-  if (!selfSync && other && other->bScrollSync && w.m_Compat.bCompat214 && w.m_ScrollY.IsMoving())
-    outVY += w.m_ScrollY.dSpeed;
+  if (!selfSync && other && other->bScrollSync && w.m_Compat.bCompat214 && w.ScrollY.IsMoving())
+    outVY += w.ScrollY.dSpeed;
   outVX = 0;
   return arrivalTest && std::fabs(speed) > std::fabs(static_cast<double>(fromY - toY)) ? 1 : 0;
 }

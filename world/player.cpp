@@ -268,8 +268,8 @@ void cPlayer::UpdateHitBoxY() {
 
 void cPlayer::UpdateScreenRect() {
   const World& w = GetWorld();
-  geom.nScrX1 = ScreenStartOf(dX, w.m_ScrollX.dPos, geom.nOffX, w.m_ScrollX.bAuto != 0);
-  geom.nScrY1 = ScreenStartOf(dY, w.m_ScrollY.dPos, geom.nOffY, w.m_ScrollY.bAuto != 0);
+  geom.nScrX1 = ScreenStartOf(dX, w.ScrollX.dPos, geom.nOffX, w.ScrollX.bAuto != 0);
+  geom.nScrY1 = ScreenStartOf(dY, w.ScrollY.dPos, geom.nOffY, w.ScrollY.bAuto != 0);
   geom.nScrX2 = geom.nScrX1 + geom.nRectW - 1;
   geom.nScrY2 = geom.nScrY1 + geom.nRectH - 1;
 }
@@ -300,14 +300,14 @@ void cPlayer::BuildParts() {
 // Camera, map probes and steps
 
 int cPlayer::ProbeMapX() {
-  FollowWithView(GetWorld().m_ScrollX, dX, nHitW, kScreenWidth);
+  FollowWithView(GetWorld().ScrollX, dX, nHitW, kScreenWidth);
   const int result = ClampX(bFlying ? 0 : 1);
   dX2 = nHitW + dX - 1;
   return result;
 }
 
 int cPlayer::ProbeMapY() {
-  FollowWithView(GetWorld().m_ScrollY, dY, nHitH, kScreenHeight);
+  FollowWithView(GetWorld().ScrollY, dY, nHitH, kScreenHeight);
   return ClampY(bFlying ? 0 : 1);
 }
 
@@ -360,8 +360,8 @@ int cPlayer::RunFlowWalk(int deathRun) {
   World& world = GetWorld();
   world.Flow().BeginFlowWalk(*this);
 
-  const double sx = world.m_ScrollX.MovingSpeed();
-  const double sy = world.m_ScrollY.MovingSpeed();
+  const double sx = world.ScrollX.MovingSpeed();
+  const double sy = world.ScrollY.MovingSpeed();
   const bool follows = world.m_Compat.bCompat214 ? bFlying != 0 : bScrollSync != 0;
   if (world.m_Compat.bCompat214 && !bFlying) {
     dVX = 0;
@@ -472,7 +472,7 @@ void cPlayer::Jump(cFlowCmdRun& run) {
       bool starts = true;
       if (!m_bOnChara) {
         dVY = run.dSpeed;
-      } else if (world.m_nCurSubStep == b) {
+      } else if (world.m_nSubStep == b) {
         m_bOnChara = 0;
         dVY = run.dSpeed * kRidingJumpFactor;
       } else {

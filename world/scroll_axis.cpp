@@ -75,9 +75,9 @@ void cWaitRequest::Set(int kind, int waitKey, int frames, int flag) {
 }
 
 cCharaBase* FindCharaByKey(World& world, int key) {
-  for (cPlayer& p : world.m_Players)
+  for (cPlayer& p : world.Players)
     if (p.nKey == key) return &p;
-  for (cChara& c : world.m_CharaList)
+  for (cChara& c : world.CharaList)
     if (c.nKey == key) return &c;
   return nullptr;
 }

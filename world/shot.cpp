@@ -51,7 +51,7 @@ bool ChangedSign(double before, double after) { return (before > 0 && after < 0)
 
 cCharaBase* HeroTarget(cShot& /*s*/) {
   World& w = GetWorld();
-  return w.m_Players.empty() ? nullptr : &w.m_Players.front();
+  return w.Players.empty() ? nullptr : &w.Players.front();
 }
 
 // The nearest character of the group a data-given parameter names; a
@@ -356,8 +356,8 @@ void cShot::AimAccel(double& outAX, double& outAY, double dirX, double dirY) con
 void cShot::BaseVelocity() {
   const World& w = GetWorld();
   const bool sync = !w.m_Compat.bCompat214 && bScrollSync;
-  dVX = sync ? w.m_ScrollX.MovingSpeed() : 0.0;
-  if (bFlying) dVY = sync ? w.m_ScrollY.MovingSpeed() : 0.0;
+  dVX = sync ? w.ScrollX.MovingSpeed() : 0.0;
+  if (bFlying) dVY = sync ? w.ScrollY.MovingSpeed() : 0.0;
 }
 
 void cShot::StopAtRange() {
@@ -368,8 +368,8 @@ void cShot::StopAtRange() {
     dVX = dVY = 0;
     return;
   }
-  if (!w.m_ScrollX.bAtLimit) dVX = w.m_ScrollX.dSpeed;
-  if (bFlying && !w.m_ScrollY.bAtLimit) dVY = w.m_ScrollY.dSpeed;
+  if (!w.ScrollX.bAtLimit) dVX = w.ScrollX.dSpeed;
+  if (bFlying && !w.ScrollY.bAtLimit) dVY = w.ScrollY.dSpeed;
 }
 
 int cShot::Update() {
@@ -426,7 +426,7 @@ int cShot::SwordStep() {
   const int scale = shot.nGiantScale;
   if (nCounter == 0) SizeToFrame(frame, scale);
   const AnchorIn in{owner->geom.nScrX1,  owner->geom.nScrY1,  owner->geom.nScrX2, owner->geom.nScrY2,
-                     owner->geom.nRectW,  owner->geom.nRectH,  w.m_ScrollX.dPos,   w.m_ScrollY.dPos,
+                     owner->geom.nRectW,  owner->geom.nRectH,  w.ScrollX.dPos,   w.ScrollY.dPos,
                      geom.nRectW,         geom.nRectH,         owner->bFacingRight};
   const Anchor& anchor = AnchorOf(frame.nPlacement);
   bFacingRight = anchor.bReverse ? !owner->bFacingRight : owner->bFacingRight;
@@ -475,7 +475,7 @@ void cShot::MoveShotY() {
 }
 
 int cShot::ClampShotX() {
-  const cScrollAxis& axis = GetWorld().m_ScrollX;
+  const cScrollAxis& axis = GetWorld().ScrollX;
   const int extent = axis.MapDots();
   // Shots as wide as the margin are never pushed back into the map.
   const bool keepable = nHitW < axis.nMargin * kCell;
@@ -555,10 +555,10 @@ void cShot::UpdateHitBoxY() {
 // The world's shot lists
 
 cShot& AddShot(World& world, const cShot& shot) {
-  world.m_ShotList.push_back(shot);
-  cShot& added = world.m_ShotList.back();
+  world.m_Shots.push_back(shot);
+  cShot& added = world.m_Shots.back();
   added.m_ListPlace.bListed = true;
-  added.m_ListPlace.self = std::prev(world.m_ShotList.end());
+  added.m_ListPlace.self = std::prev(world.m_Shots.end());
   if (world.m_ShotGroups.empty()) return added;
   const int group = added.nGroup;
   std::size_t list = 0;
@@ -579,7 +579,7 @@ std::list<cShot>::iterator EraseShot(World& world, std::list<cShot>::iterator it
     world.m_ShotGroups[static_cast<std::size_t>(place.nGroupList)].erase(place.groupNode);
   else
     EraseFromGroups(world, &*it);
-  return world.m_ShotList.erase(it);
+  return world.m_Shots.erase(it);
 }
 
 // The set is a quarter to a half full; up to kScanned characters are
@@ -605,6 +605,6 @@ void DestroyShot(World& world, const cShot* shot) {
     return;
   }
   auto it =
-      std::find_if(world.m_ShotList.begin(), world.m_ShotList.end(), [shot](const cShot& s) { return &s == shot; });
-  if (it != world.m_ShotList.end()) EraseShot(world, it);
+      std::find_if(world.m_Shots.begin(), world.m_Shots.end(), [shot](const cShot& s) { return &s == shot; });
+  if (it != world.m_Shots.end()) EraseShot(world, it);
 }

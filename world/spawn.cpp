@@ -49,13 +49,13 @@ void World::SpawnPlacedCharacter(int tx, int ty, const cCharaData& placement, co
   const double centreX = (tx + 10) * kCell + kHalfCell;
   const double centreY = (ty + 10) * kCell + kHalfCell;
   for (int i = 0; i <= def.nCopies; ++i) {
-    cChara& c = m_CharaList.emplace_back();
+    cChara& c = CharaList.emplace_back();
     c.Setup(m_nNextCharaKey, def, held, centreX, centreY, i, nullptr, *m_Sources.pStage);
-    m_CharaList.UpdateBlockStatus(c);
+    CharaList.UpdateBlockStatus(c);
     c.PlaceAtTile(tx, ty);
     ApplyCopyOffset(c, def, i, def.nFacing, m_Compat);
     if (!SettleInStage(c)) {
-      m_CharaList.pop_back();
+      CharaList.pop_back();
       continue;
     }
     ++m_nNextCharaKey;
@@ -64,12 +64,12 @@ void World::SpawnPlacedCharacter(int tx, int ty, const cCharaData& placement, co
 
 void World::SpawnPlacedItem(int tx, int ty, const cItemDef& placement) {
   cItemDef def = placement;
-  cItem& item = m_ItemList.emplace_back();
+  cItem& item = ItemList.emplace_back();
   item.Setup(m_nNextItemKey, def, 0, *m_Sources.pStage);
   item.PlaceAtTile(tx, ty);
   ShiftEdges(item, def.nOffsetX, def.nOffsetY);
   if (!item.IsInsideStage(1)) {
-    m_ItemList.pop_back();
+    ItemList.pop_back();
     return;
   }
   item.ClampX(2);
@@ -85,16 +85,16 @@ void World::SpawnCharacter(double x, double y, int group, int facing, int /*fire
     d.nFacing = static_cast<std::int8_t>(facing);
     d.nGroup = static_cast<std::int8_t>(group);
     if (block.bCharaOption) d.nScore = 0;
-    cChara& c = m_CharaList.emplace_back();
+    cChara& c = CharaList.emplace_back();
     c.Setup(m_nNextCharaKey, d, nullptr, x + 16, y + 16, i, nullptr, *m_Sources.pStage);
-    m_CharaList.UpdateBlockStatus(c);
+    CharaList.UpdateBlockStatus(c);
     c.dX = x + c.geom.nOffX;
     c.dY = y + c.geom.nOffY;
     c.dX2 = c.dX + c.nHitW - 1;
     c.dY2 = c.dY + c.nHitH - 1;
     ApplyCopyOffset(c, d, i, facing, m_Compat);
     if (!SettleInStage(c) || IsBlockedAt(c)) {
-      m_CharaList.pop_back();
+      CharaList.pop_back();
       continue;
     }
     c.LinkTargets(firer);
@@ -109,7 +109,7 @@ void World::SpawnCharacter(double x, double y, int group, int facing, int /*fire
 
 void World::SpawnItem(double x, double y, int /*firerFacing*/, const cEdShot& block, const cItemDef& def) {
   cItemDef d = def;
-  cItem& item = m_ItemList.emplace_back();
+  cItem& item = ItemList.emplace_back();
   item.Setup(m_nNextItemKey, d, 0, *m_Sources.pStage);
   item.dX = x + item.geom.nOffX + d.nOffsetX;
   item.dY = y + item.geom.nOffY + d.nOffsetY;
@@ -194,12 +194,12 @@ int World::ProtectCellOccupants(cMapCell& cell, int bx, int by, const cEdShot& b
   auto stands = [&](cCharaBase& c) {
     return CellHitAttr(cell, c.nGroup) != 0 && c.OverlapsRect(left, top, right, bottom);
   };
-  for (cPlayer& p : m_Players) {
+  for (cPlayer& p : Players) {
     if (p.m_bDead || !stands(p)) continue;
     p.m_nFlyChangeWait = 2;
     if (block.bBlockOption1) return 1;
   }
-  for (cChara& c : m_CharaList) {
+  for (cChara& c : CharaList) {
     if (!c.bPresent || c.m_bDead || !stands(c)) continue;
     c.m_nFlyChangeWait = 2;
     if (block.bBlockOption2) return 1;

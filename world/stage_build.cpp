@@ -91,7 +91,7 @@ cCharaList::iterator World::RemoveChara(cCharaList::iterator it) {
         break;
       }
   }
-  return m_CharaList.erase(it);
+  return CharaList.erase(it);
 }
 
 namespace {
@@ -133,15 +133,15 @@ void StageBuilder::Run() {
   EmptyWorld();
   if (m_bLoadStage) ReloadStage();
   TakeSeed();
-  w.m_Rng.Seed(static_cast<std::uint32_t>(w.m_nRandomSeed));
+  w.m_Rng.Seed(static_cast<std::uint32_t>(w.m_nSeed));
   ApplyCarriedState();
   RequestMusic();
-  w.m_nNextCharaKey = w.m_nNextItemKey = w.m_nShotSerial = 0;
+  w.m_nNextCharaKey = w.m_nNextItemKey = w.m_nNextShotKey = 0;
   Stage().SetGameSpeed(Stage().nHitLevel);
   w.SetupMotion(Stage());
   w.SetupAxes(Stage());
   w.SetupMap(Stage());
-  if (w.m_MapCells.empty()) {
+  if (w.MapCells.empty()) {
     // The map could not be built: the program closes with the world half built.
     ErrorBox("メモリ不足により、ステージの初期設定に失敗しました！");
     AskToClose();
@@ -154,7 +154,7 @@ void StageBuilder::Run() {
   BuildCharasAndItems();
   FileGroups();
   w.Screens().ResetStagePresentation();
-  w.m_WaitRequest = cWaitRequest{};
+  w.WaitRequest = cWaitRequest{};
   w.m_ShotHitSteps = BuildShotHitSteps(w.m_nSubSteps, Stage().nContactChecks);
   ResetPlayState();
   if (src.bPlayback || src.bTestPlay) ClearStageTally(Save());
@@ -165,7 +165,7 @@ void StageBuilder::Run() {
   for (cBgLayer& layer : Stage().vecBgLayers) layer.dOffsetX = layer.dOffsetY = 0;
   w.Screens().ApplyStageDisplay(Stage());
   w.Hero().LinkTargets(nullptr);
-  for (cChara& c : w.m_CharaList) c.LinkTargets(nullptr);
+  for (cChara& c : w.CharaList) c.LinkTargets(nullptr);
   RunStartFlows();
   w.m_bStatusBar = Stage().bStatusBar;
   w.Screens().FinishStageBuild();
@@ -174,14 +174,14 @@ void StageBuilder::Run() {
 
 void StageBuilder::EmptyWorld() {
   w.m_ShotGroups.assign(World::kGroups, {});
-  w.m_ShotList.clear();
+  w.m_Shots.clear();
   // Shots go first, so the characters' references to them point at nothing
   // now; dropped before a character's unlinking could write through them.
-  for (cPlayer& p : w.m_Players) p.m_ShotRefs.clear();
-  for (cChara& c : w.m_CharaList) c.m_ShotRefs.clear();
+  for (cPlayer& p : w.Players) p.m_ShotRefs.clear();
+  for (cChara& c : w.CharaList) c.m_ShotRefs.clear();
   w.m_CharaGroups.assign(World::kGroups, {});
-  w.m_CharaList.clear();
-  w.m_ItemList.clear();
+  w.CharaList.clear();
+  w.ItemList.clear();
   w.m_UnrollTally = {};
   // Cell indexes of the old map mean nothing in the new one.
   w.m_VolleyCells.clear();
@@ -207,14 +207,14 @@ void StageBuilder::ReloadStage() {
 void StageBuilder::TakeSeed() {
   if (src.bPlayback) {
     src.pReplay1->ZeroCursors();
-    w.m_nRandomSeed = src.pReplay1->nRandSeed;
+    w.m_nSeed = src.pReplay1->nRandSeed;
   } else if (src.bReplaySave) {
     *src.pReplaySave2 = *src.pReplaySave1;
     *src.pReplaySave1 = Save();
     src.pReplay2->CopyFrom(*src.pReplay1);
     src.pReplay1->Reset();
-    w.m_nRandomSeed = static_cast<std::int32_t>(src.pClock ? src.pClock() : 0u);
-    src.pReplay1->nRandSeed = w.m_nRandomSeed;
+    w.m_nSeed = static_cast<std::int32_t>(src.pClock ? src.pClock() : 0u);
+    src.pReplay1->nRandSeed = w.m_nSeed;
   }
 }
 
@@ -234,15 +234,15 @@ void StageBuilder::RequestMusic() {
 
 bool StageBuilder::BuildPlayers() {
   w.m_nPlayers = 1;
-  w.m_Players.clear();
-  w.m_Players.resize(static_cast<std::size_t>(w.m_nPlayers));
+  w.Players.clear();
+  w.Players.resize(static_cast<std::size_t>(w.m_nPlayers));
   ErrorLogPrint("A");
   if (Stage().vecCharas.empty()) {
     ReportBadIndex(false, Stage().FindHero(), 0, cCharaData::kStoredSize);
     return false;
   }
   for (int j = 0; j < w.m_nPlayers; ++j) {
-    cPlayer& player = w.m_Players[static_cast<std::size_t>(j)];
+    cPlayer& player = w.Players[static_cast<std::size_t>(j)];
     cCharaData& place = CheckedAt(Stage().vecCharas, Stage().FindHero());
     const bool startPos = Save().bStartPos != 0;
     if (startPos) place.nFacing = static_cast<std::int8_t>(Save().nStartFacing);
@@ -269,10 +269,10 @@ bool StageBuilder::BuildPlayers() {
 
 void StageBuilder::PlaceCamera() {
   cPlayer& hero = w.Hero();
-  w.m_ScrollX.dPos = hero.dX - 320 + hero.nHitW / 2;
-  w.m_ScrollX.Clamp();
-  w.m_ScrollY.dPos = hero.dY - 240 + hero.nHitH / 2;
-  w.m_ScrollY.Clamp();
+  w.ScrollX.dPos = hero.dX - 320 + hero.nHitW / 2;
+  w.ScrollX.Clamp();
+  w.ScrollY.dPos = hero.dY - 240 + hero.nHitH / 2;
+  w.ScrollY.Clamp();
   hero.UpdateScreenRect();
   if (hero.m_Def.nViewRange != 0) w.Screens().RebuildViewMask(hero);
 }
@@ -304,23 +304,23 @@ void StageBuilder::BuildCharasAndItems() {
 
 void StageBuilder::FileGroups() {
   FileUnderGroup(w, w.Hero());
-  for (cChara& c : w.m_CharaList) FileUnderGroup(w, c);
-  w.m_bRemoveCharas = RuleInForce(Stage().aRules[kRuleStageCharas]);
-  w.m_bRemoveBlockCharas = RuleInForce(Stage().aRules[kRuleBlockCharas]);
-  w.m_bRemoveItems = RuleInForce(Stage().aRules[kRuleItems]);
+  for (cChara& c : w.CharaList) FileUnderGroup(w, c);
+  w.m_bOutRuleChara = RuleInForce(Stage().aRules[kRuleStageCharas]);
+  w.m_bOutRuleBlockChara = RuleInForce(Stage().aRules[kRuleBlockCharas]);
+  w.m_bOutRuleItem = RuleInForce(Stage().aRules[kRuleItems]);
 }
 
 void StageBuilder::ResetPlayState() {
-  w.m_nStageEndRequest = 0;
-  w.m_nCurSubStep = w.m_nTotalSubSteps = 0;
-  w.m_nBannerCount = w.m_nStartBannerCount = 0;
-  w.m_bNoTimeLimit = Stage().bTimeLimit ? 0 : 1;
-  w.m_nTimeLeft = Stage().bTimeLimit ? Stage().nTimeLimit : 999;
+  w.nStageEndRequest = 0;
+  w.m_nSubStep = w.nTotalSubSteps = 0;
+  w.nBannerCount = w.nStartBannerCount = 0;
+  w.bNoTimeLimit = Stage().bTimeLimit ? 0 : 1;
+  w.nTimeLeft = Stage().bTimeLimit ? Stage().nTimeLimit : 999;
   w.m_nTimeFrames = 0;
-  w.m_nPlayFrames = w.m_nPlayTime = 0;
+  w.nPlayFrames = w.nPlayTime = 0;
   w.m_StepFlags.assign(60, 0);
-  w.m_nNextStageNo = 0;
-  w.m_strNextStageName.clear();
+  w.nNextStageNo = 0;
+  w.strNextStageName.clear();
   Save().nStageScore = 0;
 }
 
@@ -341,7 +341,7 @@ void StageBuilder::RunStartFlows() {
   const bool allFire = w.m_Compat.bCompat697 != 0;
   if (!allFire) UpdateAppearance(w);
   w.Hero().FireFlows(kTrigStageStart);
-  for (auto it = w.m_CharaList.begin(); it != w.m_CharaList.end();) {
+  for (auto it = w.CharaList.begin(); it != w.CharaList.end();) {
     if (!allFire && !it->bPresent) {
       ++it;
       continue;

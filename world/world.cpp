@@ -87,9 +87,9 @@ World::~World() {
   // Every link is forgotten before anything goes, without being followed:
   // a link set from one side only would otherwise lead a destructor into an
   // object already destroyed.
-  for (cShot& s : m_ShotList) s.pTarget = s.pOwner = nullptr;
-  for (cPlayer& p : m_Players) p.ResetLinks();
-  for (cChara& c : m_CharaList) c.ResetLinks();
+  for (cShot& s : m_Shots) s.pTarget = s.pOwner = nullptr;
+  for (cPlayer& p : Players) p.ResetLinks();
+  for (cChara& c : CharaList) c.ResetLinks();
   if (currentWorld == this) currentWorld = nullptr;
 }
 
@@ -114,24 +114,24 @@ int AxisExtra(std::int32_t dots) {
 }  // namespace
 
 void World::SetupAxes(const cStage& stage) {
-  m_ScrollX.Setup(0, AxisBlocks(stage.nWidth), AxisExtra(stage.nExtentX));
-  m_ScrollX.SetAutoScroll(stage.bAutoScrollX, stage.nAutoScrollSpeedX, m_dStepFactor);
-  m_ScrollX.SetLimits(stage.nLimitLeft, stage.nLimitRight, stage.bLimitLeft, stage.bLimitRight);
-  m_ScrollY.Setup(1, AxisBlocks(stage.nHeight), AxisExtra(stage.nExtentY));
-  m_ScrollY.SetAutoScroll(stage.bAutoScrollY, stage.nAutoScrollSpeedY, m_dStepFactor);
-  m_ScrollY.SetLimits(stage.nLimitTop, stage.nLimitBottom, stage.bLimitTop, stage.bLimitBottom);
+  ScrollX.Setup(0, AxisBlocks(stage.nWidth), AxisExtra(stage.nExtentX));
+  ScrollX.SetAutoScroll(stage.bAutoScrollX, stage.nAutoScrollSpeedX, m_dStepFactor);
+  ScrollX.SetLimits(stage.nLimitLeft, stage.nLimitRight, stage.bLimitLeft, stage.bLimitRight);
+  ScrollY.Setup(1, AxisBlocks(stage.nHeight), AxisExtra(stage.nExtentY));
+  ScrollY.SetAutoScroll(stage.bAutoScrollY, stage.nAutoScrollSpeedY, m_dStepFactor);
+  ScrollY.SetLimits(stage.nLimitTop, stage.nLimitBottom, stage.bLimitTop, stage.bLimitBottom);
 }
 
 void World::SetupMap(const cStage& stage) {
-  m_MapCells.Clear();
-  const std::int64_t cells = static_cast<std::int64_t>(m_ScrollX.nPitch) * m_ScrollY.nSize;
+  MapCells.Clear();
+  const std::int64_t cells = static_cast<std::int64_t>(ScrollX.nPitch) * ScrollY.nSize;
   if (stage.nWidth < 1 || stage.nHeight < 1 || stage.nWidth > kMaxMapCells || stage.nHeight > kMaxMapCells ||
       cells > kMaxMapCells) {
     ReportPrintBoth("stage size %d x %d refused", stage.nWidth, stage.nHeight);
     return;
   }
   try {
-    m_MapCells.Assign(cells);
+    MapCells.Assign(cells);
     std::vector<std::shared_ptr<const cBlockData>> made;
     for (const cBlockData& block : stage.vecBlocks) {
       const int col = block.nColumn + cScrollAxis::kMarginBlocks;
@@ -144,33 +144,33 @@ void World::SetupMap(const cStage& stage) {
     }
   } catch (const std::bad_alloc&) {
     // An empty map tells SetStage that the build failed.
-    m_MapCells.Clear();
+    MapCells.Clear();
   }
 }
 
 std::int64_t World::CellIndex(int col, int row) const {
-  return col + (static_cast<std::int64_t>(row) << m_ScrollX.nPitch_Shift);
+  return col + (static_cast<std::int64_t>(row) << ScrollX.nPitch_Shift);
 }
 
 namespace {
 
 // The cell's index, or -1 outside the map (an empty map has no cells).
 std::int64_t IndexInMap(const World& w, int col, int row) {
-  if (col < 0 || col >= w.m_ScrollX.nSize || row < 0 || row >= w.m_ScrollY.nSize) return -1;
+  if (col < 0 || col >= w.ScrollX.nSize || row < 0 || row >= w.ScrollY.nSize) return -1;
   const std::int64_t index = w.CellIndex(col, row);
-  return index < static_cast<std::int64_t>(w.m_MapCells.size()) ? index : -1;
+  return index < static_cast<std::int64_t>(w.MapCells.size()) ? index : -1;
 }
 
 }  // namespace
 
 cMapCell* World::CellAt(int col, int row) {
   const std::int64_t index = IndexInMap(*this, col, row);
-  return index < 0 ? nullptr : &m_MapCells[index];
+  return index < 0 ? nullptr : &MapCells[index];
 }
 
 cMapCell* World::EditCellAt(int col, int row) {
   const std::int64_t index = IndexInMap(*this, col, row);
-  return index < 0 ? nullptr : &m_MapCells.Edit(index);
+  return index < 0 ? nullptr : &MapCells.Edit(index);
 }
 
 std::int8_t World::CellHitAttr(cMapCell& cell, int group) {

@@ -101,23 +101,23 @@ class World {
 
   // Objects. Node-based lists: passes keep pointers to elements and append
   // while they walk.
-  std::vector<cPlayer> m_Players;  // element 0 is the hero; never grows during a stage
-  cCharaList m_CharaList;  // a block status change is filed with UpdateBlockStatus
-  std::list<cItem> m_ItemList;
-  std::list<cShot> m_ShotList;
+  std::vector<cPlayer> Players;  // element 0 is the hero; never grows during a stage
+  cCharaList CharaList;  // a block status change is filed with UpdateBlockStatus
+  std::list<cItem> ItemList;
+  std::list<cShot> m_Shots;
   std::vector<std::list<cCharaBase*>> m_CharaGroups;
   // Each filed shot keeps its node here (cShotListPlace): the groups are
   // emptied only with the shots or before them.
   std::vector<std::list<cShot*>> m_ShotGroups;
   std::int32_t m_nPlayers = 1;
 
-  cBlockMap m_MapCells;
-  cScrollAxis m_ScrollX;
-  cScrollAxis m_ScrollY;
+  cBlockMap MapCells;
+  cScrollAxis ScrollX;
+  cScrollAxis ScrollY;
 
   std::int32_t m_nNextCharaKey = 0;
   std::int32_t m_nNextItemKey = 0;
-  std::int32_t m_nShotSerial = 0;
+  std::int32_t m_nNextShotKey = 0;
   // The commands the objects' flows and item lists hold, for the bound on
   // loop unrolling (flow_run.cpp); emptied with the objects.
   UnrollTally m_UnrollTally;
@@ -130,28 +130,28 @@ class World {
   double m_dSpeedLimit = 6.0;     // per sub-step
   std::int32_t m_bOnScreenTargets = 1;
 
-  std::int32_t m_nRandomSeed = 0;
+  std::int32_t m_nSeed = 0;
   GameRandom m_Rng;
   // The data version of the replay being played back; 0 when none is.
   std::int32_t m_nPlaybackVersion = 0;
   std::vector<std::int32_t> m_StageVars;
   std::vector<std::int32_t> m_ShotHitSteps;
-  std::int32_t m_bRemoveCharas = 0, m_bRemoveBlockCharas = 0, m_bRemoveItems = 0;
+  std::int32_t m_bOutRuleChara = 0, m_bOutRuleBlockChara = 0, m_bOutRuleItem = 0;
   std::int32_t m_nFrame = 0;
-  std::int32_t m_nCurSubStep = 0;
+  std::int32_t m_nSubStep = 0;
   // Play-scene counters that every stage start clears.
-  std::int32_t m_nTotalSubSteps = 0;
-  std::int32_t m_nStageEndRequest = 0;  // 1 stage clear, 2 the hero's death
-  std::int32_t m_nBannerCount = 0;
-  std::int32_t m_nStartBannerCount = 0;
-  std::int32_t m_nTimeLeft = 999;  // seconds
+  std::int32_t nTotalSubSteps = 0;
+  std::int32_t nStageEndRequest = 0;  // 1 stage clear, 2 the hero's death
+  std::int32_t nBannerCount = 0;
+  std::int32_t nStartBannerCount = 0;
+  std::int32_t nTimeLeft = 999;  // seconds
   std::int32_t m_nTimeFrames = 0;  // frames toward the next second of the limit
-  std::int32_t m_bNoTimeLimit = 1;
-  std::int32_t m_nPlayFrames = 0;
-  std::int32_t m_nPlayTime = 0;
+  std::int32_t bNoTimeLimit = 1;
+  std::int32_t nPlayFrames = 0;
+  std::int32_t nPlayTime = 0;
   std::vector<std::int32_t> m_StepFlags;  // 60 entries
-  std::int32_t m_nNextStageNo = 0;
-  std::string m_strNextStageName;  // a stage given by path: its name and a final "."
+  std::int32_t nNextStageNo = 0;
+  std::string strNextStageName;  // a stage given by path: its name and a final "."
   std::int32_t m_bStatusBar = 0;
   // Cells the current block volley has changed (toggle mode).
   std::vector<std::int64_t> m_VolleyCells;
@@ -163,7 +163,7 @@ class World {
   // 1's is element 0); the frame updates them, a stage start empties them.
   std::vector<cInputState> m_InputStates;
   std::int32_t m_bInContactPass = 0;
-  cWaitRequest m_WaitRequest;
+  cWaitRequest WaitRequest;
 
   // Empty sources until the owner sets m_Sources.
   World();
@@ -198,7 +198,7 @@ class World {
   void SetStage(int bLoadStage, int bEnter);
   // Unlinks, files out of its group and erases; the next node.
   cCharaList::iterator RemoveChara(cCharaList::iterator it);
-  cPlayer& Hero() { return m_Players.front(); }
+  cPlayer& Hero() { return Players.front(); }
 
   // Spawning and block changes (spawn.cpp). Keys come from the world's
   // counters and are taken only by objects that are kept.

@@ -94,11 +94,11 @@ int SweepDead(World& w) {
 int SweepDead(World& w, tCharaIt& it) {
   if (!w.Flow().CheckDeadRequested()) return kStepGoOn;
   std::vector<int> pending;
-  for (auto j = it; j != w.m_CharaList.end(); ++j) pending.push_back(j->nKey);
+  for (auto j = it; j != w.CharaList.end(); ++j) pending.push_back(j->nKey);
   if (RemoveDeadCharas(w)) return EndedAlready(w);
   std::unordered_map<int, tCharaIt> listed;
-  for (auto j = w.m_CharaList.begin(); j != w.m_CharaList.end(); ++j) listed.emplace(j->nKey, j);
-  it = w.m_CharaList.end();
+  for (auto j = w.CharaList.begin(); j != w.CharaList.end(); ++j) listed.emplace(j->nKey, j);
+  it = w.CharaList.end();
   for (int key : pending)
     if (auto found = listed.find(key); found != listed.end()) {
       it = found->second;
@@ -179,9 +179,9 @@ int ApplyMark(World& w, tCharaIt& it, int mark) {
 // from the next sub-step on: appearance has not looked at them yet. The
 // block characters' pass steps from one to the next by the block index.
 int CharaPass(World& w, const AwakeKeys& awake, bool ordinary) {
-  for (auto it = w.m_CharaList.begin();;) {
-    if (!ordinary) it = w.m_CharaList.NextBlockFrom(it);
-    if (it == w.m_CharaList.end()) break;
+  for (auto it = w.CharaList.begin();;) {
+    if (!ordinary) it = w.CharaList.NextBlockFrom(it);
+    if (it == w.CharaList.end()) break;
     cChara& c = *it;
     const bool block = c.m_Def.bBlockChara != 0;
     if (block == ordinary || c.m_bDead || !c.bPresent || !awake.Has(c.nKey)) {
@@ -195,7 +195,7 @@ int CharaPass(World& w, const AwakeKeys& awake, bool ordinary) {
     }
     const int key = c.nKey;
     if (const int r = SweepDead(w, it)) return r;
-    if (it == w.m_CharaList.end() || it->nKey != key) continue;
+    if (it == w.CharaList.end() || it->nKey != key) continue;
     if (ordinary && c.m_bOnChara) CarryOnPlatform(w, c);
     if (const int r = ApplyMark(w, it, MoveMarks(w, c, ordinary))) return r;
   }
@@ -241,8 +241,8 @@ int HeroPass(World& w) {
   cPlayer& h = w.Hero();
   h.FireFlows(kTrigAlways);
   if (h.RunFlows() != 0) return HeroKilled(w);
-  if (w.m_nStageEndRequest == 1) return StageEnd(w);
-  if (w.m_nStageEndRequest == 2) return HeroKilled(w);
+  if (w.nStageEndRequest == 1) return StageEnd(w);
+  if (w.nStageEndRequest == 2) return HeroKilled(w);
   if (const int r = SweepDead(w)) return r;
   if (const int r = Ending(w, ApplyBlockEffect(w, h))) return r;
   if (h.m_bOnChara) CarryOnPlatform(w, h);
@@ -257,22 +257,22 @@ int HeroPass(World& w) {
 // The other passes
 
 void LifeTimers(World& w) {
-  for (auto it = w.m_CharaList.begin(); it != w.m_CharaList.end();) {
+  for (auto it = w.CharaList.begin(); it != w.CharaList.end();) {
     if (!it->m_bDead && it->nLife != cGameObj::kUnlimitedLife && --it->nLife < 0)
       it = w.RemoveChara(it);
     else
       ++it;
   }
-  for (auto it = w.m_ItemList.begin(); it != w.m_ItemList.end();) {
+  for (auto it = w.ItemList.begin(); it != w.ItemList.end();) {
     if (it->nLife != cGameObj::kUnlimitedLife && --it->nLife < 0)
-      it = w.m_ItemList.erase(it);
+      it = w.ItemList.erase(it);
     else
       ++it;
   }
 }
 
 void StartOfSubStep(World& w) {
-  for (cChara& c : w.m_CharaList) {
+  for (cChara& c : w.CharaList) {
     TickDamageCooldown(c);
     c.ClearEdgeContacts();
     c.SavePrevRect();
@@ -287,7 +287,7 @@ void StartOfSubStep(World& w) {
 // Swords never leave by the area rules or by touching a block: a swing
 // ends with its last frame, its owner or the vanish command.
 void ShotPass(World& w, bool firstSubStep) {
-  for (auto it = w.m_ShotList.begin(); it != w.m_ShotList.end();) {
+  for (auto it = w.m_Shots.begin(); it != w.m_Shots.end();) {
     cShot& s = *it;
     if (s.Update()) {
       it = EraseShot(w, it);
@@ -305,18 +305,18 @@ void ShotPass(World& w, bool firstSubStep) {
 }
 
 void OutOfAreaPass(World& w) {
-  for (auto it = w.m_CharaList.begin(); it != w.m_CharaList.end();) {
+  for (auto it = w.CharaList.begin(); it != w.CharaList.end();) {
     const bool block = it->m_Def.bBlockChara != 0;
-    const bool ruled = block ? w.m_bRemoveBlockCharas : w.m_bRemoveCharas;
+    const bool ruled = block ? w.m_bOutRuleBlockChara : w.m_bOutRuleChara;
     if (ruled && !it->m_bDead && it->bPresent && OutOfArea(w, *it, block ? kRuleBlockCharas : kRuleStageCharas))
       it = w.RemoveChara(it);
     else
       ++it;
   }
-  if (!w.m_bRemoveItems) return;
-  for (auto it = w.m_ItemList.begin(); it != w.m_ItemList.end();) {
+  if (!w.m_bOutRuleItem) return;
+  for (auto it = w.ItemList.begin(); it != w.ItemList.end();) {
     if (OutOfArea(w, *it, kRuleItems))
-      it = w.m_ItemList.erase(it);
+      it = w.ItemList.erase(it);
     else
       ++it;
   }
@@ -332,20 +332,20 @@ int ContactPasses(World& w) {
 void ResetFrameTriggers(World& w) {
   IFlowEngine& flow = w.Flow();
   flow.ResetFlowTriggers(w.Hero());
-  for (cChara& c : w.m_CharaList)
+  for (cChara& c : w.CharaList)
     if (!c.m_bDead) flow.ResetFlowTriggers(c);
-  for (cChara& c : w.m_CharaList) flow.ClearFrameMoveFlags(c);
+  for (cChara& c : w.CharaList) flow.ClearFrameMoveFlags(c);
   flow.ClearFrameMoveFlags(w.Hero());
 }
 
 int RunSubStep(World& w, int i) {
-  w.m_nCurSubStep = i;
-  ++w.m_nTotalSubSteps;
+  w.m_nSubStep = i;
+  ++w.nTotalSubSteps;
   const AwakeKeys awake = UpdateAppearance(w);
   if (!HeroDead(w)) LifeTimers(w);
   StartOfSubStep(w);
-  w.m_ScrollX.Advance();
-  w.m_ScrollY.Advance();
+  w.ScrollX.Advance();
+  w.ScrollY.Advance();
   // Each pass asks again: a flow may have started the hero's death without
   // ending the frame.
   if (!HeroDead(w))
@@ -436,15 +436,15 @@ void HashShot(Hasher& h, const cShot& s) {
 
 void HashWorld(Hasher& h, const World& w) {
   for (std::int64_t v : {std::int64_t{w.m_Rng.State()}, std::int64_t{w.m_nNextCharaKey},
-                         std::int64_t{w.m_nNextItemKey}, std::int64_t{w.m_nShotSerial}, std::int64_t{w.m_nFrame},
-                         std::int64_t{w.m_nTotalSubSteps}, std::int64_t{w.m_nStageEndRequest},
-                         std::int64_t{w.m_nTimeLeft}, std::int64_t{w.m_nPlayFrames}, std::int64_t{w.m_nPlayTime},
-                         std::int64_t{w.m_ScrollX.bAtLimit}, std::int64_t{w.m_ScrollY.bAtLimit}})
+                         std::int64_t{w.m_nNextItemKey}, std::int64_t{w.m_nNextShotKey}, std::int64_t{w.m_nFrame},
+                         std::int64_t{w.nTotalSubSteps}, std::int64_t{w.nStageEndRequest},
+                         std::int64_t{w.nTimeLeft}, std::int64_t{w.nPlayFrames}, std::int64_t{w.nPlayTime},
+                         std::int64_t{w.ScrollX.bAtLimit}, std::int64_t{w.ScrollY.bAtLimit}})
     h.Add(v);
-  for (double v : {w.m_ScrollX.dPos, w.m_ScrollY.dPos, w.m_ScrollX.dSpeed, w.m_ScrollY.dSpeed}) h.Add(v);
+  for (double v : {w.ScrollX.dPos, w.ScrollY.dPos, w.ScrollX.dSpeed, w.ScrollY.dSpeed}) h.Add(v);
   for (std::int32_t v : w.m_StageVars) h.Add(std::int64_t{v});
   for (std::int32_t v : w.m_StepFlags) h.Add(std::int64_t{v});
-  w.m_MapCells.ForEach([&h](const cMapCell& cell) {
+  w.MapCells.ForEach([&h](const cMapCell& cell) {
     h.Add((std::int64_t{cell.nGraphic} << 24) ^ (std::int64_t{cell.nHit} << 16) ^
           (std::int64_t{cell.nPassThrough} << 8) ^ cell.byLatch);
   });
@@ -467,12 +467,12 @@ bool AwakeKeys::Has(int key) const {
 }
 
 AwakeKeys UpdateAppearance(World& w) {
-  if (w.m_Players.empty()) return {};
+  if (w.Players.empty()) return {};
   WorldScope scope(w);
   cPlayer& hero = w.Hero();
   hero.bPresent = hero.bOnScreen = 1;
   tWakeGroupFlags groups{};
-  for (cChara& c : w.m_CharaList) {
+  for (cChara& c : w.CharaList) {
     c.bPresent = w.Flow().CheckCharaAppearance(c) ? 1 : 0;
     c.bOnScreen = 0;
     if (!c.bPresent) continue;
@@ -481,7 +481,7 @@ AwakeKeys UpdateAppearance(World& w) {
   }
   w.m_StepFlags.assign(groups.begin(), groups.end());
   AwakeKeys awake;
-  for (cChara& c : w.m_CharaList) {
+  for (cChara& c : w.CharaList) {
     c.m_bAwake = 0;
     if (!c.bPresent) continue;
     // Wake mode 2 acts exactly when the range and group tests fail.
@@ -490,11 +490,11 @@ AwakeKeys UpdateAppearance(World& w) {
     c.m_bAwake = 1;
     awake.Set(c.nKey);
   }
-  for (cItem& item : w.m_ItemList) {
+  for (cItem& item : w.ItemList) {
     item.bPresent = w.Flow().CheckItemAppearance(item) ? 1 : 0;
     item.bOnScreen = item.bPresent && item.IsOnScreen() ? 1 : 0;
   }
-  for (cShot& s : w.m_ShotList) {
+  for (cShot& s : w.m_Shots) {
     s.bPresent = 1;
     s.bOnScreen = s.IsOnScreen() ? 1 : 0;
   }
@@ -502,30 +502,30 @@ AwakeKeys UpdateAppearance(World& w) {
 }
 
 void CountPlayTime(World& w) {
-  if (w.m_nPlayTime >= kPlayTimeCap) return;
-  ++w.m_nPlayFrames;
-  const std::int64_t t = static_cast<std::int64_t>(w.m_nPlayFrames) * 100 / 60;
-  w.m_nPlayTime = static_cast<std::int32_t>(std::min<std::int64_t>(t, kPlayTimeCap));
+  if (w.nPlayTime >= kPlayTimeCap) return;
+  ++w.nPlayFrames;
+  const std::int64_t t = static_cast<std::int64_t>(w.nPlayFrames) * 100 / 60;
+  w.nPlayTime = static_cast<std::int32_t>(std::min<std::int64_t>(t, kPlayTimeCap));
 }
 
 int CountDownTime(World& w, int delta) {
-  if (w.m_bNoTimeLimit || !TimeSecondDue(w)) return 0;
-  const std::int64_t left = static_cast<std::int64_t>(w.m_nTimeLeft) + delta;
+  if (w.bNoTimeLimit || !TimeSecondDue(w)) return 0;
+  const std::int64_t left = static_cast<std::int64_t>(w.nTimeLeft) + delta;
   if (left > kTimeLeftCap) {
-    w.m_nTimeLeft = kTimeLeftCap;
+    w.nTimeLeft = kTimeLeftCap;
     return 0;
   }
   if (left <= 0) {
-    w.m_nTimeLeft = 0;
+    w.nTimeLeft = 0;
     return 1;
   }
-  w.m_nTimeLeft = static_cast<std::int32_t>(left);
+  w.nTimeLeft = static_cast<std::int32_t>(left);
   return 0;
 }
 
 int StepFrame(World& world, const PlayerInput& input) {
   // A stage that failed to build has no hero and nothing to step.
-  if (world.m_Players.empty()) return kStepGoOn;
+  if (world.Players.empty()) return kStepGoOn;
   WorldScope scope(world);
   ++world.m_nFrame;
   if (world.m_Inputs.empty()) world.m_Inputs.resize(1);
@@ -544,7 +544,7 @@ int StepFrame(World& world, const PlayerInput& input) {
 }
 
 int StepSubStep(World& world, int i) {
-  if (world.m_Players.empty()) return kStepGoOn;
+  if (world.Players.empty()) return kStepGoOn;
   WorldScope scope(world);
   return RunSubStep(world, i);
 }
@@ -552,14 +552,14 @@ int StepSubStep(World& world, int i) {
 std::uint64_t StateHash(const World& world) {
   Hasher h;
   HashWorld(h, world);
-  for (const cPlayer& p : world.m_Players) HashPlayer(h, p);
-  for (const cChara& c : world.m_CharaList) {
+  for (const cPlayer& p : world.Players) HashPlayer(h, p);
+  for (const cChara& c : world.CharaList) {
     HashChara(h, c);
     h.Add(std::int64_t{c.m_bWoken});
     h.Add(std::int64_t{c.m_bInWakeRange});
     HashObj(h, c.m_HeldItem);
   }
-  for (const cItem& item : world.m_ItemList) HashObj(h, item);
-  for (const cShot& s : world.m_ShotList) HashShot(h, s);
+  for (const cItem& item : world.ItemList) HashObj(h, item);
+  for (const cShot& s : world.m_Shots) HashShot(h, s);
   return h.Value();
 }

@@ -292,7 +292,7 @@ class FileRequests : public FileChoice {
     DestroyWindow(m_window);
     g_hWnd = nullptr;
     g_SaveData = cSaveData();
-    g_Stage.strStageFileName.clear();
+    g_Stage.g_StageFileName.clear();
     g_Replay1.Reset();
     g_Replay2.Reset();
     FileChoice::TearDown();
@@ -356,11 +356,11 @@ TEST_F(FileRequests, AnOpenedReplayIsLoadedAndRememberedAsTheStageFile) {
   EXPECT_FALSE(Request(1, 0, {"cancel"}, chosen));
   EXPECT_EQ(chosen, "");
   EXPECT_EQ(g_Replay1.nRandSeed, 0) << "a cancel loads nothing";
-  EXPECT_EQ(g_Stage.strStageFileName, "");
+  EXPECT_EQ(g_Stage.g_StageFileName, "");
 
   EXPECT_TRUE(Request(1, 0, {"user_data\\rec9\\two.rec9_815"}, chosen));
   EXPECT_EQ(g_Replay1.nRandSeed, 22);
-  EXPECT_EQ(g_Stage.strStageFileName, "user_data\\rec9\\two.rec9_815");
+  EXPECT_EQ(g_Stage.g_StageFileName, "user_data\\rec9\\two.rec9_815");
   EXPECT_FALSE(ClosePosted());
 }
 

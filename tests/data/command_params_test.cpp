@@ -21,7 +21,7 @@ template <class T>
 std::string WrittenAt(T& record, std::int32_t version) {
   g_nDataVersion = version;
   std::string bytes = Written(record);
-  g_nDataVersion = kCurrentDataVersion;
+  g_nDataVersion = DATA_VERSION;
   return bytes;
 }
 
@@ -53,11 +53,11 @@ void FillPattern(T& record) {
 class CommandParamsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_nDataVersion = kCurrentDataVersion;
+    g_nDataVersion = DATA_VERSION;
     SetEffectRecordCount(2);
   }
   void TearDown() override {
-    g_nDataVersion = kCurrentDataVersion;
+    g_nDataVersion = DATA_VERSION;
     SetEffectRecordCount(2);
   }
   ScopedGameFolder folder;
@@ -147,7 +147,7 @@ TEST_F(CommandParamsTest, EveryFieldRoundTrips) {
   FillPattern(move);
   const std::string moveBytes = Written(move);
   cEdMove moveBack;
-  ASSERT_TRUE(ReadAll(moveBack, moveBytes, kCurrentDataVersion));
+  ASSERT_TRUE(ReadAll(moveBack, moveBytes, DATA_VERSION));
   EXPECT_TRUE(SameFields(moveBack, move));
   EXPECT_EQ(Written(moveBack), moveBytes);
 
@@ -157,7 +157,7 @@ TEST_F(CommandParamsTest, EveryFieldRoundTrips) {
   const std::string shotBytes = Written(shot);
   ASSERT_EQ(shotBytes.size(), 105u);
   cEdShot shotBack;
-  ASSERT_TRUE(ReadAll(shotBack, shotBytes, kCurrentDataVersion));
+  ASSERT_TRUE(ReadAll(shotBack, shotBytes, DATA_VERSION));
   EXPECT_TRUE(SameFields(shotBack, shot));
   EXPECT_EQ(Written(shotBack), shotBytes);
 }
@@ -389,7 +389,7 @@ TEST_F(CommandParamsTest, ShotValidation) {
     const std::string bytes = Written(s);  // validated on the way out too
     EXPECT_EQ(s.nGiantScale, c.giantAfter);
     cEdShot back;
-    ASSERT_TRUE(ReadAll(back, bytes, kCurrentDataVersion));
+    ASSERT_TRUE(ReadAll(back, bytes, DATA_VERSION));
     EXPECT_EQ(back.nGiantScale, c.giantAfter);
     EXPECT_EQ(back.nEffect, c.effectAfter);
     EXPECT_EQ(back.nSide, c.sideAfter);
@@ -429,14 +429,14 @@ TEST_F(CommandParamsTest, DirectionRules) {
 TEST_F(CommandParamsTest, BrokenBlocksFail) {
   for (std::size_t cut = 0; cut < kDefaultMove.size(); ++cut) {
     cEdMove m;
-    EXPECT_FALSE(ReadAll(m, kDefaultMove.substr(0, cut), kCurrentDataVersion)) << "cut at " << cut;
+    EXPECT_FALSE(ReadAll(m, kDefaultMove.substr(0, cut), DATA_VERSION)) << "cut at " << cut;
   }
   for (std::size_t cut = 0; cut < kDefaultShot.size(); ++cut) {
     cEdShot s;
-    EXPECT_FALSE(ReadAll(s, kDefaultShot.substr(0, cut), kCurrentDataVersion)) << "cut at " << cut;
+    EXPECT_FALSE(ReadAll(s, kDefaultShot.substr(0, cut), DATA_VERSION)) << "cut at " << cut;
   }
   cEdMove m;
-  EXPECT_FALSE(ReadAll(m, Bytes().I32(34).s + kDefaultMove.substr(4) + "x", kCurrentDataVersion));
+  EXPECT_FALSE(ReadAll(m, Bytes().I32(34).s + kDefaultMove.substr(4) + "x", DATA_VERSION));
   cEdShot s;
   EXPECT_FALSE(ReadAll(s, Bytes().I32(55).s + kDefaultShot.substr(4), 200)) << "more fields than 200 had";
 }

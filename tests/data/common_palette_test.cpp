@@ -28,7 +28,7 @@ struct WideLists {
 // record part, then the three lists.
 struct PaletteFile {
   std::vector<std::string> blocks, charas, items;
-  std::int32_t version = kCurrentDataVersion;
+  std::int32_t version = DATA_VERSION;
 
   template <class T>
   void Add(std::vector<std::string>& list, T def) {
@@ -60,7 +60,7 @@ std::string Written(T def) {
 class CommonPaletteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_nDataVersion = kCurrentDataVersion;
+    g_nDataVersion = DATA_VERSION;
     SetFlowDataEnv(FlowDataSettings{});
     std::filesystem::create_directory(folder.File("data"));
   }

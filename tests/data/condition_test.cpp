@@ -26,7 +26,7 @@ auto Members(const cKeyCondition& k) {
 
 class ConditionTest : public ::testing::Test {
  protected:
-  void SetUp() override { g_nDataVersion = kCurrentDataVersion; }
+  void SetUp() override { g_nDataVersion = DATA_VERSION; }
   ScopedGameFolder folder;  // any diagnostic log lands here
 };
 
@@ -63,7 +63,7 @@ TEST_F(ConditionTest, ConditionIsWrittenInFileOrderAndReadBack) {
                                    .s;
   ASSERT_EQ(Written(c), expected) << "17 fields, 28 bytes, no string";
   cCond back;
-  ASSERT_TRUE(ReadAll(back, expected, kCurrentDataVersion));
+  ASSERT_TRUE(ReadAll(back, expected, DATA_VERSION));
   EXPECT_EQ(Members(back), Members(c));
   EXPECT_EQ(Written(back), expected);
 }
@@ -180,7 +180,7 @@ TEST_F(ConditionTest, KeyConditionsKeepTheStoredNumberOfKeys) {
   const std::string stored =
       Bytes().I32(5).I8(1).I16(3).I16(-2).I8(0).I8(2).I32(0).I32(5).I8(1).I8(0).I8(2).I8(0).I8(1).s;
   cKeyCondition k;
-  ASSERT_TRUE(ReadAll(k, stored, kCurrentDataVersion));
+  ASSERT_TRUE(ReadAll(k, stored, DATA_VERSION));
   EXPECT_EQ(k.vecKeyStates, (std::vector<std::uint8_t>{1, 0, 2, 0, 1}));
   EXPECT_EQ(k.bMirror, 1);
   EXPECT_EQ(k.nMinFrames, 3);
@@ -193,7 +193,7 @@ TEST_F(ConditionTest, KeyConditionsKeepTheStoredNumberOfKeys) {
   k.vecKeyStates.assign(19, 2);  // the original changes after the copy
   k.nMinFrames = 40;
   cKeyCondition again;
-  ASSERT_TRUE(ReadAll(again, stored, kCurrentDataVersion));
+  ASSERT_TRUE(ReadAll(again, stored, DATA_VERSION));
   EXPECT_EQ(Members(copy), Members(again)) << "the copy keeps what was copied";
   EXPECT_EQ(Written(copy), stored) << "the copy writes its own members, not the original's";
 }
@@ -227,7 +227,7 @@ TEST_F(ConditionTest, ConditionBlockRoundTripWithItsConditions) {
   EXPECT_EQ(at766.vecConds.size(), 3u);
 
   cCondList back;
-  ASSERT_TRUE(ReadAll(back, bytes, kCurrentDataVersion));
+  ASSERT_TRUE(ReadAll(back, bytes, DATA_VERSION));
   ASSERT_EQ(back.vecConds.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(Members(back.vecConds[i]), Members(block.vecConds[i]));
   EXPECT_EQ(Written(back), bytes);
@@ -258,11 +258,11 @@ TEST_F(ConditionTest, BrokenInputFailsWithoutAllocating) {
   const std::string cond = Written(*std::make_unique<cCond>(SampleCond()));
   for (std::size_t cut = 0; cut < cond.size(); ++cut) {
     cCond c;
-    EXPECT_FALSE(ReadAll(c, cond.substr(0, cut), kCurrentDataVersion)) << "cut at " << cut;
+    EXPECT_FALSE(ReadAll(c, cond.substr(0, cut), DATA_VERSION)) << "cut at " << cut;
   }
   {
     cCond c;
-    EXPECT_FALSE(ReadAll(c, Bytes().I32(18).s + cond.substr(4) + "x", kCurrentDataVersion))
+    EXPECT_FALSE(ReadAll(c, Bytes().I32(18).s + cond.substr(4) + "x", DATA_VERSION))
         << "more fields than the layout has";
   }
   struct Case {
@@ -280,10 +280,10 @@ TEST_F(ConditionTest, BrokenInputFailsWithoutAllocating) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     cKeyCondition k;
-    EXPECT_FALSE(ReadAll(k, c.keyCondition, kCurrentDataVersion));
+    EXPECT_FALSE(ReadAll(k, c.keyCondition, DATA_VERSION));
     EXPECT_LE(k.vecKeyStates.capacity(), 19u);
     cCondList block;
-    EXPECT_FALSE(ReadAll(block, c.condBlock, kCurrentDataVersion));
+    EXPECT_FALSE(ReadAll(block, c.condBlock, DATA_VERSION));
     EXPECT_LE(block.vecConds.capacity(), 2u);
   }
 }

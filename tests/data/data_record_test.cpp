@@ -48,7 +48,7 @@ std::string Str(const std::string& s) { return Le32(static_cast<std::int32_t>(s.
 class DataRecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_nDataVersion = kCurrentDataVersion;
+    g_nDataVersion = DATA_VERSION;
     g_bStripCR = 1;
     ASSERT_TRUE(ReportOpen("Report_Game.txt"));
     m_window = CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; }, nullptr);

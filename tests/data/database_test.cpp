@@ -86,7 +86,7 @@ class DatabaseFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetAutomationAnswers({});
-    g_nDataVersion = kCurrentDataVersion;
+    g_nDataVersion = DATA_VERSION;
     g_bStripCR = 1;
   }
   void TearDown() override {

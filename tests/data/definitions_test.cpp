@@ -112,7 +112,7 @@ const std::vector<Field<cItemDef>> kItemLayout = {
 
 // What a hand-made definition holds besides its field values.
 struct DefFixture {
-  std::int32_t version = kCurrentDataVersion;
+  std::int32_t version = DATA_VERSION;
   int valueSet = 0;  // field i holds i (set 0) or i + 60 (set 1)
   std::int8_t kind = 0;
   std::int16_t index = 0;
@@ -216,7 +216,7 @@ constexpr int ListGroup() {
 class DefinitionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_nDataVersion = kCurrentDataVersion;
+    g_nDataVersion = DATA_VERSION;
     FlowDataSettings env;
     env.nAnimeSets = env.nAnimes = env.nEffects = env.nCharaEffects = env.nScrEffects = env.nPictures = 200;
     env.nSounds = env.nBgms = 200;
@@ -275,7 +275,7 @@ TYPED_TEST(TypedDefinitionTest, EveryFieldLandsInItsMemberAndIsWrittenBackUnchan
   fx.name = "名前";
   const std::string bytes = DefBytes<TypeParam>(fx);
   TypeParam d;
-  ASSERT_TRUE(ReadDefinition(d, bytes, kCurrentDataVersion, this->Ctx()));
+  ASSERT_TRUE(ReadDefinition(d, bytes, DATA_VERSION, this->Ctx()));
   const auto& layout = Layout<TypeParam>();
   for (std::size_t i = 0; i < layout.size(); ++i)
     EXPECT_EQ(layout[i].get(d), FieldValue<TypeParam>(fx, static_cast<int>(i + 1))) << "field " << i + 1;
@@ -296,7 +296,7 @@ TYPED_TEST(TypedDefinitionTest, ACopyIsDeepAndWritesTheSameBytes) {
   fx.conds = 1;
   fx.lists = 1;
   TypeParam d;
-  ASSERT_TRUE(ReadDefinition(d, DefBytes<TypeParam>(fx), kCurrentDataVersion, this->Ctx()));
+  ASSERT_TRUE(ReadDefinition(d, DefBytes<TypeParam>(fx), DATA_VERSION, this->Ctx()));
   TypeParam copy;
   copy = d;
   d.vecConds.front().nValue = 99;
@@ -434,7 +434,7 @@ TYPED_TEST(TypedDefinitionTest, EachGroupCopiesExactlyItsMembers) {
     templ.lists = 1;
     templ.flags.assign(T::kGroupCount, 0);
     auto& list = kind == 1 ? this->template Common<T>() : this->template Stage<T>();
-    ASSERT_TRUE(ReadDefinition(list[1], DefBytes<T>(templ), kCurrentDataVersion, this->Ctx()));
+    ASSERT_TRUE(ReadDefinition(list[1], DefBytes<T>(templ), DATA_VERSION, this->Ctx()));
     for (int g = 0; g < T::kGroupCount; ++g) {
       DefFixture fx;
       fx.kind = kind;
@@ -442,7 +442,7 @@ TYPED_TEST(TypedDefinitionTest, EachGroupCopiesExactlyItsMembers) {
       fx.flags.assign(T::kGroupCount, 0);
       fx.flags[static_cast<std::size_t>(g)] = 1;
       T d;
-      ASSERT_TRUE(ReadDefinition(d, DefBytes<T>(fx), kCurrentDataVersion, this->Ctx()));
+      ASSERT_TRUE(ReadDefinition(d, DefBytes<T>(fx), DATA_VERSION, this->Ctx()));
       const auto& layout = Layout<T>();
       for (std::size_t i = 0; i < layout.size(); ++i) {
         const int field = static_cast<int>(i + 1);
@@ -480,7 +480,7 @@ TYPED_TEST(TypedDefinitionTest, ReferencesThatResolveToNothingInheritNothing) {
     fx.index = c.index;
     fx.flags.assign(T::kGroupCount, 1);
     T d;
-    ASSERT_TRUE(ReadDefinition(d, DefBytes<T>(fx), kCurrentDataVersion, this->Ctx())) << c.what;
+    ASSERT_TRUE(ReadDefinition(d, DefBytes<T>(fx), DATA_VERSION, this->Ctx())) << c.what;
     EXPECT_EQ(d.strName, "A") << c.what;
     EXPECT_EQ(d.nTemplateKind, c.kindAfter) << c.what;
     EXPECT_EQ(d.nTemplateIndex, c.index) << c.what;
@@ -494,14 +494,14 @@ TYPED_TEST(TypedDefinitionTest, ShortAndLongFlagListsApplyOnlyTheGroupsTheyName)
   templ.valueSet = 1;
   templ.name = "B";
   templ.flags.assign(T::kGroupCount, 0);
-  ASSERT_TRUE(ReadDefinition(this->template Common<T>()[1], DefBytes<T>(templ), kCurrentDataVersion, this->Ctx()));
+  ASSERT_TRUE(ReadDefinition(this->template Common<T>()[1], DefBytes<T>(templ), DATA_VERSION, this->Ctx()));
   // One flag: the name only.
   DefFixture shortSpec;
   shortSpec.kind = 1;
   shortSpec.index = 1;
   shortSpec.flags = {1};
   T s;
-  ASSERT_TRUE(ReadDefinition(s, DefBytes<T>(shortSpec), kCurrentDataVersion, this->Ctx()));
+  ASSERT_TRUE(ReadDefinition(s, DefBytes<T>(shortSpec), DATA_VERSION, this->Ctx()));
   EXPECT_EQ(s.strName, "B");
   EXPECT_EQ(Layout<T>()[2].get(s), 3) << "group 1 was not named";
   EXPECT_EQ(s.vecInheritFlags.size(), 1u);
@@ -509,11 +509,11 @@ TYPED_TEST(TypedDefinitionTest, ShortAndLongFlagListsApplyOnlyTheGroupsTheyName)
   DefFixture longSpec = shortSpec;
   longSpec.flags.assign(T::kGroupCount + 20, 1);
   T l;
-  ASSERT_TRUE(ReadDefinition(l, DefBytes<T>(longSpec), kCurrentDataVersion, this->Ctx()));
+  ASSERT_TRUE(ReadDefinition(l, DefBytes<T>(longSpec), DATA_VERSION, this->Ctx()));
   EXPECT_EQ(l.strName, "B");
   EXPECT_EQ(l.vecInheritFlags.size(), static_cast<std::size_t>(T::kGroupCount + 20));
   T again;
-  ASSERT_TRUE(ReadDefinition(again, DefinitionBytes(l, this->Ctx()), kCurrentDataVersion, this->Ctx()));
+  ASSERT_TRUE(ReadDefinition(again, DefinitionBytes(l, this->Ctx()), DATA_VERSION, this->Ctx()));
   EXPECT_EQ(again.vecInheritFlags, l.vecInheritFlags);
 }
 
@@ -551,14 +551,14 @@ TEST_F(DefinitionTest, InheritedFlowsAreDeepCopiesAndAnEmptyResultIsDropped) {
   fx.flags.assign(37, 0);
   fx.flags[36] = 1;
   cCharaData d;
-  ASSERT_TRUE(ReadDefinition(d, DefBytes<cCharaData>(fx), kCurrentDataVersion, Ctx()));
+  ASSERT_TRUE(ReadDefinition(d, DefBytes<cCharaData>(fx), DATA_VERSION, Ctx()));
   ASSERT_EQ(d.vecFlows.size(), 1u);
   EXPECT_NE(d.vecFlows[0].vecCommands[0].pShot.get(), m_commonCharas[1].vecFlows[0].vecCommands[0].pShot.get());
   // A template without flows leaves one empty default flow, which validation removes.
   m_commonCharas[1].vecFlows.clear();
   fx.lists = 2;
   cCharaData e;
-  ASSERT_TRUE(ReadDefinition(e, DefBytes<cCharaData>(fx), kCurrentDataVersion, Ctx()));
+  ASSERT_TRUE(ReadDefinition(e, DefBytes<cCharaData>(fx), DATA_VERSION, Ctx()));
   EXPECT_TRUE(e.vecFlows.empty());
 }
 
@@ -571,7 +571,7 @@ TEST_F(DefinitionTest, InheritedItemCommandsAreReplacedByTheTemplates) {
   fx.flags.assign(13, 0);
   fx.flags[12] = 1;
   cItemDef d;
-  ASSERT_TRUE(ReadDefinition(d, DefBytes<cItemDef>(fx), kCurrentDataVersion, Ctx()));
+  ASSERT_TRUE(ReadDefinition(d, DefBytes<cItemDef>(fx), DATA_VERSION, Ctx()));
   ASSERT_EQ(d.vecCommands.size(), 1u);
   EXPECT_EQ(d.vecCommands[0].vecParams, std::vector<std::int32_t>{7});
 }
@@ -651,7 +651,7 @@ TEST_F(DefinitionTest, APlayerReadWithABlockCharacterFlagLosesIt) {
   DefFixture fx;
   fx.values = {{26, 0}, {34, 1}};
   cCharaData d;
-  ASSERT_TRUE(ReadDefinition(d, DefBytes<cCharaData>(fx), kCurrentDataVersion, Ctx()));
+  ASSERT_TRUE(ReadDefinition(d, DefBytes<cCharaData>(fx), DATA_VERSION, Ctx()));
   EXPECT_EQ(d.nOperator, 0);
   EXPECT_EQ(d.bBlockChara, 0);
   EXPECT_EQ(d.nCopies, 0);
@@ -663,20 +663,20 @@ TEST_F(DefinitionTest, MarkedFlowsArePurgedUnlessTheyAreToBeKept) {
   c.vecFlows[0].bPurge = 1;
   const std::string bytes = DefinitionBytes(c, Ctx());
   cCharaData purged;
-  ASSERT_TRUE(ReadDefinition(purged, bytes, kCurrentDataVersion, Ctx()));
+  ASSERT_TRUE(ReadDefinition(purged, bytes, DATA_VERSION, Ctx()));
   ASSERT_EQ(purged.vecFlows.size(), 1u);
   EXPECT_EQ(purged.vecFlows[0].vecCommands[0].nDuration, 2);
   FlowDataSettings env = FlowDataEnv();
   env.bKeepMarkedFlows = 1;
   SetFlowDataEnv(env);
   cCharaData kept;
-  ASSERT_TRUE(ReadDefinition(kept, bytes, kCurrentDataVersion, Ctx()));
+  ASSERT_TRUE(ReadDefinition(kept, bytes, DATA_VERSION, Ctx()));
   EXPECT_EQ(kept.vecFlows.size(), 2u);
   env.bKeepMarkedFlows = 0;
   SetFlowDataEnv(env);
   g_bStartedByEditor = 1;
   cCharaData editor;
-  ASSERT_TRUE(ReadDefinition(editor, bytes, kCurrentDataVersion, Ctx()));
+  ASSERT_TRUE(ReadDefinition(editor, bytes, DATA_VERSION, Ctx()));
   g_bStartedByEditor = 0;
   EXPECT_EQ(editor.vecFlows.size(), 2u) << "a test play from the editor keeps them";
 }
@@ -685,7 +685,7 @@ TEST_F(DefinitionTest, BlockAndItemRepairs) {
   DefFixture fx;
   fx.values = {{5, 0}, {12, 1}, {18, 1}};  // graphic 0, hit 1, protected 1
   cBlockData empty;
-  ASSERT_TRUE(ReadDefinition(empty, DefBytes<cBlockData>(fx), kCurrentDataVersion, Ctx()));
+  ASSERT_TRUE(ReadDefinition(empty, DefBytes<cBlockData>(fx), DATA_VERSION, Ctx()));
   EXPECT_EQ(empty.nHit, 0) << "an empty block does not collide";
   EXPECT_EQ(empty.bProtected, 0);
 
@@ -695,7 +695,7 @@ TEST_F(DefinitionTest, BlockAndItemRepairs) {
   DefFixture item;
   item.values = {{16, 0}, {17, 3}};  // giant scale 0, sound past the list
   cItemDef i;
-  ASSERT_TRUE(ReadDefinition(i, DefBytes<cItemDef>(item), kCurrentDataVersion, Ctx()));
+  ASSERT_TRUE(ReadDefinition(i, DefBytes<cItemDef>(item), DATA_VERSION, Ctx()));
   EXPECT_EQ(i.nGiantScale, 1);
   EXPECT_EQ(i.nSound, 0);
 }
@@ -760,7 +760,7 @@ TEST_F(DefinitionTest, ItemCommandsTakeTheItemFamilysParameterCount) {
   bytes.resize(bytes.size() - 4);  // the empty command list
   bytes += FieldBytes().I32(1).s + cmd.s;
   cItemDef d;
-  ASSERT_TRUE(ReadDefinition(d, bytes, kCurrentDataVersion, Ctx()));
+  ASSERT_TRUE(ReadDefinition(d, bytes, DATA_VERSION, Ctx()));
   ASSERT_EQ(d.vecCommands.size(), 1u);
   EXPECT_TRUE(d.vecCommands[0].vecParams.empty());
   EXPECT_EQ(d.vecCommands[0].strText, "code");
@@ -827,7 +827,7 @@ TYPED_TEST(TypedDefinitionTest, EveryCutShortDefinitionFailsCleanly) {
   const std::string bytes = DefBytes<TypeParam>(fx);
   for (std::size_t n = 0; n < bytes.size(); ++n) {
     TypeParam d;
-    EXPECT_FALSE(ReadDefinition(d, bytes.substr(0, n), kCurrentDataVersion, this->Ctx())) << n;
+    EXPECT_FALSE(ReadDefinition(d, bytes.substr(0, n), DATA_VERSION, this->Ctx())) << n;
   }
 }
 
@@ -841,13 +841,13 @@ TYPED_TEST(TypedDefinitionTest, ImpossibleCountsFailBeforeAnythingIsAllocated) {
       std::string b = bytes;
       b.replace(at, 4, FieldBytes().I32(bad).s);
       TypeParam d;
-      EXPECT_FALSE(ReadDefinition(d, b, kCurrentDataVersion, this->Ctx())) << bad << " at " << at;
+      EXPECT_FALSE(ReadDefinition(d, b, DATA_VERSION, this->Ctx())) << bad << " at " << at;
     }
   }
   std::string tooMany = bytes;
   tooMany.replace(0, 4, FieldBytes().I32(static_cast<std::int32_t>(Layout<TypeParam>().size() + 1)).s);
   TypeParam d;
-  EXPECT_FALSE(ReadDefinition(d, tooMany, kCurrentDataVersion, this->Ctx())) << "more fields than the layout has";
+  EXPECT_FALSE(ReadDefinition(d, tooMany, DATA_VERSION, this->Ctx())) << "more fields than the layout has";
 }
 
 TEST_F(DefinitionTest, AListWithAnImpossibleCountIsRefused) {

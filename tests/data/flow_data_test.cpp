@@ -98,7 +98,7 @@ auto Members(const cFlow& f) {
 class FlowDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_nDataVersion = kCurrentDataVersion;
+    g_nDataVersion = DATA_VERSION;
     ASSERT_TRUE(ReportOpen("Report_Game.txt"));
     SetFlowDataEnv(FlowDataSettings{});
     g_bStartedByEditor = 0;
@@ -192,7 +192,7 @@ TEST_F(FlowDataTest, AFlowRoundTripsWithTheSameMembersAndTheSameBytes) {
   const std::string bytes = Written(flow);
   cFlow read;
   read.vecCommands.resize(5);  // the reader replaces the lists
-  ASSERT_TRUE(ReadAll(read, bytes, kCurrentDataVersion));
+  ASSERT_TRUE(ReadAll(read, bytes, DATA_VERSION));
   EXPECT_EQ(Members(read), Members(flow));
   ASSERT_EQ(read.vecCommands.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(Members(read.vecCommands[i]), Members(flow.vecCommands[i])) << i;
@@ -576,7 +576,7 @@ TEST_F(FlowDataTest, AFlowCutShortAnywhereFailsCleanly) {
   const std::string bytes = Written(flow);
   for (std::size_t n = 0; n < bytes.size(); ++n) {
     cFlow read;
-    DataFile f = DataFile::ForReading(bytes.substr(0, n), kCurrentDataVersion);
+    DataFile f = DataFile::ForReading(bytes.substr(0, n), DATA_VERSION);
     read.Read(f);
     EXPECT_TRUE(f.IsBroken()) << n << " of " << bytes.size();
   }
@@ -594,23 +594,23 @@ TEST_F(FlowDataTest, ImpossibleCountsFailCleanly) {
   };
   for (const std::string& bytes : cases) {
     cFlowCommand c;
-    DataFile f = DataFile::ForReading(bytes, kCurrentDataVersion);
+    DataFile f = DataFile::ForReading(bytes, DATA_VERSION);
     c.Read(f);
     EXPECT_TRUE(f.IsBroken()) << bytes.size();
   }
   for (std::int32_t count : {-1, INT_MAX, 1 << 28}) {
     std::vector<cFlowCommand> commands;
-    DataFile f = DataFile::ForReading(Bytes().I32(count).I32(0).s, kCurrentDataVersion);
+    DataFile f = DataFile::ForReading(Bytes().I32(count).I32(0).s, DATA_VERSION);
     EXPECT_FALSE(LoadCommands(commands, f)) << count;
     EXPECT_TRUE(commands.empty());
     std::vector<cFlow> flows;
-    DataFile g = DataFile::ForReading(Bytes().I32(count).I32(0).s, kCurrentDataVersion);
+    DataFile g = DataFile::ForReading(Bytes().I32(count).I32(0).s, DATA_VERSION);
     EXPECT_FALSE(LoadFlows(flows, g)) << count;
     EXPECT_TRUE(flows.empty());
   }
   for (const std::string& lists : {Bytes().I32(INT_MAX).s, Bytes().I32(0).I32(-2).s, Bytes().I32(0).I32(0).I32(99).s}) {
     cFlow flow;
-    DataFile f = DataFile::ForReading(FlowRecord(815, 0, 0, 3) + lists, kCurrentDataVersion);
+    DataFile f = DataFile::ForReading(FlowRecord(815, 0, 0, 3) + lists, DATA_VERSION);
     flow.Read(f);
     EXPECT_TRUE(f.IsBroken()) << lists.size();
   }
@@ -632,10 +632,10 @@ std::string NestedCommand(int levels) {
 
 TEST_F(FlowDataTest, SubFlowsNestedBeyondTheLimitFailTheLoad) {
   cFlowCommand c;
-  ASSERT_TRUE(ReadAll(c, NestedCommand(kMaxFlowNesting), kCurrentDataVersion));
+  ASSERT_TRUE(ReadAll(c, NestedCommand(kMaxFlowNesting), DATA_VERSION));
   for (int levels : {kMaxFlowNesting + 1, 100000}) {
     cFlowCommand deep;
-    DataFile f = DataFile::ForReading(NestedCommand(levels), kCurrentDataVersion);
+    DataFile f = DataFile::ForReading(NestedCommand(levels), DATA_VERSION);
     deep.Read(f);
     EXPECT_TRUE(f.IsBroken()) << levels;
   }

@@ -50,7 +50,7 @@ std::string FileBytes(std::int32_t version, const std::vector<std::string>& tabl
 class RankingFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_nDataVersion = kCurrentDataVersion;
+    g_nDataVersion = DATA_VERSION;
     for (const char* f : {"user_data\\story", "user_data\\challenge", "user_data\\free"})
       ASSERT_TRUE(CreateDirectoryTree(f));
   }

@@ -149,10 +149,10 @@ TEST(ReaderMemoryTest, AClaimedCountTheFileCannotBackIsRefusedInLittleMemory) {
   for (const ReaderCase& c : ReaderCases()) {
     SCOPED_TRACE(c.name);
     // Read once unmeasured: what is built once per program is not the reader's.
-    DataFile warm = DataFile::ForReading(c.bytes, kCurrentDataVersion);
+    DataFile warm = DataFile::ForReading(c.bytes, DATA_VERSION);
     c.reader()(warm);
     const tRead read = c.reader();
-    DataFile file = DataFile::ForReading(c.bytes, kCurrentDataVersion);
+    DataFile file = DataFile::ForReading(c.bytes, DATA_VERSION);
     bool accepted = true;
     std::int64_t peak = 0;
     {

@@ -198,7 +198,7 @@ cStage MakeStage() {
 class ReplayFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_nDataVersion = kCurrentDataVersion;
+    g_nDataVersion = DATA_VERSION;
     SetAutomationAnswers({});
     ASSERT_TRUE(ReportOpen("Report_Game.txt"));
     ASSERT_TRUE(CreateDirectoryTree("user_data\\rec9"));
@@ -214,7 +214,7 @@ class ReplayFiles : public ::testing::Test {
     m_kept = g_ReplayPlayback;
   }
   void TearDown() override {
-    g_nDataVersion = kCurrentDataVersion;
+    g_nDataVersion = DATA_VERSION;
     g_ReplayPlayback = m_kept;
   }
   std::string Report() { return ReadText(folder.File("Report_Game.txt")); }
@@ -256,7 +256,7 @@ TEST_F(ReplayFiles, AFileRoundTripsByteForByteAndHoldsAStageBodyFirst) {
 
   DataFile part = DataFile::ForWriting("");
   stage.WriteReplayPart(part, snapshot);
-  ASSERT_EQ(bytes.substr(0, 4), Le32(kCurrentDataVersion));
+  ASSERT_EQ(bytes.substr(0, 4), Le32(DATA_VERSION));
   EXPECT_EQ(bytes.substr(4, part.Bytes().size()), part.Bytes());
   EXPECT_EQ(part.Bytes().substr(part.Bytes().size() - 4), Le32(kStageTrailer));
   EXPECT_NE(bytes.substr(bytes.size() - 4), Le32(kStageTrailer));
@@ -273,7 +273,7 @@ TEST_F(ReplayFiles, AFileRoundTripsByteForByteAndHoldsAStageBodyFirst) {
   EXPECT_TRUE(in.snapshot.vecBlocks.empty() && in.snapshot.vecPaletteBlocks.empty());
   EXPECT_EQ(in.snapshot.vecTexts.size(), 1u);
   EXPECT_EQ(in.progress.nTotalScore, 1234);
-  EXPECT_EQ(ReplayDataVersion(), kCurrentDataVersion);
+  EXPECT_EQ(ReplayDataVersion(), DATA_VERSION);
 
   ASSERT_EQ(SaveReplayFile(in.log, "user_data\\rec9\\b.rec9_815", in.stage, in.snapshot, in.progress), 1);
   EXPECT_EQ(ReadText(folder.File("user_data/rec9/b.rec9_815")), bytes);
@@ -286,13 +286,13 @@ TEST_F(ReplayFiles, RestartsAreBuiltFromMemoryEvenWhenTheFileIsGone) {
   ASSERT_TRUE(DeleteFileA("user_data\\rec9\\a.rec9_815"));
   const std::vector<tReplayWords> first = PlayAll(in.log);
   in.stage.vecBlocks.clear();
-  in.stage.strStageFileName = "kept";
+  in.stage.g_StageFileName = "kept";
   in.progress.nTotalScore = 1;
 
   ASSERT_EQ(RebuildReplayFromMemory(in.log, in.stage, in.progress), 1);
   EXPECT_EQ(PlayAll(in.log), first);
   EXPECT_EQ(in.stage.vecBlocks.size(), 1u);
-  EXPECT_EQ(in.stage.strStageFileName, "kept");
+  EXPECT_EQ(in.stage.g_StageFileName, "kept");
   EXPECT_EQ(in.progress.nTotalScore, 1234);
 }
 
@@ -300,7 +300,7 @@ TEST_F(ReplayFiles, AVersion200FileReadsItsProgressAndKeepsItsVersion) {
   UseOldLayoutStage();
   g_nDataVersion = 200;
   ASSERT_EQ(SaveReplayFile(log, "user_data\\rec9\\old.rec9_200", stage, snapshot, progress), 1);
-  g_nDataVersion = kCurrentDataVersion;
+  g_nDataVersion = DATA_VERSION;
   Loaded in;
   ASSERT_EQ(Load(in, "user_data\\rec9\\old.rec9_200"), 1);
   EXPECT_EQ(ReplayDataVersion(), 200);
@@ -319,7 +319,7 @@ TEST_F(ReplayFiles, AVersion172FileHasNoTrailerAndPlaysWithNewGameProgress) {
   cSaveData stale;
   stale.nTotalScore = 999;
   const std::string file = Le32(172) + body + Written(log) + Written(stale);
-  g_nDataVersion = kCurrentDataVersion;
+  g_nDataVersion = DATA_VERSION;
   WriteText(folder.File("user_data/rec9/old.rec9_172"), file);
 
   Loaded in;
@@ -359,7 +359,7 @@ TEST_F(ReplayFiles, BrokenOrNewerFilesFailWithEverythingUnchanged) {
       {"a word count beyond the file", huge, false},
       {"a negative word count", negative, false},
       {"ends inside the stage", good.substr(0, 40), false},
-      {"newer", Le32(kCurrentDataVersion + 1) + good.substr(4), true},
+      {"newer", Le32(DATA_VERSION + 1) + good.substr(4), true},
   };
   for (const auto& c : cases) {
     WriteText(folder.File("user_data/rec9/bad.rec9_815"), c.bytes);
@@ -406,7 +406,7 @@ SaveTime FixedTime() {
 class ReplayNames : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_nDataVersion = kCurrentDataVersion;
+    g_nDataVersion = DATA_VERSION;
     SetLocalTimeForTesting(FixedTime);
     ASSERT_TRUE(CreateDirectoryTree("user_data\\rec9"));
   }

@@ -99,7 +99,7 @@ std::string FileBody(const std::string& path) { return ReadText(path).substr(4);
 class SaveDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_nDataVersion = kCurrentDataVersion;
+    g_nDataVersion = DATA_VERSION;
     for (const char* f : {"user_data\\story", "user_data\\challenge"})
       ASSERT_TRUE(CreateDirectoryTree(f));
     m_map = g_WorldMap;
@@ -118,7 +118,7 @@ class SaveDataTest : public ::testing::Test {
     g_SaveData.ResetForNewGame();
   }
   void TearDown() override {
-    g_nDataVersion = kCurrentDataVersion;
+    g_nDataVersion = DATA_VERSION;
     SetLocalTimeForTesting(nullptr);
     g_WorldMap = m_map;
     g_SystemData = m_system;
@@ -128,7 +128,7 @@ class SaveDataTest : public ::testing::Test {
   void WriteAtVersion(cSaveData& s, std::int32_t version, const std::string& path) {
     g_nDataVersion = version;
     const bool ok = s.SaveToFile(path);
-    g_nDataVersion = kCurrentDataVersion;
+    g_nDataVersion = DATA_VERSION;
     ASSERT_TRUE(ok);
   }
   ScopedGameFolder folder;
@@ -139,7 +139,7 @@ class SaveDataTest : public ::testing::Test {
 TEST_F(SaveDataTest, ASlotFileRoundTripsByteForByte) {
   g_SaveData = MakeFilledSave();
   int marker = 0;
-  g_SaveData.pStageLink = reinterpret_cast<const cStageLink*>(&marker);
+  g_SaveData.nStageLink = reinterpret_cast<const cStageLink*>(&marker);
   ASSERT_TRUE(g_SaveData.SaveStorySlot(9));
 
   const std::string path = folder.File("user_data/story/Story10.dat");
@@ -156,7 +156,7 @@ TEST_F(SaveDataTest, ASlotFileRoundTripsByteForByte) {
 
   g_SaveData.ResetForNewGame();
   ASSERT_EQ(g_SaveData.LoadStorySlot(9), 1);
-  EXPECT_EQ(g_SaveData.pStageLink, nullptr);
+  EXPECT_EQ(g_SaveData.nStageLink, nullptr);
   EXPECT_EQ(g_SaveData.vecCommonVars.size(), 1001u);
   EXPECT_EQ(g_SaveData.vecSavedCharas[0].chara.nMaxHP, 40);
   EXPECT_EQ(g_SaveData.FindStageClear("dir\\Stage_c001_2."), 800);
@@ -268,7 +268,7 @@ TEST_F(SaveDataTest, ABrokenOrNewerFileFailsAndTheGameInPlayStays) {
   const std::int32_t huge = 0x7FFFFFFF;
   std::memcpy(hugeCount.data() + varsCount, &huge, 4);
   std::string newer = good;
-  const std::int32_t next = kCurrentDataVersion + 1;
+  const std::int32_t next = DATA_VERSION + 1;
   std::memcpy(newer.data(), &next, 4);
   const std::vector<Case> cases = {
       {"cut in the record part", good.substr(0, 40)},
@@ -332,7 +332,7 @@ TEST_F(SaveDataTest, ScanningShowsReadableSlotsWithTheirDates) {
   for (int slot : {0, 9, 98}) ASSERT_TRUE(s.SaveStorySlot(slot));
   const std::string good = ReadText(folder.File("user_data/story/Story01.dat"));
   std::string newer = good;
-  const std::int32_t next = kCurrentDataVersion + 1;
+  const std::int32_t next = DATA_VERSION + 1;
   std::memcpy(newer.data(), &next, 4);
   WriteText(folder.File("user_data/story/Story06.dat"), newer);
   // Cut after the record part: it opens, but has no date of its own.
@@ -376,7 +376,7 @@ TEST_F(SaveDataTest, SlotNumbersFromFilesStayInTheSlotRange) {
   for (std::int32_t stored : {99, -2, 0x7FFFFFFF}) {
     SCOPED_TRACE(stored);
     cSaveData s = MakeFilledSave();
-    WriteAtVersion(s, kCurrentDataVersion, "user_data\\story\\Story01.dat");
+    WriteAtVersion(s, DATA_VERSION, "user_data\\story\\Story01.dat");
     std::string bytes = ReadText(folder.File("user_data/story/Story01.dat"));
     std::memcpy(bytes.data() + 4 + 4 + 27 * 4, &stored, 4);  // field 28
     WriteText(folder.File("user_data/story/Story01.dat"), bytes);

@@ -78,7 +78,7 @@ void Settle(std::vector<T>& records, std::int32_t version) {
 // current version: field bytes counted on from `seed`, strings with a CR.
 void Fill(cDataRecord& r, std::int32_t version, int seed) {
   int n = seed;
-  for (const std::int32_t v : {version, kCurrentDataVersion}) {
+  for (const std::int32_t v : {version, DATA_VERSION}) {
     r.RegisterFields(v);
     for (const cFieldDesc& d : r.FieldDescs()) {
       auto* bytes = static_cast<unsigned char*>(d.pointer);
@@ -91,7 +91,7 @@ void Fill(cDataRecord& r, std::int32_t version, int seed) {
 // What the record holds in those members, read through its own registration.
 std::string Content(cDataRecord& r, std::int32_t version) {
   std::string out;
-  for (const std::int32_t v : {version, kCurrentDataVersion}) {
+  for (const std::int32_t v : {version, DATA_VERSION}) {
     r.RegisterFields(v);
     for (const cFieldDesc& d : r.FieldDescs()) out.append(static_cast<const char*>(d.pointer), BytesOf(d));
     for (const cStringDesc& d : r.StringDescs()) out += *d.pointer + '|';
@@ -226,11 +226,11 @@ template <class T>
 class SharedLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_nDataVersion = kCurrentDataVersion;
+    g_nDataVersion = DATA_VERSION;
     g_bStripCR = 1;
   }
   void TearDown() override {
-    g_nDataVersion = kCurrentDataVersion;
+    g_nDataVersion = DATA_VERSION;
     g_bStripCR = 1;
   }
   ScopedGameFolder folder;  // a file that claims too many fields is logged
@@ -242,7 +242,7 @@ TYPED_TEST(SharedLayoutTest, TheSharedLayoutIsWhatEachRecordRegistersInEveryVers
   std::vector<TypeParam> settle(2);
   TypeParam local;
   const auto heap = std::make_unique<TypeParam>();
-  for (std::int32_t v = 0; v <= kCurrentDataVersion; ++v) {
+  for (std::int32_t v = 0; v <= DATA_VERSION; ++v) {
     SCOPED_TRACE(v);
     Settle(settle, v);
     for (TypeParam* r : {&local, heap.get()}) {
@@ -260,7 +260,7 @@ TYPED_TEST(SharedLayoutTest, ReadingThroughTheSharedLayoutGivesWhatTheRecordsOwn
   std::vector<TypeParam> settle(2);
   TypeParam shared, own, source;
   own.KeepOwnLayout();
-  for (std::int32_t v = 0; v <= kCurrentDataVersion; ++v) {
+  for (std::int32_t v = 0; v <= DATA_VERSION; ++v) {
     Settle(settle, v);
     for (const ReadCase& c : kReadCases) {
       SCOPED_TRACE(::testing::Message() << "version " << v << ", " << c.name);
@@ -278,7 +278,7 @@ TYPED_TEST(SharedLayoutTest, WritingClearingCopyingAndStrippingGiveWhatTheRecord
   TypeParam shared, own, sharedCopy, ownCopy;
   own.KeepOwnLayout();
   ownCopy.KeepOwnLayout();
-  for (std::int32_t v = 0; v <= kCurrentDataVersion; ++v) {
+  for (std::int32_t v = 0; v <= DATA_VERSION; ++v) {
     SCOPED_TRACE(v);
     g_nDataVersion = v;  // every operation but reading works in the version written
     Settle(settle, v);
@@ -302,20 +302,20 @@ TYPED_TEST(SharedLayoutTest, WritingClearingCopyingAndStrippingGiveWhatTheRecord
 
 TYPED_TEST(SharedLayoutTest, RecordsOfATypeNeverChangeEachOtherThroughIt) {
   std::vector<TypeParam> settle(2);
-  Settle(settle, kCurrentDataVersion);
+  Settle(settle, DATA_VERSION);
   TypeParam original, source;
-  Fill(original, kCurrentDataVersion, 5);
-  const std::string before = Content(original, kCurrentDataVersion);
+  Fill(original, DATA_VERSION, 5);
+  const std::string before = Content(original, DATA_VERSION);
   TypeParam copied(original);
   TypeParam assigned;
   assigned = original;
-  Fill(source, kCurrentDataVersion, 6);
-  const std::string bytes = RecordBytes(source, kCurrentDataVersion, kReadCases[0]);
+  Fill(source, DATA_VERSION, 6);
+  const std::string bytes = RecordBytes(source, DATA_VERSION, kReadCases[0]);
   g_bStripCR = 0;  // the copy then holds the source's strings as they are
-  ReadInto(copied, bytes, kCurrentDataVersion);
+  ReadInto(copied, bytes, DATA_VERSION);
   assigned.Clear();
-  EXPECT_EQ(Content(original, kCurrentDataVersion), before) << "a read into a copy and a clear of another";
-  EXPECT_EQ(Content(copied, kCurrentDataVersion), Content(source, kCurrentDataVersion));
+  EXPECT_EQ(Content(original, DATA_VERSION), before) << "a read into a copy and a clear of another";
+  EXPECT_EQ(Content(copied, DATA_VERSION), Content(source, DATA_VERSION));
   for (const cFieldDesc& d : copied.FieldDescs()) EXPECT_EQ(d.owner, &copied);
   for (const cFieldDesc& d : assigned.FieldDescs()) EXPECT_EQ(d.owner, &assigned);
 }
@@ -363,7 +363,7 @@ TEST_F(OwnLayoutTest, ARegistrationThatAsksForItsOwnLayoutIsMadeByEveryRecord) {
   EXPECT_EQ(two.anValues[2], 0);
   std::vector<cFieldDesc> fields;
   std::vector<cStringDesc> strings;
-  EXPECT_FALSE(two.SharedDescs(kCurrentDataVersion, fields, strings));
+  EXPECT_FALSE(two.SharedDescs(DATA_VERSION, fields, strings));
 }
 
 // As CountedRecord, without asking: the second record tells.
@@ -413,7 +413,7 @@ TEST_F(OwnLayoutTest, AFieldOutsideTheRecordIsFoundByTheSecondRecordAndNeverShar
   EXPECT_EQ(records[3]->strName, "n");
   std::vector<cFieldDesc> fields;
   std::vector<cStringDesc> strings;
-  EXPECT_FALSE(records[3]->SharedDescs(kCurrentDataVersion, fields, strings));
+  EXPECT_FALSE(records[3]->SharedDescs(DATA_VERSION, fields, strings));
 }
 
 // A type of its own, so that no other test has settled its layout.
@@ -463,7 +463,7 @@ std::string RacedBytes(int i, std::int32_t version) {
 }
 
 // Both threads read both versions, so they race for both layouts.
-std::int32_t RacedVersion(int i) { return i % 2 ? 400 : kCurrentDataVersion; }
+std::int32_t RacedVersion(int i) { return i % 2 ? 400 : DATA_VERSION; }
 
 TEST_F(OwnLayoutTest, ThreadsReadingAtOnceEachGetTheirOwnValues) {
   constexpr int kRecords = 2000;
@@ -523,7 +523,7 @@ TEST_F(OwnLayoutTest, RecordsOfTwoTypesReadInTurnEachUseTheirOwnLayout) {
   std::vector<OtherTurnRecord> others(kRecords);
   for (int i = 0; i < kRecords; ++i) {
     // Versions change every second record of each type.
-    const std::int32_t version = (i / 2) % 2 ? 400 : kCurrentDataVersion;
+    const std::int32_t version = (i / 2) % 2 ? 400 : DATA_VERSION;
     DataFile turn = DataFile::ForReading(RacedBytes(i, version), version);
     turns[static_cast<std::size_t>(i)].Read(turn);
     EXPECT_FALSE(turn.IsBroken()) << i;
@@ -536,7 +536,7 @@ TEST_F(OwnLayoutTest, RecordsOfTwoTypesReadInTurnEachUseTheirOwnLayout) {
     EXPECT_FALSE(other.IsBroken()) << i;
   }
   for (int i = 0; i < kRecords; ++i) {
-    const std::int32_t version = (i / 2) % 2 ? 400 : kCurrentDataVersion;
+    const std::int32_t version = (i / 2) % 2 ? 400 : DATA_VERSION;
     const TurnRecord& t = turns[static_cast<std::size_t>(i)];
     EXPECT_EQ(t.nValue, i);
     EXPECT_EQ(t.wSmall, version >= 500 ? i % 1000 : 0) << i;
@@ -580,7 +580,7 @@ TEST_F(OwnLayoutTest, TwoStagesReadOnTwoThreadsAtOnceAreThoseReadOnOne) {
   for (int t = 0; t < 2; ++t) {
     SCOPED_TRACE(t);
     cStage alone;
-    ASSERT_TRUE(ReadAll(alone, bytes[t], kCurrentDataVersion));
+    ASSERT_TRUE(ReadAll(alone, bytes[t], DATA_VERSION));
     ASSERT_TRUE(sound[t]);
     EXPECT_EQ(Written(threaded[t]), Written(alone));
     EXPECT_EQ(Written(threaded[t]), bytes[t]);

@@ -177,7 +177,7 @@ TEST(SmallByteListTest, ALongFlagListIsWrittenBackWhole) {
   block.vecInheritFlags.assign(cBlockData::kGroupCount + 30, 1);
   block.vecInheritFlags[40] = 0;
   cBlockData again;
-  ASSERT_TRUE(ReadAll(again, Written(block), kCurrentDataVersion));
+  ASSERT_TRUE(ReadAll(again, Written(block), DATA_VERSION));
   EXPECT_TRUE(again.vecInheritFlags == block.vecInheritFlags) << Show(again.vecInheritFlags);
   EXPECT_EQ(Written(again), Written(block));
 }

@@ -34,7 +34,7 @@ cStage HeroStage(std::int32_t width = 30) {
 }
 
 std::string StageFileWith(const std::vector<tStageSetting>& settings) {
-  return Le32(kCurrentDataVersion) + StageBytesWith(HeroStage(), settings);
+  return Le32(DATA_VERSION) + StageBytesWith(HeroStage(), settings);
 }
 
 class StageBounds : public StageFileFixture {

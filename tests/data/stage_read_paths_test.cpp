@@ -184,13 +184,13 @@ std::string PlacedBlockBytes(cStage& stage) {
 using StageReadPathsTest = StageFileFixture;
 
 TEST_F(StageReadPathsTest, EveryVersionAndLayoutLoadsAsTheGeneralReadLoadsIt) {
-  const std::int32_t versions[] = {60, 124, 125, 172, 173, 200, 218, 219, 753, 754, 765, 766, 814, kCurrentDataVersion};
+  const std::int32_t versions[] = {60, 124, 125, 172, 173, 200, 218, 219, 753, 754, 765, 766, 814, DATA_VERSION};
   for (std::size_t items : {1, 2, 4}) {
     for (std::int32_t v : versions) {
       SCOPED_TRACE("version " + std::to_string(v) + ", item palette " + std::to_string(items));
       cStage stage = VariedStage(items);
       // Characters of old files lay out otherwise than the writer writes them.
-      if (v != kCurrentDataVersion) {
+      if (v != DATA_VERSION) {
         stage.vecPaletteCharas.clear();
         stage.vecCharas.clear();
       }
@@ -199,13 +199,13 @@ TEST_F(StageReadPathsTest, EveryVersionAndLayoutLoadsAsTheGeneralReadLoadsIt) {
   }
   // Carriage returns are kept where strings keep them.
   g_bStripCR = 0;
-  ExpectSameRead(FileOfVersion(VariedStage(1), kCurrentDataVersion), true);
+  ExpectSameRead(FileOfVersion(VariedStage(1), DATA_VERSION), true);
   g_bStripCR = 1;
 }
 
 TEST_F(StageReadPathsTest, PlainBlocksReadAsTheFileHoldsThem) {
   // The paths agreeing is not enough: what they read is the file's.
-  const std::string file = FileOfVersion(VariedStage(1), kCurrentDataVersion);
+  const std::string file = FileOfVersion(VariedStage(1), DATA_VERSION);
   DataFile f = DataFile::ForReading(file.substr(4));
   cStage loaded;
   loaded.Read(f);
@@ -238,7 +238,7 @@ TEST_F(StageReadPathsTest, PlainBlocksReadAsTheFileHoldsThem) {
 TEST_F(StageReadPathsTest, BrokenAndChangedBlockListsReadAlikeOnBothPaths) {
   cStage stage = VariedStage(2);
   stage.vecBlocks.resize(6);  // the plain ones and the first templates
-  const std::string file = FileOfVersion(stage, kCurrentDataVersion);
+  const std::string file = FileOfVersion(stage, DATA_VERSION);
   const std::string blocks = PlacedBlockBytes(stage);
   const std::size_t at = file.find(blocks);
   ASSERT_NE(at, std::string::npos);

@@ -60,7 +60,7 @@ cStage MakePlayableStage(std::int32_t width = 30, std::int8_t heroOperator = 0) 
   return s;
 }
 
-std::string StageFile(cStage stage) { return Le32(kCurrentDataVersion) + Written(stage); }
+std::string StageFile(cStage stage) { return Le32(DATA_VERSION) + Written(stage); }
 
 // Where the ranking-flag count of StageFile(stage) is: after the version
 // and the settings record.
@@ -170,7 +170,7 @@ TEST_F(StageFileTest, WrittenStageReadsBackToTheSameBytes) {
   cStage original = MakePlayableStage();
   const std::string bytes = Written(original);
   cStage read;
-  ASSERT_TRUE(ReadAll(read, bytes, kCurrentDataVersion));
+  ASSERT_TRUE(ReadAll(read, bytes, DATA_VERSION));
   EXPECT_EQ(Written(read), bytes);
   EXPECT_EQ(read.vecBlocks.at(0).nColumn, 2);
   EXPECT_EQ(read.vecCharas.at(0).strName, "hero");
@@ -184,7 +184,7 @@ TEST_F(StageFileTest, WrittenStageReadsBackToTheSameBytes) {
   cStage fresh;
   const std::string freshBytes = Written(fresh);
   cStage freshRead;
-  ASSERT_TRUE(ReadAll(freshRead, freshBytes, kCurrentDataVersion));
+  ASSERT_TRUE(ReadAll(freshRead, freshBytes, DATA_VERSION));
   EXPECT_EQ(Written(freshRead), freshBytes);
   EXPECT_EQ(freshRead.vecRankFlags, (std::vector<std::int32_t>(5, 1)));
   ASSERT_EQ(freshRead.vecBgLayers.size(), 1u);
@@ -204,7 +204,7 @@ TEST_F(StageFileTest, WordBeforeEachPlacedRecordIsZeroAndAnyValueIsAccepted) {
   std::string changed = bytes;
   changed.replace(at + 4, 4, Le32(77));
   cStage read;
-  ASSERT_TRUE(ReadAll(read, changed, kCurrentDataVersion));
+  ASSERT_TRUE(ReadAll(read, changed, DATA_VERSION));
   EXPECT_EQ(Written(read), bytes);
 }
 
@@ -221,7 +221,7 @@ TEST_F(StageFileTest, PaletteEntryZeroIsTheEmptyDefinitionAndListsHoldTwo) {
   bytes.replace(at, two.size(), Le32(1) + zero);
 
   cStage read;
-  ASSERT_TRUE(ReadAll(read, bytes, kCurrentDataVersion));
+  ASSERT_TRUE(ReadAll(read, bytes, DATA_VERSION));
   ASSERT_EQ(read.vecPaletteBlocks.size(), 2u);
   EXPECT_EQ(read.vecPaletteBlocks[0].nGraphic, 0);
   EXPECT_EQ(read.vecPaletteBlocks[0].strName, "");
@@ -440,7 +440,7 @@ TEST_F(StageFileTest, ReplayPartTakesSettingsFromTheSourceAndLeavesThisStage) {
   EXPECT_EQ(play.nLimitRight, 500);
 
   cStage read;
-  ASSERT_TRUE(ReadAll(read, file.Bytes(), kCurrentDataVersion));
+  ASSERT_TRUE(ReadAll(read, file.Bytes(), DATA_VERSION));
   EXPECT_EQ(read.nWidth, 60);
   EXPECT_EQ(read.vecBgLayers.size(), 3u);
   EXPECT_EQ(read.vecRankFlags, source.vecRankFlags);
@@ -505,7 +505,7 @@ TEST_F(LoadForPlayTest, LoadsOnItsThreadWhileTheCallerServesASend) {
   EXPECT_NE(m_loaderThread, GetCurrentThreadId());
   EXPECT_EQ(g_Stage.nWidth, 33);
   EXPECT_EQ(g_Stage.bLoaded, 1);
-  EXPECT_EQ(g_Stage.strStageFileName, "s.lvl9");
+  EXPECT_EQ(g_Stage.g_StageFileName, "s.lvl9");
   EXPECT_EQ(g_Stage.bResolveNewest, 0);
   EXPECT_EQ(g_Stage.vecCharas.size(), 1u);
   // The snapshot holds the settings as loaded and no definitions.
@@ -545,7 +545,7 @@ TEST_F(LoadForPlayTest, FailuresLeaveTheLiveStageAsItWas) {
   std::string cut = StageFile(MakePlayableStage(50));
   cut.pop_back();
   std::string newer = StageFile(MakePlayableStage(50));
-  newer.replace(0, 4, Le32(kCurrentDataVersion + 1));
+  newer.replace(0, 4, Le32(DATA_VERSION + 1));
   cStage counted = MakePlayableStage(50);
   std::string badCount = StageFile(counted);
   badCount.replace(RankCountOffset(counted), 4, Le32(-1));
@@ -598,7 +598,7 @@ TEST_F(LoadForPlayTest, ResolveNewestOpensTheHighestNumberedFile) {
   WriteText(folder.File("s.lvl9_815"), StageFile(MakePlayableStage(81)));
   ASSERT_TRUE(LoadStageForPlay("s.lvl9", true, nullptr));
   EXPECT_EQ(g_Stage.nWidth, 81);
-  EXPECT_EQ(g_Stage.strStageFileName, "s.lvl9_815");
+  EXPECT_EQ(g_Stage.g_StageFileName, "s.lvl9_815");
   EXPECT_EQ(g_Stage.bResolveNewest, 1);
 
   const std::string before = Report();

@@ -56,7 +56,7 @@ struct OldItem {
 // A System.dat as an older (or the current) program wrote it. Lists that
 // the version does not store are left out, whatever they hold here.
 struct OldFile {
-  std::int32_t version = kCurrentDataVersion;
+  std::int32_t version = DATA_VERSION;
   // Every scalar the version holds takes this value; nullopt writes a
   // field count of 0 (a file with fewer fields than registered).
   std::optional<std::int32_t> fill = 0;
@@ -259,7 +259,7 @@ TEST(SystemDataDefaults, ValuesOfANewProject) {
 
 class SystemDataFiles : public ::testing::Test {
  protected:
-  void SetUp() override { g_nDataVersion = kCurrentDataVersion; }
+  void SetUp() override { g_nDataVersion = DATA_VERSION; }
   ScopedGameFolder folder;
 };
 

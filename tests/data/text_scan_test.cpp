@@ -97,7 +97,7 @@ TEST(TextScanTest, EveryStringOfARecordLosesItsCRsWhetherTheFileGaveItOrNot) {
       TwoStrings r;
       r.strFirst = c.first;
       r.strSecond = c.second;
-      ASSERT_TRUE(ReadAll(r, b.s, kCurrentDataVersion)) << c.name;
+      ASSERT_TRUE(ReadAll(r, b.s, DATA_VERSION)) << c.name;
       if (strip) {
         EXPECT_EQ(r.strFirst, c.firstAfter) << c.name;
         EXPECT_EQ(r.strSecond, c.secondAfter) << c.name;

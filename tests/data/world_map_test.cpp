@@ -58,7 +58,7 @@ std::string Kind(std::int32_t t1, std::int32_t impassable, std::int32_t chip) {
 class WorldMapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_nDataVersion = kCurrentDataVersion;
+    g_nDataVersion = DATA_VERSION;
     ASSERT_TRUE(ReportOpen("Report_Game.txt"));
   }
   // Writes `body` after the version word and loads it into `map`.

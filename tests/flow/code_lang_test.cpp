@@ -67,8 +67,8 @@ class CodeLangTest : public FlowFixture {
     world.m_StageVars.assign(World::kStageVars, 0);
     records.save.nLives = 3;
     records.save.nTotalScore = 0;
-    world.m_bNoTimeLimit = 0;
-    world.m_nTimeLeft = 100;
+    world.bNoTimeLimit = 0;
+    world.nTimeLeft = 100;
     records.stage.bAutoScrollX = records.stage.bAutoScrollY = 1;
     records.stage.nAutoScrollSpeedX = records.stage.nAutoScrollSpeedY = 0;
     maskScreens.nMaskRebuilds = 0;
@@ -340,7 +340,7 @@ TEST_F(CodeLangTest, EveryGameValueReadsAndWritesClampedIntoItsRange) {
     std::int32_t* place;
     std::int32_t sample, lo, hi;
   } const cases[] = {
-      {"time", &world.m_nTimeLeft, 321, 0, 999},
+      {"time", &world.nTimeLeft, 321, 0, 999},
       {"scrlx", &records.stage.nAutoScrollSpeedX, -30, -480, 480},
       {"scrly", &records.stage.nAutoScrollSpeedY, 45, -480, 480},
       {"score", &records.save.nTotalScore, 123456, 0, 999999},
@@ -363,12 +363,12 @@ TEST_F(CodeLangTest, EveryGameValueReadsAndWritesClampedIntoItsRange) {
 }
 
 TEST_F(CodeLangTest, TimeIsTheRawCounterAndInfiniteLivesStayInfinite) {
-  world.m_bNoTimeLimit = 1;
-  world.m_nTimeLeft = 999;
+  world.bNoTimeLimit = 1;
+  world.nTimeLeft = 999;
   EXPECT_EQ(Exec("my.v1 = time"), 1);
   EXPECT_EQ(V(1), 999);
   EXPECT_EQ(Exec("time = 50"), 1);
-  EXPECT_EQ(world.m_nTimeLeft, 50);
+  EXPECT_EQ(world.nTimeLeft, 50);
 
   records.save.nLives = 999999;
   EXPECT_EQ(Exec("my.v1 = life"), 1);
@@ -383,17 +383,17 @@ TEST_F(CodeLangTest, ScrollSpeedsRearmTheAutoScrollOfTheirAxis) {
   records.stage.bAutoScrollY = 0;
   EXPECT_EQ(Exec("scrlx = 1000"), 1);
   EXPECT_EQ(records.stage.nAutoScrollSpeedX, 480);
-  EXPECT_EQ(world.m_ScrollX.bAuto, 1);
-  EXPECT_DOUBLE_EQ(world.m_ScrollX.dSpeed, 480 * 0.1 / kSubSteps);
-  world.m_ScrollY.dSpeed = 3;
+  EXPECT_EQ(world.ScrollX.bAuto, 1);
+  EXPECT_DOUBLE_EQ(world.ScrollX.dSpeed, 480 * 0.1 / kSubSteps);
+  world.ScrollY.dSpeed = 3;
   EXPECT_EQ(Exec("scrly = -20"), 1);
   EXPECT_EQ(records.stage.nAutoScrollSpeedY, -20);
-  EXPECT_EQ(world.m_ScrollY.bAuto, 0) << "the stage's own flag for the axis is off";
-  EXPECT_EQ(world.m_ScrollY.dSpeed, 0);
+  EXPECT_EQ(world.ScrollY.bAuto, 0) << "the stage's own flag for the axis is off";
+  EXPECT_EQ(world.ScrollY.dSpeed, 0);
   // Only a store rearms it.
-  world.m_ScrollX.dSpeed = 9;
+  world.ScrollX.dSpeed = 9;
   EXPECT_EQ(Exec("my.v1 = scrlx"), 1);
-  EXPECT_EQ(world.m_ScrollX.dSpeed, 9);
+  EXPECT_EQ(world.ScrollX.dSpeed, 9);
 }
 
 // ---- side effects ----

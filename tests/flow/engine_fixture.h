@@ -114,7 +114,7 @@ class EngineTest : public ::testing::Test, public StageRecords {
     for (int i = 0; i < n; ++i) Step();
   }
 
-  cChara& Actor() { return world.m_CharaList.front(); }
+  cChara& Actor() { return world.CharaList.front(); }
   cPlayer& Hero() { return world.Hero(); }
   std::int32_t Var(cCharaBase& c, int n) { return c.m_CharaVars.at(static_cast<std::size_t>(n)); }
 };

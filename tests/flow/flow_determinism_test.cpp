@@ -106,7 +106,7 @@ struct EngineRun : StageRecords {
     Install(world.m_Sources);
     world.m_Services = WorldServices{&WorldServices::NoFlow(), &screens, &sound};
     engine = std::make_unique<FlowEngine>(world, FlowSwitches{});
-    world.m_nRandomSeed = 4321;
+    world.m_nSeed = 4321;
     world.SetStage(0, 1);
   }
 

@@ -42,7 +42,7 @@ class FlowFixture : public ::testing::Test, public WorldFixture {
     world.m_Services.pScreens = &maskScreens;
     records.stage.SetGameSpeed(kSubSteps);
     world.SetupMotion(records.stage);
-    world.m_Players.emplace_back();
+    world.Players.emplace_back();
     world.Hero().nCtrl = 0;
     Init(self, Def());
     Init(target, Def());

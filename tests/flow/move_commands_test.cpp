@@ -75,7 +75,7 @@ class MoveTest : public FlowFixture {
     o.nLevel = kSubSteps;
     EXPECT_TRUE(BuildGridStage(records.stage, rows, o, &error)) << error;
     Load(records.stage);
-    world.m_ScrollX.dPos = world.m_ScrollY.dPos = 320;
+    world.ScrollX.dPos = world.ScrollY.dPos = 320;
     for (cCharaBase* c : {&self, &target}) {
       c->geom.nRectW = c->geom.nRectH = 32;
       c->nHitW = c->nHitH = 32;
@@ -258,7 +258,7 @@ TEST_F(MoveTest, TargetPointInEachCoordinateModeEndsOnArrival) {
   // Self's centre is (400, 400) in the world; each case's target lies
   // (96, 128) from it (160 dots at 10 dots a sub-step: 16 sub-steps).
   self.m_dStartX = self.m_dStartY = 336;
-  world.m_ScrollX.dPos = 352;  // screen (32, 64): mode 3 differs from mode 2
+  world.ScrollX.dPos = 352;  // screen (32, 64): mode 3 differs from mode 2
   Place(self, 384, 384);
   const TargetCase cases[] = {
       {"from the placement point", 0, 5, 6, 0, 0, false, 0, 6, 8, 16},
@@ -388,12 +388,12 @@ TEST_F(MoveTest, GroundTurnWalksTurnsAtLedgesAndOnRequest) {
       {"carrier moved along the old facing: once", true, true, 20, 0, true, -3, 0, 1 - 3, true},
       {"knocked back: walks on, no turn", false, true, 20, 0, true, kNoCarrier, 2, -1, false},
   };
-  cChara& carrier = world.m_CharaList.emplace_back();
+  cChara& carrier = world.CharaList.emplace_back();
   carrier.nKey = 77;
   for (const GroundCase& c : cases) {
     g_SystemData.bCompat805 = c.ignoreSignSwitch;
     Load(records.stage);
-    world.m_ScrollX.dPos = world.m_ScrollY.dPos = 320;
+    world.ScrollX.dPos = world.ScrollY.dPos = 320;
     // Feet on row 20's top, probes on columns 15 and 16.
     Place(self, 15 * 32 + 16, 20 * 32 - 32);
     if (c.groundLeft) Ground(15, 20);
@@ -613,10 +613,10 @@ TEST_F(MoveTest, AvoidingScreenOutPushesBackFromTheNamedEdges) {
   for (const AvoidCase& c : cases) {
     Fly(self);
     self.bFacingRight = c.faceRight;
-    world.m_ScrollX.dSpeed = c.scrollX;
-    world.m_ScrollX.bAtLimit = 0;
-    world.m_ScrollX.nExtent = 640 + 3200;
-    world.m_ScrollY.nExtent = 480 + 3200;
+    world.ScrollX.dSpeed = c.scrollX;
+    world.ScrollX.bAtLimit = 0;
+    world.ScrollX.nExtent = 640 + 3200;
+    world.ScrollY.nExtent = 480 + 3200;
     Install(MoveCmd(kAvoid, 10, [&](cEdMove& m) {
       m.nDirection = static_cast<std::int8_t>(c.option);
       m.nSpeed = 20;
@@ -628,7 +628,7 @@ TEST_F(MoveTest, AvoidingScreenOutPushesBackFromTheNamedEdges) {
     EXPECT_DOUBLE_EQ(self.dVX, c.vx) << c.name;
     EXPECT_DOUBLE_EQ(self.dVY, c.vy) << c.name;
   }
-  world.m_ScrollX.bAtLimit = 1;
+  world.ScrollX.bAtLimit = 1;
   self.geom.nScrX1 = 606;
   Install(MoveCmd(kAvoid, 10, [](cEdMove& m) {
     m.nDirection = kLeft;

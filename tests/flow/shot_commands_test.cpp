@@ -73,7 +73,7 @@ class ShotCommands : public EngineTest {
     t.vecFrames = std::move(frames);
     database.vecSwordTypes.push_back(std::move(t));
   }
-  const cShot* OnlyShot() const { return world.m_ShotList.size() == 1 ? &world.m_ShotList.front() : nullptr; }
+  const cShot* OnlyShot() const { return world.m_Shots.size() == 1 ? &world.m_Shots.front() : nullptr; }
 };
 
 struct Point {
@@ -116,12 +116,12 @@ TEST_F(ShotCommands, VolleysByFormation) {
     block.nFormRef = static_cast<std::int8_t>(c.ref);
     BuildRunning(BlockCmd(kCmdShot, block, 0), 2);
     Step();
-    ASSERT_EQ(world.m_ShotList.size(), c.first.size());
+    ASSERT_EQ(world.m_Shots.size(), c.first.size());
     std::vector<Point> first;
-    for (const cShot& s : world.m_ShotList) first.push_back({s.dX, s.dY});
+    for (const cShot& s : world.m_Shots) first.push_back({s.dX, s.dY});
     Steps(2);
     std::size_t i = 0;
-    for (const cShot& s : world.m_ShotList) {
+    for (const cShot& s : world.m_Shots) {
       const double a = c.angles[i] * kPi / 180;
       EXPECT_NEAR(first[i].x, c.first[i].x, 0.01) << i;
       EXPECT_NEAR(first[i].y, c.first[i].y, 0.01) << i;
@@ -151,9 +151,9 @@ TEST_F(ShotCommands, RefireEveryTenthOfASecondOverTheBudget) {
     BuildRunning(BlockCmd(kCmdShot, ShotBlock(0, 1, 0), c.tenths), c.subSteps);
     std::vector<int> frames;
     for (int frame = 1; frame <= 80; ++frame) {
-      const std::int32_t before = world.m_nShotSerial;
+      const std::int32_t before = world.m_nNextShotKey;
       Step();
-      for (std::int32_t k = before; k < world.m_nShotSerial; ++k) frames.push_back(frame);
+      for (std::int32_t k = before; k < world.m_nNextShotKey; ++k) frames.push_back(frame);
     }
     EXPECT_EQ(frames, c.frames);
   }
@@ -166,9 +166,9 @@ TEST_F(ShotCommands, ShotFiresAgainWhenItsFlowRunsAgain) {
   Build({Flow(0, {BlockCmd(kCmdShot, ShotBlock(0, 1, 0), 1), Wait(1)})});
   std::vector<int> frames;
   for (int frame = 1; frame <= 40; ++frame) {
-    const std::int32_t before = world.m_nShotSerial;
+    const std::int32_t before = world.m_nNextShotKey;
     Step();
-    if (world.m_nShotSerial != before) frames.push_back(frame);
+    if (world.m_nNextShotKey != before) frames.push_back(frame);
   }
   EXPECT_EQ(frames, (std::vector<int>{1, 13, 25, 37}));
 }
@@ -188,7 +188,7 @@ TEST_F(ShotCommands, ShotAndSwordWithoutABlockDoNothing) {
     exec(*engine, Actor(), run);
     EXPECT_EQ(run.nElapsed, 0);
   }
-  EXPECT_TRUE(world.m_ShotList.empty());
+  EXPECT_TRUE(world.m_Shots.empty());
   EXPECT_TRUE(sound.requests.empty());
 }
 
@@ -218,7 +218,7 @@ TEST_F(ShotCommands, SwordTakesEachFrameSizeForItsLife) {
         EXPECT_EQ(s->bIsShot, 0);
       }
     }
-    EXPECT_EQ(world.m_nShotSerial, 1) << "one sword for the whole command";
+    EXPECT_EQ(world.m_nNextShotKey, 1) << "one sword for the whole command";
     std::vector<std::pair<int, int>> expected(19, {c.w0, c.h0});
     expected.resize(43, {c.w1, c.h1});
     expected.resize(50, {0, 0});
@@ -241,7 +241,7 @@ TEST_F(ShotCommands, SwordIsLinkedToItsOwnerOnceAndHasNoTarget) {
   EXPECT_EQ(std::count(Actor().m_ShotRefs.begin(), Actor().m_ShotRefs.end(), owned), 1);
   EXPECT_TRUE(Hero().m_ShotRefs.empty());
   Steps(30);
-  EXPECT_TRUE(world.m_ShotList.empty());
+  EXPECT_TRUE(world.m_Shots.empty());
   EXPECT_TRUE(Actor().m_ShotRefs.empty()) << "the ended sword unlinks itself";
 }
 
@@ -268,7 +268,7 @@ TEST_F(ShotCommands, SwordTypeFaultsAreReported) {
     block.nMoveType = static_cast<std::int8_t>(c.type);
     BuildRunning(BlockCmd(kCmdSword, block, 3), 1);
     Steps(5);
-    EXPECT_EQ(world.m_nShotSerial, c.swords);
+    EXPECT_EQ(world.m_nNextShotKey, c.swords);
     EXPECT_EQ(ReadText(folder.File("Report_Game.txt")), c.line) << "once, in the first sub-step only";
   }
 }
@@ -362,9 +362,9 @@ TEST_F(ShotCommands, CommandSoundOnAndOffScreen) {
     cFlowCmdRun run;
     run.pCmd = &command;
     sound.requests.clear();
-    const std::int32_t before = world.m_nShotSerial;
+    const std::int32_t before = world.m_nNextShotKey;
     ExecCmdShot(*engine, firer, run);
-    EXPECT_EQ(world.m_nShotSerial, before + 1);
+    EXPECT_EQ(world.m_nNextShotKey, before + 1);
     const std::vector<SoundRequest> heard{{SoundRequest::kDatabase, 5, 0}};
     EXPECT_EQ(sound.requests, c.heard ? heard : std::vector<SoundRequest>{});
   }

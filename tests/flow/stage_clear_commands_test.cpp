@@ -63,9 +63,9 @@ class StageClearTest : public EngineTest {
   // before, so that what the command leaves alone shows.
   void Prepare() {
     save.nStageNo = 3;
-    world.m_nNextStageNo = 77;
-    world.m_strNextStageName = "old.";
-    world.m_nStageEndRequest = 0;
+    world.nNextStageNo = 77;
+    world.strNextStageName = "old.";
+    world.nStageEndRequest = 0;
     save.nMapX = 5;
     save.nMapY = 6;
     save.nMapDirection = 2;
@@ -88,7 +88,7 @@ class StageClearTest : public EngineTest {
     cFlowCmdRun run;
     run.pCmd = &command;
     ExecCommand(*engine, Hero(), run);
-    return world.m_nStageEndRequest;
+    return world.nStageEndRequest;
   }
 };
 
@@ -121,8 +121,8 @@ TEST_F(StageClearTest, EachModeNamesTheNextStage) {
       boxes.shown.clear();
       cFlowCommand command = StageClear({c.mode, 12, 0, 0, 0, 0, 0, 0, 0}, c.text);
       EXPECT_EQ(Run(path, command), 1);
-      EXPECT_EQ(world.m_nNextStageNo, c.next);
-      EXPECT_EQ(world.m_strNextStageName, c.nextName);
+      EXPECT_EQ(world.nNextStageNo, c.next);
+      EXPECT_EQ(world.strNextStageName, c.nextName);
       EXPECT_EQ(command.strText, c.textAfter) << "the record keeps the rewritten path";
       EXPECT_EQ(boxes.shown, c.boxes);
     }
@@ -195,7 +195,7 @@ TEST_F(StageClearTest, AFlowRunningItEndsTheStage) {
     for (; frame < c.endFrame; ++frame) ASSERT_EQ(Step(), kStepGoOn) << "frame " << frame;
     EXPECT_EQ(Step(), kStepStageEnd);
     EXPECT_EQ(ending.nEndStage, 1);
-    EXPECT_EQ(world.m_nNextStageNo, save.nStageNo + 1);
+    EXPECT_EQ(world.nNextStageNo, save.nStageNo + 1);
     world.m_Services.pScreens = &screens;
   }
 }

@@ -105,8 +105,8 @@ class StatusOpsTest : public FlowFixture {
     world.m_StageVars.assign(World::kStageVars, 0);
     records.save.nLives = 3;
     records.save.nTotalScore = 0;
-    world.m_bNoTimeLimit = 0;
-    world.m_nTimeLeft = 100;
+    world.bNoTimeLimit = 0;
+    world.nTimeLeft = 100;
     records.stage.bAutoScrollX = records.stage.bAutoScrollY = 0;
     records.stage.nAutoScrollSpeedX = records.stage.nAutoScrollSpeedY = 0;
     maskScreens.nMaskRebuilds = 0;
@@ -165,8 +165,8 @@ TEST_F(StatusOpsTest, ConditionsCompareTheLeftStatusWithTheRightSide) {
       {"lives", [] {}, Cond().Left(kGame, kGameLives).Is(0, 3), true},
       {"no time limit reads 0",
        [&] {
-         world.m_bNoTimeLimit = 1;
-         world.m_nTimeLeft = 999;
+         world.bNoTimeLimit = 1;
+         world.nTimeLeft = 999;
        },
        Cond().Left(kGame, kGameTime).Is(0, 0), true},
       {"the time left", [] {}, Cond().Left(kGame, kGameTime).Is(0, 100), true},
@@ -298,13 +298,13 @@ TEST_F(StatusOpsTest, OperationsComputeInTheStatusWidthAndRange) {
       {"another owner code", [] {}, Op().Status(6, kStatusHp).Do(kSet, 1), [&] { return self.m_nHp + target.m_nHp; },
        200},
       {"an unknown status", [] {}, Op().Status(kSelf, kCharaStatusCount).Do(kSet, 1), [&] { return self.m_nHp; }, 100},
-      {"time", [] {}, Op().Status(kGame, kGameTime).Do(kAdd, 950), [&] { return world.m_nTimeLeft; }, 999},
+      {"time", [] {}, Op().Status(kGame, kGameTime).Do(kAdd, 950), [&] { return world.nTimeLeft; }, 999},
       {"time without a limit",
        [&] {
-         world.m_bNoTimeLimit = 1;
-         world.m_nTimeLeft = 999;
+         world.bNoTimeLimit = 1;
+         world.nTimeLeft = 999;
        },
-       Op().Status(kGame, kGameTime).Do(kSet, 5), [&] { return world.m_nTimeLeft; }, 999},
+       Op().Status(kGame, kGameTime).Do(kSet, 5), [&] { return world.nTimeLeft; }, 999},
       {"score", [&] { records.save.nTotalScore = 999000; }, Op().Status(kGame, kGameScore).Do(kAdd, 5000),
        [&] { return records.save.nTotalScore; }, 999999},
       {"lives", [] {}, Op().Status(kGame, kGameLives).Do(kAdd, 200), [&] { return records.save.nLives; }, 99},
@@ -398,17 +398,17 @@ TEST_F(StatusOpsTest, ScrollSpeedChangesReArmTheAxis) {
   records.stage.bAutoScrollX = 1;
   Exec(Op().Status(kGame, kGameScrollX).Do(kSet, 100));
   EXPECT_EQ(records.stage.nAutoScrollSpeedX, 100);
-  EXPECT_EQ(world.m_ScrollX.bAuto, 1);
-  EXPECT_DOUBLE_EQ(world.m_ScrollX.dSpeed, 100 * 0.1 / kSubSteps);
+  EXPECT_EQ(world.ScrollX.bAuto, 1);
+  EXPECT_DOUBLE_EQ(world.ScrollX.dSpeed, 100 * 0.1 / kSubSteps);
   Exec(Op().Status(kGame, kGameScrollX).Do(kSet, 50).PercentFlag());
   EXPECT_EQ(records.stage.nAutoScrollSpeedX, 50);
-  EXPECT_DOUBLE_EQ(world.m_ScrollX.dSpeed, 50 * 0.1 / kSubSteps);
+  EXPECT_DOUBLE_EQ(world.ScrollX.dSpeed, 50 * 0.1 / kSubSteps);
   // The vertical axis is off: the new speed is kept but does not scroll.
-  world.m_ScrollY.dSpeed = 1;
+  world.ScrollY.dSpeed = 1;
   Exec(Op().Status(kGame, kGameScrollY).Do(kSub, 1000));
   EXPECT_EQ(records.stage.nAutoScrollSpeedY, -480);
-  EXPECT_EQ(world.m_ScrollY.bAuto, 0);
-  EXPECT_EQ(world.m_ScrollY.dSpeed, 0);
+  EXPECT_EQ(world.ScrollY.bAuto, 0);
+  EXPECT_EQ(world.ScrollY.dSpeed, 0);
 }
 
 TEST_F(StatusOpsTest, TheExecutorRunsTheRunsCommand) {

@@ -426,7 +426,7 @@ TEST_F(SummonTest, ASummonMakesAVolleyAtItsStartAndEveryTenthOfASecond) {
     std::size_t before = 0;
     for (int frame = 1; frame <= 36; ++frame) {
       Step();
-      const std::size_t now = world.m_ItemList.size();
+      const std::size_t now = world.ItemList.size();
       if (now != before) growth.push_back({frame, static_cast<int>(now - before)});
       before = now;
     }
@@ -470,9 +470,9 @@ TEST_F(SummonTest, CharactersComeInOneVolleyWithTheSideAndFacingAsked) {
     Actor().bFacingRight = c.facingRight;
     engine->FireFlowsByTrigger(Actor(), kNoTrigger, nullptr, 0);
     Step();
-    ASSERT_EQ(world.m_CharaList.size(), 4u);
+    ASSERT_EQ(world.CharaList.size(), 4u);
     std::vector<std::array<int, 4>> made;
-    for (auto it = std::next(world.m_CharaList.begin()); it != world.m_CharaList.end(); ++it)
+    for (auto it = std::next(world.CharaList.begin()); it != world.CharaList.end(); ++it)
       made.push_back({static_cast<int>(it->dX - it->geom.nOffX), static_cast<int>(it->dY - it->geom.nOffY),
                       it->m_Def.nGroup, it->m_Def.nFacing});
     // 32 dots each with 16 between, centred on the summoner's middle row.

@@ -266,17 +266,17 @@ TEST_F(WarpTest, StatusTwoOnEachStatus) {
       {"an unknown status: nothing", 0, 7, 1, [](WarpTest& t) { return t.Actor().m_Def.bTransparent == 0; }, false},
       {"system: horizontal auto-scroll", 5, 0, 1,
        [](WarpTest& t) {
-         return t.stage.bAutoScrollX == 1 && t.world.m_ScrollX.bAuto == 1 && t.world.m_ScrollX.dSpeed == 2.0 &&
-                t.world.m_ScrollY.bAuto == 0;
+         return t.stage.bAutoScrollX == 1 && t.world.ScrollX.bAuto == 1 && t.world.ScrollX.dSpeed == 2.0 &&
+                t.world.ScrollY.bAuto == 0;
        },
        false},
       {"system: vertical auto-scroll", 5, 1, 1,
        [](WarpTest& t) {
-         return t.stage.bAutoScrollY == 1 && t.world.m_ScrollY.bAuto == 1 && t.world.m_ScrollY.dSpeed == -3.0;
+         return t.stage.bAutoScrollY == 1 && t.world.ScrollY.bAuto == 1 && t.world.ScrollY.dSpeed == -3.0;
        },
        false},
       {"system: another axis", 5, 2, 1,
-       [](WarpTest& t) { return t.world.m_ScrollX.bAuto == 0 && t.world.m_ScrollY.bAuto == 0; }, false},
+       [](WarpTest& t) { return t.world.ScrollX.bAuto == 0 && t.world.ScrollY.bAuto == 0; }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -328,23 +328,23 @@ TEST_F(ItemGetTest, RunsThePaletteItemOnPlayerOneAndStoresTheResult) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Rebuild();
-    world.m_nStageEndRequest = 1;  // a stage clear earlier in the sub-step is overwritten
+    world.nStageEndRequest = 1;  // a stage clear earlier in the sub-step is overwritten
     const int number = AddItem(c.palette, c.commands);
     cFlowCommand get = Command(kCmdGetItem, {c.palette, number});
     RunCommand(*engine, Actor(), get);
     EXPECT_EQ(Var(Hero(), 2), c.heroVar);
     EXPECT_EQ(Var(Actor(), 2), 0) << "the actor only runs the command";
-    EXPECT_EQ(world.m_nStageEndRequest, c.request);
+    EXPECT_EQ(world.nStageEndRequest, c.request);
   }
 }
 
 TEST_F(ItemGetTest, AnotherPaletteNumberDoesNothing) {
   Rebuild();
-  world.m_nStageEndRequest = 1;
+  world.nStageEndRequest = 1;
   AddItem(1, {VarOp(2, 0, 6)});
   cFlowCommand get = Command(kCmdGetItem, {2, 0});
   RunCommand(*engine, Actor(), get);
-  EXPECT_EQ(world.m_nStageEndRequest, 1);
+  EXPECT_EQ(world.nStageEndRequest, 1);
   EXPECT_EQ(Var(Hero(), 2), 0);
 }
 
@@ -372,7 +372,7 @@ TEST_F(ItemGetTest, AListThatGetsItselfStopsAtTheDepthLimit) {
   RunCommand(*engine, Actor(), get);
   ErrorLogInit(0, "EC_Game.txt");
   EXPECT_EQ(Var(Hero(), 4), 2 * kItemGetDepthLimit) << "each get runs the list 1000 deep";
-  EXPECT_EQ(world.m_nStageEndRequest, 0);
+  EXPECT_EQ(world.nStageEndRequest, 0);
   const std::string log = ReadText(folder.File("EC_Game.txt"));
   const std::string line = "item get nested deeper than 1000: not run";
   std::size_t count = 0;
@@ -441,12 +441,12 @@ class WarpWorld : public Shots {
   }
   std::vector<int> ShotKeys() const {
     std::vector<int> keys;
-    for (const cShot& s : world.m_ShotList) keys.push_back(s.nKey);
+    for (const cShot& s : world.m_Shots) keys.push_back(s.nKey);
     return keys;
   }
   std::vector<int> VanishedKeys() const {
     std::vector<int> keys;
-    for (const cChara& c : world.m_CharaList)
+    for (const cChara& c : world.CharaList)
       if (c.m_bVanish) keys.push_back(c.nKey);
     return keys;
   }
@@ -541,7 +541,7 @@ TEST_F(WarpWorld, VanishCharactersOfATeam) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (cChara& ch : world.m_CharaList) ch.m_bVanish = 0;
+    for (cChara& ch : world.CharaList) ch.m_bVanish = 0;
     Hero().m_nHp = 10;
     Hero().bPresent = c.heroPresent ? 1 : 0;
     engine.BeginFlowWalk(*self);
@@ -571,7 +571,7 @@ TEST_F(WarpWorld, VanishShotsOfAGroupTakesEveryMatchingShot) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    while (!world.m_ShotList.empty()) EraseShot(world, world.m_ShotList.begin());
+    while (!world.m_Shots.empty()) EraseShot(world, world.m_Shots.begin());
     AddOwnedShot(a, 1, 2);
     AddOwnedShot(a, 2, 2);
     AddOwnedShot(a, 3, 2, false);
@@ -582,7 +582,7 @@ TEST_F(WarpWorld, VanishShotsOfAGroupTakesEveryMatchingShot) {
     world.m_bInContactPass = 0;
     EXPECT_EQ(ShotKeys(), c.left);
     std::vector<int> marked;
-    for (const cShot& s : world.m_ShotList)
+    for (const cShot& s : world.m_Shots)
       if (s.bErased) marked.push_back(s.nKey);
     EXPECT_EQ(marked, c.marked);
     EXPECT_EQ(world.m_ShotGroups[2].size(), c.left.size() - 1) << "the group lists follow";
@@ -605,8 +605,8 @@ TEST_F(WarpWorld, VanishDescendantsAndTheirShots) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (cChara& ch : world.m_CharaList) ch.m_bVanish = 0;
-    while (!world.m_ShotList.empty()) EraseShot(world, world.m_ShotList.begin());
+    for (cChara& ch : world.CharaList) ch.m_bVanish = 0;
+    while (!world.m_Shots.empty()) EraseShot(world, world.m_Shots.begin());
     AddOwnedShot(self, 100, 0);
     AddOwnedShot(k1, 106, 3);
     AddOwnedShot(&grandchild, 110, 6);
@@ -662,7 +662,7 @@ TEST_F(WarpWorld, VanishOwnShotsDuringTheContactPassMarksThem) {
   VanishOwnShots(world, *self);
   world.m_bInContactPass = 0;
   std::vector<int> marked;
-  for (const cShot& s : world.m_ShotList)
+  for (const cShot& s : world.m_Shots)
     if (s.bErased) marked.push_back(s.nKey);
   EXPECT_EQ(marked, (std::vector<int>{1, 2}));
   EXPECT_EQ(self->m_ShotRefs.size(), 2u);

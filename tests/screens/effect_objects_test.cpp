@@ -166,8 +166,8 @@ TEST_F(EffectObjectTest, AHitEffectSitsOnTheOverlapCentreShakenByTheWorldsGenera
 }
 
 TEST_F(EffectObjectTest, AnEffectShowsEachFrameForItsTimeAndEndsAfterTheLast) {
-  fx.world.m_ScrollX.dPos = 100.7;
-  fx.world.m_ScrollY.dPos = 50.2;
+  fx.world.ScrollX.dPos = 100.7;
+  fx.world.ScrollY.dPos = 50.2;
   cEffectObj effect(1, 110.5, 60.0, kCellW, kCellH, 0);
   EXPECT_EQ(effect.bStretch, 0);
   // (110.5 - 100.7, 60 - 50.2) truncated.
@@ -300,14 +300,14 @@ TEST_F(PictureObjectTest, APictureSitsOnTheStageOrWhereTheScreenHadIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fx.world.m_ScrollX.dPos = 3.9;
-    fx.world.m_ScrollY.dPos = 1.5;
+    fx.world.ScrollX.dPos = 3.9;
+    fx.world.ScrollY.dPos = 1.5;
     cPictureObj picture;
     picture.Init(7, 20.8, 30.6, c.w, c.h, c.screenFixed, 1, c.sizePercent, 0, 0, 0, 1, 12);
     EXPECT_EQ(picture.bStretch, c.sizePercent != 100 ? 1 : 0);
     EXPECT_EQ(picture.bLatched, c.screenFixed);
-    fx.world.m_ScrollX.dPos = 10.2;
-    fx.world.m_ScrollY.dPos = 5.7;
+    fx.world.ScrollX.dPos = 10.2;
+    fx.world.ScrollY.dPos = 5.7;
     DDFillSurface(BackBuffer, kBefore);
     ASSERT_EQ(picture.Draw(BackBuffer, image, 0), 0) << "an untimed picture stays";
     EXPECT_EQ(OnlyRectDrawn(c.x, c.y, c.w, c.h), "");

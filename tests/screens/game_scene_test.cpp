@@ -32,7 +32,7 @@ TEST_F(PlaySceneTest, EnteredFromAnotherSceneLoadsTheSystemImagesStartsTheRunAnd
     EXPECT_EQ(g_SurfaceInfo[static_cast<std::size_t>(slot)].strPath, "") << "slot " << slot << ": fill or no layer";
   EXPECT_EQ(g_SaveData.nLives, 2) << "the start lives, one taken";
   EXPECT_EQ(g_SaveData.nTotalScore, 0);
-  ASSERT_EQ(scene->m_World.m_Players.size(), 1u);
+  ASSERT_EQ(scene->m_World.Players.size(), 1u);
   EXPECT_EQ(scene->vRankPos.size(), 5u);
   EXPECT_EQ(g_SceneManager.nFrameRate, 30) << "the stage's frame rate";
 
@@ -53,7 +53,7 @@ TEST_F(PlaySceneTest, EnteredFromItselfLoadsOnlyTheLayersAndKeepsScoreAndLives) 
   EXPECT_TRUE(Loaded(55));
   EXPECT_EQ(g_SaveData.nLives, 5);
   EXPECT_EQ(g_SaveData.nTotalScore, 77);
-  EXPECT_EQ(scene->m_World.m_Players.size(), 1u);
+  EXPECT_EQ(scene->m_World.Players.size(), 1u);
 }
 
 TEST_F(PlaySceneTest, ALayerImageOutsideTheGameFolderIsSkippedAsAMissingOne) {
@@ -68,7 +68,7 @@ TEST_F(PlaySceneTest, ALayerImageOutsideTheGameFolderIsSkippedAsAMissingOne) {
     EXPECT_EQ(g_SurfaceInfo[55].strPath, "");
     EXPECT_EQ(g_SD[55].nWidth, 0) << "no image was read";
     EXPECT_FALSE(ClosePosted()) << "an optional image";
-    EXPECT_EQ(scene->m_World.m_Players.size(), 1u) << "the stage is played";
+    EXPECT_EQ(scene->m_World.Players.size(), 1u) << "the stage is played";
     std::vector<std::string> named;
     for (const std::string& line : Lines(ReadText(folder.File("Report_Game.txt"))))
       if (line.find("X.bmp") != std::string::npos) named.push_back(line);
@@ -80,7 +80,7 @@ TEST_F(PlaySceneTest, AnImageThatDoesNotLoadClosesTheProgramWithoutAStage) {
   DeleteFileA(kBlockImage);
   scene->Run();
   EXPECT_TRUE(ClosePosted());
-  EXPECT_TRUE(scene->m_World.m_Players.empty());
+  EXPECT_TRUE(scene->m_World.Players.empty());
   EXPECT_EQ(scene->nState, cGameScene::kStateFadeIn) << "the scene goes on until the close";
 }
 

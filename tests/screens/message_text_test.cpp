@@ -139,10 +139,10 @@ class MessageTextTest : public ::testing::Test {
     Make(box, 640, 512, kBoxColour);
     g_Font[1].Create(kFace, 0, 16, 16, 16, kTextColour, &box, 1, kFrameColour, nullptr, 0);
     World& w = world();
-    w.m_ScrollX.dPos = 100.5;
-    w.m_ScrollY.dPos = 40.25;
-    w.m_ScrollX.nMargin = 2;
-    w.m_ScrollY.nMargin = 3;
+    w.ScrollX.dPos = 100.5;
+    w.ScrollY.dPos = 40.25;
+    w.ScrollX.nMargin = 2;
+    w.ScrollY.nMargin = 3;
     cPlayer& hero = w.Hero();
     hero.dX = 300.7;
     hero.dY = 200.9;
@@ -260,8 +260,8 @@ TEST_F(MessageTextTest, TheFixedFlagDecidesWhetherAMessageStaysOnTheScreenOrOnTh
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    world().m_ScrollX.dPos = 100.5;
-    world().m_ScrollY.dPos = 40.25;
+    world().ScrollX.dPos = 100.5;
+    world().ScrollY.dPos = 40.25;
     world().Hero().dX = 300.7;
     world().Hero().dY = 200.9;
     cMessageArgs args = Icon(c.placement);
@@ -271,8 +271,8 @@ TEST_F(MessageTextTest, TheFixedFlagDecidesWhetherAMessageStaysOnTheScreenOrOnTh
     args.nFollowKey = HeroKey();
     cMessageText message(*scene, args);
     message.Update(BackBuffer, 0);
-    world().m_ScrollX.dPos = 110.7;
-    world().m_ScrollY.dPos = 35.9;
+    world().ScrollX.dPos = 110.7;
+    world().ScrollY.dPos = 35.9;
     world().Hero().dX += 30;
     world().Hero().dY -= 20;
     EXPECT_EQ(UpdateAndFind(message, kIconColour), OnScreen(c.x, c.y, 16, 16));

@@ -156,8 +156,8 @@ TEST_F(PlayCommandsTest, AnEffectAPictureAndTheColourAppearWithoutAHold) {
   EXPECT_EQ(effect.nWidth, 96);
   EXPECT_EQ(effect.nHeight, 72);
   const World& w = scene->m_World;
-  EXPECT_DOUBLE_EQ(effect.dX, w.m_ScrollX.dPos + 2 * 32 + 5) << "screen blocks";
-  EXPECT_DOUBLE_EQ(effect.dY, w.m_ScrollY.dPos + 1 * 32 - 4);
+  EXPECT_DOUBLE_EQ(effect.dX, w.ScrollX.dPos + 2 * 32 + 5) << "screen blocks";
+  EXPECT_DOUBLE_EQ(effect.dY, w.ScrollY.dPos + 1 * 32 - 4);
 
   scene->StartScreenColor(Command(33, {255, 0, 0, 50, 0, 10, 0, 0}));
   EXPECT_EQ(scene->m_ColorOverlay.bActive, 1);
@@ -173,8 +173,8 @@ TEST_F(PlayCommandsTest, AnEffectAPictureAndTheColourAppearWithoutAHold) {
   EXPECT_EQ(shown.nWidth, 30);
   EXPECT_EQ(shown.nHeight, 15);
   EXPECT_EQ(shown.nLayer, 1);
-  EXPECT_DOUBLE_EQ(shown.dX, (1 + w.m_ScrollX.nMargin) * 32.0) << "stage blocks";
-  EXPECT_DOUBLE_EQ(shown.dY, (2 + w.m_ScrollY.nMargin) * 32.0);
+  EXPECT_DOUBLE_EQ(shown.dX, (1 + w.ScrollX.nMargin) * 32.0) << "stage blocks";
+  EXPECT_DOUBLE_EQ(shown.dY, (2 + w.ScrollY.nMargin) * 32.0);
   scene->ShowPicture(scene->m_World.Hero(), Command(kCmdPicture, {0, 0, 0, 0, 0, 0, 0, 100, 0, 0, 0, 0, 1, 7, 0}));
   EXPECT_TRUE(scene->m_Pictures.empty() && g_PictureSD.empty()) << "number 0 erases the numbered picture";
 }

@@ -209,8 +209,8 @@ TEST_F(BlockMapTest, CellsSitAtTheScrollOffset) {
   DDFillRect(g_SD[3], 0, 64, 32, 32, 12);
   World& w = f.world;
   // The view starts at cell (11, 11), 13 dots right and 6 down into it.
-  w.m_ScrollX.dPos = 11 * 32 + 13.7;
-  w.m_ScrollY.dPos = 11 * 32 + 6.2;
+  w.ScrollX.dPos = 11 * 32 + 13.7;
+  w.ScrollY.dPos = 11 * 32 + 6.2;
   w.EditCellAt(12, 11)->Set(Block(1, 0, 0));
   w.EditCellAt(13, 12)->Set(Block(2, 1, 0));
   w.EditCellAt(14, 11)->Set(Block(1, 0, 1));
@@ -397,8 +397,8 @@ TEST_F(PlayDrawTest, TheTimeWarningSoundsOnTheSecondsFrameOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WorldFixture f;
-    f.world.m_bNoTimeLimit = c.noLimit;
-    f.world.m_nTimeLeft = c.time;
+    f.world.bNoTimeLimit = c.noLimit;
+    f.world.nTimeLeft = c.time;
     f.world.m_nTimeFrames = c.frames;
     EXPECT_EQ(DrawTimeLimit(BackBuffer, f.world, 10, c.warn), c.sounds ? 1 : 0);
     const std::vector<SoundRequest> expected =
@@ -469,18 +469,18 @@ TEST_F(PlaySceneTest, AFinishedDeathEndsOnlyInThePlayingDraw) {
   cPlayer& hero = w.Hero();
   hero.m_bDead = 1;
   hero.m_nDyingCount = 1000;  // long past its hold
-  cChara& dying = w.m_CharaList.emplace_back();
+  cChara& dying = w.CharaList.emplace_back();
   dying.m_bDead = 1;
   dying.m_nDyingCount = 1000;
-  const std::size_t charas = w.m_CharaList.size();
+  const std::size_t charas = w.CharaList.size();
 
   scene->DrawStill();
   EXPECT_EQ(scene->bDeathEndPending, 0) << "a still draw must not end player 1's death";
-  EXPECT_EQ(w.m_CharaList.size(), charas) << "a still draw removes nothing";
+  EXPECT_EQ(w.CharaList.size(), charas) << "a still draw removes nothing";
 
   scene->DrawFrame(1, 0, 1, 1);
   EXPECT_EQ(scene->bDeathEndPending, 1);
-  EXPECT_EQ(w.m_CharaList.size(), charas - 1);
+  EXPECT_EQ(w.CharaList.size(), charas - 1);
 }
 
 }  // namespace

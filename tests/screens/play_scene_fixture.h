@@ -115,7 +115,7 @@ class PlaySceneTest : public ::testing::Test {
   // The first frame enters the stage; the scene is then put into play.
   void EnterAndPlay() {
     scene->Run();
-    ASSERT_FALSE(scene->m_World.m_Players.empty()) << "the stage was built";
+    ASSERT_FALSE(scene->m_World.Players.empty()) << "the stage was built";
     scene->nState = cGameScene::kStatePlay;
     sent().clear();
   }

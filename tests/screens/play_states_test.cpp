@@ -144,7 +144,7 @@ TEST_F(PlayStatesTest, BannersEachShow79FramesBeforePlayStarts) {
     g_bTestPlay = c.testPlay;
     g_bStartedByEditor = c.editor;
     World& w = scene->m_World;
-    w.m_nBannerCount = w.m_nStartBannerCount = 0;
+    w.nBannerCount = w.nStartBannerCount = 0;
     scene->nState = cGameScene::kStateBanner;
     int calls = 0;
     while (scene->nState == cGameScene::kStateBanner && calls < 500) {
@@ -152,7 +152,7 @@ TEST_F(PlayStatesTest, BannersEachShow79FramesBeforePlayStarts) {
       ++calls;
     }
     EXPECT_EQ(calls, c.callsToPlay);
-    EXPECT_EQ(w.m_nBannerCount, 0) << "play starts with the counter cleared";
+    EXPECT_EQ(w.nBannerCount, 0) << "play starts with the counter cleared";
   }
 }
 
@@ -254,7 +254,7 @@ TEST_F(PlayStatesTest, TwoExtraLivesInOneTallyHoldTheScreenTwiceAndStopAt99) {
   EXPECT_EQ(g_SaveData.nLives, 99);
   EXPECT_EQ(SystemSounds(sound), (std::vector<int>{15, 15}));
   EXPECT_EQ(keys.frame, 2 * 31) << "each hold draws 30 frames and ends on the 31st turn";
-  EXPECT_EQ(scene->m_World.m_WaitRequest.nKind, cWaitRequest::kStageTally);
+  EXPECT_EQ(scene->m_World.WaitRequest.nKind, cWaitRequest::kStageTally);
   EXPECT_EQ(g_PlayHold.bActive, 0);
 
   sound.requests.clear();
@@ -287,7 +287,7 @@ TEST_F(PlayStatesTest, AStageEndRecordsTheResultsWhereTheRankingsCount) {
     g_SaveData.nTotalScore = 900;
     g_SaveData.nStageScore = 1200;
     g_SaveData.nTimeLeftTotal = g_SaveData.nClearTimeTotal = g_SaveData.nHpLeftTotal = g_SaveData.nSpLeftTotal = 0;
-    scene->m_World.m_nPlayTime = 0;
+    scene->m_World.nPlayTime = 0;
     scene->m_World.Hero().m_nHp = scene->m_World.Hero().m_nSp = 0;
     scene->vResults.assign(kRankingKindCount, 7);
     g_SceneManager.nModeFlag = c.modeFlag;
@@ -394,7 +394,7 @@ TEST_F(PlayStatesTest, AKeyedMessageIgnoresTheKeyForTenFrames) {
     keys.decideFrames = {5, 12};  // two taps
     sound.requests.clear();
     scene->bKeyLock = 0;
-    scene->m_World.m_WaitRequest.Set(c.kind, 1, 0, 0);
+    scene->m_World.WaitRequest.Set(c.kind, 1, 0, 0);
     EXPECT_EQ(scene->PauseThreadProc(), 1);
     EXPECT_EQ(keys.frame, c.endFrame);
     EXPECT_EQ(SystemSounds(sound), std::vector<int>{c.sound});
@@ -407,7 +407,7 @@ DWORD FakeClock() { return fakeNow += 100; }
 void CloseNow() { g_PlayHold.bClosing = 1; }
 
 TEST_F(PlayStatesTest, ThePauseLoopGivesUpTwoSecondsAfterTheQuitRequest) {
-  scene->m_World.m_WaitRequest.Set(cWaitRequest::kMessage, 1, 0, 0);
+  scene->m_World.WaitRequest.Set(cWaitRequest::kMessage, 1, 0, 0);
   SetMillisecondClockForTesting(FakeClock);
   keys.hookFrame = 3;
   keys.hook = CloseNow;
@@ -428,7 +428,7 @@ class NextStageTest : public PlayStatesTest {
     PlayStatesTest::SetUp();
     std::filesystem::create_directory(folder.File("data"));
     cStage stage = g_Stage;
-    const std::int32_t version = kCurrentDataVersion;
+    const std::int32_t version = DATA_VERSION;
     const std::string bytes = std::string(reinterpret_cast<const char*>(&version), 4) + Written(stage);
     WriteText(folder.File("data/run-1.lvl9_000"), bytes);
     WriteText(folder.File("data/run-2.lvl9_000"), bytes);
@@ -454,8 +454,8 @@ TEST_F(NextStageTest, TheNextFileOfANumberedSeriesIsItsNewestNumberedVersion) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     g_SaveData.bNumberedStage = c.numbered;
-    scene->m_World.m_nNextStageNo = c.nextStage;
-    scene->m_World.m_strNextStageName = c.nextName;
+    scene->m_World.nNextStageNo = c.nextStage;
+    scene->m_World.strNextStageName = c.nextName;
     std::string out = "unchanged";
     EXPECT_EQ(scene->MakeNextStageFileName(out, c.n), c.expected.empty() ? 0 : 1);
     EXPECT_EQ(out, c.expected);
@@ -490,8 +490,8 @@ TEST_F(NextStageTest, OnlyAFreePlaysOwnSeriesGoesOnOutsideTheGameFolder) {
       ASSERT_TRUE(ReportOpen("Report_Game.txt"));
       g_SceneManager.nMenuType = c.menuType;
       g_SaveData.SplitStageFileName(c.byCommand ? "data\\run-1.lvl9" : series[i].second, 0, 0, 0);
-      scene->m_World.m_nNextStageNo = 2;
-      scene->m_World.m_strNextStageName = c.byCommand ? commands[i].second : "";
+      scene->m_World.nNextStageNo = 2;
+      scene->m_World.strNextStageName = c.byCommand ? commands[i].second : "";
       std::string out = "unchanged";
       EXPECT_EQ(scene->MakeNextStageFileName(out, 2), c.taken ? 1 : 0);
       EXPECT_EQ(out, c.taken ? found[i].second : "");
@@ -513,7 +513,7 @@ TEST_F(NextStageTest, AReplayFileNamingAStageOutsideTheGameFolderFindsNoNextStag
   ASSERT_TRUE(ReportOpen("Report_Game.txt"));
   g_SceneManager.nMenuType = kReplay;
   g_SceneManager.nModeFlag = 1;
-  scene->m_World.m_nNextStageNo = 2;
+  scene->m_World.nNextStageNo = 2;
   EXPECT_EQ(scene->NoNextStage(2), 1);
   EXPECT_EQ(Lines(ReadText(folder.File("Report_Game.txt"))),
             std::vector<std::string>{RefusedNameLine(outside.EscapingNames("Evil-2.lvl9")[0].second)});
@@ -547,8 +547,8 @@ TEST_F(NextStageTest, WhatFollowsAStageDependsOnTheKindOfRun) {
     g_SaveData.vecStageProgress.assign(3, cStageProgress{});
     g_SaveData.nChallengeStage = 1;
     g_SceneManager.nMenuType = c.menuType;
-    scene->m_World.m_nNextStageNo = c.nextStage;
-    scene->m_World.m_strNextStageName.clear();
+    scene->m_World.nNextStageNo = c.nextStage;
+    scene->m_World.strNextStageName.clear();
     EXPECT_EQ(scene->StageResult(), c.result);
     EXPECT_EQ(g_SaveData.nStageNo, c.stageNo);
   }

@@ -166,7 +166,7 @@ TEST_F(StageSelectSceneTest, TheChosenStageStartsThePlaySceneWithTheChallengesLi
     Frame(*scene, 0, kDecide);
     EXPECT_EQ(TakeSounds(), std::vector<int>{1});
     EXPECT_TRUE(g_Stage.bLoaded && g_Stage.HasHero());
-    EXPECT_EQ(g_Stage.strStageFileName, "data\\lvl9\\c02-1.lvl9_815") << "the newest of the series";
+    EXPECT_EQ(g_Stage.g_StageFileName, "data\\lvl9\\c02-1.lvl9_815") << "the newest of the series";
     const cSaveData& save = g_SaveData;
     EXPECT_EQ(save.strStageName, "data\\lvl9\\c02.");
     EXPECT_EQ(save.nStageNo, 2);

@@ -126,7 +126,7 @@ void WritePictures() {
 
 void WriteStageFile(const std::string& linuxPath, const cStage& stage) {
   cStage copy = stage;
-  const std::int32_t version = kCurrentDataVersion;
+  const std::int32_t version = DATA_VERSION;
   WriteText(linuxPath, std::string(reinterpret_cast<const char*>(&version), 4) + Written(copy));
 }
 
@@ -326,7 +326,7 @@ TEST_F(WorldMapSceneTest, AnAutomaticEntranceAsksAtOnceAndDecliningStepsBack) {
   Frame(0);
   EXPECT_EQ(Sounds(), std::vector<int>{1});
   EXPECT_EQ(g_MenuCursor.Current().nRow, 1) << "'not now' is preselected";
-  EXPECT_EQ(g_Stage.strStageFileName, "data\\b.lvl9_815") << "the stage was loaded";
+  EXPECT_EQ(g_Stage.g_StageFileName, "data\\b.lvl9_815") << "the stage was loaded";
   PressButton(kDecide);
   EXPECT_EQ(Sounds(), (std::vector<int>{1, 1}));
   EXPECT_EQ(scene->nState, cWorldMapScene::kStateMap);
@@ -364,7 +364,7 @@ TEST_F(WorldMapSceneTest, TheDecideKeyEntersAStageIntoThePlayScene) {
     Frame(0, kDecide);
     EXPECT_EQ(scene->nState, cWorldMapScene::kStateLeave);
     EXPECT_EQ(g_SceneManager.nNextScene, 4);
-    EXPECT_EQ(g_SaveData.pStageLink, &g_WorldMap.FindPoint(kManualCell.x, kManualCell.y)->vecLinks[0]);
+    EXPECT_EQ(g_SaveData.nStageLink, &g_WorldMap.FindPoint(kManualCell.x, kManualCell.y)->vecLinks[0]);
     EXPECT_EQ(g_SaveData.strStageName, "data\\a.");
     EXPECT_EQ(g_SaveData.nStageNo, kManualStage);
     EXPECT_EQ(g_SaveData.nPartNo, 1);
@@ -435,7 +435,7 @@ TEST_F(WorldMapSceneTest, TheFadeInDecidesWhatAnAutomaticEntranceDoes) {
     EXPECT_EQ(g_SaveData.bMapEvent, 0);
     const bool started = c.state == cWorldMapScene::kStateLeave;
     EXPECT_EQ(g_SceneManager.nNextScene, started ? 4 : 1);
-    EXPECT_EQ(g_Stage.strStageFileName, started ? "data\\b.lvl9_815" : "");
+    EXPECT_EQ(g_Stage.g_StageFileName, started ? "data\\b.lvl9_815" : "");
     if (started) {
       EXPECT_EQ((Cell{g_SaveData.nMapPageX, g_SaveData.nMapPageY}), kAutoCell);
     }
@@ -504,7 +504,7 @@ TEST_F(WorldMapSceneTest, NamesLeavingTheGameFolderAreRefusedAsMissingFiles) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(Cp932ToUtf8OrRaw("ステージファイル " + name + " が読み込めません！")), std::string::npos) << err;
     EXPECT_EQ(TakeCloses(), 1);
-    EXPECT_EQ(g_Stage.strStageFileName, "") << "nothing was loaded";
+    EXPECT_EQ(g_Stage.g_StageFileName, "") << "nothing was loaded";
     EXPECT_EQ(g_SurfaceInfo[kSurfMapBack].strPath, "");
     EXPECT_EQ(g_SD[kSurfMapBack].nWidth, 0) << "the background is skipped as a missing one is";
     EXPECT_EQ(Lines(ReadText(folder.File("Report_Game.txt"))),

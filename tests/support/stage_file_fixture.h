@@ -17,7 +17,7 @@
 class StageFileFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_nDataVersion = kCurrentDataVersion;
+    g_nDataVersion = DATA_VERSION;
     SetAutomationAnswers({});
     ASSERT_TRUE(ReportOpen("Report_Game.txt"));
     MSG msg;

@@ -104,8 +104,8 @@ class RecordingSound : public ISound {
 // Every cell of the world's block map in index order, copied.
 inline std::vector<cMapCell> MapCellsOf(const World& world) {
   std::vector<cMapCell> cells;
-  cells.reserve(world.m_MapCells.size());
-  world.m_MapCells.ForEach([&cells](const cMapCell& cell) { cells.push_back(cell); });
+  cells.reserve(world.MapCells.size());
+  world.MapCells.ForEach([&cells](const cMapCell& cell) { cells.push_back(cell); });
   return cells;
 }
 

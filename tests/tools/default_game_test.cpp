@@ -242,7 +242,7 @@ TEST_F(DefaultStage, LoadsAsAPlayOfItsNameLoadsIt) {
   cStage snapshot;
   ASSERT_TRUE(LoadStageForPlay(kDefaultStagePath, true, &snapshot)) << Report();
   const cStage& s = g_Stage;
-  EXPECT_EQ(s.strStageFileName, kDefaultStageFile);
+  EXPECT_EQ(s.g_StageFileName, kDefaultStageFile);
   EXPECT_EQ(s.nWidth, 60);
   EXPECT_EQ(s.nHeight, 15);
   EXPECT_EQ(s.nHitLevel, 1);
@@ -303,7 +303,7 @@ class DefaultStagePlay : public StageWorld {
     DefaultStage::SetUp();
     if (!HasFatalFailure()) StartStage(kDefaultStagePath);
   }
-  cChara& Walker() { return world.m_CharaList.front(); }
+  cChara& Walker() { return world.CharaList.front(); }
 };
 
 constexpr int kMargin = 10;  // blocks around the map in world positions
@@ -322,9 +322,9 @@ TEST_F(DefaultStagePlay, TheHeroWalksOnTheArrowKeysAndTakesTheCoin) {
   for (int f = 1; f <= 5; ++f) Step(PlayerInput::kLeft);
   EXPECT_EQ(hero.dX, x0 + 15.0);
   EXPECT_EQ(hero.bFacingRight, 0);
-  ASSERT_EQ(world.m_ItemList.size(), 2u);
+  ASSERT_EQ(world.ItemList.size(), 2u);
   for (int f = 1; f <= 60; ++f) Step(PlayerInput::kRight);
-  EXPECT_EQ(world.m_ItemList.size(), 1u) << "the coin is taken";
+  EXPECT_EQ(world.ItemList.size(), 1u) << "the coin is taken";
   EXPECT_EQ(records.save.nTotalScore, 100);
 }
 
@@ -394,7 +394,7 @@ TEST_F(DefaultStory, StoryAndChallengeCountTheirLives) {
 // Every text the game's own data shows is English, as its title is: the
 // system data's texts and menus, the map's names and the stages' messages.
 TEST_F(DefaultStory, EveryTextOfTheGamesDataIsEnglish) {
-  std::vector<std::string> texts = system.vecSystemTexts;
+  std::vector<std::string> texts = system.g_SystemTexts;
   for (const auto* menu : {&system.vecTitleMenu, &system.vecMapMenu, &system.vecOptionMenu})
     for (const cCmdEntry& e : *menu) texts.push_back(e.strCaption);
   texts.insert(texts.end(), system.vecRankingModeNames.begin(), system.vecRankingModeNames.end());
@@ -551,7 +551,7 @@ class DefaultStageRun : public StageWorld, public testing::WithParamInterface<st
     const int row = static_cast<int>(y + 16) / 32;
     for (int ahead = static_cast<int>(x + 32) / 32; ahead <= static_cast<int>(x + 32 + 24) / 32; ++ahead)
       if (Solid(ahead, row) || PitAt(ahead, row + 1)) return true;
-    for (const cChara& c : world.m_CharaList)
+    for (const cChara& c : world.CharaList)
       if (!c.m_bDead && c.dX > hero.dX && c.dX - hero.dX < 96 && std::abs(c.dY - hero.dY) < 48) return true;
     return false;
   }

@@ -297,13 +297,13 @@ class PalettePlay : public DefaultPalette, public StagePlayWorld {
     BeginPlay();
   }
   cChara* Find(const char* name) {
-    for (cChara& c : world.m_CharaList)
+    for (cChara& c : world.CharaList)
       if (c.bPresent && c.m_Def.strName == name) return &c;
     return nullptr;
   }
   int Swords() const {
     int n = 0;
-    for (const cShot& shot : world.m_ShotList) n += shot.bIsShot == 0 ? 1 : 0;
+    for (const cShot& shot : world.m_Shots) n += shot.bIsShot == 0 ? 1 : 0;
     return n;
   }
   void Walk(int frames, std::uint16_t buttonBits = 0) {
@@ -311,7 +311,7 @@ class PalettePlay : public DefaultPalette, public StagePlayWorld {
   }
   int Named(const char* name) const {
     int n = 0;
-    for (const cChara& c : world.m_CharaList) n += c.bPresent && c.m_Def.strName == name ? 1 : 0;
+    for (const cChara& c : world.CharaList) n += c.bPresent && c.m_Def.strName == name ? 1 : 0;
     return n;
   }
   const ScreenRequest* FirstMessage() const {
@@ -334,9 +334,9 @@ TEST_F(PalettePlay, TheKeyCountsInCommonVariable1WithANote) {
 
 TEST_F(PalettePlay, TheClockGivesThirtySeconds) {
   Start({}, {Item(kPalClock, 4)});
-  const std::int32_t before = world.m_nTimeLeft;
+  const std::int32_t before = world.nTimeLeft;
   Walk(40);
-  EXPECT_EQ(world.m_nTimeLeft, before + 30);
+  EXPECT_EQ(world.nTimeLeft, before + 30);
 }
 
 TEST_F(PalettePlay, TheWarpDoorSendsTheHeroEightBlocksOn) {
@@ -349,10 +349,10 @@ TEST_F(PalettePlay, TheWarpDoorSendsTheHeroEightBlocksOn) {
 TEST_F(PalettePlay, TheFireGemMakesButton2Shoot) {
   Start({}, {Item(kPalFireGem, 4)});
   Walk(40, kButton2);
-  EXPECT_TRUE(world.m_ShotList.empty()) << "no shot before the gem";
+  EXPECT_TRUE(world.m_Shots.empty()) << "no shot before the gem";
   Walk(40);
   Step(0, kButton2);
-  EXPECT_EQ(world.m_ShotList.size(), 1u);
+  EXPECT_EQ(world.m_Shots.size(), 1u);
 }
 
 TEST_F(PalettePlay, TheSummonerCallsAnImpEveryThreeSeconds) {
@@ -367,22 +367,22 @@ TEST_F(PalettePlay, TheSummonerCallsAnImpEveryThreeSeconds) {
 
 TEST_F(PalettePlay, TheChestSpillsThreeCoinsAndIsGone) {
   Start({Chara(kPalChest, 5)}, {});
-  const std::size_t items = world.m_ItemList.size();
+  const std::size_t items = world.ItemList.size();
   Walk(40);
   EXPECT_EQ(Named("Chest"), 0);
-  EXPECT_EQ(world.m_ItemList.size(), items + 3);
+  EXPECT_EQ(world.ItemList.size(), items + 3);
 }
 
 TEST_F(PalettePlay, TheShooterFiresAtTheHeroAtOnceAndAgainTwoSecondsLater) {
   Start({Chara(kPalShooter, 10)}, {});
   for (int f = 0; f < 3; ++f) Step();
-  ASSERT_EQ(world.m_ShotList.size(), 1u);
-  EXPECT_LT(world.m_ShotList.front().dOwnVX, 0) << "towards the hero on its left";
+  ASSERT_EQ(world.m_Shots.size(), 1u);
+  EXPECT_LT(world.m_Shots.front().dOwnVX, 0) << "towards the hero on its left";
   int volleys = 1;
   for (int f = 3; f < 150; ++f) {
-    const std::size_t before = world.m_ShotList.size();
+    const std::size_t before = world.m_Shots.size();
     Step();
-    volleys += world.m_ShotList.size() > before ? 1 : 0;
+    volleys += world.m_Shots.size() > before ? 1 : 0;
   }
   EXPECT_EQ(volleys, 2);
 }
@@ -394,7 +394,7 @@ TEST_F(PalettePlay, TheKnightSwingsItsSwordEveryTwoSeconds) {
     const int before = Swords();
     Step();
     swings += Swords() > before ? 1 : 0;
-    for (const cShot& shot : world.m_ShotList)
+    for (const cShot& shot : world.m_Shots)
       if (shot.bIsShot == 0) reach = std::max(reach, shot.geom.nRectW);
   }
   EXPECT_EQ(swings, 2);

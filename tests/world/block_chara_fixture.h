@@ -40,16 +40,16 @@ class BlockChara : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(BuildGridStage(stage, rows, {}, &error)) << error;
     f.Load(stage);
-    f.world.m_ScrollX.Clamp();
-    f.world.m_ScrollY.Clamp();
+    f.world.ScrollX.Clamp();
+    f.world.ScrollY.Clamp();
   }
 
   cChara& AddBlock(int key, double x, double y, int w, int h, double vx = 0, double vy = 0) {
-    cChara& b = f.world.m_CharaList.emplace_back();
+    cChara& b = f.world.CharaList.emplace_back();
     b.nKey = key;
     b.nCtrl = 1;
     b.m_Def.bBlockChara = 1;
-    f.world.m_CharaList.UpdateBlockStatus(b);
+    f.world.CharaList.UpdateBlockStatus(b);
     b.bPresent = 1;
     b.m_bFalling = 0;
     Place(b, x, y, w, h);
@@ -73,8 +73,8 @@ class BlockChara : public ::testing::Test {
   }
 
   cPlayer& Hero(double prevX, double prevY, double x, double y) {
-    f.world.m_Players.emplace_back();
-    cPlayer& h = f.world.m_Players.back();
+    f.world.Players.emplace_back();
+    cPlayer& h = f.world.Players.back();
     Mover(h, 0, 0, prevX, prevY, x, y);
     return h;
   }

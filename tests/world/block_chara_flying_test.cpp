@@ -19,7 +19,7 @@ TEST_F(BlockChara, FlyingBlockModes) {
     bool touched;
   } cases[] = {{0, 0, 400, false}, {1, 0, 396, true}, {2, 2, 400, true}};
   for (const Case& c : cases) {
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     Fired().clear();
     AddBlock(9, 428, 490, 32, 64, -2, 0);
     walker = cChara();
@@ -43,7 +43,7 @@ TEST_F(BlockChara, FlyerLeftByItsPusherIsPushedOutOnTheOtherAxis) {
     int left, bottom;
   } cases[] = {{0, 400, 488, 0, 1}, {-1, 404, 500, 1, 0}};
   for (const Case& c : cases) {
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     AddBlock(9, 372, 520, 32, 40, -2, 0);
     walker = cChara();
     walker.bFlying = 1;
@@ -81,7 +81,7 @@ TEST_F(BlockChara, FlyerPushesByDirectionAndWhoMovesAway) {
       {"push-up, followed", 420, 522, 64, 40, 0, 2, 0, 1, 400, 490, 0, 0, 0, 1, false},
   };
   for (const Case& c : cases) {
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     AddBlock(9, c.bx, c.by, c.bw, c.bh, c.bvx, c.bvy);
     walker = cChara();
     walker.bFlying = 1;
@@ -112,7 +112,7 @@ TEST_F(BlockChara, FlyerIsPushedVerticallyByTheNearestOnEachSide) {
   };
   for (const Case& c : cases) {
     for (int order : {0, 1}) {
-      f.world.m_CharaList.clear();
+      f.world.CharaList.clear();
       AddBlock(8 + order, 400, c.y1, 64, 16);
       AddBlock(9 - order, 400, c.y2, 64, 16);
       walker = cChara();

@@ -48,10 +48,10 @@ TEST_F(BlockChara, OnlyPresentLivingBlockCharactersOfAnotherKeyTakePart) {
   };
   Walker(400, 500, 400, 500);
   for (const Case& c : cases) {
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     cChara& b = AddBlock(c.key, 410, 510, 32, 32);
     b.m_Def.bBlockChara = static_cast<std::int8_t>(c.block);
-    f.world.m_CharaList.UpdateBlockStatus(b);
+    f.world.CharaList.UpdateBlockStatus(b);
     b.bPresent = c.present;
     b.m_bDead = c.dead;
     EXPECT_EQ(TakesPart(b, walker), c.takes) << c.name;
@@ -95,7 +95,7 @@ TEST_F(BlockChara, FallingWalkerLandsOnTheDotAboveTheTop) {
   for (const Case& c : cases) {
     ScopedGameFolder folder;
     ErrorLogInit(1, "EC_Game.txt");
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     Fired().clear();
     cChara& b = AddBlock(9, 400, 500, 64, 16, 0, c.blockVy);
     walker = cChara();
@@ -135,7 +135,7 @@ TEST_F(BlockChara, FallSpeedThresholdScalesWithTheStepFactor) {
       {1, 2, false}, {1, 2.5, true}, {2, 1, false}, {2, 1.5, true}, {4, 0.5, false}, {4, 0.75, true},
   };
   for (const Case& c : cases) {
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     f.world.m_dStepFactor = c.stepFactor;
     AddBlock(9, 400, 500, 64, 16);
     walker = cChara();
@@ -164,7 +164,7 @@ TEST_F(BlockChara, HeadBumpByThePreviousPositions) {
       {"previous extent beside B's", 300, 500, false},
   };
   for (const Case& c : cases) {
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     cChara& b = AddBlock(9, 425, 440, 64, 40, 0, 20);
     Place(b, 425, 460, 64, 40);
     walker = cChara();
@@ -210,7 +210,7 @@ TEST_F(BlockChara, SinkingCarrierIsNotLandedOnWhileACornerIsInTheMap) {
   rows[4][2] = '#';  // dots 384..415 across, 448..479 down
   Load(rows);
   for (double carrierVy : {0.0, 2.0}) {
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     AddBlock(9, 400, 500, 64, 16, 0, carrierVy);
     walker = cChara();
     Walker(400, 440, 400, 475);  // upper corners in the solid cell
@@ -243,8 +243,8 @@ TEST_F(BlockChara, CarrierMovesItsRiderAndHearsWhoRides) {
       {"flying rider", false, true, false, false, 0, 1, {}},
   };
   for (const Case& c : cases) {
-    f.world.m_CharaList.clear();
-    f.world.m_Players.clear();
+    f.world.CharaList.clear();
+    f.world.Players.clear();
     Fired().clear();
     cChara& b = AddBlock(9, 403, 504, 64, 16);  // moved 3 right and 4 down since the rider's move
     b.bFlying = c.carrierFlies;
@@ -268,7 +268,7 @@ TEST_F(BlockChara, CarrierMovesItsRiderAndHearsWhoRides) {
     }
     EXPECT_EQ(triggers, c.triggers) << c.name;
   }
-  f.world.m_CharaList.clear();
+  f.world.CharaList.clear();
   Fired().clear();
   walker.bFlying = 0;
   walker.dVX = 0;
@@ -294,7 +294,7 @@ TEST_F(BlockChara, SidewaysPushLeavesAGapByMoveKind) {
       {"flyer, B on the left", true, 372, 2, 0, 404, 1, true, false},
   };
   for (const Case& c : cases) {
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     cChara& b = AddBlock(9, c.blockX, 490, 32, 64, c.blockVx, 0);
     walker = cChara();
     walker.bFlying = c.flying;
@@ -323,7 +323,7 @@ TEST_F(BlockChara, WalkerOverlappedOnBothSidesLeavesByItsLeadingSide) {
     int left, right;
   } cases[] = {{0, 347.5, 0, 1}, {1, 347.5, 0, 1}, {-1, 452.5, 1, 0}};
   for (const Case& c : cases) {
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     AddBlock(9, 380, 490, 72, 64);
     walker = cChara();
     Walker(400, 500, 400, 500);
@@ -338,7 +338,7 @@ TEST_F(BlockChara, WalkerOverlappedOnBothSidesLeavesByItsLeadingSide) {
 TEST_F(BlockChara, PushByTheOwnCarrierDoesNotMarkTheWalkerPushed) {
   for (int riding : {0, 1}) {
     for (int pushOut : {0, 1}) {
-      f.world.m_CharaList.clear();
+      f.world.CharaList.clear();
       AddBlock(9, 428, 490, 32, 40, -2, 0);
       AddBlock(10, 380, 532, 64, 16);
       walker = cChara();
@@ -372,7 +372,7 @@ TEST_F(BlockChara, PushOutTakesTheFarthestCandidateOnEachSide) {
   };
   for (const Case& c : cases) {
     for (int order : {0, 1}) {
-      f.world.m_CharaList.clear();
+      f.world.CharaList.clear();
       const double first = order ? c.p2 : c.p1, second = order ? c.p1 : c.p2;
       for (double p : {first, second}) {
         if (c.axis == 0)
@@ -396,7 +396,7 @@ TEST_F(BlockChara, PushOutTakesTheFarthestCandidateOnEachSide) {
 
 TEST_F(BlockChara, WallOnOneSideAndPusherOnTheOtherCrush) {
   for (int wall : {0, 1}) {
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     AddBlock(9, 428, 490, 32, 64, -2, 0);
     walker = cChara();
     Walker(400, 500, 400, 500);
@@ -420,8 +420,8 @@ TEST_F(BlockChara, WithoutBlockCharactersTheMapContactsStillDecide) {
       {"left and top", 1, 0, 1, 0, 0, 0, 0, {}},
       {"rider of a carrier that is gone", 0, 0, 0, 0, 1, 0, 0, {kTrigHitBlockChara, kTrigOnBlockChara}},
   };
-  f.world.m_CharaList.clear();
-  cChara& other = f.world.m_CharaList.emplace_back();  // an ordinary character under the feet
+  f.world.CharaList.clear();
+  cChara& other = f.world.CharaList.emplace_back();  // an ordinary character under the feet
   other.nKey = 9;
   other.bPresent = 1;
   Place(other, 400, 532, 64, 16);
@@ -452,7 +452,7 @@ TEST_F(BlockChara, SqueezedSidewaysIsPressedDownByTheFirstOverTheUpperHalf) {
     double y1, vy;
   } cases[] = {{false, 510, 1}, {true, 520, 2}};
   for (const Case& c : cases) {
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     if (c.rightFirst) AddBlock(9, 428, 490, 32, 30, 0, 2);
     AddBlock(8, 372, 490, 32, 20, 0, 1);
     if (!c.rightFirst) AddBlock(9, 428, 490, 32, 30, 0, 2);
@@ -472,7 +472,7 @@ TEST_F(BlockChara, SqueezedSidewaysIsPressedDownByTheFirstOverTheUpperHalf) {
     EXPECT_EQ(walker.m_bLandedOnChara, 0) << "no sideways push";
   }
   // Tall pushers hold all four corners: squeezed to death.
-  f.world.m_CharaList.clear();
+  f.world.CharaList.clear();
   AddBlock(8, 372, 490, 32, 64);
   AddBlock(9, 428, 490, 32, 64);
   walker = cChara();
@@ -493,7 +493,7 @@ TEST_F(BlockChara, SqueezedBelowTheUpperHalfStaysAndLosesItsSideContacts) {
       {"one pusher past both sides of a thin walker", 8, {{396, 520, 407, 539}}},
   };
   for (const Case& c : cases) {
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     Fired().clear();
     int key = 10;
     for (const cDblRect& r : c.blocks)
@@ -534,7 +534,7 @@ TEST_F(BlockChara, SqueezeNeedsEveryCornerHeldNowOrAtTheStart) {
        1},
   };
   for (const Case& c : cases) {
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     int key = 10;
     for (const cDblRect& r : c.blocks)
       AddBlock(key++, r.x1, r.y1, static_cast<int>(r.x2 - r.x1 + 1), static_cast<int>(r.y2 - r.y1 + 1));
@@ -545,7 +545,7 @@ TEST_F(BlockChara, SqueezeNeedsEveryCornerHeldNowOrAtTheStart) {
       walker.bFlying = 1;
       walker.byBlockMode = 0;
       EXPECT_EQ(SqueezedByBlockChars(f.world, walker, c.start), 0) << c.name << ": passing through";
-      f.world.m_CharaList.front().m_bDead = 1;
+      f.world.CharaList.front().m_bDead = 1;
       walker.bFlying = 0;
       EXPECT_EQ(SqueezedByBlockChars(f.world, walker, c.start), 0) << c.name << ": a dead block";
     }
@@ -574,7 +574,7 @@ TEST_F(BlockChara, HeadBumpStopsTheJumpUnlessARisingBumperFindsNoRoom) {
     if (c.solidCorner) rows[4][2] = '#';  // 384..415 x 448..479
     Load(rows);
     f.world.m_Compat.bCompat808 = c.compat808;
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     AddBlock(9, 400, 460, 64, 16, 0, c.blockVy);
     if (c.otherBlock) AddBlock(10, 428, 490, 8, 30);  // by the walker's feet, inside 476..501
     walker = cChara();
@@ -600,7 +600,7 @@ TEST_F(BlockChara, BumpBetweenTwoPushersReturnsXAndPressesDown) {
     double y1, vy;
   } cases[] = {{false, 476, 0}, {true, 498, 1}};
   for (const Case& c : cases) {
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     if (c.pusherFirst) AddBlock(8, 372, 478, 32, 20, 0, 1);
     AddBlock(9, 400, 460, 64, 16);  // the bumper
     if (!c.pusherFirst) AddBlock(8, 372, 478, 32, 20, 0, 1);
@@ -629,7 +629,7 @@ TEST_F(BlockChara, RiderRisingIntoABumperGetsTheBottomContactToo) {
 
 TEST_F(BlockChara, LandingTakesTheHighestTopWhateverTheOrder) {
   for (int order : {0, 1}) {
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     if (order) AddBlock(9, 380, 496, 64, 16);
     AddBlock(8, 400, 500, 64, 16);
     if (!order) AddBlock(9, 380, 496, 64, 16);
@@ -652,7 +652,7 @@ TEST_F(BlockChara, PushedIntoTheMapBacksTowardThePusher) {
     bool freed;      // within 15 moves of 0.1
   } cases[] = {{448, true}, {444, false}};
   for (const Case& c : cases) {
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     AddBlock(9, c.pusherX, 500, 32, 64, -2, 0);
     walker = cChara();
     Walker(420, 510, 420, 510);
@@ -670,7 +670,7 @@ TEST_F(BlockChara, CarrierQueriesLookFiveDotsBelowTheFeet) {
     bool found;
   } cases[] = {{532, true}, {536, true}, {537, false}};
   for (const Case& c : cases) {
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     AddBlock(5, 300 + 400, c.top, 16, 16);  // far away: never found
     AddBlock(9, 400, c.top, 64, 16);
     AddBlock(10, 410, c.top, 64, 16);
@@ -680,7 +680,7 @@ TEST_F(BlockChara, CarrierQueriesLookFiveDotsBelowTheFeet) {
     const cChara* found = FindCarrierBelow(f.world, walker);
     EXPECT_EQ(found ? found->nKey : -1, c.found ? 9 : -1) << c.top << ": the first in list order";
     EXPECT_EQ(IsStillOnCarrier(f.world, walker), c.found ? 1 : 0) << c.top;
-    f.world.m_CharaList.back().m_bDead = 1;
+    f.world.CharaList.back().m_bDead = 1;
     EXPECT_EQ(IsStillOnCarrier(f.world, walker), 0) << c.top;
   }
 }
@@ -699,7 +699,7 @@ TEST_F(BlockChara, RiderKeepsChangesOrLeavesItsCarrier) {
       {"knocked upward", 534, 535, -1, 0, 9},
   };
   for (const Case& c : cases) {
-    f.world.m_CharaList.clear();
+    f.world.CharaList.clear();
     Fired().clear();
     AddBlock(9, 400, c.carrierTop, 64, 16);
     AddBlock(10, 380, c.otherTop, 64, 16);
@@ -715,7 +715,7 @@ TEST_F(BlockChara, RiderKeepsChangesOrLeavesItsCarrier) {
     EXPECT_EQ(walker.m_bOnChara, c.riding) << c.name;
     EXPECT_EQ(walker.m_nOnCharaKey, c.carrierKey) << c.name;
     if (c.riding) {
-      const cChara& carrier = c.carrierKey == 9 ? f.world.m_CharaList.front() : f.world.m_CharaList.back();
+      const cChara& carrier = c.carrierKey == 9 ? f.world.CharaList.front() : f.world.CharaList.back();
       EXPECT_EQ(walker.m_Rect, RectOf(carrier)) << c.name;
       EXPECT_EQ(walker.m_nAirCount + walker.m_bImpact, 0) << c.name;
       EXPECT_EQ(walker.dVY, 0.5) << c.name;

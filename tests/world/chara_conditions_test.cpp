@@ -56,7 +56,7 @@ TEST_F(CharaBaseTest, StateConditionsReadFacingFootingAndScreen) {
 }
 
 TEST_F(CharaBaseTest, OnScreenStateIsTheFlagForComputersAndTheTestForPlayers) {
-  world.m_ScrollX.dPos = world.m_ScrollY.dPos = 0;
+  world.ScrollX.dPos = world.ScrollY.dPos = 0;
   cCharaBase c;
   PlaceBox(c, 100, 100);  // inside the view
   c.bOnScreen = 0;
@@ -72,7 +72,7 @@ TEST_F(CharaBaseTest, ValueConditionsCompareStatusBytesAndScrollSwitches) {
   c.m_Targets[0] = &target;
   c.m_Def.bTransparent = static_cast<std::int8_t>(200);
   target.m_Def.nGiantScale = 3;
-  world.m_ScrollY.bAuto = 1;
+  world.ScrollY.bAuto = 1;
   struct Case {
     int nSubject, nKind, nValue, nCompare;
     int nHolds;

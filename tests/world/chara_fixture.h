@@ -18,7 +18,7 @@ class CharaBaseTest : public ::testing::Test, public WorldFixture {
     stage.dGravity = gravity;
     stage.SetGameSpeed(n);
     world.SetupMotion(stage);
-    world.m_ScrollX.nMargin = world.m_ScrollY.nMargin = cScrollAxis::kMarginBlocks;
+    world.ScrollX.nMargin = world.ScrollY.nMargin = cScrollAxis::kMarginBlocks;
   }
 
   static cCharaData Def(int maxHp = 10, int maxSp = 0) {
@@ -41,8 +41,8 @@ class CharaBaseTest : public ::testing::Test, public WorldFixture {
   }
 
   cPlayer& AddHero() {
-    world.m_Players.emplace_back();
-    world.m_Players.back().nCtrl = 0;
-    return world.m_Players.back();
+    world.Players.emplace_back();
+    world.Players.back().nCtrl = 0;
+    return world.Players.back();
   }
 };

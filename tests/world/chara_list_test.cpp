@@ -49,7 +49,7 @@ struct Op {
 class CharaListIndex : public ::testing::Test {
  protected:
   WorldFixture f;
-  cCharaList& list = f.world.m_CharaList;
+  cCharaList& list = f.world.CharaList;
   int nNextKey = 1;
 
   cChara& At(int i) { return *std::next(list.begin(), i); }
@@ -115,7 +115,7 @@ TEST_F(CharaListIndex, FollowsEveryChangeOfTheList) {
 // The keys the walk over every character finds, which the index stands in for.
 std::vector<int> WalkedKeys(World& world, const cCharaBase& c) {
   std::vector<int> keys;
-  for (cChara& b : world.m_CharaList)
+  for (cChara& b : world.CharaList)
     if (TakesPart(b, c)) keys.push_back(b.nKey);
   return keys;
 }
@@ -171,17 +171,17 @@ class BlockPass : public WorldStep {
     o.legend.charas['B'] = block;
     Build(OpenRows(middle), o);
     flow.stepped.clear();
-    return Keys(world.m_CharaList);
+    return Keys(world.CharaList);
   }
   cCharaList::iterator Find(int key) {
-    for (auto it = world.m_CharaList.begin(); it != world.m_CharaList.end(); ++it)
+    for (auto it = world.CharaList.begin(); it != world.CharaList.end(); ++it)
       if (it->nKey == key) return it;
-    return world.m_CharaList.end();
+    return world.CharaList.end();
   }
   void TurnBlock(int key, int block) {
     cChara& c = *Find(key);
     c.m_Def.bBlockChara = static_cast<std::int8_t>(block);
-    world.m_CharaList.UpdateBlockStatus(c);
+    world.CharaList.UpdateBlockStatus(c);
   }
 };
 
@@ -194,7 +194,7 @@ TEST_F(BlockPass, ACharacterTurnedIntoABlockCharacterIsMetInItsListPlace) {
   };
   ASSERT_EQ(StepSubStep(world, 1), kStepGoOn);
   EXPECT_EQ(flow.stepped, (std::vector<int>{k[0], k[1], k[3], 0, k[2]})) << "at once, and no longer a walker";
-  ExpectIndexMatchesWalk(world.m_CharaList, "after the sub-step");
+  ExpectIndexMatchesWalk(world.CharaList, "after the sub-step");
   flow.stepped.clear();
   ASSERT_EQ(StepSubStep(world, 1), kStepGoOn);
   EXPECT_EQ(flow.stepped, (std::vector<int>{k[0], k[1], k[3], 0, k[2]}));
@@ -219,7 +219,7 @@ TEST_F(BlockPass, ABlockCharacterTurnedOrdinaryLeavesTheBlockPass) {
     std::vector<int> expected;
     for (int i : c.stepped) expected.push_back(i < 0 ? 0 : k[static_cast<std::size_t>(i)]);
     EXPECT_EQ(flow.stepped, expected);
-    ExpectIndexMatchesWalk(world.m_CharaList, c.name);
+    ExpectIndexMatchesWalk(world.CharaList, c.name);
     flow.stepped.clear();
     ASSERT_EQ(StepSubStep(world, 1), kStepGoOn);
     EXPECT_EQ(flow.stepped, (std::vector<int>{k[0], k[3], 0, k[1], k[2]})) << "a walker from now on";
@@ -248,7 +248,7 @@ TEST_F(BlockPass, CharactersRemovedDuringThePassAreNotMet) {
     flow.onStep = [&](cCharaBase& chara) {
       if (chara.nKey != k[static_cast<std::size_t>(c.actor)]) return;
       for (int i : c.gone)
-        if (auto it = Find(k[static_cast<std::size_t>(i)]); it != world.m_CharaList.end()) world.RemoveChara(it);
+        if (auto it = Find(k[static_cast<std::size_t>(i)]); it != world.CharaList.end()) world.RemoveChara(it);
       if (c.vanishes) chara.m_bVanish = 1;
     };
     ASSERT_EQ(StepSubStep(world, 1), kStepGoOn);
@@ -257,7 +257,7 @@ TEST_F(BlockPass, CharactersRemovedDuringThePassAreNotMet) {
     expected.push_back(0);
     if (c.walker) expected.push_back(k[1]);
     EXPECT_EQ(flow.stepped, expected);
-    ExpectIndexMatchesWalk(world.m_CharaList, c.name);
+    ExpectIndexMatchesWalk(world.CharaList, c.name);
   }
 }
 
@@ -273,11 +273,11 @@ TEST_F(BlockPass, ABlockCharacterSummonedDuringThePassActsFromTheNextSubStep) {
     world.SpawnCharacter(14 * 32, 13 * 32, 2, 0, 0, cEdShot{}, summoned, nullptr);
   };
   ASSERT_EQ(StepSubStep(world, 1), kStepGoOn);
-  ASSERT_EQ(world.m_CharaList.size(), 4u);
-  const int added = world.m_CharaList.back().nKey;
-  EXPECT_EQ(world.m_CharaList.back().m_Def.bBlockChara, 1);
+  ASSERT_EQ(world.CharaList.size(), 4u);
+  const int added = world.CharaList.back().nKey;
+  EXPECT_EQ(world.CharaList.back().m_Def.bBlockChara, 1);
   EXPECT_EQ(flow.stepped, (std::vector<int>{k[0], k[2], 0, k[1]}));
-  ExpectIndexMatchesWalk(world.m_CharaList, "after the summon");
+  ExpectIndexMatchesWalk(world.CharaList, "after the summon");
   flow.stepped.clear();
   ASSERT_EQ(StepSubStep(world, 1), kStepGoOn);
   EXPECT_EQ(flow.stepped, (std::vector<int>{k[0], k[2], added, 0, k[1]}));

@@ -57,7 +57,7 @@ class CharaTest : public ::testing::Test, public WorldFixture {
     std::vector<std::string> rows(15, std::string(20, '.'));
     ASSERT_TRUE(BuildGridStage(stage, rows, {}));
     Load(stage);
-    world.m_ScrollX.dPos = world.m_ScrollY.dPos = kMarginDots;
+    world.ScrollX.dPos = world.ScrollY.dPos = kMarginDots;
   }
 
   void Make(cChara& c, cCharaData def, const cItem* held = nullptr, int key = 3) {
@@ -407,8 +407,8 @@ TEST_F(CharaFlowWalkTest, ResetsMotionSwitchesAndPicksTheRestingAnimation) {
 }
 
 TEST_F(CharaTest, FlowWalkStartsFromTheScrollSpeedWhenSynchronised) {
-  world.m_ScrollX.dSpeed = 1.5;
-  world.m_ScrollY.dSpeed = -0.5;
+  world.ScrollX.dSpeed = 1.5;
+  world.ScrollY.dSpeed = -0.5;
   struct Case {
     int bCompat214, bSync, nMoveMode;
     double dVX, dVY;
@@ -582,11 +582,11 @@ TEST_F(CharaTest, WakeModeOneKeepsACharacterAwakeOffScreen) {
     tWakeGroupFlags flags{};
     ASSERT_EQ(c.TestWakeRange(flags), 1);
     ASSERT_EQ(c.UpdateAwake(flags), 1);
-    world.m_ScrollX.dPos += 2000;  // the view leaves it
+    world.ScrollX.dPos += 2000;  // the view leaves it
     c.m_bFalling = 0;
     EXPECT_EQ(c.TestWakeRange(flags), mode) << mode;
     EXPECT_EQ(c.UpdateAwake(flags), mode) << mode;
-    world.m_ScrollX.dPos -= 2000;
+    world.ScrollX.dPos -= 2000;
   }
 }
 

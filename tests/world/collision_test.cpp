@@ -59,11 +59,11 @@ class Collision : public ::testing::Test {
     ASSERT_TRUE(BuildGridStage(stage, rows, options, &error)) << error;
     stage.nPlayerBodyW = stage.nPlayerFlyBodyW = stage.nCharaBodyW = stage.nCharaFlyBodyW = w;
     stage.nPlayerBodyH = stage.nPlayerFlyBodyH = stage.nCharaBodyH = stage.nCharaFlyBodyH = h;
-    f.world.m_Players.clear();
-    f.world.m_CharaList.clear();
+    f.world.Players.clear();
+    f.world.CharaList.clear();
     f.Load(stage);
-    f.world.m_ScrollX.Clamp();
-    f.world.m_ScrollY.Clamp();
+    f.world.ScrollX.Clamp();
+    f.world.ScrollY.Clamp();
     f.world.m_Sources.pStage = &stage;
     flow.fired.clear();
     flow.appearanceChecks.clear();
@@ -77,10 +77,10 @@ class Collision : public ::testing::Test {
   }
 
   cPlayer& Hero(double x, double y, int mode = kWalk) {
-    f.world.m_Players.clear();
+    f.world.Players.clear();
     cCharaData def = GridHero();
     def.nMoveMode = static_cast<std::int8_t>(mode);
-    cPlayer& p = f.world.m_Players.emplace_back();
+    cPlayer& p = f.world.Players.emplace_back();
     p.Setup(0, def, x, y, nullptr, stage, inputs);
     Place(p, x, y);
     return p;
@@ -92,7 +92,7 @@ class Collision : public ::testing::Test {
     def.nOperator = 1;
     def.nGroup = static_cast<std::int8_t>(group);
     def.nMoveMode = static_cast<std::int8_t>(mode);
-    cChara& c = f.world.m_CharaList.emplace_back();
+    cChara& c = f.world.CharaList.emplace_back();
     c.Setup(1, def, nullptr, x, y, 0, nullptr, stage);
     Place(c, x, y);
     return c;
@@ -163,8 +163,8 @@ TEST_F(Collision, ProbesOutsideTheMapReadEmptyWithoutAliasing) {
   // Twelve columns make the row pitch equal to the map width, so a column
   // index one outside would land in a neighbouring row's margin.
   Load(std::vector<std::string>(4, std::string(12, '.')));
-  ASSERT_EQ(f.world.m_ScrollX.nPitch, f.world.m_ScrollX.nSize);
-  const int last = f.world.m_ScrollX.nSize - 1;
+  ASSERT_EQ(f.world.ScrollX.nPitch, f.world.ScrollX.nSize);
+  const int last = f.world.ScrollX.nSize - 1;
   f.world.EditCellAt(last, 11)->Set(std::make_shared<const cBlockData>(GridBlock(1)));
   f.world.EditCellAt(0, 13)->Set(std::make_shared<const cBlockData>(GridBlock(1)));
   cChara& c = Cpu(T(0), T(0));
@@ -639,8 +639,8 @@ TEST_F(Collision, AnAutoScrollingViewKillsAWalkerAndHoldsAFlyer) {
   };
   for (const Case& c : cases) {
     Load(std::vector<std::string>(20, std::string(25, '.')));
-    f.world.m_ScrollY.bAuto = c.autoY;
-    f.world.m_ScrollY.dPos = 400;
+    f.world.ScrollY.bAuto = c.autoY;
+    f.world.ScrollY.dPos = 400;
     cPlayer& hero = Hero(T(5), c.y1, c.mode);
     EXPECT_EQ(KeepPlayerInViewY(f.world, hero), c.wantResult) << c.what;
     EXPECT_EQ(hero.dY, c.wantY1) << c.what;
@@ -658,8 +658,8 @@ TEST_F(Collision, TheHeroIsKeptInsideAScrollingViewSideways) {
   };
   for (const Case& c : cases) {
     Load(std::vector<std::string>(20, std::string(40, '.')));
-    f.world.m_ScrollX.bAuto = c.autoX;
-    f.world.m_ScrollX.dPos = 400;
+    f.world.ScrollX.bAuto = c.autoX;
+    f.world.ScrollX.dPos = 400;
     cPlayer& hero = Hero(c.x1, T(5), c.mode);
     KeepPlayerInViewX(f.world, hero);
     EXPECT_EQ(hero.dX, c.wantX1) << c.what;

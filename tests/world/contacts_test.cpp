@@ -113,11 +113,11 @@ class Contacts : public ::testing::Test, public WorldFixture {
     stage.nCpuRehit = 5;
     stage.nPlayerInvincible = 2;
     stage.nPlayerRehit = 4;
-    world.m_Players.reserve(1);
+    world.Players.reserve(1);
   }
 
   cChara& AddChara(int key, int group, Box box = kHere, int hp = 10) {
-    cChara& c = world.m_CharaList.emplace_back();
+    cChara& c = world.CharaList.emplace_back();
     c.nKey = key;
     c.nCtrl = 1;
     c.nGroup = group;
@@ -132,7 +132,7 @@ class Contacts : public ::testing::Test, public WorldFixture {
   }
 
   cPlayer& AddHero(int group = 0, int hp = 10) {
-    cPlayer& h = world.m_Players.emplace_back();
+    cPlayer& h = world.Players.emplace_back();
     h.nKey = 0;
     h.nCtrl = 0;
     h.nGroup = group;
@@ -168,7 +168,7 @@ class Contacts : public ::testing::Test, public WorldFixture {
   }
 
   cItem& AddItem(int key, int mode, int sound, Box box = kHere) {
-    cItem& it = world.m_ItemList.emplace_back();
+    cItem& it = world.ItemList.emplace_back();
     it.nKey = key;
     it.nGraphic = 1;
     it.bPresent = 1;
@@ -183,14 +183,14 @@ class Contacts : public ::testing::Test, public WorldFixture {
 
   // No shots and no characters, between the cases of one test.
   void ClearObjects() {
-    world.m_ShotList.clear();
+    world.m_Shots.clear();
     world.m_ShotGroups.assign(World::kGroups, {});
-    world.m_CharaList.clear();
+    world.CharaList.clear();
     world.m_CharaGroups.assign(World::kGroups, {});
   }
 
   bool HasShot(int key) const {
-    return std::any_of(world.m_ShotList.begin(), world.m_ShotList.end(),
+    return std::any_of(world.m_Shots.begin(), world.m_Shots.end(),
                        [key](const cShot& s) { return s.nKey == key; });
   }
   int GroupShots(int group) const { return static_cast<int>(world.m_ShotGroups[static_cast<std::size_t>(group)].size()); }
@@ -269,7 +269,7 @@ TEST_F(Contacts, PierceFlagsAndSwordsDecideBetweenListedAndConsumed) {
     s.shot.bPierceBlockChara = static_cast<std::int8_t>(c.pierceBlock);
     cChara& target = AddChara(1, 1);
     target.m_Def.bBlockChara = static_cast<std::int8_t>(c.blockChara);
-    world.m_CharaList.UpdateBlockStatus(target);
+    world.CharaList.UpdateBlockStatus(target);
     ProcessCharacterContacts(world);
     target.m_nNoDamage = 0;
     ProcessCharacterContacts(world);  // a listed shot does not hit twice
@@ -278,8 +278,8 @@ TEST_F(Contacts, PierceFlagsAndSwordsDecideBetweenListedAndConsumed) {
     EXPECT_EQ(HasShot(10), !c.consumed) << where;
     EXPECT_EQ(Count(Trig(1, kTrigHitShot)), 1) << where;
     EXPECT_EQ(target.m_nHp, 9) << where;
-    if (!c.consumed && !world.m_ShotList.empty()) {
-      EXPECT_EQ(HitKeys(world.m_ShotList.front()), std::vector<int>{1}) << where;
+    if (!c.consumed && !world.m_Shots.empty()) {
+      EXPECT_EQ(HitKeys(world.m_Shots.front()), std::vector<int>{1}) << where;
     }
     ClearObjects();
   }
@@ -344,8 +344,8 @@ TEST_F(Contacts, WhatAShotCarriesDecidesNoDamageSkipAndTheOldTriggerOnlyRule) {
     EXPECT_EQ(target.m_nHp, c.hp) << where;
     EXPECT_EQ(target.m_nNoDamage, c.noDamageAfter) << where;
     EXPECT_EQ(Count(Sys(7)), c.hitSounds) << where;
-    if (c.shotLeft && !world.m_ShotList.empty()) {
-      EXPECT_TRUE(world.m_ShotList.front().hitList.empty()) << where;
+    if (c.shotLeft && !world.m_Shots.empty()) {
+      EXPECT_TRUE(world.m_Shots.front().hitList.empty()) << where;
     }
     ClearObjects();
   }
@@ -369,7 +369,7 @@ TEST_F(Contacts, ContactChecksPerFrameLimitShotsToTheirSubSteps) {
     std::vector<int> hits, touches;
     for (int i = 1; i <= c.subSteps; ++i) {
       log.clear();
-      world.m_nCurSubStep = i;
+      world.m_nSubStep = i;
       ProcessCharacterContacts(world);
       hits.push_back(Count(Trig(1, kTrigHitShot)));
       touches.push_back(Count(Trig(1, kTrigHitChara, 2)));
@@ -450,7 +450,7 @@ TEST_F(Contacts, KillsThatEndThePlayEndThePass) {
   };
   for (const Case& c : cases) {
     log.clear();
-    world.m_nStageEndRequest = c.stageEnd;
+    world.nStageEndRequest = c.stageEnd;
     cCharaBase* victim = nullptr;
     if (c.ctrl == 0)
       victim = &AddHero(1, 3);
@@ -466,7 +466,7 @@ TEST_F(Contacts, KillsThatEndThePlayEndThePass) {
     EXPECT_EQ(victim->m_bDead, c.dead ? 1 : 0) << where;
     EXPECT_EQ(world.m_bInContactPass, 0) << where;
     ClearObjects();
-    world.m_Players.clear();
+    world.Players.clear();
   }
 }
 
@@ -504,7 +504,7 @@ TEST_F(Contacts, DroppedItemActsOnTheHeroAndItsResultEndsThePass) {
     EXPECT_EQ(HasShot(10), c.shotLeft) << "item " << c.itemNo << " result " << c.itemResult;
     EXPECT_EQ(Count(Trig(2, kTrigHitShot)), c.laterHit ? 1 : 0) << "item " << c.itemNo;
     ClearObjects();
-    world.m_Players.clear();
+    world.Players.clear();
   }
 }
 
@@ -521,7 +521,7 @@ TEST_F(Contacts, ShotsTheVanishCommandMarksAreRemovedOnceAfterTheShotPass) {
   EXPECT_EQ(ProcessCharacterContacts(world), 0);
   EXPECT_EQ(Count(Trig(1, kTrigHitShot)), 1);
   EXPECT_EQ(target.m_nHp, 8) << "the marked shot meets nothing, the other one hits";
-  EXPECT_TRUE(world.m_ShotList.empty());
+  EXPECT_TRUE(world.m_Shots.empty());
   EXPECT_EQ(GroupShots(0), 0);
   EXPECT_EQ(world.m_bInContactPass, 0);
   EXPECT_FALSE(inPass.empty());
@@ -538,7 +538,7 @@ TEST_F(Contacts, CharactersOfOneGroupNeverTouchAndOtherPairsMeetOnceInGroupOrder
   AddChara(4, 1);
   cChara& block = AddChara(5, 3);
   block.m_Def.bBlockChara = 1;
-  world.m_CharaList.UpdateBlockStatus(block);
+  world.CharaList.UpdateBlockStatus(block);
   AddChara(6, 4, kAway);
   EXPECT_EQ(ProcessCharacterContacts(world), 0);
   // clang-format off
@@ -569,7 +569,7 @@ TEST_F(Contacts, TouchByASummonedCharacterNamesItsParent) {
     ProcessCharacterContacts(world);
     EXPECT_EQ(log, c.want) << "notify " << c.notify;
     p.m_pParent = nullptr;
-    world.m_CharaList.clear();
+    world.CharaList.clear();
     world.m_CharaGroups.assign(World::kGroups, {});
   }
 }
@@ -604,7 +604,7 @@ TEST_F(Contacts, BodyAttackEventsFollowBothDamagesUnlessTheOldOrderIsAsked) {
     EXPECT_EQ(p.m_nHp, 10 - c.powerN);
     EXPECT_EQ(IsImmuneTo(n, 2), 1) << "the hurt one keeps its attacker off";
     EXPECT_EQ(IsImmuneTo(p, 1), c.powerN != 0 ? 1 : 0);
-    world.m_CharaList.clear();
+    world.CharaList.clear();
     world.m_CharaGroups.assign(World::kGroups, {});
   }
 }
@@ -646,7 +646,7 @@ TEST_F(Contacts, BodyAttackKillsDecideTheResult) {
   };
   for (const Case& c : cases) {
     log.clear();
-    world.m_nStageEndRequest = c.stageEnd;
+    world.nStageEndRequest = c.stageEnd;
     const int attackerGroup = 1 - c.victimGroup;
     cCharaBase& victim =
         c.heroVictim ? static_cast<cCharaBase&>(AddHero(c.victimGroup, 1)) : AddChara(1, c.victimGroup, kHere, 1);
@@ -666,8 +666,8 @@ TEST_F(Contacts, BodyAttackKillsDecideTheResult) {
     EXPECT_EQ(Count(Trig(3, kTrigHitChara, 4)), c.result == 0 ? 1 : 0) << "later pairs only when the pass goes on; "
                                                                        << where;
     EXPECT_EQ(world.m_bInContactPass, 0) << where;
-    world.m_CharaList.clear();
-    world.m_Players.clear();
+    world.CharaList.clear();
+    world.Players.clear();
     world.m_CharaGroups.assign(World::kGroups, {});
   }
 }
@@ -698,7 +698,7 @@ TEST_F(Contacts, ShotsThatCanBeShotDownVanishByTheirVanishValues) {
     EXPECT_EQ(HasShot(11), c.bLeft) << where;
     EXPECT_EQ(GroupShots(0), c.aLeft ? 1 : 0) << where;
     EXPECT_EQ(GroupShots(5), c.bLeft ? 1 : 0) << where;
-    world.m_ShotList.clear();
+    world.m_Shots.clear();
     world.m_ShotGroups.assign(World::kGroups, {});
   }
 }
@@ -715,7 +715,7 @@ TEST_F(Contacts, MarkedShotMeetsTheRestOfTheGroupBeforeItGoes) {
   same.shot.nVanish = 9;
   ProcessCharacterContacts(world);
   std::vector<int> left;
-  for (const cShot& s : world.m_ShotList) left.push_back(s.nKey);
+  for (const cShot& s : world.m_Shots) left.push_back(s.nKey);
   EXPECT_EQ(left, std::vector<int>{13}) << "10 takes 11 and 12 with it; 13 never meets 10 of its own group";
 }
 
@@ -742,9 +742,9 @@ TEST_F(Contacts, PickupTakesOnlyTakeableTouchedItems) {
                               " held " + std::to_string(c.held);
     EXPECT_EQ(PickUpItems(world, hero), 0) << where;
     EXPECT_EQ(Count(Db(4)), c.applied ? 1 : 0) << where;
-    EXPECT_EQ(world.m_ItemList.size(), c.stays ? 1u : 0u) << where;
+    EXPECT_EQ(world.ItemList.size(), c.stays ? 1u : 0u) << where;
     EXPECT_EQ(Count(Trig(0, kTrigHitItem)), c.touched ? 1 : 0) << where;
-    world.m_ItemList.clear();
+    world.ItemList.clear();
     hero.m_TakenItems.clear();
   }
 }
@@ -768,7 +768,7 @@ TEST_F(Contacts, RepeatItemActsOncePerTouch) {
     EXPECT_EQ(std::vector<int>(hero.m_TakenItems.begin(), hero.m_TakenItems.end()), s.taken);
   }
   EXPECT_EQ(Count(Trig(0, kTrigHitItem)), touches) << "trigger 8 fires on every touching sub-step";
-  EXPECT_EQ(world.m_ItemList.size(), 1u);
+  EXPECT_EQ(world.ItemList.size(), 1u);
 }
 
 TEST_F(Contacts, ItemResultEndsThePickupAfterTheItemIsTaken) {
@@ -779,8 +779,8 @@ TEST_F(Contacts, ItemResultEndsThePickupAfterTheItemIsTaken) {
   EXPECT_EQ(PickUpItems(world, hero), 1);
   EXPECT_EQ(Count(Db(4)), 1);
   EXPECT_EQ(Count(Db(5)), 0);
-  ASSERT_EQ(world.m_ItemList.size(), 1u);
-  EXPECT_EQ(world.m_ItemList.front().nKey, 8) << "the taken one is gone even so";
+  ASSERT_EQ(world.ItemList.size(), 1u);
+  EXPECT_EQ(world.ItemList.front().nKey, 8) << "the taken one is gone even so";
 }
 
 TEST_F(Contacts, ItemEffectShowsSoundsAndRunsItsCommands) {

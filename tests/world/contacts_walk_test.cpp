@@ -75,7 +75,7 @@ class MeddlingFlow : public RecordingFlowEngine {
   int nNextKey = 1000;
 
   cChara* Chara(int key) {
-    for (cChara& c : pWorld->m_CharaList)
+    for (cChara& c : pWorld->CharaList)
       if (c.nKey == key) return &c;
     return nullptr;
   }
@@ -85,11 +85,11 @@ class MeddlingFlow : public RecordingFlowEngine {
     if (cChara* next = Chara(key + 1); next && key % 3 == 0) MoveChara(*next, key % 2 ? 60 : -60);
     if (cChara* later = Chara(key + 2); later && key % 5 == 0) later->m_bDead = 1;
     if (key % 7 == 0 && nNextKey < 1004) AddChara(chara);
-    if (key % 4 == 0 && !pWorld->m_ShotList.empty()) pWorld->m_ShotList.back().bErased = 1;
+    if (key % 4 == 0 && !pWorld->m_Shots.empty()) pWorld->m_Shots.back().bErased = 1;
   }
   // A newcomer on top of the character, in the group after its own.
   void AddChara(const cCharaBase& near) {
-    cChara& c = pWorld->m_CharaList.emplace_back();
+    cChara& c = pWorld->CharaList.emplace_back();
     c.nKey = nNextKey++;
     c.nCtrl = 1;
     c.nGroup = (near.nGroup + 1) % 4;
@@ -128,7 +128,7 @@ struct SeededWorld {
     Draws d(seed);
     stage.bOnScreenOnly = d.OneIn(3);
     stage.nCpuInvincible = d.Below(3);
-    world.m_Players.reserve(1);
+    world.Players.reserve(1);
     AddHero(d);
     const int charas = crowd ? crowd->nCharas : 10 + d.Below(30);
     const int shots = crowd ? crowd->nShots : 10 + d.Below(60);
@@ -143,25 +143,25 @@ struct SeededWorld {
   void Pack(const Crowding& crowd) {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     constexpr double kInf = std::numeric_limits<double>::infinity();
-    for (cChara& c : world.m_CharaList) {
+    for (cChara& c : world.CharaList) {
       c.m_nHp = c.m_Def.nMaxHP = crowd.nHp;
       if (c.nKey % 40 == 0) c.m_AttackBox.dRight = kInf;
       if (c.nKey % 60 == 0) c.m_BodyBox.dLeft = kNaN;
     }
-    for (cShot& s : world.m_ShotList) s.shot.bPierceChara = static_cast<std::int8_t>(s.nKey % 4 != 0);
+    for (cShot& s : world.m_Shots) s.shot.bPierceChara = static_cast<std::int8_t>(s.nKey % 4 != 0);
   }
 
   // Everyone a few dots along, to and fro.
   void Drift(int pass) {
-    for (cChara& c : world.m_CharaList) MoveChara(c, (c.nKey + pass) % 2 ? 5 : -5);
-    for (cShot& s : world.m_ShotList) {
+    for (cChara& c : world.CharaList) MoveChara(c, (c.nKey + pass) % 2 ? 5 : -5);
+    for (cShot& s : world.m_Shots) {
       const double dx = (s.nKey + pass / 4) % 2 ? 7 : -7;
       s.dX += dx, s.dX2 += dx, s.dBoxX1 += dx, s.dBoxX2 += dx;
     }
   }
 
   void AddHero(Draws& d) {
-    cPlayer& h = world.m_Players.emplace_back();
+    cPlayer& h = world.Players.emplace_back();
     h.nKey = 0;
     h.nCtrl = 0;
     h.bPresent = h.bOnScreen = 1;
@@ -173,7 +173,7 @@ struct SeededWorld {
   }
 
   void AddChara(Draws& d, int key, int field) {
-    cChara& c = world.m_CharaList.emplace_back();
+    cChara& c = world.CharaList.emplace_back();
     c.nKey = key;
     c.nCtrl = 1;
     c.nGroup = d.Below(4);
@@ -184,7 +184,7 @@ struct SeededWorld {
     c.m_Def.nMaxHP = 3;
     c.m_Def.nInvincible = static_cast<std::int8_t>(d.OneIn(8) ? 2 : 0);
     c.m_Def.bBlockChara = static_cast<std::int8_t>(d.OneIn(6));
-    world.m_CharaList.UpdateBlockStatus(c);
+    world.CharaList.UpdateBlockStatus(c);
     c.m_Def.nBodyPower = d.Below(2);
     const cDblRect body = RandomRect(d, field);
     PlaceBox(c.m_BodyBox, body);
@@ -280,7 +280,7 @@ TEST(ContactWalks, ACrowdPassedFrameAfterFrameMeetsWhatTheFullPassMeets) {
     }
     meetings += static_cast<int>(full.flow.fired.size());
     meddled += full.flow.nMeddled;
-    for (const cShot& s : full.world.m_ShotList) longest = std::max(longest, s.hitList.size());
+    for (const cShot& s : full.world.m_Shots) longest = std::max(longest, s.hitList.size());
   }
   EXPECT_GT(meetings, 20000) << "the crowd meets a lot";
   EXPECT_GT(meddled, 2000) << "and meddles in the middle of the pass";

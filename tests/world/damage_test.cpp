@@ -68,8 +68,8 @@ class Damage : public ::testing::Test, public WorldFixture {
   }
 
   cPlayer& AddHero(int hp = 10) {
-    world.m_Players.emplace_back();
-    cPlayer& h = world.m_Players.back();
+    world.Players.emplace_back();
+    cPlayer& h = world.Players.back();
     h.nKey = 0;
     h.nCtrl = 0;
     h.m_Def.nMaxHP = 10;
@@ -78,7 +78,7 @@ class Damage : public ::testing::Test, public WorldFixture {
   }
 
   cChara& AddChara(int key, int hp) {
-    cChara& c = world.m_CharaList.emplace_back();
+    cChara& c = world.CharaList.emplace_back();
     c.nKey = key;
     c.nCtrl = 1;
     c.nGroup = 1;
@@ -90,15 +90,15 @@ class Damage : public ::testing::Test, public WorldFixture {
 
   // A fresh cast and no sounds, between the cases of one test.
   void ClearCase() {
-    world.m_Players.clear();
-    world.m_CharaList.clear();
+    world.Players.clear();
+    world.CharaList.clear();
     world.m_CharaGroups.assign(World::kGroups, {});
     sound.requests.clear();
   }
 
   std::vector<int> Keys() const {
     std::vector<int> keys;
-    for (const cChara& c : world.m_CharaList) keys.push_back(c.nKey);
+    for (const cChara& c : world.CharaList) keys.push_back(c.nKey);
     return keys;
   }
   std::vector<int> SystemSounds() const {
@@ -351,7 +351,7 @@ TEST_F(Damage, AHeldItemGoesToTheHeroAndAStageClearStopsTheDeathThere) {
     ClearCase();
     itemFlow.nItemCommandsRun = 0;
     itemFlow.nItemResult = c.itemResult;
-    world.m_nStageEndRequest = c.stageEnd;
+    world.nStageEndRequest = c.stageEnd;
     save.nStageScore = 0;
     AddHero();
     cChara& dying = AddChara(1, 0);
@@ -420,7 +420,7 @@ TEST_F(Damage, KillCharaEndsTheStageOrKillsTheHeroInstead) {
     itemFlow.fired.clear();
     dmgScreens.nStageEnds = 0;
     dmgScreens.states.clear();
-    world.m_nStageEndRequest = c.stageEnd;
+    world.nStageEndRequest = c.stageEnd;
     AddHero();
     cChara& c1 = AddChara(1, 0);
     c1.nCtrl = c.ctrl;

@@ -37,8 +37,8 @@ void Box(cGameObj& o, int x, int y) {
 // target's (300, 100)-(331, 131); objects are 16 x 16 at 5 dots a frame.
 class Fire : public ::testing::Test, public WorldFixture {
  protected:
-  cChara& firer = world.m_CharaList.emplace_back();
-  cChara& target = world.m_CharaList.emplace_back();
+  cChara& firer = world.CharaList.emplace_back();
+  cChara& target = world.CharaList.emplace_back();
   cFlowRun run;
   cEdShot block;
 
@@ -256,9 +256,9 @@ TEST_F(Fire, TargetFormationsFireOnlyWithATarget) {
   for (const auto& c : cases) {
     block.nFormRef = static_cast<std::int8_t>(c.ref);
     firer.m_Targets[0] = c.slotSet ? &target : nullptr;
-    world.m_Players.clear();
-    if (c.player) world.m_Players.emplace_back();
-    const cCharaBase* expected = c.ref == 1 && c.player ? &world.m_Players.front() : c.expected;
+    world.Players.clear();
+    if (c.player) world.Players.emplace_back();
+    const cCharaBase* expected = c.ref == 1 && c.player ? &world.Players.front() : c.expected;
     EXPECT_EQ(FormationTarget(world, firer, block), expected) << c.ref;
     for (int formation : {3, 5}) {
       block.nFormation = static_cast<std::int8_t>(formation);
@@ -391,7 +391,7 @@ TEST_F(Fire, AimingAheadOfAScreenSyncedTargetSetsTheSpeed) {
   } cases[] = {{0, 2.0, 163, true}, {1, 2.0, 153, false}, {0, 0.0, 153, false}};
   for (const auto& c : cases) {
     block.bScrollSync = static_cast<std::int8_t>(c.blockSync);
-    world.m_ScrollX.dSpeed = c.scroll;
+    world.ScrollX.dSpeed = c.scroll;
     cShotSpawn sp = Spawn(3);
     sp.dSpeed = 9.0;
     EXPECT_EQ(AimAngle(world, 116, 216, firer, block, sp), c.angle) << c.blockSync << " " << c.scroll;
@@ -479,8 +479,8 @@ TEST_F(Fire, ThunderDiagonalsStartWhereTheDiagonalLeavesTheScreen) {
 // Where a formula truncates the scroll first, its fraction is lost; the
 // rotating origin keeps it.
 TEST_F(Fire, OriginsTruncateTheScrollWhereTheyShould) {
-  world.m_ScrollX.dPos = 1000.75;
-  world.m_ScrollY.dPos = 2000.75;
+  world.ScrollX.dPos = 1000.75;
+  world.ScrollY.dPos = 2000.75;
   block.nCount = 3;
   block.nFormParam[0] = 1;
   enum { kLine, kSpread, kRotate, kCentre };
@@ -538,7 +538,7 @@ TEST_F(Fire, AimFlagTurnsTheAimingFormationsTowardTheTarget) {
 // Computer characters are drawn where they stand before the volley is laid
 // out: the firer and the characters of both named slots, once each.
 TEST_F(Fire, FireRefreshesTheRectanglesOfComputerCharactersOnly) {
-  cChara& other = world.m_CharaList.emplace_back();
+  cChara& other = world.CharaList.emplace_back();
   const struct {
     int firerCtrl, aimedCtrl, followedCtrl, followedSlot;
   } cases[] = {{0, 0, 0, 2}, {1, 0, 0, 2}, {0, 1, 0, 2}, {0, 0, 1, 2}, {1, 1, 1, 1}};

@@ -856,9 +856,9 @@ cFlowCommand Holding(int family, int kind) {
 // Every command the world's characters and items hold, sub-flows included.
 std::int64_t WorldCommands(World& w) {
   std::int64_t n = 0;
-  for (cPlayer& p : w.m_Players) n += DeepCount(p.m_Def.vecFlows);
-  for (cChara& c : w.m_CharaList) n += DeepCount(c.m_Def.vecFlows) + DeepCount(c.m_HeldItem.m_Def.vecCommands);
-  for (cItem& i : w.m_ItemList) n += DeepCount(i.m_Def.vecCommands);
+  for (cPlayer& p : w.Players) n += DeepCount(p.m_Def.vecFlows);
+  for (cChara& c : w.CharaList) n += DeepCount(c.m_Def.vecFlows) + DeepCount(c.m_HeldItem.m_Def.vecCommands);
+  for (cItem& i : w.ItemList) n += DeepCount(i.m_Def.vecCommands);
   return n;
 }
 
@@ -954,12 +954,12 @@ TEST(FlowRunMemoryTest, HugeLoopsStayWithinFixedBounds) {
         const PeakProbe probe;
         f.world.SetStage(0, 1);
         if (!c.item.empty() && !c.held) {
-          ASSERT_EQ(f.world.m_ItemList.size(), 1u);
-          TakeItem(f.world.Hero(), f.world.m_ItemList.front());
+          ASSERT_EQ(f.world.ItemList.size(), 1u);
+          TakeItem(f.world.Hero(), f.world.ItemList.front());
         }
         peak = probe.Peak();
       }
-      ASSERT_EQ(f.world.m_CharaList.size(), static_cast<std::size_t>(c.placements * (c.copies + 1)));
+      ASSERT_EQ(f.world.CharaList.size(), static_cast<std::size_t>(c.placements * (c.copies + 1)));
       EXPECT_EQ(WorldCommands(f.world), c.commands) << "start " << start;
       EXPECT_LE(peak, kMaxPeak) << "start " << start << ", a file of " << bytes.size() + 4 << " bytes";
     }

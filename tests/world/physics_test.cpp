@@ -36,13 +36,13 @@ class Physics : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(BuildGridStage(stage, rows, options, &error)) << error;
     f.Load(stage);
-    f.world.m_ScrollX.Clamp();  // the view at its left and top limits: 320, 320
-    f.world.m_ScrollY.Clamp();
+    f.world.ScrollX.Clamp();  // the view at its left and top limits: 320, 320
+    f.world.ScrollY.Clamp();
   }
   // Scroll columns / rows 2..5 on both axes: min 384, max 512.
   void NarrowLimits() {
-    f.world.m_ScrollX.SetLimits(2, 5, 1, 1);
-    f.world.m_ScrollY.SetLimits(2, 5, 1, 1);
+    f.world.ScrollX.SetLimits(2, 5, 1, 1);
+    f.world.ScrollY.SetLimits(2, 5, 1, 1);
   }
   static cGameObj Box(int w, int h) {
     cGameObj obj;
@@ -218,12 +218,12 @@ TEST_F(Physics, ScreenRectangleUsesTheFormOfItsMotion) {
       {1, 0, 0, 100.5, -223, 400.5, 68}, {1, 1, 1, 500.2, 176, 400.5, 69},  {1, 1, 1, 100.5, -223, 400.5, 69},
       {1, 1, 0, 500.2, 177, 400.5, 69},  {1, 1, 0, 100.5, -222, 400.5, 69}, {0, 1, 0, 500.2, 177, 400.5, 68}};
   for (const Case& c : cases) {
-    for (cScrollAxis* axis : {&f.world.m_ScrollX, &f.world.m_ScrollY}) {
+    for (cScrollAxis* axis : {&f.world.ScrollX, &f.world.ScrollY}) {
       axis->dSpeed = c.moving ? 0.5 : 0.0;
       axis->bAtLimit = 0;
     }
-    f.world.m_ScrollX.dPos = 320.7;
-    f.world.m_ScrollY.dPos = 330.2;
+    f.world.ScrollX.dPos = 320.7;
+    f.world.ScrollY.dPos = 330.2;
     cGameObj obj;
     obj.bFlying = c.flying;
     obj.bScrollSync = c.sync;
@@ -243,9 +243,9 @@ TEST_F(Physics, ScreenRectangleUsesTheFormOfItsMotion) {
 
 TEST_F(Physics, ScrollAtItsLimitDoesNotCountAsMoving) {
   Load(OpenRows(40, 30));
-  f.world.m_ScrollY.dSpeed = 0.5;
-  f.world.m_ScrollY.bAtLimit = 1;
-  f.world.m_ScrollY.dPos = 330.2;
+  f.world.ScrollY.dSpeed = 0.5;
+  f.world.ScrollY.bAtLimit = 1;
+  f.world.ScrollY.dPos = 330.2;
   cGameObj obj;
   obj.bFlying = 1;
   obj.dY = 400.5;
@@ -381,8 +381,8 @@ TEST_F(Physics, VelocityTowardPointAimsFleesAndArrives) {
 
 TEST_F(Physics, VelocityTowardPointCompensatesAMovingScroll) {
   Load(OpenRows(40, 15));
-  f.world.m_ScrollX.dSpeed = 0.5;
-  f.world.m_ScrollX.bAtLimit = 0;
+  f.world.ScrollX.dSpeed = 0.5;
+  f.world.ScrollX.bAtLimit = 0;
   cGameObj still;
   double vx = 0, vy = 0;
   int facing = 0;
@@ -394,15 +394,15 @@ TEST_F(Physics, VelocityTowardPointCompensatesAMovingScroll) {
   EXPECT_EQ(vx, 3.5);  // the old rule adds
   f.world.m_Compat.bCompat214 = 0;
   VelocityTowardPoint(vx, vy, facing, &still, 0, 0, 30, 40, 5, 0, 0, 0);
-  f.world.m_ScrollX.bAtLimit = 1;  // at its limit the scroll is not moving
+  f.world.ScrollX.bAtLimit = 1;  // at its limit the scroll is not moving
   VelocityTowardPoint(vx, vy, facing, &still, 0, 0, 30, 40, 5, 0, 0, 0);
   EXPECT_EQ(vx, 3.0);
 }
 
 TEST_F(Physics, AimAheadStaysFiniteWhenTheTargetOutrunsTheObject) {
   Load(OpenRows(40, 15));
-  f.world.m_ScrollX.dSpeed = 50;
-  f.world.m_ScrollX.bAtLimit = 0;
+  f.world.ScrollX.dSpeed = 50;
+  f.world.ScrollX.bAtLimit = 0;
   cGameObj synced;
   synced.bScrollSync = 1;
   double vx = 0, vy = 0;
@@ -420,8 +420,8 @@ class AimAhead : public Physics {
   cGameObj synced;
   void SetUp() override {
     Load(OpenRows(40, 15));
-    f.world.m_ScrollX.dSpeed = 0.5;
-    f.world.m_ScrollX.bAtLimit = 0;
+    f.world.ScrollX.dSpeed = 0.5;
+    f.world.ScrollX.bAtLimit = 0;
     synced.bScrollSync = 1;
   }
 };
@@ -561,7 +561,7 @@ TEST_F(CornerProbe, CornersInOrderAndTheFirstHitStops) {
 }
 
 TEST_F(CornerProbe, PassThroughGroupAndCellsOutsideTheMapReadEmpty) {
-  cBlockMap& map = f.world.m_MapCells;
+  cBlockMap& map = f.world.MapCells;
   for (std::int64_t i = 0; i < static_cast<std::int64_t>(map.size()); ++i)
     if (map[i].nGraphic) map.Edit(i).nPassThrough = 3;
   cGameObj obj = Probe(368, 368);
@@ -802,7 +802,7 @@ class ThrowRun {
     options.dGravity = 0.7;
     EXPECT_TRUE(BuildGridStage(m_Stage, rows, options));
     f.Load(m_Stage);
-    f.world.m_ScrollX.SetAutoScroll(1, 7, f.world.m_dStepFactor);
+    f.world.ScrollX.SetAutoScroll(1, 7, f.world.m_dStepFactor);
     f.world.m_Rng.Seed(seed);
     for (cGameObj& o : m_Objects) {
       o.nHitW = o.nBaseHitW = 16;
@@ -819,7 +819,7 @@ class ThrowRun {
   }
 
   void Step() {
-    f.world.m_ScrollX.Advance();
+    f.world.ScrollX.Advance();
     for (cGameObj& o : m_Objects) {
       o.ApplyFriction(o.dVX, 1);
       o.ApplyGravity();
@@ -830,7 +830,7 @@ class ThrowRun {
   }
 
   std::vector<double> Trace() const {
-    std::vector<double> trace = {f.world.m_ScrollX.dPos, static_cast<double>(f.world.m_Rng.State())};
+    std::vector<double> trace = {f.world.ScrollX.dPos, static_cast<double>(f.world.m_Rng.State())};
     for (const cGameObj& o : m_Objects) AppendState(trace, o);
     return trace;
   }

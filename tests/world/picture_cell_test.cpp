@@ -65,8 +65,8 @@ class PictureCellTest : public ::testing::Test, public WorldFixture {
   }
 
   cPlayer& AddHero() {
-    world.m_Players.emplace_back();
-    cPlayer& hero = world.m_Players.back();
+    world.Players.emplace_back();
+    cPlayer& hero = world.Players.back();
     Place(hero, 0, 0);
     return hero;
   }

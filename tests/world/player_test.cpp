@@ -77,13 +77,13 @@ class PlayerTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(BuildGridStage(stage, rows, options, &error)) << error;
     f.Load(stage);
-    f.world.m_ScrollX.Clamp();
-    f.world.m_ScrollY.Clamp();
+    f.world.ScrollX.Clamp();
+    f.world.ScrollY.Clamp();
   }
 
   cPlayer& AddPlayer(cCharaData def = GridHero(), double x = 400, double y = 400) {
-    f.world.m_Players.emplace_back();
-    cPlayer& p = f.world.m_Players.back();
+    f.world.Players.emplace_back();
+    cPlayer& p = f.world.Players.back();
     p.Setup(0, def, x, y, nullptr, stage, inputs);
     p.dX = x;
     p.dY = y;
@@ -145,7 +145,7 @@ TEST_F(PlayerTest, SetupSizesTheBodyFromTheWalkingOrFlyingSettings) {
     EXPECT_EQ(p.m_bMayRise, 1);
     EXPECT_EQ(p.m_dFloorAccelBase, 4.0);
     EXPECT_EQ(p.m_pInput, &inputs[0]);
-    f.world.m_Players.clear();
+    f.world.Players.clear();
   }
 }
 
@@ -175,7 +175,7 @@ TEST_F(PlayerTest, BodyBoxSourceAndCentredAttackAndPickupBoxes) {
     EXPECT_EQ(p.m_AttackBox.nOffY, 16 - 4 - 8);
     EXPECT_EQ(p.m_PickupBox.nOffX, 16 - 3 - 8);
     EXPECT_EQ(p.m_PickupBox.nOffY, 16 - 2 - 8);
-    f.world.m_Players.clear();
+    f.world.Players.clear();
   }
 }
 
@@ -234,7 +234,7 @@ TEST_F(PlayerTest, PartsAreSortedLargestFirstWithTheirColours) {
 TEST_F(PlayerTest, ProbeMapXCentresTheViewWithinTheAxis) {
   LoadRows(std::vector<std::string>(15, std::string(40, '.')));
   cPlayer& p = AddPlayer();
-  cScrollAxis& ax = f.world.m_ScrollX;
+  cScrollAxis& ax = f.world.ScrollX;
   struct Case {
     double x;
     double scroll;
@@ -258,10 +258,10 @@ TEST_F(PlayerTest, ProbeMapXCentresTheViewWithinTheAxis) {
 TEST_F(PlayerTest, ScreenRectTruncatesByTheAxisKind) {
   cPlayer& p = AddPlayer();
   p.dX = 400.7;
-  f.world.m_ScrollX.dPos = 320.5;
+  f.world.ScrollX.dPos = 320.5;
   p.UpdateScreenRect();
   EXPECT_EQ(p.geom.nScrX1, static_cast<int>(400.7 - 320.5 - 8));  // 72
-  f.world.m_ScrollX.bAuto = 1;
+  f.world.ScrollX.bAuto = 1;
   p.UpdateScreenRect();
   EXPECT_EQ(p.geom.nScrX1, 400 - 320 - 8);
   EXPECT_EQ(p.geom.nScrX2, p.geom.nScrX1 + 31);
@@ -293,7 +293,7 @@ TEST_F(PlayerTest, StepXKnockbackFloorsAndTheLimit) {
     EXPECT_EQ(p.StepX(), 0);
     EXPECT_EQ(p.dVX, c.wantVX) << c.ax << " " << c.floorEffect;
     EXPECT_EQ(p.dX, 400 + c.wantVX);
-    f.world.m_Players.clear();
+    f.world.Players.clear();
   }
 }
 
@@ -317,7 +317,7 @@ TEST_F(PlayerTest, StepYRenamesOnlyAWalkingPlayersFallOutOfTheStage) {
     cPlayer& p = AddPlayer(def, 400, c.y);
     p.dVY = c.vy;
     EXPECT_EQ(p.StepY(), c.result) << c.name;
-    f.world.m_Players.clear();
+    f.world.Players.clear();
   }
 }
 
@@ -359,7 +359,7 @@ TEST_F(PlayerTest, DeathRunAndDeathEndTheWalk) {
       if (s.rfind("step", 0) == 0) steps.push_back(s);
     EXPECT_EQ(steps, c.steps) << c.deathRun << " " << c.killOn;
     EXPECT_EQ(flow.log.back(), "end");
-    f.world.m_Players.clear();
+    f.world.Players.clear();
   }
 }
 
@@ -406,7 +406,7 @@ TEST_F(PlayerTest, WalkSurvivesAStepThatGrowsOrEmptiesTheRunVector) {
     if (c.resizeTo) {
       EXPECT_EQ(p.m_FlowRuns[0].bRunning, 0) << "the finished flow is stopped in the moved vector";
     }
-    f.world.m_Players.clear();
+    f.world.Players.clear();
   }
 }
 
@@ -423,9 +423,9 @@ TEST_F(PlayerTest, WalkSetsTheBaseSpeedsAndResetsTheJump) {
     cCharaData def = GridHero();
     def.nMoveMode = static_cast<std::int8_t>(c.flying);
     cPlayer& p = AddPlayer(def);
-    f.world.m_ScrollX.dSpeed = 1.5;
-    f.world.m_ScrollY.dSpeed = 2.5;
-    f.world.m_ScrollX.bAtLimit = f.world.m_ScrollY.bAtLimit = 0;
+    f.world.ScrollX.dSpeed = 1.5;
+    f.world.ScrollY.dSpeed = 2.5;
+    f.world.ScrollX.bAtLimit = f.world.ScrollY.bAtLimit = 0;
     p.bScrollSync = c.sync;
     p.dVX = p.dVY = 9;
     p.m_nJumpHold = 3;
@@ -439,7 +439,7 @@ TEST_F(PlayerTest, WalkSetsTheBaseSpeedsAndResetsTheJump) {
     EXPECT_EQ(p.m_bMayRise, 1);
     EXPECT_EQ(p.m_bJumpLock, 0);
     EXPECT_EQ(p.m_nFlyChangeWait, 1);
-    f.world.m_Players.clear();
+    f.world.Players.clear();
   }
 }
 
@@ -515,7 +515,7 @@ TEST_F(PlayerJump, OnlyOncePerSubStepAndNeverWhileFallingOrFlying) {
     p.Jump(Run(p));
     EXPECT_EQ(Run(p).bJumped, c.jumps) << c.falling << c.flying << c.handled;
     EXPECT_EQ(p.dVY, c.jumps ? -7 : 0);
-    f.world.m_Players.clear();
+    f.world.Players.clear();
   }
 }
 
@@ -529,7 +529,7 @@ TEST_F(PlayerJump, KindTwoHeightFollowsTheHorizontalSpeed) {
     p.dAX = c.ax;
     SubStep(p, true);
     EXPECT_EQ(Run(p).dSpeed, JumpSpeedForHeight(c.height * 16, 0)) << c.ax;
-    f.world.m_Players.clear();
+    f.world.Players.clear();
   }
 }
 
@@ -543,12 +543,12 @@ TEST_F(PlayerJump, RidingJumpStartsOnlyOnTheLastSubStep) {
   for (const Case& c : cases) {
     cPlayer& p = JumpingPlayer(0, 10, -7);
     p.m_bOnChara = 1;
-    f.world.m_nCurSubStep = c.subStep;
+    f.world.m_nSubStep = c.subStep;
     p.Jump(Run(p));
     EXPECT_EQ(Run(p).bJumped, c.jumped) << c.subStep;
     EXPECT_EQ(p.dVY, c.vy) << c.subStep;
     EXPECT_EQ(p.m_bOnChara, c.jumped ? 0 : 1);
-    f.world.m_Players.clear();
+    f.world.Players.clear();
   }
 }
 
@@ -593,7 +593,7 @@ TEST_F(PlayerTest, ItemCommandListStopsOnDeathOrAResult) {
     EXPECT_EQ(local.log[0], "arrange 7");
     EXPECT_EQ(local.log[2], "item 23");
     f.world.m_Services.pFlow = &flow;
-    f.world.m_Players.clear();
+    f.world.Players.clear();
   }
 }
 

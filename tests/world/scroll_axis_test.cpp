@@ -144,13 +144,13 @@ class WorldMap : public ::testing::Test {
 TEST_F(WorldMap, PlacedBlocksLandInTheirCellsAndTheMarginIsEmpty) {
   // 12 wide: pitch 32, so column -1 of a row would alias the row above's margin.
   Load({"#...........", "...........X"});
-  EXPECT_EQ(f.world.m_MapCells.size(), 32u * 22u);
-  const cMapCell& first = f.world.m_MapCells[10 + (10 << 5)];
+  EXPECT_EQ(f.world.MapCells.size(), 32u * 22u);
+  const cMapCell& first = f.world.MapCells[10 + (10 << 5)];
   EXPECT_EQ(first.nHit, 1);
   EXPECT_EQ(f.world.CellAt(10, 10), &first);
   EXPECT_EQ(f.world.CellAt(21, 11)->nHit, 2);
   int filled = 0;
-  f.world.m_MapCells.ForEach([&filled](const cMapCell& cell) { filled += cell.nHit != 0; });
+  f.world.MapCells.ForEach([&filled](const cMapCell& cell) { filled += cell.nHit != 0; });
   EXPECT_EQ(filled, 2);
   EXPECT_EQ(f.world.HitAttrAt(9, 10, 0), 0);
   EXPECT_EQ(f.world.HitAttrAt(10, 10, 0), 1);
@@ -170,17 +170,17 @@ TEST_F(WorldMap, AxesAndMotionComeFromTheStage) {
   EXPECT_EQ(f.world.m_dStepFactor, 3.0);
   EXPECT_EQ(f.world.m_dGravity, 0.9 / 9.0);
   EXPECT_EQ(f.world.m_dSpeedLimit, 20.0);
-  EXPECT_EQ(f.world.m_ScrollX.nSize, 50);
-  EXPECT_EQ(f.world.m_ScrollX.MapDots(), 1600);
-  EXPECT_EQ(f.world.m_ScrollX.StageEnd(), 1280);
-  EXPECT_EQ(f.world.m_ScrollY.nPitch, 35);
+  EXPECT_EQ(f.world.ScrollX.nSize, 50);
+  EXPECT_EQ(f.world.ScrollX.MapDots(), 1600);
+  EXPECT_EQ(f.world.ScrollX.StageEnd(), 1280);
+  EXPECT_EQ(f.world.ScrollY.nPitch, 35);
 
   // Both extents start from 640, the vertical one too.
   stage.nExtentX = 320;
   stage.nExtentY = -100;
   f.world.SetupAxes(stage);
-  EXPECT_EQ(f.world.m_ScrollX.nExtent, 960);
-  EXPECT_EQ(f.world.m_ScrollY.nExtent, 540);
+  EXPECT_EQ(f.world.ScrollX.nExtent, 960);
+  EXPECT_EQ(f.world.ScrollY.nExtent, 540);
 
   stage.bAutoScrollX = 1;
   stage.nAutoScrollSpeedX = 15;
@@ -188,9 +188,9 @@ TEST_F(WorldMap, AxesAndMotionComeFromTheStage) {
   stage.nLimitLeft = 2;
   stage.nLimitRight = 5;
   f.world.SetupAxes(stage);
-  EXPECT_EQ(f.world.m_ScrollX.dSpeed, 0.5);
-  EXPECT_EQ(f.world.m_ScrollX.nMin, 384);
-  EXPECT_EQ(f.world.m_ScrollX.nMax, 512);
+  EXPECT_EQ(f.world.ScrollX.dSpeed, 0.5);
+  EXPECT_EQ(f.world.ScrollX.nMin, 384);
+  EXPECT_EQ(f.world.ScrollX.nMax, 512);
 }
 
 TEST_F(WorldMap, OnlyBlocksWithConditionsAskTheFlowEngine) {
@@ -215,7 +215,7 @@ TEST_F(WorldMap, BadStageSizesBuildNoMap) {
   bad.nWidth = 0;
   bad.nHeight = 5;
   f.Load(bad);
-  EXPECT_TRUE(f.world.m_MapCells.empty());
+  EXPECT_TRUE(f.world.MapCells.empty());
   EXPECT_EQ(f.world.HitAttrAt(10, 10, 0), 0);
 }
 
@@ -246,13 +246,13 @@ TEST(StageGrid, SymbolsBecomePlacementsAndBadRowsAreRefused) {
 
 TEST(FindCharaByKey, PlayersFirstThenStageCharactersInListOrder) {
   WorldFixture f;
-  f.world.m_Players.resize(1);
-  f.world.m_Players[0].nKey = 0;
-  f.world.m_CharaList.emplace_back().nKey = 4;
-  f.world.m_CharaList.emplace_back().nKey = 0;  // a clash: the player wins
-  f.world.m_CharaList.emplace_back().nKey = 4;
-  EXPECT_EQ(f.world.FindCharaByKey(0), &f.world.m_Players[0]);
-  EXPECT_EQ(f.world.FindCharaByKey(4), &f.world.m_CharaList.front());
+  f.world.Players.resize(1);
+  f.world.Players[0].nKey = 0;
+  f.world.CharaList.emplace_back().nKey = 4;
+  f.world.CharaList.emplace_back().nKey = 0;  // a clash: the player wins
+  f.world.CharaList.emplace_back().nKey = 4;
+  EXPECT_EQ(f.world.FindCharaByKey(0), &f.world.Players[0]);
+  EXPECT_EQ(f.world.FindCharaByKey(4), &f.world.CharaList.front());
   EXPECT_EQ(f.world.FindCharaByKey(9), nullptr);
 }
 

@@ -48,25 +48,25 @@ class Shots : public ::testing::Test, public WorldFixture {
     stage.nPlayerShotW = 8, stage.nPlayerShotH = 6;
     stage.nCpuShotW = 12, stage.nCpuShotH = 10;
     WorldFixture::Load(stage);
-    world.m_ScrollX.Clamp();
-    world.m_ScrollY.Clamp();
+    world.ScrollX.Clamp();
+    world.ScrollY.Clamp();
     world.m_CharaGroups.assign(World::kGroups, {});
     world.m_ShotGroups.assign(World::kGroups, {});
   }
 
   cPlayer& Hero() {
-    if (world.m_Players.empty()) {
-      cPlayer& h = world.m_Players.emplace_back();
+    if (world.Players.empty()) {
+      cPlayer& h = world.Players.emplace_back();
       h.nKey = 0;
       h.nGroup = 0;
       h.bFacingRight = 1;
       world.m_CharaGroups[0].push_back(&h);
     }
-    return world.m_Players.front();
+    return world.Players.front();
   }
 
   cChara& AddChara(int key, int group, int cx, int cy) {
-    cChara& c = world.m_CharaList.emplace_back();
+    cChara& c = world.CharaList.emplace_back();
     c.nKey = key;
     c.nCtrl = 1;
     c.nGroup = group;

@@ -189,10 +189,10 @@ TEST_F(Shots, TheBaseVelocityFollowsTheScrollOnlyWhenSynchronised) {
   };
   for (const Case& c : cases) {
     world.m_Compat.bCompat214 = c.compat214;
-    world.m_ScrollX.dSpeed = 1.5;
-    world.m_ScrollX.bAtLimit = c.atLimitX;
-    world.m_ScrollY.dSpeed = 0.5;
-    world.m_ScrollY.bAtLimit = c.atLimitY;
+    world.ScrollX.dSpeed = 1.5;
+    world.ScrollX.bAtLimit = c.atLimitX;
+    world.ScrollY.dSpeed = 0.5;
+    world.ScrollY.bAtLimit = c.atLimitY;
     cEdShot block = Block(0, 20);
     block.bScrollSync = static_cast<std::int8_t>(c.sync);
     cShot shot;
@@ -270,9 +270,9 @@ TEST_F(Shots, AimingKindsTurnOnceTowardTheirTargetAtTheTriggerStep) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    world.m_CharaList.clear();
+    world.CharaList.clear();
     world.m_CharaGroups.assign(World::kGroups, {});
-    world.m_Players.clear();
+    world.Players.clear();
     PlaceAtCentre(Hero(), 388, 488);
     cChara& other = AddChara(5, 1, 388, 488);
     other.m_bDead = c.deadTarget ? 1 : 0;
@@ -356,7 +356,7 @@ TEST_F(Shots, HomingWithEndZeroNeverHomes) {
 
 TEST_F(Shots, HomingOnTheNearestSearchesAgainEveryStep) {
   for (int kind : {5, 7}) {
-    world.m_CharaList.clear();
+    world.CharaList.clear();
     world.m_CharaGroups.assign(World::kGroups, {});
     cChara& a = AddChara(1, 2, 388, 488);   // distance 700
     cChara& b = AddChara(2, 2, 88, 1088);   // distance 1000
@@ -585,10 +585,10 @@ TEST_F(Shots, AShotStopsAtItsRangeWithOrWithoutTheScroll) {
       {1, 1, 4},    // the axis at its limit: the step's speed stays
   };
   for (const Case& c : cases) {
-    world.m_ScrollX.dSpeed = 1.5;
-    world.m_ScrollX.bAtLimit = c.atLimitX;
-    world.m_ScrollY.dSpeed = 0.5;
-    world.m_ScrollY.bAtLimit = 0;
+    world.ScrollX.dSpeed = 1.5;
+    world.ScrollX.bAtLimit = c.atLimitX;
+    world.ScrollY.dSpeed = 0.5;
+    world.ScrollY.bAtLimit = 0;
     cEdShot block = Block(1, 20);
     block.bRangeLimit = 1;
     block.bStopAtRange = 1;
@@ -711,7 +711,7 @@ TEST_F(Shots, AddShotFilesTheCopyUnderItsGroup) {
     made.pOwner = nullptr;  // nothing links these
     cShot& added = AddShot(world, made);
     EXPECT_NE(&added, &made);
-    EXPECT_EQ(&added, &world.m_ShotList.back());
+    EXPECT_EQ(&added, &world.m_Shots.back());
     const int list = group >= 0 && group < 8 ? group : 0;
     EXPECT_EQ(world.m_ShotGroups[static_cast<std::size_t>(list)].back(), &added) << group;
   }
@@ -820,18 +820,18 @@ TEST_F(Shots, EraseShotLeavesNoListOrCharacterPointingAtIt) {
   EXPECT_EQ(cShot::HasShotLink(target.m_ShotRefs, {added[1], 0}), 1);
   EXPECT_EQ(cShot::HasShotLink(target.m_ShotRefs, {added[1], 4}), 0);
 
-  auto next = EraseShot(world, std::next(world.m_ShotList.begin()));
+  auto next = EraseShot(world, std::next(world.m_Shots.begin()));
   EXPECT_EQ(&*next, added[2]) << "the next node";
   EXPECT_EQ(world.m_ShotGroups[2], (std::list<cShot*>{added[0]}));
   EXPECT_EQ(target.m_ShotRefs, (std::vector<ShotRefPair>{{added[0], 0}, {added[2], 0}}));
   EXPECT_EQ(owner.m_ShotRefs, (std::vector<ShotRefPair>{{added[0], 4}, {added[2], 4}}));
 
   // Filed under list 0 for its bad group, and found there.
-  EXPECT_EQ(EraseShot(world, next), world.m_ShotList.end());
+  EXPECT_EQ(EraseShot(world, next), world.m_Shots.end());
   EXPECT_TRUE(world.m_ShotGroups[0].empty());
   // A shot whose group changed after filing is still taken out.
   added[0]->nGroup = 5;
-  EraseShot(world, world.m_ShotList.begin());
+  EraseShot(world, world.m_Shots.begin());
   for (const auto& g : world.m_ShotGroups) EXPECT_TRUE(g.empty());
   EXPECT_TRUE(target.m_ShotRefs.empty());
   EXPECT_TRUE(owner.m_ShotRefs.empty());
@@ -850,7 +850,7 @@ TEST_F(Shots, AShotLeavesItsGroupListFromAnyPlace) {
       {"front, by address", 0, true}, {"middle, by address", 2, true}, {"end, by address", 4, true},
   };
   for (const auto& c : cases) {
-    world.m_ShotList.clear();
+    world.m_Shots.clear();
     world.m_ShotGroups.assign(World::kGroups, {});
     std::vector<cShot*> filed, others;
     for (int i = 0; i < 7; ++i) {
@@ -865,20 +865,20 @@ TEST_F(Shots, AShotLeavesItsGroupListFromAnyPlace) {
     ASSERT_EQ(filed.size(), 5u);
     cShot* gone = filed[static_cast<std::size_t>(c.index)];
     std::vector<int> expectedKeys;
-    for (const cShot& s : world.m_ShotList)
+    for (const cShot& s : world.m_Shots)
       if (&s != gone) expectedKeys.push_back(s.nKey);
     if (c.byAddress) {
       DestroyShot(world, gone);
     } else {
       auto it =
-          std::find_if(world.m_ShotList.begin(), world.m_ShotList.end(), [&](const cShot& s) { return &s == gone; });
+          std::find_if(world.m_Shots.begin(), world.m_Shots.end(), [&](const cShot& s) { return &s == gone; });
       EraseShot(world, it);
     }
     filed.erase(filed.begin() + c.index);
     EXPECT_EQ(world.m_ShotGroups[3], (std::list<cShot*>(filed.begin(), filed.end()))) << c.name;
     EXPECT_EQ(world.m_ShotGroups[1], (std::list<cShot*>(others.begin(), others.end()))) << c.name;
     std::vector<int> keys;
-    for (const cShot& s : world.m_ShotList) keys.push_back(s.nKey);
+    for (const cShot& s : world.m_Shots) keys.push_back(s.nKey);
     EXPECT_EQ(keys, expectedKeys) << c.name;
   }
 }
@@ -899,7 +899,7 @@ TEST_F(Shots, ShotsLeaveTheirGroupsInAnyOrder) {
       {"ends inward", {0, 7, 1, 6, 2, 5, 3, 4}},
   };
   for (const auto& c : cases) {
-    world.m_ShotList.clear();
+    world.m_Shots.clear();
     world.m_ShotGroups.assign(World::kGroups, {});
     std::vector<cShot*> byKey;
     for (int i = 0; i < 8; ++i) {
@@ -919,7 +919,7 @@ TEST_F(Shots, ShotsLeaveTheirGroupsInAnyOrder) {
         EraseShot(world, byKey[static_cast<std::size_t>(key)]->m_ListPlace.self);
       std::erase(left, key);
       std::vector<int> shots, even, odd;
-      for (const cShot& s : world.m_ShotList) shots.push_back(s.nKey);
+      for (const cShot& s : world.m_Shots) shots.push_back(s.nKey);
       for (const cShot* s : world.m_ShotGroups[2]) even.push_back(s->nKey);
       for (const cShot* s : world.m_ShotGroups[5]) odd.push_back(s->nKey);
       std::vector<int> wantEven, wantOdd;
@@ -945,19 +945,19 @@ TEST_F(Shots, ACopyIsFiledNowhereAndAShotFiledByHandIsFound) {
   EXPECT_FALSE(copy.m_ListPlace.bListed);
   EXPECT_EQ(copy.m_ListPlace.nGroupList, -1);
   DestroyShot(world, &copy);
-  EXPECT_EQ(world.m_ShotList.size(), 1u);
+  EXPECT_EQ(world.m_Shots.size(), 1u);
   EXPECT_EQ(world.m_ShotGroups[2].size(), 1u);
   filed = copy;
   EXPECT_TRUE(filed.m_ListPlace.bListed);
   EXPECT_EQ(filed.m_ListPlace.nGroupList, 2);
 
-  cShot& byHand = world.m_ShotList.emplace_back();
+  cShot& byHand = world.m_Shots.emplace_back();
   byHand.nGroup = 4;
   world.m_ShotGroups[6].push_back(&byHand);  // under another group than its own
   DestroyShot(world, &byHand);
   EXPECT_TRUE(world.m_ShotGroups[6].empty());
   DestroyShot(world, &filed);
-  EXPECT_TRUE(world.m_ShotList.empty());
+  EXPECT_TRUE(world.m_Shots.empty());
   for (const auto& g : world.m_ShotGroups) EXPECT_TRUE(g.empty());
 }
 

@@ -40,7 +40,7 @@ class Spawn : public ::testing::Test, public StageRecords {
 
   std::vector<const cChara*> Charas() const {
     std::vector<const cChara*> v;
-    for (const cChara& c : f.world.m_CharaList) v.push_back(&c);
+    for (const cChara& c : f.world.CharaList) v.push_back(&c);
     return v;
   }
 
@@ -68,15 +68,15 @@ TEST_F(Spawn, GroupPlacementMakesACopyPerIndexAtItsOffset) {
 TEST_F(Spawn, CopiesOutsideTheMapAreDroppedAndTakeNoKey) {
   Build({"P....", "....."});  // 25 blocks with the margins: 800 dots
   f.world.SpawnPlacedCharacter(0, 0, Def(2, 400), nullptr);
-  EXPECT_EQ(f.world.m_CharaList.size(), 2u);
+  EXPECT_EQ(f.world.CharaList.size(), 2u);
   EXPECT_EQ(f.world.m_nNextCharaKey, 3);
   f.world.SpawnPlacedCharacter(0, 0, Def(-1, 0), nullptr);
-  EXPECT_EQ(f.world.m_CharaList.size(), 2u) << "a negative copy count makes none";
+  EXPECT_EQ(f.world.CharaList.size(), 2u) << "a negative copy count makes none";
   // Placing an item keeps it in the map; its offsets can still take it out.
   cItemDef far;
   far.nOffsetX = -400;
   f.world.SpawnPlacedItem(0, 0, far);
-  EXPECT_TRUE(f.world.m_ItemList.empty());
+  EXPECT_TRUE(f.world.ItemList.empty());
   EXPECT_EQ(f.world.m_nNextItemKey, 0);
 }
 
@@ -87,9 +87,9 @@ TEST_F(Spawn, PlacedItemTakesItsOffsets) {
   d.nOffsetY = -3;
   f.world.SpawnPlacedItem(2, 1, cItemDef());
   f.world.SpawnPlacedItem(2, 1, d);
-  ASSERT_EQ(f.world.m_ItemList.size(), 2u);
-  const cItem& plain = f.world.m_ItemList.front();
-  const cItem& moved = f.world.m_ItemList.back();
+  ASSERT_EQ(f.world.ItemList.size(), 2u);
+  const cItem& plain = f.world.ItemList.front();
+  const cItem& moved = f.world.ItemList.back();
   EXPECT_EQ(moved.dX - plain.dX, 5.0);
   EXPECT_EQ(moved.dY - plain.dY, -3.0);
   EXPECT_EQ(moved.nKey, 1);
@@ -109,8 +109,8 @@ TEST_F(Spawn, SummonedCharacterTakesTheCommandsSettings) {
   d.nScore = 100;
   cPlayer& hero = f.world.Hero();
   f.world.SpawnCharacter(TileX(2), TileX(0), 3, 1, 0, block, d, &hero);
-  ASSERT_EQ(f.world.m_CharaList.size(), 1u);
-  const cChara& c = f.world.m_CharaList.front();
+  ASSERT_EQ(f.world.CharaList.size(), 1u);
+  const cChara& c = f.world.CharaList.front();
   EXPECT_EQ(c.nKey, 1);
   EXPECT_EQ(c.m_Def.nGroup, 3);
   EXPECT_EQ(c.m_Def.nFacing, 1);
@@ -126,8 +126,8 @@ TEST_F(Spawn, SummonedCharacterTakesTheCommandsSettings) {
   block.bCharaOption = 0;
   block.bRangeLimit = 0;
   f.world.SpawnCharacter(TileX(3), TileX(0), 3, 0, 0, block, d, nullptr);
-  EXPECT_EQ(f.world.m_CharaList.back().m_Def.nScore, 100);
-  EXPECT_EQ(f.world.m_CharaList.back().m_pParent, nullptr);
+  EXPECT_EQ(f.world.CharaList.back().m_Def.nScore, 100);
+  EXPECT_EQ(f.world.CharaList.back().m_pParent, nullptr);
 }
 
 TEST_F(Spawn, SummonIntoABlockOrABlockCharacterIsUndone) {
@@ -140,19 +140,19 @@ TEST_F(Spawn, SummonIntoABlockOrABlockCharacterIsUndone) {
   blockChara.bBlockChara = 1;
 
   f.world.SpawnCharacter(TileX(2), TileX(1), 1, 0, 0, block, walker, nullptr);
-  EXPECT_TRUE(f.world.m_CharaList.empty());
+  EXPECT_TRUE(f.world.CharaList.empty());
   EXPECT_EQ(f.world.m_nNextCharaKey, 1);
   f.world.SpawnCharacter(TileX(2), TileX(1), 1, 0, 0, block, flyer, nullptr);
-  EXPECT_EQ(f.world.m_CharaList.size(), 1u);
+  EXPECT_EQ(f.world.CharaList.size(), 1u);
 
   f.world.SpawnCharacter(TileX(4), TileX(2), 1, 0, 0, block, blockChara, nullptr);
-  ASSERT_EQ(f.world.m_CharaList.size(), 2u);
-  f.world.m_CharaList.back().bPresent = 1;
+  ASSERT_EQ(f.world.CharaList.size(), 2u);
+  f.world.CharaList.back().bPresent = 1;
   f.world.SpawnCharacter(TileX(4), TileX(2), 1, 0, 0, block, walker, nullptr);
-  EXPECT_EQ(f.world.m_CharaList.size(), 2u) << "overlaps the block character";
-  f.world.m_CharaList.back().bPresent = 0;
+  EXPECT_EQ(f.world.CharaList.size(), 2u) << "overlaps the block character";
+  f.world.CharaList.back().bPresent = 0;
   f.world.SpawnCharacter(TileX(4), TileX(2), 1, 0, 0, block, walker, nullptr);
-  EXPECT_EQ(f.world.m_CharaList.size(), 3u) << "an absent block character takes no part";
+  EXPECT_EQ(f.world.CharaList.size(), 3u) << "an absent block character takes no part";
   EXPECT_EQ(f.world.m_nNextCharaKey, 4);
 }
 
@@ -163,7 +163,7 @@ TEST_F(Spawn, ABlockWithANegativeHitValueStillBlocksASummon) {
   o.legend.blocks['b'] = broken;
   Build({"P.....", "..b...", "......"}, o);
   f.world.SpawnCharacter(TileX(2), TileX(1), 1, 0, 0, cEdShot(), Def(0, 0), nullptr);
-  EXPECT_TRUE(f.world.m_CharaList.empty());
+  EXPECT_TRUE(f.world.CharaList.empty());
   EXPECT_EQ(f.world.ProbeCorners(12, 11, 12, 11, 0), -1);
   EXPECT_EQ(f.world.ProbeCorners(12, 11, 13, 11, 0), 0) << "a higher corner still wins";
 }
@@ -177,11 +177,11 @@ TEST_F(Spawn, SummonedItemIsKeptEvenOutsideTheStage) {
   d.nOffsetX = 4;
   f.world.SpawnItem(TileX(1), TileX(0), 0, block, d);
   f.world.SpawnItem(-5000, -5000, 0, cEdShot(), d);
-  ASSERT_EQ(f.world.m_ItemList.size(), 2u);
-  const cItem& item = f.world.m_ItemList.front();
+  ASSERT_EQ(f.world.ItemList.size(), 2u);
+  const cItem& item = f.world.ItemList.front();
   EXPECT_EQ(item.dX, TileX(1) + item.geom.nOffX + 4);
   EXPECT_EQ(item.nLife, 2 * 1 * 6);
-  EXPECT_EQ(f.world.m_ItemList.back().dX, -5000 + item.geom.nOffX + 4);
+  EXPECT_EQ(f.world.ItemList.back().dX, -5000 + item.geom.nOffX + 4);
   EXPECT_EQ(f.world.m_nNextItemKey, 2);
 }
 
@@ -200,7 +200,7 @@ class ChangeBlocks : public Spawn {
 
   int CountHit(int hit) const {
     int n = 0;
-    f.world.m_MapCells.ForEach([&](const cMapCell& cell) { n += cell.nHit == hit; });
+    f.world.MapCells.ForEach([&](const cMapCell& cell) { n += cell.nHit == hit; });
     return n;
   }
 };
@@ -324,8 +324,8 @@ TEST_F(ChangeBlocks, OccupantsGetTheSqueezeWaitAndMayRefuse) {
 TEST_F(ChangeBlocks, StageCharactersRefuseByTheirOwnFlagWhenPresent) {
   Build({"P.....", "......"});
   f.world.SpawnCharacter(TileX(3), TileX(1), 1, 0, 0, cEdShot(), Def(0, 0), nullptr);
-  ASSERT_EQ(f.world.m_CharaList.size(), 1u);
-  cChara& c = f.world.m_CharaList.front();
+  ASSERT_EQ(f.world.CharaList.size(), 1u);
+  cChara& c = f.world.CharaList.front();
   cEdShot b = place;
   b.bBlockOption1 = 1;  // the player flag does not cover stage characters
   c.bPresent = 1;

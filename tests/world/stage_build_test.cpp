@@ -60,7 +60,7 @@ class StageBuild : public ::testing::Test, public StageRecords {
 
   std::vector<int> CharaKeys() const {
     std::vector<int> keys;
-    for (const cChara& c : f.world.m_CharaList) keys.push_back(c.nKey);
+    for (const cChara& c : f.world.CharaList) keys.push_back(c.nKey);
     return keys;
   }
 };
@@ -75,16 +75,16 @@ TEST_F(StageBuild, BuildsPlayersCharactersItemsAndMapInTheirOrder) {
   o.legend.items['J'] = Item(6);
   Build({"..Q.......", ".P.C.D.E..", "...I.J....", "##########"}, o);
   f.world.m_StageVars[7] = 5;
-  f.world.m_ShotList.emplace_back();
+  f.world.m_Shots.emplace_back();
 
   f.world.SetStage(0, 1);
 
-  ASSERT_EQ(f.world.m_Players.size(), 1u);
+  ASSERT_EQ(f.world.Players.size(), 1u);
   cPlayer& hero = f.world.Hero();
   EXPECT_EQ(hero.nKey, 0);
   EXPECT_EQ(CharaKeys(), (std::vector<int>{1, 2, 3, 4}));
   std::vector<const cChara*> c;
-  for (const cChara& x : f.world.m_CharaList) c.push_back(&x);
+  for (const cChara& x : f.world.CharaList) c.push_back(&x);
   EXPECT_EQ(c[1]->nClone, 1);
   EXPECT_EQ(c[1]->dX - c[0]->dX, 40.0) << "copy 1 at its copy offset";
   // Held items take item keys first, in character order; then the free ones.
@@ -94,9 +94,9 @@ TEST_F(StageBuild, BuildsPlayersCharactersItemsAndMapInTheirOrder) {
   EXPECT_EQ(c[2]->m_HeldItem.m_Def.nGraphic, 5);
   EXPECT_EQ(c[2]->m_HeldItem.bPresent, 1);
   EXPECT_EQ(c[3]->m_HeldItem.bPresent, 0);
-  ASSERT_EQ(f.world.m_ItemList.size(), 1u) << "a held item placement is not spawned free";
-  EXPECT_EQ(f.world.m_ItemList.front().nKey, 2);
-  EXPECT_EQ(f.world.m_ItemList.front().m_Def.nGraphic, 6);
+  ASSERT_EQ(f.world.ItemList.size(), 1u) << "a held item placement is not spawned free";
+  EXPECT_EQ(f.world.ItemList.front().nKey, 2);
+  EXPECT_EQ(f.world.ItemList.front().m_Def.nGraphic, 6);
   EXPECT_EQ(f.world.m_nNextCharaKey, 5);
   EXPECT_EQ(f.world.m_nNextItemKey, 3);
 
@@ -105,7 +105,7 @@ TEST_F(StageBuild, BuildsPlayersCharactersItemsAndMapInTheirOrder) {
   EXPECT_EQ(f.world.m_CharaGroups[1].front(), c[0]);
   for (const cChara* x : c) EXPECT_EQ(x->m_Targets[0], &hero);
   EXPECT_EQ(hero.m_Targets[0], &hero);
-  EXPECT_TRUE(f.world.m_ShotList.empty());
+  EXPECT_TRUE(f.world.m_Shots.empty());
   EXPECT_EQ(f.world.m_StageVars[7], 0);
 
   // The floor row: ten cells sharing one definition; the margin is empty.
@@ -143,8 +143,8 @@ TEST_F(StageBuild, PitchIsThePowerOfTwoAboveTheMarginedWidth) {
     rows[0][0] = 'P';
     Build(rows);
     f.world.SetStage(0, 1);
-    EXPECT_EQ(f.world.m_ScrollX.nPitch, k.pitch) << k.w;
-    EXPECT_EQ(f.world.m_MapCells.size(), static_cast<std::size_t>(k.pitch) * 22) << k.w;
+    EXPECT_EQ(f.world.ScrollX.nPitch, k.pitch) << k.w;
+    EXPECT_EQ(f.world.MapCells.size(), static_cast<std::size_t>(k.pitch) * 22) << k.w;
   }
 }
 
@@ -159,7 +159,7 @@ TEST_F(StageBuild, SeedRules) {
   for (const auto& k : cases) {
     SetUp();
     Build({"P."});
-    f.world.m_nRandomSeed = 12345;
+    f.world.m_nSeed = 12345;
     f.world.m_Sources.bPlayback = k.playback;
     f.world.m_Sources.bReplaySave = k.replaySave;
     s_nClock = 777;
@@ -174,7 +174,7 @@ TEST_F(StageBuild, SeedRules) {
 
     f.world.SetStage(1, 1);
 
-    EXPECT_EQ(f.world.m_nRandomSeed, k.seed) << k.name;
+    EXPECT_EQ(f.world.m_nSeed, k.seed) << k.name;
     EXPECT_EQ(f.world.m_Rng.State(), static_cast<std::uint32_t>(k.seed)) << k.name;
     if (k.playback) {
       EXPECT_EQ(replay1.nRandSeed, 99) << k.name;
@@ -199,14 +199,14 @@ TEST_F(StageBuild, RestartsRepeatTheSeedInPlaybackAndTakeANewOneWhenRecording) {
   for (std::uint32_t clock : {10u, 20u}) {
     s_nClock = clock;
     f.world.SetStage(1, 0);
-    EXPECT_EQ(f.world.m_nRandomSeed, 42);
+    EXPECT_EQ(f.world.m_nSeed, 42);
   }
   f.world.m_Sources.bPlayback = 0;
   f.world.m_Sources.bReplaySave = 1;
   for (std::uint32_t clock : {10u, 20u}) {
     s_nClock = clock;
     f.world.SetStage(1, 0);
-    EXPECT_EQ(f.world.m_nRandomSeed, static_cast<std::int32_t>(clock));
+    EXPECT_EQ(f.world.m_nSeed, static_cast<std::int32_t>(clock));
   }
 }
 
@@ -291,10 +291,10 @@ TEST_F(StageBuild, AStageTooLargeForAMapFailsWithTheMessage) {
     ::testing::internal::CaptureStderr();
     f.world.SetStage(0, 1);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(f.world.m_MapCells.empty()) << k.w << " x " << k.h;
+    EXPECT_TRUE(f.world.MapCells.empty()) << k.w << " x " << k.h;
     const std::string box = Cp932ToUtf8OrRaw("メモリ不足により、ステージの初期設定に失敗しました！");
     EXPECT_NE(err.find(box), std::string::npos) << err;
-    EXPECT_TRUE(f.world.m_CharaList.empty());
+    EXPECT_TRUE(f.world.CharaList.empty());
   }
 }
 
@@ -306,13 +306,13 @@ TEST_F(StageBuild, ALargeStatedMapCostsOnlyTheChunksItsBlocksFill) {
   far.nColumn = far.nRow = 4075;
   stage.vecBlocks.push_back(far);
   f.world.SetStage(0, 1);
-  ASSERT_EQ(f.world.m_MapCells.size(), std::size_t{1} << 24);
-  EXPECT_EQ(f.world.m_MapCells.ChunksMade(), 2u) << "the floor's chunk and the far block's";
+  ASSERT_EQ(f.world.MapCells.size(), std::size_t{1} << 24);
+  EXPECT_EQ(f.world.MapCells.ChunksMade(), 2u) << "the floor's chunk and the far block's";
   EXPECT_EQ(f.world.HitAttrAt(4085, 4085, 0), 2);
   EXPECT_EQ(f.world.HitAttrAt(2000, 3000, 0), 0);
   EXPECT_TRUE(*f.world.CellAt(2000, 3000) == cMapCell{});
   for (int frame = 0; frame < 30; ++frame) StepFrame(f.world, PlayerInput{});
-  EXPECT_EQ(f.world.m_MapCells.ChunksMade(), 2u) << "reading empty cells makes nothing";
+  EXPECT_EQ(f.world.MapCells.ChunksMade(), 2u) << "reading empty cells makes nothing";
   EXPECT_EQ(f.world.Hero().IsStanding(), 1);
 }
 
@@ -363,7 +363,7 @@ class StartFlows : public StageBuild {
     World* pWorld = nullptr;
     int nAbsentKey = -1;
     int CheckCharaAppearance(cChara& c) override {
-      if (&c == &pWorld->m_CharaList.front()) pEvents->push_back("A");
+      if (&c == &pWorld->CharaList.front()) pEvents->push_back("A");
       return c.nKey != nAbsentKey;
     }
   };
@@ -407,7 +407,7 @@ TEST_F(StageBuild, RemoveCharaUnlinksFilesOutAndReturnsTheNext) {
   o.legend.charas['C'] = Computer(0, -1);
   Build({"PCC"}, o);
   f.world.SetStage(0, 1);
-  auto first = f.world.m_CharaList.begin();
+  auto first = f.world.CharaList.begin();
   cChara* second = &*std::next(first);
   second->m_Targets[1] = &*first;
   first->m_BackRefs.push_back({second, 1});
@@ -424,13 +424,13 @@ TEST_F(StageBuild, BadPlacementsAreReportedAndTheBuildGoesOn) {
   o.legend.items['I'] = Item(5);
   Build({"PC", "I."}, o);
   f.world.SetStage(0, 1);
-  ASSERT_EQ(f.world.m_CharaList.size(), 1u);
-  EXPECT_EQ(f.world.m_CharaList.front().m_HeldItem.m_Def.nGraphic, 5);
-  EXPECT_EQ(f.world.m_ItemList.size(), 1u) << "nothing was marked held";
+  ASSERT_EQ(f.world.CharaList.size(), 1u);
+  EXPECT_EQ(f.world.CharaList.front().m_HeldItem.m_Def.nGraphic, 5);
+  EXPECT_EQ(f.world.ItemList.size(), 1u) << "nothing was marked held";
 
   Build({"..", ".."});  // no hero at all
   f.world.SetStage(0, 1);
-  EXPECT_TRUE(f.world.m_CharaList.empty());
+  EXPECT_TRUE(f.world.CharaList.empty());
 }
 
 }  // namespace

@@ -27,11 +27,11 @@ class StageValues : public WorldStep {
       if (c.nOperator == 0) c.nMoveMode = static_cast<std::int8_t>(heroMoveMode);
     }
     cStage read;
-    ASSERT_TRUE(ReadAll(read, StageBytesWith(stage, settings), kCurrentDataVersion));
+    ASSERT_TRUE(ReadAll(read, StageBytesWith(stage, settings), DATA_VERSION));
     stage = read;
     Install(world.m_Sources);
     world.SetStage(0, 1);
-    ASSERT_FALSE(world.m_Players.empty());
+    ASSERT_FALSE(world.Players.empty());
   }
   // The frames' results, the hero walking right and jumping.
   std::vector<int> StepFrames(int frames) {
@@ -70,8 +70,8 @@ TEST_F(StageValues, GiantsWithBoxesAtTheEndsOfInt32SetUpAndMove) {
   for (const PlayerPart& part : hero.m_Parts) EXPECT_EQ(part.nColour, 208 + 4 * kMaxBox) << part.nKind;
   // The walker and the item, giants far larger than the map, were set up
   // and placed, then dropped as outside the stage.
-  EXPECT_TRUE(world.m_CharaList.empty());
-  EXPECT_TRUE(world.m_ItemList.empty());
+  EXPECT_TRUE(world.CharaList.empty());
+  EXPECT_TRUE(world.ItemList.empty());
 }
 
 TEST_F(StageValues, AFlyingGiantInAnAutoScrollingViewWithLimitsAtTheEndsOfInt32) {
@@ -86,10 +86,10 @@ TEST_F(StageValues, AFlyingGiantInAnAutoScrollingViewWithLimitsAtTheEndsOfInt32)
 
   // A limit far before the map lets the view go that far; one past the end
   // is lowered to the map's last column or row.
-  EXPECT_EQ(world.m_ScrollX.nMin, 320 - kMaxLimit * 32);
-  EXPECT_EQ(world.m_ScrollX.nMax, 320 + 20 * 32);
-  EXPECT_EQ(world.m_ScrollY.nMin, 320 - kMaxLimit * 32);
-  EXPECT_EQ(world.m_ScrollY.nMax, 320 + 15 * 32);
+  EXPECT_EQ(world.ScrollX.nMin, 320 - kMaxLimit * 32);
+  EXPECT_EQ(world.ScrollX.nMax, 320 + 20 * 32);
+  EXPECT_EQ(world.ScrollY.nMin, 320 - kMaxLimit * 32);
+  EXPECT_EQ(world.ScrollY.nMax, 320 + 15 * 32);
   const cPlayer& hero = world.Hero();
   EXPECT_EQ(hero.bFlying, 1);
   EXPECT_EQ(hero.nHitH, kScale * -kMaxBox);

@@ -54,11 +54,11 @@ class Summon : public ::testing::Test, public StageRecords {
   // Where a 32-dot object one dot right of the hero, centred on it, goes.
   int FrontX() const {
     const cPlayer& h = const_cast<Summon*>(this)->Hero();
-    return static_cast<int>(f.world.m_ScrollX.dPos + h.geom.nScrX2 + 1);
+    return static_cast<int>(f.world.ScrollX.dPos + h.geom.nScrX2 + 1);
   }
   int FrontY() const {
     const cPlayer& h = const_cast<Summon*>(this)->Hero();
-    return static_cast<int>(f.world.m_ScrollY.dPos) + h.geom.nRectH / 2 + h.geom.nScrY1 - 16;
+    return static_cast<int>(f.world.ScrollY.dPos) + h.geom.nRectH / 2 + h.geom.nScrY1 - 16;
   }
 };
 
@@ -68,9 +68,9 @@ TEST_F(Summon, ItemsGoWhereTheFormationLaysThem) {
   block.nCount = 2;
   block.nFormParam[0] = 1;
   SummonItemVolley(f.world, Hero(), run, block);
-  ASSERT_EQ(f.world.m_ItemList.size(), 2u);
+  ASSERT_EQ(f.world.ItemList.size(), 2u);
   int i = 0;
-  for (const cItem& item : f.world.m_ItemList) {
+  for (const cItem& item : f.world.ItemList) {
     EXPECT_EQ(item.nKey, i);
     EXPECT_EQ(item.dX - item.geom.nOffX, FrontX()) << i;
     EXPECT_EQ(item.dY - item.geom.nOffY, FrontY() - 24 + 48 * i) << "two across the travel, 16 apart";
@@ -87,8 +87,8 @@ TEST_F(Summon, TheCommonPaletteComesFromTheSources) {
   block.nSummonPalette = 0;
   block.nSummonNo = static_cast<std::int16_t>(palette.vecItems.size() - 1);
   SummonItemVolley(f.world, Hero(), run, block);
-  ASSERT_EQ(f.world.m_ItemList.size(), 1u);
-  EXPECT_EQ(f.world.m_ItemList.front().m_Def.nGraphic, 7);
+  ASSERT_EQ(f.world.ItemList.size(), 1u);
+  EXPECT_EQ(f.world.ItemList.front().m_Def.nGraphic, 7);
 
   f.world.m_Sources.pCommonPalette = nullptr;
   const std::vector<cMapCell> cells = MapCellsOf(f.world);
@@ -99,8 +99,8 @@ TEST_F(Summon, TheCommonPaletteComesFromTheSources) {
     spawn.nX = FrontX(), spawn.nY = FrontY();
     SpawnFromVolley(f.world, kind, spawn, Hero(), run, block);
   }
-  EXPECT_EQ(f.world.m_ItemList.size(), 1u);
-  EXPECT_EQ(f.world.m_CharaList.size(), 0u);
+  EXPECT_EQ(f.world.ItemList.size(), 1u);
+  EXPECT_EQ(f.world.CharaList.size(), 0u);
   EXPECT_EQ(f.world.m_nNextCharaKey, 1) << "no key taken";
   EXPECT_TRUE(MapCellsOf(f.world) == cells) << "no block changed";
 }
@@ -123,8 +123,8 @@ TEST_F(Summon, ItemsAreLaidOutFromTheRefreshedRectangleAtTheirOwnSize) {
     SummonItemVolley(f.world, Hero(), run, block);
     EXPECT_EQ(Hero().geom.nScrX1, fresh.nScrX1) << scale;
     EXPECT_EQ(Hero().geom.nScrY1, fresh.nScrY1) << scale;
-    ASSERT_FALSE(f.world.m_ItemList.empty());
-    const cItem& item = f.world.m_ItemList.back();
+    ASSERT_FALSE(f.world.ItemList.empty());
+    const cItem& item = f.world.ItemList.back();
     EXPECT_EQ(item.dX - item.geom.nOffX, x) << scale;
     EXPECT_EQ(item.dY - item.geom.nOffY, y) << scale;
   }
@@ -140,10 +140,10 @@ TEST_F(Summon, CharactersTakeTheGroupAndFacingTheBlockAsks) {
   for (const auto& c : cases) {
     block.nSummonSide = static_cast<std::int8_t>(c.side);
     block.bReverseFacing = static_cast<std::int8_t>(c.reverse);
-    const std::size_t before = f.world.m_CharaList.size();
+    const std::size_t before = f.world.CharaList.size();
     SummonCharaVolley(f.world, Hero(), run, block);
-    ASSERT_EQ(f.world.m_CharaList.size(), before + 1) << c.side;
-    const cChara& made = f.world.m_CharaList.back();
+    ASSERT_EQ(f.world.CharaList.size(), before + 1) << c.side;
+    const cChara& made = f.world.CharaList.back();
     EXPECT_EQ(made.m_Def.nGroup, c.group) << c.side;
     EXPECT_EQ(made.m_Def.nFacing, c.facing) << c.side;
     EXPECT_EQ(made.m_pParent, &Hero());
@@ -154,11 +154,11 @@ TEST_F(Summon, CharactersTakeTheGroupAndFacingTheBlockAsks) {
 TEST_F(Summon, NothingForAPlayerDefinitionOrABadIndex) {
   const int player = AddChara(0, 1);
   const int keyBefore = f.world.m_nNextCharaKey;
-  const std::size_t charas = f.world.m_CharaList.size();
+  const std::size_t charas = f.world.CharaList.size();
   for (int index : {player, -1, player + 1}) {
     block.nSummonNo = static_cast<std::int16_t>(index);
     SummonCharaVolley(f.world, Hero(), run, block);
-    EXPECT_EQ(f.world.m_CharaList.size(), charas) << index;
+    EXPECT_EQ(f.world.CharaList.size(), charas) << index;
     EXPECT_EQ(f.world.m_nNextCharaKey, keyBefore) << "no key taken";
   }
   const std::vector<cMapCell> cells = MapCellsOf(f.world);
@@ -168,7 +168,7 @@ TEST_F(Summon, NothingForAPlayerDefinitionOrABadIndex) {
     block.nSummonNo = static_cast<std::int16_t>(past ? past : static_cast<int>(stage.vecPaletteBlocks.size()));
     SummonBlockVolley(f.world, Hero(), run, block);
   }
-  EXPECT_TRUE(f.world.m_ItemList.empty());
+  EXPECT_TRUE(f.world.ItemList.empty());
   EXPECT_EQ(f.world.m_nNextItemKey, 0);
   const std::vector<cMapCell> after = MapCellsOf(f.world);
   ASSERT_EQ(after.size(), cells.size());
@@ -181,7 +181,7 @@ TEST_F(Summon, BlocksChangeTheCellInFrontAndAToggleVolleyStartsClean) {
   const int col = (FrontX() + 16) >> 5, row = (FrontY() + 16) >> 5;
   ASSERT_EQ(f.world.CellAt(col, row)->nHit, 0);
   block.nBlockSummonMode = 2;
-  f.world.m_VolleyCells = {col + (static_cast<std::int64_t>(row) << f.world.m_ScrollX.nPitch_Shift)};
+  f.world.m_VolleyCells = {col + (static_cast<std::int64_t>(row) << f.world.ScrollX.nPitch_Shift)};
   SummonBlockVolley(f.world, Hero(), run, block);
   EXPECT_EQ(f.world.CellAt(col, row)->nHit, 2) << "the last volley's list does not hold it back";
   EXPECT_EQ(f.world.m_VolleyCells.size(), 1u);
@@ -193,15 +193,15 @@ TEST_F(Summon, SpawnFromVolleyByKind) {
   sp.nX = FrontX();
   sp.nY = FrontY();
   for (int kind : {0, 12, 16}) SpawnFromVolley(f.world, kind, sp, Hero(), run, block);
-  EXPECT_TRUE(f.world.m_ItemList.empty());
-  EXPECT_TRUE(f.world.m_ShotList.empty());
+  EXPECT_TRUE(f.world.ItemList.empty());
+  EXPECT_TRUE(f.world.m_Shots.empty());
 
   ScopedGameFolder folder;
   ErrorLogInit(1, "EC_Game.txt");
   block.nSummonNo = 99;  // past the list: reported, entry 0 stands in
   SpawnFromVolley(f.world, 15, sp, Hero(), run, block);
   ErrorLogInit(0, "EC_Game.txt");
-  EXPECT_EQ(f.world.m_ItemList.size(), 1u);
+  EXPECT_EQ(f.world.ItemList.size(), 1u);
   EXPECT_NE(ReadText(folder.File("EC_Game.txt")).find("err V[99]"), std::string::npos);
 }
 
@@ -211,8 +211,8 @@ TEST_F(Summon, FireShotAddsLinkedShots) {
   const int index = AddChara(1, 3);
   block.nSummonNo = static_cast<std::int16_t>(index);
   SummonCharaVolley(f.world, Hero(), run, block);
-  ASSERT_FALSE(f.world.m_CharaList.empty());
-  cChara& enemy = f.world.m_CharaList.back();
+  ASSERT_FALSE(f.world.CharaList.empty());
+  cChara& enemy = f.world.CharaList.back();
   Hero().m_Targets[1] = &enemy;
   enemy.m_BackRefs.push_back({&Hero(), 1});
   block.nTargetSlot = 1;
@@ -223,17 +223,17 @@ TEST_F(Summon, FireShotAddsLinkedShots) {
     bool follows;
   } cases[] = {{3, true}, {0, false}, {6, true}};
   for (const auto& c : cases) {
-    f.world.m_ShotList.clear();
+    f.world.m_Shots.clear();
     enemy.m_ShotRefs.clear();
     Hero().m_ShotRefs.clear();
     block.nMoveType = static_cast<std::int8_t>(c.moveKind);
-    const int key = f.world.m_nShotSerial;
+    const int key = f.world.m_nNextShotKey;
     FireShot(f.world, Hero(), run, block);
-    ASSERT_EQ(f.world.m_ShotList.size(), 2u) << c.moveKind;
-    EXPECT_EQ(f.world.m_nShotSerial, key + 2);
+    ASSERT_EQ(f.world.m_Shots.size(), 2u) << c.moveKind;
+    EXPECT_EQ(f.world.m_nNextShotKey, key + 2);
     std::vector<ShotRefPair> owned, followed;
     int i = 0;
-    for (cShot& s : f.world.m_ShotList) {
+    for (cShot& s : f.world.m_Shots) {
       EXPECT_EQ(s.nKey, key + i++);
       EXPECT_EQ(s.pOwner, &Hero());
       EXPECT_EQ(s.pTarget, c.follows ? &enemy : nullptr) << c.moveKind;
@@ -242,7 +242,7 @@ TEST_F(Summon, FireShotAddsLinkedShots) {
     }
     EXPECT_EQ(Hero().m_ShotRefs, owned);
     EXPECT_EQ(enemy.m_ShotRefs, followed) << c.moveKind;
-    EXPECT_EQ(f.world.m_ShotList.front().dX, FrontX()) << "one dot past the hero";
+    EXPECT_EQ(f.world.m_Shots.front().dX, FrontX()) << "one dot past the hero";
   }
 }
 

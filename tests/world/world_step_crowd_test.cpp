@@ -91,7 +91,7 @@ struct CrowdRun : StageRecords {
     GiveHeroFlows(stage, 100000);
     Install(world.m_Sources);
     world.m_Services = WorldServices{&flow, &screens, &sound};
-    world.m_nRandomSeed = 777;
+    world.m_nSeed = 777;
     world.SetStage(0, 1);
   }
 
@@ -103,10 +103,10 @@ struct CrowdRun : StageRecords {
       in.nButtonBits = f % 50 < 4 ? 3 : 2;
       StepFrame(world, in);
       std::size_t blocks = 0;
-      for (const cChara& c : world.m_CharaList) blocks += c.m_Def.bBlockChara != 0;
+      for (const cChara& c : world.CharaList) blocks += c.m_Def.bBlockChara != 0;
       nMostBlocks = std::max(nMostBlocks, blocks);
-      nMostShots = std::max(nMostShots, world.m_ShotList.size());
-      nMostCharas = std::max(nMostCharas, world.m_CharaList.size());
+      nMostShots = std::max(nMostShots, world.m_Shots.size());
+      nMostCharas = std::max(nMostCharas, world.CharaList.size());
       hashes.push_back(StateHash(world));
     }
     return hashes;
@@ -148,8 +148,8 @@ TEST(WorldStepCrowd, CrowdRunMeetsEveryKindOfContact) {
   EXPECT_GT(run.flow.aFired[kTrigOnBlockChara], 0) << "walkers ride block characters";
   EXPECT_GT(run.flow.aFired[kTrigDied], 0);
   std::size_t left = 0;
-  for (const cChara& c : run.world.m_CharaList) left += c.nLife != cGameObj::kUnlimitedLife;
-  EXPECT_LT(left + 47, run.world.m_CharaList.size() + 1) << "summoned ones also run out of life and go";
+  for (const cChara& c : run.world.CharaList) left += c.nLife != cGameObj::kUnlimitedLife;
+  EXPECT_LT(left + 47, run.world.CharaList.size() + 1) << "summoned ones also run out of life and go";
 }
 
 }  // namespace

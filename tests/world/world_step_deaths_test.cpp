@@ -15,8 +15,8 @@ TEST_F(WorldStep, HeroDeathChecksInTheirOrder) {
   // clang-format off
   const std::vector<Case> cases = {
       {"its flows take its HP", [](World&, cPlayer& h) { h.m_nHp = 0; }, kStepHeroKilled, {}, true},
-      {"a stage clear was asked for", [](World& w, cPlayer&) { w.m_nStageEndRequest = 1; }, kStepStageEnd, {}, false},
-      {"its death was asked for", [](World& w, cPlayer&) { w.m_nStageEndRequest = 2; }, kStepHeroKilled, {}, true},
+      {"a stage clear was asked for", [](World& w, cPlayer&) { w.nStageEndRequest = 1; }, kStepStageEnd, {}, false},
+      {"its death was asked for", [](World& w, cPlayer&) { w.nStageEndRequest = 2; }, kStepHeroKilled, {}, true},
       {"pressed from left and right",
        [](World&, cPlayer& h) {
          h.m_bEdgeLeft = h.m_bEdgeRight = 1;
@@ -34,7 +34,7 @@ TEST_F(WorldStep, HeroDeathChecksInTheirOrder) {
        },
        kStepGoOn, {}, false},
       {"pushed below the stage",
-       [](World& w, cPlayer& h) { h.dY = w.m_ScrollY.StageEnd() - h.nHitH + 4.0; }, kStepHeroKilled, {"Dead 2"},
+       [](World& w, cPlayer& h) { h.dY = w.ScrollY.StageEnd() - h.nHitH + 4.0; }, kStepHeroKilled, {"Dead 2"},
        true},
   };
   // clang-format on
@@ -144,8 +144,8 @@ TEST_F(WorldStep, HeroDeathChecksAfterItsMoves) {
   // below the view's top, held at 455.
   const auto risingView = [](double top) {
     return [top](World& w) {
-      w.m_ScrollY.SetAutoScroll(1, -10, w.m_dStepFactor);
-      w.m_ScrollY.dPos = top + 1;
+      w.ScrollY.SetAutoScroll(1, -10, w.m_dStepFactor);
+      w.ScrollY.dPos = top + 1;
     };
   };
   const auto flying = [](int mode) { return [mode](cPlayer& h, tBlocks&) { h.SetMoveMode(mode); }; };
@@ -166,7 +166,7 @@ TEST_F(WorldStep, HeroDeathChecksAfterItsMoves) {
       {"a flyer below a rising view is held at its edge", {}, '.', risingView(1192 - 464), flying(2), {}, false, -1,
        1192 - 464 + 455},
       {"a walker in a view that does not scroll by itself", {}, '.',
-       [](World& w) { w.m_ScrollY.dPos = 1192 - 464; }, nullptr, {}, false, -1, 1192},
+       [](World& w) { w.ScrollY.dPos = 1192 - 464; }, nullptr, {}, false, -1, 1192},
       {"pressed onto a solid floor by a sinking block character", {}, '#', nullptr,
        [](cPlayer&, tBlocks& b) { PutBlock(*b[0], 640.5, 525, 0, 4); }, {"Dead 6"}, true, kTrigHitBlockChara, 0},
       {"a flyer that dies on blocks touches one", {}, '#', nullptr,
@@ -220,7 +220,7 @@ TEST_F(WorldStep, HeroDeathChecksAfterItsMoves) {
       Build(rows, o);
       if (c.setup) c.setup(world);
       tBlocks blocks;
-      for (cChara& b : world.m_CharaList) blocks.push_back(&b);
+      for (cChara& b : world.CharaList) blocks.push_back(&b);
       sound.requests.clear();
       flow.fired.clear();
       flow.onStep = [&](cCharaBase& chara) {

@@ -110,7 +110,7 @@ class WorldStep : public ::testing::Test, public StageRecords {
                        [&](const FiredTrigger& t) { return t.nCharaKey == key && t.nTrigger == trigger; });
   }
   cChara* Chara(int key) {
-    for (cChara& c : world.m_CharaList)
+    for (cChara& c : world.CharaList)
       if (c.nKey == key) return &c;
     return nullptr;
   }

@@ -50,7 +50,7 @@ struct ScriptedRun : StageRecords {
     stage.nTimeLimit = 300;
     Install(world.m_Sources);
     world.m_Services = WorldServices{&flow, &screens, &sound};
-    world.m_nRandomSeed = 12345;
+    world.m_nSeed = 12345;
     world.SetStage(0, 1);
   }
 
@@ -72,7 +72,7 @@ struct ScriptedRun : StageRecords {
       PlayerInput in = Keys(f);
       if (f == flipFrame) in.nDirBits ^= flipBits;
       StepFrame(world, in);
-      nMostShots = std::max(nMostShots, world.m_ShotList.size());
+      nMostShots = std::max(nMostShots, world.m_Shots.size());
       hashes.push_back(StateHash(world));
     }
     return hashes;
@@ -142,7 +142,7 @@ TEST(WorldStepRun, ScriptedRunMatchesItsPinnedHashes) {
   ASSERT_EQ(hashes.size(), static_cast<std::size_t>(kFrames));
   for (const auto& p : pinned)
     EXPECT_EQ(hashes[static_cast<std::size_t>(p.frame - 1)], p.hash) << "frame " << p.frame;
-  EXPECT_EQ(run.world.m_nTimeLeft, 300 - kFrames / 60) << "the time limit counted every 60th frame";
+  EXPECT_EQ(run.world.nTimeLeft, 300 - kFrames / 60) << "the time limit counted every 60th frame";
 }
 
 // Needs the fire commands and the contact pass to be real.
@@ -212,8 +212,8 @@ TEST(WorldStepKeys, WalkingRightTakesTheItemOnItsFrame) {
   const double x0 = hero.dX;
   const double y0 = hero.dY;
   EXPECT_EQ(y0, 552.0) << "24 dots tall on the floor at dot 576";
-  ASSERT_EQ(s.world.m_ItemList.size(), 1u);
-  ASSERT_EQ(s.world.m_ItemList.front().dX, 450.5);
+  ASSERT_EQ(s.world.ItemList.size(), 1u);
+  ASSERT_EQ(s.world.ItemList.front().dX, 450.5);
   PlayerInput right;
   right.nDirBits = PlayerInput::kRight;
   for (int f = 1; f <= 20; ++f) {
@@ -223,7 +223,7 @@ TEST(WorldStepKeys, WalkingRightTakesTheItemOnItsFrame) {
     EXPECT_EQ(hero.dY, y0);
     // The 16-dot pickup box from the whole-dot left edge first reaches the
     // item's left edge 450.5 at x 437.5.
-    EXPECT_EQ(s.world.m_ItemList.size(), f < 18 ? 1u : 0u);
+    EXPECT_EQ(s.world.ItemList.size(), f < 18 ? 1u : 0u);
     EXPECT_EQ(s.flow.itemCommands.size(), f < 18 ? 0u : 2u);
   }
   const std::vector<ItemCommandRun> expected = {{18, hero.nKey, 7, 3}, {18, hero.nKey, 20, 9}};
@@ -282,8 +282,8 @@ TEST_F(WorldStep, PassesAfterTheHerosDeathDoNotRun) {
   block.bBlockChara = 1;
   o.legend.charas['B'] = block;
   Build(OpenRows("....B.....P...C....."), o);
-  ASSERT_EQ(world.m_CharaList.size(), 2u);
-  const int blockKey = world.m_CharaList.front().nKey;
+  ASSERT_EQ(world.CharaList.size(), 2u);
+  const int blockKey = world.CharaList.front().nKey;
   flow.onStep = [&](cCharaBase& chara) {
     if (chara.nKey == blockKey) Die(world.Hero());
   };
@@ -303,7 +303,7 @@ TEST_F(WorldStep, AnEndingStopsTheRemainingSubSteps) {
   const std::vector<Case> cases = {
       {"nothing happens", [](World&, cPlayer&) {}, kStepGoOn, 3},
       {"the hero dies", [](World&, cPlayer& h) { h.m_nHp = 0; }, kStepHeroKilled, 1},
-      {"the stage is cleared", [](World& w, cPlayer&) { w.m_nStageEndRequest = 1; }, kStepStageEnd, 1},
+      {"the stage is cleared", [](World& w, cPlayer&) { w.nStageEndRequest = 1; }, kStepStageEnd, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -315,44 +315,44 @@ TEST_F(WorldStep, AnEndingStopsTheRemainingSubSteps) {
     };
     flow.stepped.clear();
     EXPECT_EQ(StepFrame(world, PlayerInput{}), c.result);
-    EXPECT_EQ(world.m_nTotalSubSteps, c.subSteps);
+    EXPECT_EQ(world.nTotalSubSteps, c.subSteps);
     EXPECT_EQ(static_cast<int>(flow.stepped.size()), c.subSteps) << "the hero's flows ran once per sub-step";
   }
 }
 
 TEST_F(WorldStep, TimeRunningOutKillsTheHeroBeforeAnySubStep) {
   Build(OpenRows("..........P........."));
-  world.m_bNoTimeLimit = 0;
-  world.m_nTimeLeft = 1;
+  world.bNoTimeLimit = 0;
+  world.nTimeLeft = 1;
   for (int f = 1; f < 60; ++f) ASSERT_EQ(StepFrame(world, PlayerInput{}), kStepGoOn) << f;
-  EXPECT_EQ(world.m_nTimeLeft, 1);
+  EXPECT_EQ(world.nTimeLeft, 1);
   EXPECT_EQ(StepFrame(world, PlayerInput{}), kStepHeroKilled);
-  EXPECT_EQ(world.m_nTimeLeft, 0);
-  EXPECT_EQ(world.m_nTotalSubSteps, 59) << "the 60th frame runs no sub-step";
-  EXPECT_EQ(world.m_nPlayFrames, 60);
-  EXPECT_EQ(world.m_nPlayTime, 100);
+  EXPECT_EQ(world.nTimeLeft, 0);
+  EXPECT_EQ(world.nTotalSubSteps, 59) << "the 60th frame runs no sub-step";
+  EXPECT_EQ(world.nPlayFrames, 60);
+  EXPECT_EQ(world.nPlayTime, 100);
 }
 
 // The count toward the next second is the world's own: a stage start begins
 // it again, and the frame divider the screens share does not move it.
 TEST_F(WorldStep, TheTimeLimitCountsItsOwnFramesFromTheStageStart) {
   Build(OpenRows("..........P........."));
-  world.m_bNoTimeLimit = 0;
-  world.m_nTimeLeft = 5;
+  world.bNoTimeLimit = 0;
+  world.nTimeLeft = 5;
   for (int f = 1; f <= 30; ++f) ASSERT_EQ(StepFrame(world, PlayerInput{}), kStepGoOn);
-  EXPECT_EQ(world.m_nTimeLeft, 5);
+  EXPECT_EQ(world.nTimeLeft, 5);
   stage.bTimeLimit = 1;
   stage.nTimeLimit = 5;
   world.SetStage(0, 1);
-  ASSERT_EQ(world.m_bNoTimeLimit, 0);
-  ASSERT_EQ(world.m_nTimeLeft, 5);
+  ASSERT_EQ(world.bNoTimeLimit, 0);
+  ASSERT_EQ(world.nTimeLeft, 5);
   for (int f = 1; f < 60; ++f) {
     ASSERT_EQ(StepFrame(world, PlayerInput{}), kStepGoOn);
     FrameDivider(1, 2);  // another user of the shared divider
   }
-  EXPECT_EQ(world.m_nTimeLeft, 5) << "the 30 frames before the restart do not count";
+  EXPECT_EQ(world.nTimeLeft, 5) << "the 30 frames before the restart do not count";
   StepFrame(world, PlayerInput{});
-  EXPECT_EQ(world.m_nTimeLeft, 4);
+  EXPECT_EQ(world.nTimeLeft, 4);
   FrameDivider(0, 0);  // the shared divider starts over for its next user
 }
 
@@ -373,17 +373,17 @@ TEST_F(WorldStep, LifeTimersCountWhileTheHeroLives) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Build(OpenRows("......P...C...I....."));
-    ASSERT_EQ(world.m_CharaList.size(), 1u);
-    ASSERT_EQ(world.m_ItemList.size(), 1u);
-    world.m_CharaList.front().nLife = c.life;
-    world.m_ItemList.front().nLife = c.life;
+    ASSERT_EQ(world.CharaList.size(), 1u);
+    ASSERT_EQ(world.ItemList.size(), 1u);
+    world.CharaList.front().nLife = c.life;
+    world.ItemList.front().nLife = c.life;
     world.Hero().m_bDead = c.heroDead ? 1 : 0;
     StepSubStep(world, 1);
-    ASSERT_EQ(world.m_CharaList.size(), c.kept ? 1u : 0u);
-    ASSERT_EQ(world.m_ItemList.size(), c.kept ? 1u : 0u);
+    ASSERT_EQ(world.CharaList.size(), c.kept ? 1u : 0u);
+    ASSERT_EQ(world.ItemList.size(), c.kept ? 1u : 0u);
     if (!c.kept) continue;
-    EXPECT_EQ(world.m_CharaList.front().nLife, c.lifeAfter);
-    EXPECT_EQ(world.m_ItemList.front().nLife, c.lifeAfter);
+    EXPECT_EQ(world.CharaList.front().nLife, c.lifeAfter);
+    EXPECT_EQ(world.ItemList.front().nLife, c.lifeAfter);
   }
 }
 
@@ -420,11 +420,11 @@ TEST_F(WorldStep, OutOfAreaRemovalOnlyInTheFirstSubStep) {
     Install(world.m_Sources);
     world.m_Services = WorldServices{&flow, &screens, &sound};
     world.SetStage(0, 1);
-    ASSERT_EQ(world.m_CharaList.size(), 1u);
-    ASSERT_FALSE(world.m_CharaList.front().IsOnScreen());
+    ASSERT_EQ(world.CharaList.size(), 1u);
+    ASSERT_FALSE(world.CharaList.front().IsOnScreen());
     StepSubStep(world, c.subStep);
-    EXPECT_EQ(world.m_CharaList.empty(), c.removed);
-    EXPECT_EQ(world.m_ItemList.empty(), c.removed);
+    EXPECT_EQ(world.CharaList.empty(), c.removed);
+    EXPECT_EQ(world.ItemList.empty(), c.removed);
   }
 }
 
@@ -447,8 +447,8 @@ TEST_F(WorldStep, ACharacterWhoseFlowsEndItsLife) {
     SCOPED_TRACE(c.name);
     Build(OpenRows("......P...C........."));
     world.m_Compat.bAltDeathHandling = c.altDeath;
-    ASSERT_EQ(world.m_CharaList.size(), 1u);
-    const int key = world.m_CharaList.front().nKey;
+    ASSERT_EQ(world.CharaList.size(), 1u);
+    const int key = world.CharaList.front().nKey;
     flow.fired.clear();
     sound.requests.clear();
     flow.onStep = [&](cCharaBase& chara) {
@@ -495,10 +495,10 @@ TEST_F(WorldStep, WakeModesDecideWhoActs) {
     rows[7][2] = 'P';
     rows[7][static_cast<std::size_t>(c.column)] = 'C';
     Build(rows, o);
-    ASSERT_EQ(world.m_CharaList.size(), 1u);
+    ASSERT_EQ(world.CharaList.size(), 1u);
     flow.stepped.clear();
     StepSubStep(world, 1);
-    const int key = world.m_CharaList.front().nKey;
+    const int key = world.CharaList.front().nKey;
     EXPECT_EQ(std::count(flow.stepped.begin(), flow.stepped.end(), key), c.acts ? 1 : 0);
   }
 }
@@ -529,18 +529,18 @@ TEST_F(WorldStep, AShotTouchingABlockGoesButASwordSwingsOn) {
   cShotSpawn spawn;
   spawn.nW = spawn.nH = 32;
   cShot sword;
-  sword.Setup(world.m_nShotSerial++, world.Hero(), kShotKindSword, block, spawn);
+  sword.Setup(world.m_nNextShotKey++, world.Hero(), kShotKindSword, block, spawn);
   AddShot(world, sword);
   spawn.nX = 10 * 32 + 64, spawn.nY = 16 * 32 + 8;  // inside the ceiling row
   cShot shot;
-  shot.Setup(world.m_nShotSerial++, world.Hero(), kShotKindShot, block, spawn);
+  shot.Setup(world.m_nNextShotKey++, world.Hero(), kShotKindShot, block, spawn);
   AddShot(world, shot);
-  ASSERT_EQ(world.m_ShotList.size(), 2u);
+  ASSERT_EQ(world.m_Shots.size(), 2u);
 
   EXPECT_EQ(StepSubStep(world, 2), kStepGoOn);
-  ASSERT_EQ(world.m_ShotList.size(), 1u);
-  EXPECT_EQ(world.m_ShotList.front().bIsShot, 0);
-  EXPECT_EQ(world.m_ShotList.front().HitsMap(), 1) << "the swing does overlap the ceiling";
-  world.m_ShotList.clear();
+  ASSERT_EQ(world.m_Shots.size(), 1u);
+  EXPECT_EQ(world.m_Shots.front().bIsShot, 0);
+  EXPECT_EQ(world.m_Shots.front().HitsMap(), 1) << "the swing does overlap the ceiling";
+  world.m_Shots.clear();
   for (auto& group : world.m_ShotGroups) group.clear();
 }
