@@ -436,6 +436,19 @@ bool CopyThroughDC(const BitmapCopy& copy, HBITMAP bitmap) {
   return true;
 }
 
+// A picture loaded again (the system-memory copy of a drawn one) keeps one
+// set of bytes with an earlier load of it while neither changes; the
+// surfaces compare the pixels themselves.
+void ShareWithEarlierLoad(DDSURFACEDATA& surface) {
+  IDirectDrawSurface7* mine = surface.lpDDS->lpDDS;
+  for (const DDSURFACEDATA& other : g_SD) {
+    if (&other == &surface || !other.lpDDS || !other.lpDDS->lpDDS || other.strFile != surface.strFile ||
+        other.nMirrorWidth != surface.nMirrorWidth || other.nMirrorHeight != surface.nMirrorHeight)
+      continue;
+    if (mine->SharePixelsWith(other.lpDDS->lpDDS)) return;
+  }
+}
+
 void ReleaseD3DPart(DDSURFACEDATA& surface) {
   DTDATA* part = surface.lpDT;
   if (!surface.lpAlias) {
@@ -626,6 +639,7 @@ bool CopyBitmap(DDSURFACEDATA& surface, const char* path, int bpp, int keepPixel
   surface.nMirrorWidth = mirrorWidth;
   surface.nMirrorHeight = mirrorHeight;
   surface.strFile = path;
+  ShareWithEarlierLoad(surface);
   if (keepPixelMap && bpp != 8) return DDCopyPixels(&surface.lpDDS->lpPixelMap, surface) == 1;
   FreePixelMap(surface.lpDDS->lpPixelMap);
   return true;

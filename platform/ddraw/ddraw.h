@@ -134,6 +134,10 @@ class IDirectDrawSurface7 {
   // Not part of the interface: the pixels, for tests and for presenting.
   virtual RasterSurface& Pixels() = 0;
   virtual bool InSystemMemory() const = 0;
+  // Also not part of it: takes on the bytes of an off-screen surface whose
+  // pixels equal its own, so that both keep one copy until either changes;
+  // false (nothing shared) when they differ or either is busy.
+  virtual bool SharePixelsWith(IDirectDrawSurface7* other) = 0;
 };
 
 class IDirectDrawPalette {

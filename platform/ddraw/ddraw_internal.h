@@ -107,8 +107,11 @@ class DDrawSurface final : public DDrawChild<IDirectDrawSurface7> {
   HRESULT GetSurfaceDesc(DDSURFACEDESC2* desc) override;
   RasterSurface& Pixels() override { return Storage(); }
   bool InSystemMemory() const override { return m_system; }
+  bool SharePixelsWith(IDirectDrawSurface7* other) override;
 
-  bool HoldsBytes() const { return !m_pixels.bytes.empty(); }
+  // Bytes of its own or shared with another surface.
+  bool HoldsBytes() const { return !m_pixels.bytes.empty() || m_sharedPixels; }
+  bool SharesBytes() const { return m_sharedPixels != nullptr; }
 
   // The primary of a flipping chain owns one reference to its back buffer.
   void AttachBackBuffer(DDrawSurface* back) { m_back = back; }
@@ -120,12 +123,19 @@ class DDrawSurface final : public DDrawChild<IDirectDrawSurface7> {
   HRESULT CopyFrom(DDrawSurface& source, const RasterRect& dst, const RasterRect& src, bool keyed);
   bool ShowsSourceAsFrame() const { return m_kind == DDrawSurfaceKind::Primary && m_clipper; }
   bool ShowsSourceDirectly(const DDrawSurface& source, const RasterRect& from, bool keyed) const;
+  // The bytes to change: made, or copied from those it shares, first.
   RasterSurface& Storage();
+  // The bytes to read, shared or not.
+  const RasterSurface& StorageToRead();
+  // Hands its own bytes over to a block it can share (see SharePixelsWith).
+  const std::shared_ptr<const RasterSurface>& SharedPixels();
+  bool Shareable() const;
   void ShowIfPrimary();
   void Show(const RasterSurface& pixels) const;
   DWORD Caps() const;
 
-  RasterSurface m_pixels;
+  RasterSurface m_pixels;  // the shape alone while the bytes are shared or not made
+  std::shared_ptr<const RasterSurface> m_sharedPixels;
   std::optional<RasterFillRect> m_pendingFill;  // a whole fill not made yet (see Blt)
   DDrawSurfaceKind m_kind;
   bool m_system;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/ddraw/ddraw_internal.h"
@@ -94,6 +95,11 @@ DWORD DDrawSurface::Caps() const {
 // their source.
 RasterSurface& DDrawSurface::Storage() {
   if (!m_pixels.bytes.empty()) return m_pixels;
+  if (m_sharedPixels) {
+    m_pixels = *m_sharedPixels;
+    m_sharedPixels.reset();
+    return m_pixels;
+  }
   m_pixels = RasterSurface(m_pixels.width, m_pixels.height, m_pixels.format);
   if (m_holdsShownFrame) {
     m_holdsShownFrame = false;
@@ -105,6 +111,39 @@ RasterSurface& DDrawSurface::Storage() {
   if (m_pendingFill) RasterFill(m_pixels, m_pendingFill->rect, m_pendingFill->value);
   m_pendingFill.reset();
   return m_pixels;
+}
+
+const RasterSurface& DDrawSurface::StorageToRead() { return m_sharedPixels ? *m_sharedPixels : Storage(); }
+
+// Sharing waits for whatever is pending, and never takes bytes handed out
+// through a lock or a device context.
+bool DDrawSurface::Shareable() const {
+  return m_kind == DDrawSurfaceKind::Plain && HoldsBytes() && !m_locked && !m_dc && !m_holdsShownFrame &&
+         !m_pendingFill;
+}
+
+const std::shared_ptr<const RasterSurface>& DDrawSurface::SharedPixels() {
+  if (!m_sharedPixels) {
+    m_sharedPixels = std::make_shared<const RasterSurface>(std::move(m_pixels));
+    m_pixels = RasterSurface::Shape(m_sharedPixels->width, m_sharedPixels->height, m_sharedPixels->format);
+  }
+  return m_sharedPixels;
+}
+
+// Copies of one picture (a file loaded for drawing and again in system
+// memory) keep one set of bytes while neither is drawn on.
+bool DDrawSurface::SharePixelsWith(IDirectDrawSurface7* other) {
+  DDrawSurface* from = dynamic_cast<DDrawSurface*>(other);
+  if (!from || from == this || !Shareable() || !from->Shareable()) return false;
+  const RasterSurface& mine = StorageToRead();
+  const RasterSurface& theirs = from->StorageToRead();
+  if (mine.width != theirs.width || mine.height != theirs.height || mine.format != theirs.format ||
+      mine.pitch != theirs.pitch || mine.bytes != theirs.bytes)
+    return false;
+  if (m_sharedPixels && m_sharedPixels == from->m_sharedPixels) return true;
+  m_sharedPixels = from->SharedPixels();
+  m_pixels = RasterSurface::Shape(m_pixels.width, m_pixels.height, m_pixels.format);
+  return true;
 }
 
 // A window's screen given a whole frame of its own size and format, with
@@ -126,10 +165,13 @@ HRESULT DDrawSurface::CopyFrom(DDrawSurface& source, const RasterRect& dst, cons
   // Both copies read a source that is this surface as it was before the call.
   const bool keyed = keyRequested && source.m_keyed;
   const bool sameSize = dst.right - dst.left == src.right - src.left && dst.bottom - dst.top == src.bottom - src.top;
+  // The target first: a source that is the target then reads its new bytes.
+  RasterSurface& target = Storage();
+  const RasterSurface& from = source.StorageToRead();
   if (sameSize) {
-    RasterCopy(Storage(), dst.left, dst.top, source.Storage(), src, keyed, source.m_key);
+    RasterCopy(target, dst.left, dst.top, from, src, keyed, source.m_key);
   } else {
-    RasterStretch(Storage(), dst, source.Storage(), src, keyed, source.m_key);
+    RasterStretch(target, dst, from, src, keyed, source.m_key);
   }
   return DD_OK;
 }
@@ -148,6 +190,7 @@ HRESULT DDrawSurface::Blt(const RECT* dstRect, IDirectDrawSurface7* src, const R
     // A surface still without bytes filled whole (an empty one cleared at
     // creation) takes no memory until it is drawn on or read.
     if (m_pixels.bytes.empty() && !m_holdsShownFrame && to == Whole(m_pixels)) {
+      m_sharedPixels.reset();
       m_pendingFill.reset();
       if (value != 0) m_pendingFill = RasterFillRect{to, value};
     } else {
@@ -163,7 +206,7 @@ HRESULT DDrawSurface::Blt(const RECT* dstRect, IDirectDrawSurface7* src, const R
   if (!InsideRect(srcRect, source->m_pixels, from)) return DDERR_INVALIDRECT;
   const bool keyed = (flags & DDBLT_KEYSRC) != 0;
   if (ShowsSourceDirectly(*source, from, keyed && source->m_keyed)) {
-    Show(source->Storage());
+    Show(source->StorageToRead());
     m_holdsShownFrame = true;
     return DD_OK;
   }
@@ -269,6 +312,7 @@ HRESULT DDrawSurface::IsLost() { return m_lost ? DDERR_SURFACELOST : DD_OK; }
 HRESULT DDrawSurface::Restore() {
   if (m_lost) {
     std::fill(m_pixels.bytes.begin(), m_pixels.bytes.end(), std::uint8_t{0});
+    m_sharedPixels.reset();
     m_pendingFill.reset();
     m_holdsShownFrame = false;
     m_lost = false;
@@ -295,7 +339,7 @@ HRESULT DDrawSurface::Flip(IDirectDrawSurface7* target, DWORD flags) {
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
   if (HRESULT hr = m_back->Usable(); FAILED(hr)) return hr;
   if (flags & DDFLIP_WAIT) VideoWaitForVerticalBlank();
-  Show(m_back->Storage());
+  Show(m_back->StorageToRead());
   return DD_OK;
 }
 
@@ -315,7 +359,7 @@ HRESULT DDrawSurface::SetClipper(IDirectDrawClipper* clipper) {
 }
 
 void DDrawSurface::ShowIfPrimary() {
-  if (m_kind == DDrawSurfaceKind::Primary) Show(Storage());
+  if (m_kind == DDrawSurfaceKind::Primary) Show(StorageToRead());
 }
 
 void DDrawSurface::Show(const RasterSurface& pixels) const {

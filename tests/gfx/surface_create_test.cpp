@@ -14,6 +14,7 @@
 #include "gfx/lock.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/ddraw/ddraw.h"
+#include "platform/ddraw/ddraw_internal.h"
 #include "platform/win/message_box.h"
 #include "tests/support/gfx_fixtures.h"
 #include "tests/support/temp_folder.h"
@@ -244,6 +245,23 @@ TEST_F(SurfaceCreateTest, ReloadRedrawsTheFileWithItsMirrorCells) {
   EXPECT_EQ(PixelAt(surface, 0, 0), 0x405060u);
   EXPECT_EQ(PixelAt(surface, 1, 0), 0x102030u);
   DDReleaseSurface(&surface);
+}
+
+// DirectDraw keeps one copy of a picture loaded again into system memory
+// while neither surface changes.
+TEST_F(SurfaceCreateTest, ASystemMemoryCopyOfAPictureSharesItsBytesUntilOneChanges) {
+  Start(false, 32, 1);
+  WriteTestBitmap(g_SurfaceInfo[2].strPath, MakeRgbImage(2, 1, {0x102030, 0x405060}));
+  ASSERT_TRUE(DDLoadSurfaces(g_SD.data(), {2, 3}, 2));
+  const auto shares = [](std::size_t row) {
+    const auto* own = dynamic_cast<const DDrawSurface*>(g_SD[row].lpDDS->lpDDS);
+    return own && own->SharesBytes();
+  };
+  EXPECT_TRUE(shares(2) && shares(3));
+  DDFillSurface(g_SD[2], 0);
+  EXPECT_FALSE(shares(2));
+  EXPECT_EQ(PixelAt(g_SD[2], 1, 0), 0u);
+  EXPECT_EQ(PixelAt(g_SD[3], 1, 0), 0x405060u);
 }
 
 TEST_F(SurfaceCreateTest, DirectDrawWithoutVideoMemoryFallsBackToSystem) {

@@ -396,6 +396,51 @@ TEST_F(DDrawTest, AWholeFillWaitsForTheSurfacesFirstUse) {
   EXPECT_EQ(zero->Pixels().Get(2, 1), 0u);
 }
 
+bool SharesBytes(IDirectDrawSurface7* surface) {
+  const auto* own = dynamic_cast<const DDrawSurface*>(surface);
+  return own && own->SharesBytes();
+}
+
+// Surfaces of one picture keep one copy of it until either is drawn on;
+// reading one as a source keeps it shared.
+TEST_F(DDrawTest, EqualPicturesShareTheirBytesUntilOneChanges) {
+  const RECT corner{0, 0, 1, 1}, last{2, 1, 3, 2};
+  const auto picture = [&](int w, int h, std::uint32_t value) {
+    Ref<IDirectDrawSurface7> surface = Plain(w, h);
+    EXPECT_EQ(Fill(surface.get(), &corner, value), DD_OK);
+    return surface;
+  };
+  const Ref<IDirectDrawSurface7> first = picture(3, 2, 0x00123456), second = picture(3, 2, 0x00123456);
+  const Ref<IDirectDrawSurface7> third = picture(3, 2, 0x00123456), locked = picture(3, 2, 0x00123456);
+  EXPECT_FALSE(second->SharePixelsWith(picture(3, 2, 0x00654321).get()));
+  EXPECT_FALSE(second->SharePixelsWith(picture(2, 3, 0x00123456).get()));
+  EXPECT_FALSE(second->SharePixelsWith(Plain(3, 2).get()));  // no bytes yet
+  DDSURFACEDESC2 desc;
+  desc.dwSize = 124;
+  ASSERT_EQ(locked->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+  EXPECT_FALSE(second->SharePixelsWith(locked.get()));
+  ASSERT_EQ(locked->Unlock(nullptr), DD_OK);
+  EXPECT_FALSE(SharesBytes(second.get()));
+
+  ASSERT_TRUE(second->SharePixelsWith(first.get()));
+  ASSERT_TRUE(third->SharePixelsWith(second.get()));
+  const Ref<IDirectDrawSurface7> copy = Plain(3, 2);
+  ASSERT_EQ(copy->BltFast(0, 0, second.get(), nullptr, 0), DD_OK);
+  ASSERT_EQ(Fill(first.get(), &last, 0x00ABCDEF), DD_OK);
+  EXPECT_FALSE(SharesBytes(first.get()));
+  EXPECT_TRUE(SharesBytes(second.get()) && SharesBytes(third.get()));
+  ASSERT_EQ(Fill(third.get(), nullptr, 0x00777777), DD_OK);
+  EXPECT_FALSE(HoldsBytes(third.get()));
+
+  std::vector<std::uint32_t> picked(6, 0);
+  picked[0] = 0x00123456;
+  EXPECT_EQ(AllPixels(second.get()), picked);
+  EXPECT_EQ(AllPixels(copy.get()), picked);
+  picked[5] = 0x00ABCDEF;
+  EXPECT_EQ(AllPixels(first.get()), picked);
+  EXPECT_EQ(AllPixels(third.get()), std::vector<std::uint32_t>(6, 0x00777777));
+}
+
 std::uint32_t FrameAt(int x, int y) { return DDrawTestLastShownFrame()[static_cast<std::size_t>(y) * 640 + x]; }
 
 // A whole screen of distinct pixels (y << 10 | x), the X byte set.
