@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,9 @@ class D3DSurface final : public IDirect3DSurface9, public D3DChild {
   // Hands the pending fills over to a draw that makes them (or leaves out
   // those the draw covers).
   void TakePendingFills(std::vector<RasterFillRect>& fills);
+  // What the new bytes show, drawn into them when they are made: a texture
+  // from a file keeps its smaller picture until it is used.
+  void DrawWhenMade(std::function<void(RasterSurface&)> content) { m_pendingContent = std::move(content); }
   // The coverage of the pixels as a texture, once they were drawn twice
   // without a change in between (a texture drawn once a change is not worth
   // it); null before, and while locked.
@@ -123,7 +127,8 @@ class D3DSurface final : public IDirect3DSurface9, public D3DChild {
 
   SurfaceInfo m_info;
   RasterSurface m_pixels;
-  std::vector<RasterFillRect> m_pendingFills;  // apart from one another
+  std::function<void(RasterSurface&)> m_pendingContent;  // under the pending fills
+  std::vector<RasterFillRect> m_pendingFills;            // apart from one another
   std::unique_ptr<RasterCoverage> m_coverage;
   int m_drawsUnchanged = 0;
   bool m_bLocked = false;

@@ -2,6 +2,7 @@
 // colour key) and the test switches of the software device.
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 #include "platform/d3d9/d3d9_internal.h"
 #include "platform/gdi/gdi.h"
@@ -110,11 +111,8 @@ void CopyImage(const DIBSECTION_DATA& image, DWORD colorKey, RasterSurface& pixe
   }
 }
 
-struct BitmapHolder {
-  HBITMAP bitmap;
-  ~BitmapHolder() {
-    if (bitmap) DeleteObject(bitmap);
-  }
+struct BitmapDeleter {
+  void operator()(DIBSECTION_DATA* bitmap) const { DeleteObject(bitmap); }
 };
 
 }  // namespace
@@ -166,17 +164,20 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path,
   const auto* convert = std::find_if(std::begin(kLoaderFormats), std::end(kLoaderFormats),
                                      [&](const LoaderFormat& entry) { return entry.format == format; });
   if (convert == std::end(kLoaderFormats)) return D3DERR_INVALIDCALL;
-  const BitmapHolder image{LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION)};
-  if (!image.bitmap || image.bitmap->width <= 0 || image.bitmap->height <= 0) return E_FAIL;
+  const std::shared_ptr<const DIBSECTION_DATA> image(
+      LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION), BitmapDeleter{});
+  if (!image || image->width <= 0 || image->height <= 0) return E_FAIL;
   const auto imageSize = [](UINT asked, int actual) {
     return asked == 0 || asked == D3DX_DEFAULT ? static_cast<UINT>(actual) : asked;
   };
   D3DTexture* texture = nullptr;
-  const HRESULT hr = D3D9CreateTexture(device, imageSize(width, image.bitmap->width),
-                                       imageSize(height, image.bitmap->height), levels, usage, format,
-                                       pool, &texture);
+  const HRESULT hr = D3D9CreateTexture(device, imageSize(width, image->width), imageSize(height, image->height), levels,
+                                       usage, format, pool, &texture);
   if (FAILED(hr)) return hr;
-  CopyImage(*image.bitmap, colorKey, texture->Level()->Pixels(), convert->convert);
+  // The picture holds a byte or three a pixel where the texture holds two or
+  // four: it turns into texels when they are first drawn or locked.
+  texture->Level()->DrawWhenMade(
+      [image, colorKey, to = convert->convert](RasterSurface& pixels) { CopyImage(*image, colorKey, pixels, to); });
   *out = texture;
   return D3D_OK;
 }

@@ -73,6 +73,11 @@ D3DSurface::~D3DSurface() {
 
 void D3DSurface::MakePixels() {
   if (m_pixels.bytes.empty()) m_pixels = RasterSurface(m_pixels.width, m_pixels.height, m_pixels.format);
+  if (m_pendingContent) {
+    const std::function<void(RasterSurface&)> content = std::move(m_pendingContent);
+    m_pendingContent = nullptr;
+    content(m_pixels);
+  }
   for (const RasterFillRect& fill : m_pendingFills) RasterFill(m_pixels, fill.rect, fill.value);
   m_pendingFills.clear();
 }
@@ -101,10 +106,11 @@ void D3DSurface::FillLater(const RasterFillRect& fill) {
   const RasterRect whole{0, 0, m_pixels.width, m_pixels.height};
   // A fill of it all makes those before it moot; the pending ones stay apart
   // from one another, so that their order does not matter.
-  if (fill.rect == whole)
+  if (fill.rect == whole) {
+    m_pendingContent = nullptr;
     m_pendingFills.clear();
-  else if (std::any_of(m_pendingFills.begin(), m_pendingFills.end(),
-                       [&](const RasterFillRect& f) { return Overlap(f.rect, fill.rect); }))
+  } else if (std::any_of(m_pendingFills.begin(), m_pendingFills.end(),
+                         [&](const RasterFillRect& f) { return Overlap(f.rect, fill.rect); }))
     MakePixels();
   m_coverage.reset();
   m_drawsUnchanged = 0;

@@ -503,6 +503,30 @@ TEST_F(D3D9Test, PixelsAreMadeOnFirstUseAndAClearMakesNone) {
   ASSERT_EQ(m_device->SetRenderTarget(0, BackBuffer().get()), D3D_OK);
 }
 
+// A texture from a file keeps the smaller picture until it is first drawn
+// (or locked): then its texels are the picture's, keyed, as if made at once.
+TEST_F(D3D9FileTest, AFileTextureTurnsItsPictureIntoTexelsWhenFirstDrawn) {
+  Start(D3DFMT_X8R8G8B8, 4, 2);
+  auto drawn = Load("bmp\\key.bmp", D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_A8R8G8B8, 0xFF000000u | kKey);
+  auto locked = Load("bmp\\key.bmp", D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_A8R8G8B8, 0xFF000000u | kKey);
+  ASSERT_TRUE(drawn && locked);
+  auto level = Level(drawn.get());
+  EXPECT_FALSE(HoldsPixels(level.get()));
+  ASSERT_EQ(m_device->SetTexture(0, drawn.get()), D3D_OK);
+  Stage(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  ASSERT_EQ(DrawOne(MakeQuad(0, 0, 4, 2, 0, 0, 4, 2, 4, 2)), D3D_OK);
+  EXPECT_TRUE(HoldsPixels(level.get()));
+  auto back = BackBuffer();
+  EXPECT_EQ(Row(back.get(), 1), (std::vector<std::uint32_t>{0xFFFFFFFFu, 0xFF806040u, 0xFF000000u, 0xFF102030u}));
+
+  auto other = Level(locked.get());
+  D3DLOCKED_RECT rect{};
+  ASSERT_EQ(other->LockRect(&rect, nullptr, 0), D3D_OK);
+  EXPECT_EQ(static_cast<const std::uint32_t*>(rect.pBits)[1], 0xFFFF00FEu);
+  ASSERT_EQ(other->UnlockRect(), D3D_OK);
+  EXPECT_EQ(Row(other.get(), 0), Row(level.get(), 0));
+}
+
 // A keyed layer over a clear of its own rectangle: the clear is made along
 // with the draw (first under the clear texels) and the result is the same
 // round after round, once the texture's coverage is made and again after a
