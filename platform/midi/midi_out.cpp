@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <deque>
-#include <future>
 #include <mutex>
-#include <thread>
 
 #include "platform/audio/audio_stream.h"
 #include "platform/midi/midi_synth.h"
-#include "platform/midi/soundfont_threads.h"
+#include "platform/midi/soundfont_load.h"
 #include "platform/win/message_queue.h"
 
 namespace {
@@ -21,7 +18,7 @@ constexpr DWORD kDefaultTimeDiv = 96;
 constexpr DWORD kEventSize = sizeof(MIDIEVENT);
 
 using Wide = __int128;
-using SynthLoad = std::shared_future<std::shared_ptr<IMidiSynth>>;
+using SynthLoad = SoundFontLoad<IMidiSynth>;
 
 // The one mapper device: its setup, its synthesizer and the open stream.
 struct MidiMapper {
@@ -63,8 +60,7 @@ struct HMIDISTRM__ final : IAudioStream {
   // pulled stream waits for it (its clock is its puller's), the mixer's
   // never: its music starts once the SoundFont is in.
   IMidiSynth* Synth() {
-    if (!synth && synthLoad.valid() &&
-        (pulled || synthLoad.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+    if (!synth && synthLoad.valid() && (pulled || IsLoaded(synthLoad))) {
       synth = synthLoad.get().get();
       synthLoad = {};
       if (synth) synth->Reset();
@@ -201,29 +197,18 @@ MMRESULT OnStream(HMIDISTRM stream, Verb verb) {
 }
 
 // A test's own synthesizer is made at once; FluidSynth loads its SoundFont
-// on a thread of its own (tens of milliseconds, more for a large one), once
-// the file is known to be one.
+// behind the open, once the file is known to be one.
 SynthLoad LoadSynth(const MidiMapperSetup& setup, int rate) {
-  std::promise<std::shared_ptr<IMidiSynth>> made;
-  SynthLoad load = made.get_future().share();
   if (setup.makeSynth) {
     LoadSoundFontsOnThisThreadOnly();
-    made.set_value(setup.makeSynth(rate));
-  } else if (!IsSoundFont(setup.soundFont)) {
-    made.set_value(nullptr);
-  } else {
-    // A promise, not std::async: an exit during the load does not wait for it.
-    std::thread([made = std::move(made), soundFont = setup.soundFont, rate]() mutable {
-      LoadSoundFontsOnThisThreadOnly();
-      made.set_value(MakeFluidSynth(soundFont, rate));
-    }).detach();
+    return Loaded<IMidiSynth>(setup.makeSynth(rate));
   }
-  return load;
+  if (!IsSoundFont(setup.soundFont)) return Loaded<IMidiSynth>(nullptr);
+  return LoadBehind<IMidiSynth>(
+      [soundFont = setup.soundFont, rate] { return std::shared_ptr<IMidiSynth>(MakeFluidSynth(soundFont, rate)); });
 }
 
-bool LoadedWithout(const SynthLoad& load) {
-  return load.wait_for(std::chrono::seconds(0)) == std::future_status::ready && !load.get();
-}
+bool LoadedWithout(const SynthLoad& load) { return IsLoaded(load) && !load.get(); }
 
 // The synthesizer for `rate`, loaded or on its way; invalid when it cannot be.
 SynthLoad MapperSynth(MidiMapper& mapper, int rate) {
