@@ -4,7 +4,6 @@
 
 #include "core/error_box.h"
 #include "core/text_util.h"
-#include "platform/midi/soundfont_threads.h"
 #include "platform/vox/shared_library.h"
 #include "platform/win/file_system.h"
 
@@ -81,7 +80,6 @@ int cGgsPlayer::Init(const std::string& folder, const MusicHostOutput& host) {
     DebugErrorBoxF("dllがないテスト");
     return 0;
   }
-  LoadSoundFontsOnThisThreadOnly();  // the device loads its SoundFont on this thread
   if (GgsOpenDevice(-1, 0) != 0) return 0;
   m_nCurrentKey = 0;
   return 1;

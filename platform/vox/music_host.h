@@ -10,6 +10,13 @@ struct MusicHostOutput {
   void (*addStream)(IAudioStream* stream);
   void (*removeStream)(IAudioStream* stream);
   const char* soundFont;  // General MIDI SoundFont for a synthesiser; null = the system's default
+  // A SoundFont loads behind the open, and the program's mixer never waits
+  // for it: its music starts once it is in. A test that pulls the output by
+  // hand may have a stream's pull wait for it instead.
+  bool pullWaitsForSoundFont = false;
+  // Test seam: runs on the thread that loads a SoundFont, before the load
+  // (false) and once its synthesiser is there or has failed (true).
+  void (*soundFontLoad)(bool loaded) = nullptr;
 };
 
 // Every music library exports this besides its own entry points; one

@@ -23,13 +23,15 @@ struct FakeMusicOutput {
   static int Rate() { return rate; }
   static void Add(IAudioStream* s) { streams.push_back(s); }
   static void Remove(IAudioStream* s) { std::erase(streams, s); }
+  // A pull waits for a SoundFont still loading, so every piece sounds from
+  // the first pull after it is asked for.
   static const MusicHostOutput& Host() {
-    static const MusicHostOutput host{Rate, Add, Remove, nullptr};
+    static const MusicHostOutput host{Rate, Add, Remove, nullptr, true};
     return host;
   }
   // The same output with a SoundFont that does not exist.
   static const MusicHostOutput& NoFontHost() {
-    static const MusicHostOutput host{Rate, Add, Remove, "/nonexistent/none.sf2"};
+    static const MusicHostOutput host{Rate, Add, Remove, "/nonexistent/none.sf2", true};
     return host;
   }
   // `frames` stereo frames mixed over a buffer filled with `fill`.

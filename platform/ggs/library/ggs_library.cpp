@@ -4,16 +4,23 @@
 // playback follows the output exactly. Reverb and chorus are off: a stopped
 // piece is silent at once. The master volume scales what the synthesiser
 // renders, so a new piece's volume holds from its first sample (the
-// synthesiser's own gain would ramp from the notes before).
+// synthesiser's own gain would ramp from the notes before). The SoundFont
+// loads behind the open (platform/midi/soundfont_load.h): the device is
+// silent until it is in, and a piece asked for meanwhile starts then, from
+// its beginning.
 #include <fluidsynth.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/ggs/ggs_api.h"
+#include "platform/midi/soundfont_load.h"
 #include "platform/vox/music_host.h"
 
 #define GGS_EXPORT extern "C" __attribute__((visibility("default")))
@@ -29,12 +36,62 @@ const MusicHostOutput* g_pHost = nullptr;
 // is looked for after each.
 constexpr int kBlockFrames = 64;
 
+const char* SoundFont() { return g_pHost->soundFont ? g_pHost->soundFont : kDefaultSoundFont; }
+
+// A synthesiser and its settings, freed together.
+struct GgsSynth {
+  GgsSynth() = default;
+  GgsSynth(const GgsSynth&) = delete;
+  GgsSynth& operator=(const GgsSynth&) = delete;
+  ~GgsSynth() {
+    if (synth) delete_fluid_synth(synth);
+    if (settings) delete_fluid_settings(settings);
+  }
+  fluid_settings_t* settings = nullptr;
+  fluid_synth_t* synth = nullptr;
+};
+
+// Its settings alone, made on the opening thread: making them asks SDL for
+// its audio devices, which must not run beside the program opening its
+// output. Null when they cannot be made.
+std::shared_ptr<GgsSynth> SynthSettings(int rate) {
+  auto made = std::make_shared<GgsSynth>();
+  made->settings = new_fluid_settings();
+  if (!made->settings) return nullptr;
+  fluid_settings_setnum(made->settings, "synth.sample-rate", rate);
+  fluid_settings_setint(made->settings, "synth.reverb.active", 0);
+  fluid_settings_setint(made->settings, "synth.chorus.active", 0);
+  fluid_settings_setstr(made->settings, "player.timing-source", "sample");
+  // Only the samples of the instruments a piece selects are read into memory.
+  fluid_settings_setint(made->settings, "synth.dynamic-sample-loading", 1);
+  return made;
+}
+
+// The synthesiser on those settings with `font`, on the loading thread;
+// null when it cannot be made or `font` not loaded.
+std::shared_ptr<GgsSynth> LoadSynth(std::shared_ptr<GgsSynth> made, const std::string& font) {
+  if (!made) return nullptr;
+  made->synth = new_fluid_synth(made->settings);
+  if (!made->synth || fluid_synth_sfload(made->synth, font.c_str(), 1) == FLUID_FAILED) return nullptr;
+  fluid_synth_set_gain(made->synth, kFullGain);
+  return made;
+}
+
+// A piece asked for before the synthesiser was there: its bytes as they
+// were listed then, and where it starts.
+struct AskedPiece {
+  std::vector<char> bytes;
+  int seek = 0;
+};
+
 class GgsDevice final : public IAudioStream {
  public:
   std::mutex lock;
-  fluid_settings_t* settings = nullptr;
-  fluid_synth_t* synth = nullptr;
+  bool open = false;
+  SoundFontLoad<GgsSynth> load;    // from a load's start until its synthesiser is taken
+  std::shared_ptr<GgsSynth> made;  // null while loading, or when it could not be made
   fluid_player_t* player = nullptr;
+  std::optional<AskedPiece> asked;
   std::map<int, std::vector<char>> list;
   int rate = 0;
   int key = -1;
@@ -46,6 +103,7 @@ class GgsDevice final : public IAudioStream {
   // samples) stands still.
   void Render(float* out, int frames) override {
     std::lock_guard<std::mutex> guard(lock);
+    fluid_synth_t* synth = Synth(g_pHost->pullWaitsForSoundFont);
     if (!synth || paused) return;
     m_Left.resize(static_cast<std::size_t>(frames));
     m_Right.resize(static_cast<std::size_t>(frames));
@@ -60,6 +118,46 @@ class GgsDevice final : public IAudioStream {
     }
   }
 
+  // The synthesiser once it is in (waited for when `wait`), null before and
+  // when it could not be made. The piece asked for meanwhile starts as it
+  // is taken.
+  fluid_synth_t* Synth(bool wait = false) {
+    if (load.valid() && (wait || IsLoaded(load))) {
+      made = load.get();
+      load = {};
+      if (made && asked) StartPlayer(asked->bytes, asked->seek);
+      asked.reset();
+    }
+    return made ? made->synth : nullptr;
+  }
+
+  // A synthesiser at `at` in place of the one there is or is on its way.
+  void StartLoad(int at) {
+    DropPlayer(true);
+    made.reset();
+    rate = at;
+    void (*hook)(bool) = g_pHost->soundFontLoad;
+    std::function<void()> published;
+    if (hook) published = [hook] { hook(true); };
+    load = LoadBehind<GgsSynth>(
+        [settings = SynthSettings(at), font = std::string(SoundFont()), hook]() mutable {
+          if (hook) hook(false);
+          return LoadSynth(std::move(settings), font);
+        },
+        std::move(published));
+  }
+
+  // Now when the synthesiser is there, else once it is in.
+  void Play(const std::vector<char>& bytes, int seek) {
+    DropPlayer(true);
+    if (Synth())
+      StartPlayer(bytes, seek);
+    else
+      asked = AskedPiece{bytes, seek};
+  }
+
+  bool HasPiece() const { return player || asked; }
+
   // `cut` silences the notes still sounding; a piece that ends lets them ring.
   void DropPlayer(bool cut) {
     if (player) {
@@ -67,11 +165,19 @@ class GgsDevice final : public IAudioStream {
       delete_fluid_player(player);
     }
     player = nullptr;
+    asked.reset();
     paused = false;
-    if (synth && cut) fluid_synth_all_sounds_off(synth, -1);
+    if (made && cut) fluid_synth_all_sounds_off(made->synth, -1);
   }
 
  private:
+  void StartPlayer(const std::vector<char>& bytes, int seek) {
+    player = new_fluid_player(made->synth);
+    fluid_player_add_mem(player, bytes.data(), bytes.size());
+    if (seek > 0) fluid_player_seek(player, seek);
+    fluid_player_play(player);
+  }
+
   // The file player would add a grace time after the last end of track and
   // before each repeat; a piece here ends, or starts again, right at it.
   void CheckEnd() {
@@ -100,39 +206,6 @@ bool ReadSmf(const char* path, std::vector<char>& bytes) {
   return bytes.size() >= 14 && bytes[0] == 'M' && bytes[1] == 'T' && bytes[2] == 'h' && bytes[3] == 'd';
 }
 
-fluid_synth_t* MakeSynth(fluid_settings_t* settings, int rate) {
-  fluid_settings_setnum(settings, "synth.sample-rate", rate);
-  fluid_settings_setint(settings, "synth.reverb.active", 0);
-  fluid_settings_setint(settings, "synth.chorus.active", 0);
-  fluid_settings_setstr(settings, "player.timing-source", "sample");
-  // Only the samples of the instruments a piece selects are read into memory.
-  fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-  fluid_synth_t* synth = new_fluid_synth(settings);
-  if (!synth) return nullptr;
-  const char* font = g_pHost->soundFont ? g_pHost->soundFont : kDefaultSoundFont;
-  if (fluid_synth_sfload(synth, font, 1) == FLUID_FAILED) {
-    delete_fluid_synth(synth);
-    return nullptr;
-  }
-  fluid_synth_set_gain(synth, kFullGain);
-  return synth;
-}
-
-// A synthesiser at `rate` in place of the device's one; false (and the
-// device closed) when it cannot be made or has no SoundFont.
-bool BuildSynth(int rate) {
-  g_Device.DropPlayer(true);
-  if (g_Device.synth) delete_fluid_synth(g_Device.synth);
-  if (g_Device.settings) delete_fluid_settings(g_Device.settings);
-  g_Device.settings = new_fluid_settings();
-  g_Device.synth = g_Device.settings ? MakeSynth(g_Device.settings, rate) : nullptr;
-  g_Device.rate = rate;
-  if (g_Device.synth) return true;
-  if (g_Device.settings) delete_fluid_settings(g_Device.settings);
-  g_Device.settings = nullptr;
-  return false;
-}
-
 // The output opens after the music at start-up: until then the device
 // assumes this rate and is rebuilt at the first piece if the output differs.
 constexpr int kAssumedRate = 44100;
@@ -146,51 +219,59 @@ int OutputRate() {
 
 GGS_EXPORT void MusicBindHost(const MusicHostOutput* host) { g_pHost = host; }
 
-// Fails when the synthesiser cannot be made or its SoundFont not loaded.
+// Fails at once when the SoundFont is missing or not one (its header is all
+// that is read here); one that fails to load later leaves the device silent.
 GGS_EXPORT int GGS4OpenDevice(int /*device*/, int /*window*/) {
   if (!g_pHost) return kGgsDeviceError;
   {
     std::lock_guard<std::mutex> guard(g_Device.lock);
-    if (g_Device.synth) return 0;
-    if (!BuildSynth(OutputRate())) return kGgsDeviceError;
+    if (g_Device.open) return 0;
+    if (!fluid_is_soundfont(SoundFont())) return kGgsDeviceError;
+    g_Device.StartLoad(OutputRate());
+    g_Device.open = true;
   }
   g_pHost->addStream(&g_Device);
   return 0;
 }
 
+// A load still running is left to end by itself.
 GGS_EXPORT void GGS4CloseDevice() {
   if (g_pHost) g_pHost->removeStream(&g_Device);
   std::lock_guard<std::mutex> guard(g_Device.lock);
   g_Device.DropPlayer(true);
-  if (g_Device.synth) delete_fluid_synth(g_Device.synth);
-  if (g_Device.settings) delete_fluid_settings(g_Device.settings);
-  g_Device.synth = nullptr;
-  g_Device.settings = nullptr;
+  g_Device.load = {};
+  g_Device.made.reset();
+  g_Device.open = false;
   g_Device.key = -1;
   g_Device.master = 1.0f;
   g_Device.list.clear();
 }
 
+// Added once the device's own SoundFont is in; the mixer goes on meanwhile.
 GGS_EXPORT int GGS4AddDlsA(const char* path) {
+  SoundFontLoad<GgsSynth> loading;
+  {
+    std::lock_guard<std::mutex> guard(g_Device.lock);
+    loading = g_Device.load;
+  }
+  if (loading.valid()) loading.wait();
   std::lock_guard<std::mutex> guard(g_Device.lock);
-  if (!g_Device.synth) return kGgsDeviceError;
-  return fluid_synth_sfload(g_Device.synth, path, 1) == FLUID_FAILED ? kGgsFileError : 0;
+  fluid_synth_t* synth = g_Device.Synth();
+  if (!synth) return kGgsDeviceError;
+  return fluid_synth_sfload(synth, path, 1) == FLUID_FAILED ? kGgsFileError : 0;
 }
 
 GGS_EXPORT int GGS4AddDlsW(const wchar_t* /*path*/) { return kGgsFileError; }
 
 GGS_EXPORT int GGS4Play(int option, int key, int seek, int /*fadeIn*/, int /*keyShift*/) {
   std::lock_guard<std::mutex> guard(g_Device.lock);
-  if (!g_Device.synth) return kGgsDeviceError;
+  if (!g_Device.open) return kGgsDeviceError;
   const auto item = g_Device.list.find(key);
   if (item == g_Device.list.end()) return kGgsNoItem;
-  if (OutputRate() != g_Device.rate && !BuildSynth(OutputRate())) return kGgsDeviceError;
-  g_Device.DropPlayer(true);
-  g_Device.player = new_fluid_player(g_Device.synth);
-  fluid_player_add_mem(g_Device.player, item->second.data(), item->second.size());
+  if (OutputRate() != g_Device.rate) g_Device.StartLoad(OutputRate());
+  if (!g_Device.Synth() && !g_Device.load.valid()) return kGgsDeviceError;  // its SoundFont did not load
   g_Device.loop = (option & kGgsPlayLoop) != 0;
-  if (seek > 0) fluid_player_seek(g_Device.player, seek);
-  fluid_player_play(g_Device.player);
+  g_Device.Play(item->second, seek);
   g_Device.key = key;
   return 0;
 }
@@ -200,10 +281,12 @@ GGS_EXPORT void GGS4Stop(int /*fadeOut*/) {
   g_Device.DropPlayer(true);
 }
 
+// A piece still waiting for the SoundFont starts paused.
 GGS_EXPORT void GGS4Pause() {
   std::lock_guard<std::mutex> guard(g_Device.lock);
-  if (!g_Device.player || g_Device.paused) return;
-  fluid_synth_all_sounds_off(g_Device.synth, -1);  // takes effect when the piece resumes
+  fluid_synth_t* synth = g_Device.Synth();
+  if (!g_Device.HasPiece() || g_Device.paused) return;
+  if (synth) fluid_synth_all_sounds_off(synth, -1);  // takes effect when the piece resumes
   g_Device.paused = true;
 }
 
@@ -224,8 +307,9 @@ GGS_EXPORT void GGS4SetMasterVolume(int volume) {
 GGS_EXPORT void GGS4GetPlayerStatus(GgsPlayerStatus* status, int size) {
   if (!status || size < static_cast<int>(sizeof(GgsPlayerStatus))) return;
   std::lock_guard<std::mutex> guard(g_Device.lock);
+  g_Device.Synth();
   fluid_player_t* player = g_Device.player;
-  status->state = g_Device.paused ? GGS_PAUSED : player ? GGS_PLAYING : GGS_STOPPED;
+  status->state = g_Device.paused ? GGS_PAUSED : g_Device.HasPiece() ? GGS_PLAYING : GGS_STOPPED;
   status->key = g_Device.key;
   status->tick = player ? fluid_player_get_current_tick(player) : 0;
   status->tempo = player ? fluid_player_get_midi_tempo(player) : 500000;
