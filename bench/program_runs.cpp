@@ -1,12 +1,13 @@
 #include "bench/program_runs.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,30 +16,74 @@
 
 #include "tests/support/program_env.h"
 
+namespace {
+
+// The child's own peak from /proc while it is stopped at its exit (its
+// memory is still there); 0 when it cannot be read.
+double PeakRssMiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;  // kilobytes
+  return 0.0;
+}
+
+// Waits for the traced child to end, passing its signals on, and reads its
+// peak when it stops at its exit.
+int WaitTraced(pid_t pid, double& peakMiB, rusage& usage) {
+  int status = 0;
+  for (;;) {
+    if (wait4(pid, &status, 0, &usage) < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (!WIFSTOPPED(status)) return status;
+    int signal = WSTOPSIG(status);
+    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+      peakMiB = PeakRssMiB(pid);
+      signal = 0;
+    } else if (signal == SIGTRAP) {
+      // The stop after exec: from now on only its exit stops it.
+      ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+      signal = 0;
+    }
+    ptrace(PTRACE_CONT, pid, nullptr, signal);
+  }
+}
+
+}  // namespace
+
+// The child is traced to its exit for its peak memory: what wait4 reports
+// also counts the memory of the process it was forked from, which here is
+// the benchmark with everything it has loaded.
 ChildRun Spawn(std::vector<std::string> args, const std::string& folder) {
   std::vector<std::string> env = ProgramEnvironment(folder + "/.run");
   std::vector<char*> argv = Pointers(args);
   std::vector<char*> envp = Pointers(env);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 
   ChildRun run;
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
-  int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  const pid_t pid = fork();
+  if (pid < 0) return run;
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || chdir(folder.c_str()) != 0) _exit(127);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (null > 2) close(null);
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
   }
+  rusage usage{};
+  double peakMiB = 0.0;
+  const int status = WaitTraced(pid, peakMiB, usage);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.maxRssMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  // Without the exit stop (tracing refused) the rusage figure stands in.
+  run.maxRssMiB = peakMiB > 0.0 ? peakMiB : static_cast<double>(usage.ru_maxrss) / 1024.0;
+  if (status >= 0 && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   return run;
 }
 
