@@ -42,8 +42,7 @@ bool ParseDumpFrame(const std::string& text, DumpFrame& out) {
 
 }  // namespace
 
-bool ParseProgramArguments(int argc, const char* const* argv, ProgramArguments& out,
-                           std::string& error) {
+bool ParseProgramArguments(int argc, const char* const* argv, ProgramArguments& out, std::string& error) {
   std::vector<std::string> rest;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

@@ -17,8 +17,8 @@ struct DumpFrame {
 };
 
 struct AutomationOptions {
-  int nFrames = -1;  // show this many frames, then close through WM_CLOSE (-1: no end)
-  bool bFast = false;  // no frame pacing
+  int nFrames = -1;            // show this many frames, then close through WM_CLOSE (-1: no end)
+  bool bFast = false;          // no frame pacing
   std::string strInputScript;  // the keys and joysticks per frame, in place of the devices
   std::vector<DumpFrame> vecDumpFrames;
   std::string strHashFile;
@@ -32,8 +32,7 @@ struct ProgramArguments {
 };
 
 // False with a message for an unknown option or a missing or bad value.
-bool ParseProgramArguments(int argc, const char* const* argv, ProgramArguments& out,
-                           std::string& error);
+bool ParseProgramArguments(int argc, const char* const* argv, ProgramArguments& out, std::string& error);
 // Installs what the options ask for before the program starts: the input
 // script (false naming its first malformed line), the answers, the pacing
 // and the frame count (the scene manager stops drawing at it).

@@ -143,9 +143,7 @@ void cCheckBoxCtrl::ControlToData() {
   if (m_pnValue && !DialogLoading()) *m_pnValue = static_cast<int>(SendMessageA(m_hWnd, BM_GETCHECK, 0, 0));
 }
 
-cRadioCtrl::cRadioCtrl(int* value, int ownValue) : m_pnValue(value), m_nOwnValue(ownValue) {
-  m_nKind = CTRL_RADIO;
-}
+cRadioCtrl::cRadioCtrl(int* value, int ownValue) : m_pnValue(value), m_nOwnValue(ownValue) { m_nKind = CTRL_RADIO; }
 
 void cRadioCtrl::DataToControl() {
   if (!m_pnValue) return;

@@ -89,10 +89,10 @@ class cRadioCtrl : public cControl {
 struct cTextBind {
   WORD wId = 0;
   std::string* pString = nullptr;
-  int nByteLimit = 0;      // read limit in bytes with the zero (× 2 − 1 when counting characters)
-  int nLineChars = 0;      // the longest allowed line
-  int nLines = 0;          // the most lines allowed
-  int bCountChars = 0;     // 1: a double-byte character counts as one
+  int nByteLimit = 0;   // read limit in bytes with the zero (× 2 − 1 when counting characters)
+  int nLineChars = 0;   // the longest allowed line
+  int nLines = 0;       // the most lines allowed
+  int bCountChars = 0;  // 1: a double-byte character counts as one
 
   cTextBind() = default;
   cTextBind(WORD id, std::string* string, int byteLimit, int lineChars, int lines, int countChars);

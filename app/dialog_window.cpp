@@ -31,8 +31,8 @@ cDialog::~cDialog() {
   delete m_pVScroll;
 }
 
-void cDialog::Init(WORD resourceId, const cParentWindow& parent, int createdFromResource,
-                   cWindowRegistry* registry, DLGPROC procedure) {
+void cDialog::Init(WORD resourceId, const cParentWindow& parent, int createdFromResource, cWindowRegistry* registry,
+                   DLGPROC procedure) {
   m_wResourceId = resourceId;
   m_hParent = parent.hWnd;
   m_ptParent = {parent.nX, parent.nY};
@@ -170,9 +170,9 @@ struct ScrollKey {
   WORD code;
 };
 constexpr ScrollKey kScrollKeys[] = {
-    {kVkPrior, true, SB_PAGEUP},   {kVkNext, true, SB_PAGEDOWN}, {VK_UP, true, SB_LINEUP},
-    {VK_DOWN, true, SB_LINEDOWN},  {kVkHome, false, SB_PAGEUP},  {kVkEnd, false, SB_PAGEDOWN},
-    {VK_LEFT, false, SB_LINEUP},   {VK_RIGHT, false, SB_LINEDOWN},
+    {kVkPrior, true, SB_PAGEUP},  {kVkNext, true, SB_PAGEDOWN},   {VK_UP, true, SB_LINEUP},
+    {VK_DOWN, true, SB_LINEDOWN}, {kVkHome, false, SB_PAGEUP},    {kVkEnd, false, SB_PAGEDOWN},
+    {VK_LEFT, false, SB_LINEUP},  {VK_RIGHT, false, SB_LINEDOWN},
 };
 
 HWND BarHandle(const cScrollCtrl* bar) { return bar ? bar->m_hWnd : nullptr; }
@@ -219,33 +219,20 @@ int cDialog::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 int cDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   const int result = cWindow::WindowProc(window, message, wParam, lParam);
   switch (message) {
-    case WM_DESTROY:
-      RestoreRegistry();
-      break;
+    case WM_DESTROY: RestoreRegistry(); break;
     case WM_SIZE: {
       const LONG w = m_rcClient.right - m_rcClient.left, h = m_rcClient.bottom - m_rcClient.top;
       if (m_pHScroll) m_pHScroll->Place(w, GetSystemMetrics(SM_CYHSCROLL));
       if (m_pVScroll) m_pVScroll->Place(GetSystemMetrics(SM_CXVSCROLL), h);
       break;
     }
-    case WM_NOTIFY:
-      NotifyControls(wParam, lParam);
-      break;
-    case WM_KEYDOWN:
-      OnKeyDown(wParam, lParam);
-      break;
-    case WM_INITDIALOG:
-      OnInitDialog(wParam, lParam);
-      break;
+    case WM_NOTIFY: NotifyControls(wParam, lParam); break;
+    case WM_KEYDOWN: OnKeyDown(wParam, lParam); break;
+    case WM_INITDIALOG: OnInitDialog(wParam, lParam); break;
     case WM_HSCROLL:
-    case WM_VSCROLL:
-      OnScrollMessage(message, wParam, lParam);
-      break;
-    case WM_HOOKKEY:
-      SendMessageA(window, WM_KEYDOWN, wParam, lParam);
-      break;
-    default:
-      break;
+    case WM_VSCROLL: OnScrollMessage(message, wParam, lParam); break;
+    case WM_HOOKKEY: SendMessageA(window, WM_KEYDOWN, wParam, lParam); break;
+    default: break;
   }
   return result;
 }

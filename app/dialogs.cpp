@@ -33,8 +33,7 @@ namespace {
 // failure has shown its box).
 bool UseChosenFile(int mode, WPARAM which, const std::string& path) {
   switch (mode) {
-    case kSelectStageFile:
-      return StartPlayFromStageFile(path, 0) != 0;
+    case kSelectStageFile: return StartPlayFromStageFile(path, 0) != 0;
     case kOpenReplayFile: {
       const bool loaded = LoadReplayFile(g_Replay1, path, g_Stage, g_StageSnapshot, g_SaveData) != 0;
       // Every start of the stage during playback reads the replay again.

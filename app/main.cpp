@@ -17,8 +17,7 @@ int main(int argc, char** argv) {
   RouteTerminationToWindow();
   ProgramArguments args;
   std::string error;
-  if (!ParseProgramArguments(argc, argv, args, error) ||
-      !ApplyAutomationOptions(args.automation, error)) {
+  if (!ParseProgramArguments(argc, argv, args, error) || !ApplyAutomationOptions(args.automation, error)) {
     std::fprintf(stderr, "lumenfold: %s\n", error.c_str());
     std::fprintf(stderr,
                  "usage: lumenfold [--editor] [--frames N] [--fast] [--input FILE] "

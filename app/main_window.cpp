@@ -42,9 +42,7 @@ void cMainWindow::EndBusy() {
 
 LRESULT cMainWindow::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE:
-      m_bCreated = true;
-      return 0;
+    case WM_CREATE: m_bCreated = true; return 0;
     case WM_DESTROY:
       ErrorLogWrite("WM_DESTROY");
       m_hWnd = nullptr;
@@ -79,10 +77,8 @@ LRESULT cMainWindow::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_SAVEREPLAY:
     case WM_PLAYSE:
     case WM_PLAYBGM:
-    case WM_RESTOREDEVICE:
-      return OnRequest(message, wParam, lParam);
-    default:
-      return 0;
+    case WM_RESTOREDEVICE: return OnRequest(message, wParam, lParam);
+    default: return 0;
   }
 }
 
@@ -101,18 +97,13 @@ LRESULT cMainWindow::OnRequest(UINT message, WPARAM wParam, LPARAM lParam) {
       g_bFileDialogDone = 1;
       return 0;
     }
-    case WM_PLAYSE:
-      PlaySe(CheckedAt(g_SoundSlots, static_cast<int>(wParam)), 0);
-      return 0;
-    case WM_PLAYBGM:
-      ServeBgmRequest(static_cast<int>(wParam), static_cast<int>(lParam));
-      return 0;
+    case WM_PLAYSE: PlaySe(CheckedAt(g_SoundSlots, static_cast<int>(wParam)), 0); return 0;
+    case WM_PLAYBGM: ServeBgmRequest(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
     case WM_RESTOREDEVICE:
       // A recovery that fails is tried again at the next failed present.
       DDRestoreSurface();
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -18,11 +18,8 @@ class cStartCancelDialog : public cSingleDialog<T> {
         OnStart();
         this->EndDialog(IDOK);
         break;
-      case IDC_CANCEL:
-        this->EndDialog(0);
-        break;
-      default:
-        break;
+      case IDC_CANCEL: this->EndDialog(0); break;
+      default: break;
     }
   }
 

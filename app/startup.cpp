@@ -20,9 +20,9 @@
 #include "data/command_labels.h"
 #include "data/common_palette.h"
 #include "data/data_paths.h"
-#include "data/save_data.h"
 #include "data/database.h"
 #include "data/option_data.h"
+#include "data/save_data.h"
 #include "data/sys_option_entry.h"
 #include "data/system_data.h"
 #include "data/window_placement.h"
@@ -40,13 +40,13 @@
 #include "platform/win/file_system.h"
 #include "platform/win/time.h"
 #include "screens/ranking_draw.h"
-#include "screens/scene_types.h"
-#include "world/chara_draw.h"
 #include "screens/scene_manager.h"
+#include "screens/scene_types.h"
 #include "screens/screen_effects.h"
 #include "screens/start_play.h"
 #include "sound/bgm_manager.h"
 #include "sound/se_sources.h"
+#include "world/chara_draw.h"
 
 int g_bWindowed = 0;
 int g_nScreenBpp = 0;
@@ -71,12 +71,28 @@ const char* const kTextureFailureText =
 // Created at every start, in this order; an existing folder or a failure is
 // ignored.
 const char* const kStartFolders[] = {
-    "user_data",   "user_data\\story", "user_data\\challenge", "user_data\\free",
-    "user_data\\rec9", "data",          "data\\database",      "data\\lvl9",
-    "data\\lvl9\\old_ver", "data\\work", "data\\pal9",         "bmp",
-    "bmp\\back",   "bmp\\chara_sp",   "bmp\\effect",          "bmp\\picture",
-    "bmp\\sword",  "bmp\\convert",    "bmp\\plt",             "bmp\\hbt",
-    "wave",        "bgm",
+    "user_data",
+    "user_data\\story",
+    "user_data\\challenge",
+    "user_data\\free",
+    "user_data\\rec9",
+    "data",
+    "data\\database",
+    "data\\lvl9",
+    "data\\lvl9\\old_ver",
+    "data\\work",
+    "data\\pal9",
+    "bmp",
+    "bmp\\back",
+    "bmp\\chara_sp",
+    "bmp\\effect",
+    "bmp\\picture",
+    "bmp\\sword",
+    "bmp\\convert",
+    "bmp\\plt",
+    "bmp\\hbt",
+    "wave",
+    "bgm",
 };
 
 void CreateStartFolders() {
@@ -316,14 +332,13 @@ bool CreateStartFonts() {
   const int face = s.nFontFace >= 0 && s.nFontFace < kFontNameCount ? s.nFontFace : 0;
   for (DDFONTINFO& info : g_FontInfo) {
     info.strFace = g_FontNameList[static_cast<std::size_t>(face)];
-    if (info.nFastFontMode == 2)
-      info.nFastFontMode = lpDTCon ? g_SystemIni.D3D_FontCache : g_SystemIni.DD_FontCache;
+    if (info.nFastFontMode == 2) info.nFastFontMode = lpDTCon ? g_SystemIni.D3D_FontCache : g_SystemIni.DD_FontCache;
   }
   if (!CreateFontsFromTable(g_Font.data(), g_FontInfo.data(), static_cast<int>(g_FontInfo.size()))) return false;
   g_Font[1].bPictureFont = s.bFont2Fast;
   g_Font[1].bCentre = s.nFont2Mode;
-  if (!CreateDigitStrips(g_DigitSD.data(), g_DigitSurfaceInfo.data(), static_cast<int>(g_DigitSD.size()),
-                         g_Font.data(), g_FontInfo.data()))
+  if (!CreateDigitStrips(g_DigitSD.data(), g_DigitSurfaceInfo.data(), static_cast<int>(g_DigitSD.size()), g_Font.data(),
+                         g_FontInfo.data()))
     return false;
   ErrorLogPrint("3");
   return true;

@@ -5,5 +5,5 @@
 
 #include "platform/win/wintypes.h"
 
-extern int g_bWindowed;    // the back end runs in a window
-extern int g_nScreenBpp;   // the colour depth given to the back end
+extern int g_bWindowed;   // the back end runs in a window
+extern int g_nScreenBpp;  // the colour depth given to the back end

@@ -21,10 +21,10 @@ constexpr int kFreeStageRecord = 8;
 constexpr std::size_t kFreeStageMin = 2;
 
 // The integer member each record position sets; FreeStage's slot is empty.
-int cSystemIni::* const kIntMembers[kSystemIniKeyCount] = {
-    &cSystemIni::Direct3D,     &cSystemIni::WindowMode,      &cSystemIni::Bpp,
-    &cSystemIni::VSync,        &cSystemIni::D3D_FontCache,   &cSystemIni::DD_FontCache,
-    &cSystemIni::DD_VideoStretch, &cSystemIni::ShowFps,      nullptr,
+int cSystemIni::*const kIntMembers[kSystemIniKeyCount] = {
+    &cSystemIni::Direct3D,        &cSystemIni::WindowMode,    &cSystemIni::Bpp,
+    &cSystemIni::VSync,           &cSystemIni::D3D_FontCache, &cSystemIni::DD_FontCache,
+    &cSystemIni::DD_VideoStretch, &cSystemIni::ShowFps,       nullptr,
     &cSystemIni::English,
 };
 
@@ -69,7 +69,9 @@ KeyEnd ReadKey(std::FILE* f, std::string& key) {
     switch (c) {
       case EOF: return KeyEnd::Failure;
       case '\0': return KeyEnd::Success;
-      case ' ': case '\t': case '\r': continue;
+      case ' ':
+      case '\t':
+      case '\r': continue;
       case '=': return KeyEnd::Value;
       // "Exit" counts only when its line feed is read.
       case '\n': return key == "Exit" ? KeyEnd::Success : KeyEnd::Line;
@@ -84,7 +86,12 @@ void ReadValue(std::FILE* f, std::string& value) {
   for (;;) {
     const int c = std::fgetc(f);
     switch (c) {
-      case EOF: case ' ': case '\t': case '/': case '\n': case '\0': return;
+      case EOF:
+      case ' ':
+      case '\t':
+      case '/':
+      case '\n':
+      case '\0': return;
       default: Keep(value, c);
     }
   }

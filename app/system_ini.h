@@ -10,16 +10,16 @@
 #include "data/sys_option_entry.h"
 
 struct cSystemIni {
-  int Direct3D = 0;         // 0 DirectDraw, 1 Direct3D, 2 ask at start
-  int WindowMode = 0;       // 0 full screen; 2 makes the Direct3D window sizable
-  int Bpp = 0;              // colour depth, 0 automatic
-  int VSync = 0;            // 0 off, 1 on, 2 automatic
+  int Direct3D = 0;    // 0 DirectDraw, 1 Direct3D, 2 ask at start
+  int WindowMode = 0;  // 0 full screen; 2 makes the Direct3D window sizable
+  int Bpp = 0;         // colour depth, 0 automatic
+  int VSync = 0;       // 0 off, 1 on, 2 automatic
   int D3D_FontCache = 0;
   int DD_FontCache = 0;
   int DD_VideoStretch = 0;
-  int ShowFps = 0;          // 0 none, 2 small text, others boxed text
+  int ShowFps = 0;  // 0 none, 2 small text, others boxed text
   int English = 0;
-  std::string FreeStage;    // stage file for a test play, at most 259 bytes
+  std::string FreeStage;  // stage file for a test play, at most 259 bytes
 
   bool operator==(const cSystemIni&) const = default;
 };

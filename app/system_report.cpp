@@ -177,16 +177,14 @@ std::uint64_t GetDiskFreeBytes(std::string_view folder) {
   return GetDiskFreeSpaceExA(folder, &freeToCaller, nullptr, nullptr) ? freeToCaller : 0;
 }
 
-std::string FormatSystemReport(std::string_view osText, const CpuInfo& cpu,
-                               const MEMORYSTATUS& memory, std::uint64_t diskFree) {
+std::string FormatSystemReport(std::string_view osText, const CpuInfo& cpu, const MEMORYSTATUS& memory,
+                               std::uint64_t diskFree) {
   std::string out;
   out += StrFormat("OS : %.*s\n", static_cast<int>(osText.size()), osText.data());
-  out += StrFormat("CPU : %s %s %d\n", cpu.szVendor, cpu.szBrand,
-                   DoubleToInt32(cpu.dClockHz * 0.000001));
+  out += StrFormat("CPU : %s %s %d\n", cpu.szVendor, cpu.szBrand, DoubleToInt32(cpu.dClockHz * 0.000001));
   out += StrFormat("Mem Total : %.3fMB\n", static_cast<double>(memory.dwTotalPhys) / kBytesPerMB);
   out += StrFormat("Mem Free : %3.fMB\n", static_cast<double>(memory.dwAvailPhys) / kBytesPerMB);
-  out +=
-      StrFormat("Vir Total : %.3fMB\n", static_cast<double>(memory.dwTotalVirtual) / kBytesPerMB);
+  out += StrFormat("Vir Total : %.3fMB\n", static_cast<double>(memory.dwTotalVirtual) / kBytesPerMB);
   out += StrFormat("Vir Free : %3.fMB\n", static_cast<double>(memory.dwAvailVirtual) / kBytesPerMB);
   out += StrFormat("HD Free : %3.fMB\n", static_cast<double>(diskFree) / kBytesPerMB);
   return out;

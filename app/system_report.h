@@ -72,5 +72,5 @@ double CpuClockFromSamples(std::span<const ClockReadings> samples);
 // performance-counter time.
 ClockReadings ReadClockOver(DWORD waitMs);
 // The lines of the machine block, each ending in a line feed.
-std::string FormatSystemReport(std::string_view osText, const CpuInfo& cpu,
-                               const MEMORYSTATUS& memory, std::uint64_t diskFree);
+std::string FormatSystemReport(std::string_view osText, const CpuInfo& cpu, const MEMORYSTATUS& memory,
+                               std::uint64_t diskFree);

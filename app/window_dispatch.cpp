@@ -77,9 +77,7 @@ int cWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 int cWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_DESTROY:
-      m_hWnd = nullptr;
-      return 1;
+    case WM_DESTROY: m_hWnd = nullptr; return 1;
     case WM_MOVE: {
       RECT window;
       GetWindowRect(m_hWnd, &window);
@@ -95,41 +93,21 @@ int cWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         SendMessageA(m_hStatusBar, WM_SIZE, wParam, lParam);
       }
       return 1;
-    case WM_ACTIVATEAPP:
-      return 1;
-    case WM_PAINT:
-      OnPaint();
-      return 1;
-    case WM_GETMINMAXINFO:
-      OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
-      return 1;
+    case WM_ACTIVATEAPP: return 1;
+    case WM_PAINT: OnPaint(); return 1;
+    case WM_GETMINMAXINFO: OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam)); return 1;
     case WM_COMMAND:
       m_bInCommand = 1;
       OnCommand(wParam, lParam);
       m_bInCommand = 0;
       return 1;
-    case WM_MOUSEMOVE:
-      OnMouseMove(wParam, lParam);
-      return 1;
-    case WM_LBUTTONDOWN:
-      OnLButtonDown(wParam, lParam);
-      return 1;
-    case WM_RBUTTONDOWN:
-      OnRButtonDown(wParam, lParam);
-      return 1;
-    case WM_LBUTTONDBLCLK:
-      OnLButtonDblClk(wParam, lParam);
-      return 1;
-    case WM_RBUTTONDBLCLK:
-      OnRButtonDblClk(wParam, lParam);
-      return 1;
-    case WM_LBUTTONUP:
-      OnLButtonUp(wParam, lParam);
-      return 1;
-    case WM_RBUTTONUP:
-      OnRButtonUp(wParam, lParam);
-      return 1;
-    default:
-      return 0;
+    case WM_MOUSEMOVE: OnMouseMove(wParam, lParam); return 1;
+    case WM_LBUTTONDOWN: OnLButtonDown(wParam, lParam); return 1;
+    case WM_RBUTTONDOWN: OnRButtonDown(wParam, lParam); return 1;
+    case WM_LBUTTONDBLCLK: OnLButtonDblClk(wParam, lParam); return 1;
+    case WM_RBUTTONDBLCLK: OnRButtonDblClk(wParam, lParam); return 1;
+    case WM_LBUTTONUP: OnLButtonUp(wParam, lParam); return 1;
+    case WM_RBUTTONUP: OnRButtonUp(wParam, lParam); return 1;
+    default: return 0;
   }
 }

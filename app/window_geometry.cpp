@@ -20,9 +20,8 @@ POINT ClampIntoWorkArea(POINT position, SIZE size, const RECT& workArea) {
   return position;
 }
 
-void cWindow::SetGeometry(int clientWidth, int clientHeight, int minTrackWidth, int minTrackHeight,
-                          int maxTrackWidth, int maxTrackHeight, DWORD style, int menu, int toolbar, int statusBar,
-                          int, int scrollFlags) {
+void cWindow::SetGeometry(int clientWidth, int clientHeight, int minTrackWidth, int minTrackHeight, int maxTrackWidth,
+                          int maxTrackHeight, DWORD style, int menu, int toolbar, int statusBar, int, int scrollFlags) {
   m_szInitClient = {clientWidth, clientHeight};
   m_szMinTrack = {minTrackWidth, minTrackHeight};
   m_szMaxTrack = {maxTrackWidth, maxTrackHeight};

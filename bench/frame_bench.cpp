@@ -38,8 +38,7 @@ struct FrameSurfaces {
 // Any table serves the timing: each 8-bit pixel looks one entry up.
 void FillBlendTable() {
   for (int a = 0; a < 256; ++a)
-    for (int b = 0; b < 256; ++b)
-      g_BlendTable[static_cast<std::size_t>(a * 256 + b)] = static_cast<BYTE>((a + b) / 2);
+    for (int b = 0; b < 256; ++b) g_BlendTable[static_cast<std::size_t>(a * 256 + b)] = static_cast<BYTE>((a + b) / 2);
 }
 
 bool Start(const Mode& mode, FrameSurfaces& s) {

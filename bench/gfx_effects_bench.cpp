@@ -28,8 +28,11 @@ struct Mode {
   const char* name;
 };
 
-const Mode kModes[] = {{true, 32, 1, "D3D 32"}, {true, 16, 1, "D3D 16"}, {false, 16, 0, "DD 16"},
-                       {false, 32, 1, "DD 32"}, {false, 8, 0, "DD 8"}};
+const Mode kModes[] = {{true, 32, 1, "D3D 32"},
+                       {true, 16, 1, "D3D 16"},
+                       {false, 16, 0, "DD 16"},
+                       {false, 32, 1, "DD 32"},
+                       {false, 8, 0, "DD 8"}};
 
 const Mode& ModeOf(const benchmark::State& state) { return kModes[state.range(0)]; }
 
@@ -82,9 +85,7 @@ void RunEffect(benchmark::State& state, Effect&& effect) {
 void BM_EffectBlur(benchmark::State& state) {
   const int r = static_cast<int>(state.range(1));
   const auto blur = state.range(2) ? DDBlurReference : DDBlur;
-  RunEffect(state, [r, blur](EffectSurfaces& s) {
-    blur(s.target, 0, 0, kWidth, kHeight, r, r, s.source, 0, 0, 0);
-  });
+  RunEffect(state, [r, blur](EffectSurfaces& s) { blur(s.target, 0, 0, kWidth, kHeight, r, r, s.source, 0, 0, 0); });
 }
 BENCHMARK(BM_EffectBlur)
     ->ArgsProduct({{0, 1, 2, 3}, {1, 4, 16}, {0}})
@@ -109,9 +110,8 @@ void BM_EffectTint(benchmark::State& state) {
 BENCHMARK(BM_EffectTint)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 3}})->Unit(benchmark::kMillisecond);
 
 void BM_EffectHalf(benchmark::State& state) {
-  RunEffect(state, [](EffectSurfaces& s) {
-    BltHalf(s.target, 0, 0, kWidth, kHeight, s.source, 0, 0, 1, g_BlendTable);
-  });
+  RunEffect(state,
+            [](EffectSurfaces& s) { BltHalf(s.target, 0, 0, kWidth, kHeight, s.source, 0, 0, 1, g_BlendTable); });
 }
 BENCHMARK(BM_EffectHalf)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 

@@ -67,13 +67,12 @@ void RunScreenEffect(benchmark::State& state, Draw&& draw) {
 }
 
 void BM_LensFullScreen(benchmark::State& state) {
-  RunScreenEffect(state,
-                  [](DDSURFACEDATA& copy) { BltLens(BackBuffer, 320, 240, 400, 200, copy, 320, 240, 0, 0); });
+  RunScreenEffect(state, [](DDSURFACEDATA& copy) { BltLens(BackBuffer, 320, 240, 400, 200, copy, 320, 240, 0, 0); });
 }
 
 void BM_RotateFullScreen(benchmark::State& state) {
-  RunScreenEffect(
-      state, [](DDSURFACEDATA& copy) { BltRotate(BackBuffer, 320, 240, 640, 480, 320, 240, 30, copy, 0, 0, 0); });
+  RunScreenEffect(state,
+                  [](DDSURFACEDATA& copy) { BltRotate(BackBuffer, 320, 240, 640, 480, 320, 240, 30, copy, 0, 0, 0); });
 }
 
 void BM_LensMemcpy(benchmark::State& state) {

@@ -71,7 +71,7 @@ constexpr int kWalkers = 120;
 constexpr int kCoins = kRoomWidth - 2;
 constexpr const char* kVeilStagePath = "data\\lvl9\\Veil.lvl9";
 constexpr const char* kVeilStageFile = "data\\lvl9\\Veil.lvl9_815";
-constexpr int kHalfKind = 14;  // character effect: translucency
+constexpr int kHalfKind = 14;    // character effect: translucency
 constexpr int kStageStart = 21;  // flow trigger: the stage starts
 
 // System.ini's keys for a screen mode: a window takes the desktop's 32 bits.
@@ -90,11 +90,16 @@ struct Case {
 
 // The first four as they were first numbered, the other depths after them.
 const Case kCases[] = {
-    {"first stage, Direct3D 32", kD3D32, kDefaultStagePath}, {"first stage, DirectDraw 32", kDD32, kDefaultStagePath},
-    {"crowd, Direct3D 32", kD3D32, kCrowdStagePath},         {"crowd, DirectDraw 32", kDD32, kCrowdStagePath},
-    {"first stage, Direct3D 16", kD3D16, kDefaultStagePath}, {"first stage, DirectDraw 8", kDD8, kDefaultStagePath},
-    {"first stage, DirectDraw 16", kDD16, kDefaultStagePath}, {"crowd, Direct3D 16", kD3D16, kCrowdStagePath},
-    {"crowd, DirectDraw 8", kDD8, kCrowdStagePath},           {"crowd, DirectDraw 16", kDD16, kCrowdStagePath},
+    {"first stage, Direct3D 32", kD3D32, kDefaultStagePath},
+    {"first stage, DirectDraw 32", kDD32, kDefaultStagePath},
+    {"crowd, Direct3D 32", kD3D32, kCrowdStagePath},
+    {"crowd, DirectDraw 32", kDD32, kCrowdStagePath},
+    {"first stage, Direct3D 16", kD3D16, kDefaultStagePath},
+    {"first stage, DirectDraw 8", kDD8, kDefaultStagePath},
+    {"first stage, DirectDraw 16", kDD16, kDefaultStagePath},
+    {"crowd, Direct3D 16", kD3D16, kCrowdStagePath},
+    {"crowd, DirectDraw 8", kDD8, kCrowdStagePath},
+    {"crowd, DirectDraw 16", kDD16, kCrowdStagePath},
     {"translucent crowd, Direct3D 32", kD3D32, kVeilStagePath},
     {"translucent crowd, Direct3D 16", kD3D16, kVeilStagePath},
     {"translucent crowd, DirectDraw 8", kDD8, kVeilStagePath},
@@ -284,9 +289,7 @@ GameFolder& Folder() {
 class WalkingKeys : public InputSource {
  public:
   int nFrame = 0;
-  bool KeyHeld(int virtualKey) override {
-    return virtualKey == ((nFrame / 60) % 2 ? VK_LEFT : VK_RIGHT);
-  }
+  bool KeyHeld(int virtualKey) override { return virtualKey == ((nFrame / 60) % 2 ? VK_LEFT : VK_RIGHT); }
   bool ReadJoystick(UINT, JoystickState&) override { return false; }
 };
 

@@ -92,8 +92,10 @@ class ReplayFolder {
 
   // The program's arguments for a playback run that stops after `frames`.
   std::vector<std::string> Playback(int frames) const {
-    return {LUMENFOLD_BINARY, "--fast", "--answers", m_game.File("play_answers.txt"), "--input",
-            m_game.File("play_keys.txt"), "--frames", std::to_string(frames)};
+    return {LUMENFOLD_BINARY, "--fast",
+            "--answers",      m_game.File("play_answers.txt"),
+            "--input",        m_game.File("play_keys.txt"),
+            "--frames",       std::to_string(frames)};
   }
 
   bool UseBackEnd(int direct3D) const { return m_game.UseBackEnd(direct3D); }
@@ -102,9 +104,11 @@ class ReplayFolder {
   bool Record() const {
     WriteAll(m_game.File("record_keys.txt"), RecordingKeys());
     WriteAll(m_game.File("record_answers.txt"), std::string(kStageFile) + "\n" + kReplayFile + "\n");
-    const std::vector<std::string> args = {LUMENFOLD_BINARY, "--fast", "--answers", m_game.File("record_answers.txt"),
-                                           "--input", m_game.File("record_keys.txt"), "--hash",
-                                           m_game.File("recorded.txt"), "--frames", std::to_string(kRecordFrames)};
+    const std::vector<std::string> args = {LUMENFOLD_BINARY, "--fast",
+                                           "--answers",      m_game.File("record_answers.txt"),
+                                           "--input",        m_game.File("record_keys.txt"),
+                                           "--hash",         m_game.File("recorded.txt"),
+                                           "--frames",       std::to_string(kRecordFrames)};
     return Spawn(args, m_game.Path()).exitCode == 0 &&
            std::filesystem::exists(m_game.File("user_data/rec9/bench.rec9_815"));
   }
@@ -168,8 +172,10 @@ class PlayFolder {
   bool Ready() const { return m_ready; }
   const std::string& Path() const { return m_game.Path(); }
   std::vector<std::string> Play() const {
-    return {LUMENFOLD_BINARY,         "--fast",  "--answers", m_game.File("answers.txt"), "--input",
-            m_game.File("keys.txt"), "--frames", std::to_string(kFlagTaken)};
+    return {LUMENFOLD_BINARY, "--fast",
+            "--answers",      m_game.File("answers.txt"),
+            "--input",        m_game.File("keys.txt"),
+            "--frames",       std::to_string(kFlagTaken)};
   }
   bool UseBackEnd(int direct3D) const { return m_game.UseBackEnd(direct3D); }
 

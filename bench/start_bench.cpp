@@ -37,8 +37,8 @@ const std::string& GameFolder() { return Game().Path(); }
 // held still.
 int FirstStillFrame(const std::string& folder, int frames) {
   const std::string hashes = folder + "/title_hashes.txt";
-  const std::vector<std::string> args = {LUMENFOLD_BINARY, "--frames", std::to_string(frames), "--fast",
-                                         "--hash", hashes};
+  const std::vector<std::string> args = {LUMENFOLD_BINARY, "--frames", std::to_string(frames),
+                                         "--fast",         "--hash",   hashes};
   if (Spawn(args, folder).exitCode != 0) return 0;
   std::istringstream lines(ReadAll(hashes));
   std::vector<std::string> hash;
@@ -75,9 +75,7 @@ void RunStarts(benchmark::State& state, const std::vector<std::string>& args) {
   state.counters["max_rss_MiB"] = benchmark::Counter(rss, benchmark::Counter::kAvgIterations);
 }
 
-void BM_StartToFirstFrame(benchmark::State& state) {
-  RunStarts(state, {LUMENFOLD_BINARY, "--frames", "1", "--fast"});
-}
+void BM_StartToFirstFrame(benchmark::State& state) { RunStarts(state, {LUMENFOLD_BINARY, "--frames", "1", "--fast"}); }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Argument: 1 Direct3D, 0 DirectDraw (the frame found with Direct3D: both

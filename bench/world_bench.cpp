@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/crowd_stage.h"
 #include "data/replay.h"
 #include "data/save_data.h"
-#include "bench/crowd_stage.h"
 #include "data/stage.h"
 #include "tests/support/scripted_flow.h"
 #include "tests/support/stage_records.h"

@@ -7,8 +7,7 @@
 
 void ReportBadIndex(bool listForm, int index, int size, int elementSize, bool askClose) {
   std::string text;
-  FormatString(text, listForm ? "err L[%d] ( %d , %d )" : "err V[%d] ( %d , %d )", index, size,
-               elementSize);
+  FormatString(text, listForm ? "err L[%d] ( %d , %d )" : "err V[%d] ( %d , %d )", index, size, elementSize);
   ErrorLogWrite(text);
   ReportWriteLine(text);
   if (askClose) PostMessageA(g_hWnd, WM_CLOSE, 0, 0);

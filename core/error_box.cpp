@@ -50,9 +50,7 @@ IFullScreenBoxes& NullFullScreenBoxes() {
   return none;
 }
 
-void InstallFullScreenBoxes(IFullScreenBoxes* boxes) {
-  fullScreenBoxes = boxes ? boxes : &NullFullScreenBoxes();
-}
+void InstallFullScreenBoxes(IFullScreenBoxes* boxes) { fullScreenBoxes = boxes ? boxes : &NullFullScreenBoxes(); }
 
 int MessageBoxSafe(const char* text, const char* caption, UINT type) {
   IFullScreenBoxes* boxes = fullScreenBoxes.load();

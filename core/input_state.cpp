@@ -38,8 +38,10 @@ struct ArrowKey {
   int nCodeStep;
 };
 constexpr ArrowKey kArrowKeys[] = {
-    {VK_LEFT, cInputState::kLeft, -1}, {VK_RIGHT, cInputState::kRight, 1},
-    {VK_UP, cInputState::kUp, -3},     {VK_DOWN, cInputState::kDown, 3},
+    {VK_LEFT, cInputState::kLeft, -1},
+    {VK_RIGHT, cInputState::kRight, 1},
+    {VK_UP, cInputState::kUp, -3},
+    {VK_DOWN, cInputState::kDown, 3},
 };
 
 std::atomic<void (*)(const cInputState&)> pollObserver{nullptr};
@@ -49,14 +51,19 @@ bool KeyDown(int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) !=
 // The fixed mapping's joystick: left before right, up before down.
 std::uint16_t JoystickDirections(const JOYINFOEX& info) {
   std::uint16_t bits = 0;
-  if (info.dwXpos <= kAxisLow) bits |= cInputState::kLeft;
-  else if (info.dwXpos >= kAxisHigh) bits |= cInputState::kRight;
-  if (info.dwYpos <= kAxisLow) bits |= cInputState::kUp;
-  else if (info.dwYpos >= kAxisHigh) bits |= cInputState::kDown;
+  if (info.dwXpos <= kAxisLow)
+    bits |= cInputState::kLeft;
+  else if (info.dwXpos >= kAxisHigh)
+    bits |= cInputState::kRight;
+  if (info.dwYpos <= kAxisLow)
+    bits |= cInputState::kUp;
+  else if (info.dwYpos >= kAxisHigh)
+    bits |= cInputState::kDown;
   return bits;
 }
 
-std::uint16_t JoystickButtons(const JOYINFOEX& info, const std::array<std::uint16_t, cInputState::kButtonCount>& masks) {
+std::uint16_t JoystickButtons(const JOYINFOEX& info,
+                              const std::array<std::uint16_t, cInputState::kButtonCount>& masks) {
   std::uint16_t bits = 0;
   for (int i = 0; i < cInputState::kButtonCount; ++i)
     if (info.dwButtons & masks[static_cast<std::size_t>(i)]) bits |= static_cast<std::uint16_t>(1u << i);
@@ -272,10 +279,14 @@ int cInputState::PollInputDevices(int players, int retryFrames) {
   for (int player = 0; player < players; ++player) {
     ClearDirection();
     nButtonBits = 0;
-    if (held(config.entries[0])) nDirBits |= kLeft;
-    else if (held(config.entries[1])) nDirBits |= kRight;
-    if (held(config.entries[2])) nDirBits |= kUp;
-    else if (held(config.entries[3])) nDirBits |= kDown;
+    if (held(config.entries[0]))
+      nDirBits |= kLeft;
+    else if (held(config.entries[1]))
+      nDirBits |= kRight;
+    if (held(config.entries[2]))
+      nDirBits |= kUp;
+    else if (held(config.entries[3]))
+      nDirBits |= kDown;
     nDirCode = GetDirectionCode(nDirBits);
     for (int j = 0; j + 4 < entries; ++j)
       if (held(config.entries[static_cast<std::size_t>(4 + j)])) nButtonBits |= static_cast<std::uint16_t>(1u << j);
@@ -285,8 +296,10 @@ int cInputState::PollInputDevices(int players, int retryFrames) {
 
 int GetDirectionCode(std::uint16_t dirBits) {
   int code = dirBits & cInputState::kLeft ? 4 : dirBits & cInputState::kRight ? 6 : 5;
-  if (dirBits & cInputState::kUp) code -= 3;
-  else if (dirBits & cInputState::kDown) code += 3;
+  if (dirBits & cInputState::kUp)
+    code -= 3;
+  else if (dirBits & cInputState::kDown)
+    code += 3;
   return code;
 }
 

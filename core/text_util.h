@@ -10,8 +10,7 @@
 
 // Formatting: the result replaces (or is appended to) the string's content.
 void FormatString(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-std::string& AppendFormat(std::string& out, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+std::string& AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // True when text[0] is a CP932 lead byte and text[1] a valid trail byte.
 bool IsDbcsPair(const char* text);

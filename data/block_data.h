@@ -56,11 +56,17 @@ DefContext DefContextFor(const PaletteSources* stage);
 template <class T>
 const std::vector<T>* PaletteList(const PaletteSources& lists);
 template <>
-inline const std::vector<cBlockData>* PaletteList(const PaletteSources& l) { return l.pBlocks; }
+inline const std::vector<cBlockData>* PaletteList(const PaletteSources& l) {
+  return l.pBlocks;
+}
 template <>
-inline const std::vector<cCharaData>* PaletteList(const PaletteSources& l) { return l.pCharas; }
+inline const std::vector<cCharaData>* PaletteList(const PaletteSources& l) {
+  return l.pCharas;
+}
 template <>
-inline const std::vector<cItemDef>* PaletteList(const PaletteSources& l) { return l.pItems; }
+inline const std::vector<cItemDef>* PaletteList(const PaletteSources& l) {
+  return l.pItems;
+}
 
 // The list a template kind or item source names, or null: 1 common, 2 stage.
 template <class T>
@@ -228,23 +234,23 @@ class cBlockData : public cDefinition<cBlockData> {
   // pass find them in one or two cache lines.
   std::int8_t nTemplateKind = 0;  // 0 none, 1 common palette, 2 stage palette
   std::int16_t nTemplateIndex = 0;
-  std::int8_t nCondMode = 0;    // 0 all must hold, 1 one or more
+  std::int8_t nCondMode = 0;  // 0 all must hold, 1 one or more
   std::int8_t bAppearOnce = 0;
-  std::int16_t nGraphic = 0;        // chip number; 0 = empty block
-  std::int8_t nGraphicSource = 0;   // 0 block, 1 character, 2 item, 3 shot sheet, 4 dedicated bitmap
+  std::int16_t nGraphic = 0;       // chip number; 0 = empty block
+  std::int8_t nGraphicSource = 0;  // 0 block, 1 character, 2 item, 3 shot sheet, 4 dedicated bitmap
   std::int16_t nGraphicSub = 0;
-  std::int8_t bFrontLayer = 0;      // drawn in the pass in front of the characters
-  std::int8_t bNotDrawn = 0;        // collides, never drawn
+  std::int8_t bFrontLayer = 0;  // drawn in the pass in front of the characters
+  std::int8_t bNotDrawn = 0;    // collides, never drawn
   std::int8_t bMarkDisplay = 0;
-  std::int16_t nMark = 0;           // icon in the mark sheet, 15 per column
-  std::int8_t nHit = 1;             // 0 none, 1 solid, 2 deadly to the player side
-  std::int8_t nPassThrough = -1;    // group number not hit by the block; 255 (-1) none
-  std::int8_t nStandEffect = 0;     // 0 none, 1 jump X, 2 no jump, 3 speed X %, 4/5 carried left/right
+  std::int16_t nMark = 0;         // icon in the mark sheet, 15 per column
+  std::int8_t nHit = 1;           // 0 none, 1 solid, 2 deadly to the player side
+  std::int8_t nPassThrough = -1;  // group number not hit by the block; 255 (-1) none
+  std::int8_t nStandEffect = 0;   // 0 none, 1 jump X, 2 no jump, 3 speed X %, 4/5 carried left/right
   std::int32_t nStandValue = 0;
-  std::int8_t nItemSource = 0;      // 0 none, 1 common palette, 2 stage palette
+  std::int8_t nItemSource = 0;  // 0 none, 1 common palette, 2 stage palette
   std::int16_t nItemIndex = 0;
-  std::int8_t bProtected = 0;       // block summoning leaves the cell alone
-  std::int16_t nColumn = 0;  // placement in blocks; 0 in palettes
+  std::int8_t bProtected = 0;  // block summoning leaves the cell alone
+  std::int16_t nColumn = 0;    // placement in blocks; 0 in palettes
   std::int16_t nRow = 0;
   tInheritFlags<kGroupCount> vecInheritFlags;  // one per group; non-zero: take it from the template
   std::string strName;

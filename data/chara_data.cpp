@@ -76,7 +76,7 @@ constexpr std::array<tCharaGroup, cCharaData::kGroupCount> kCharaGroups = {
     [](cCharaData& d, const cCharaData& s) { d.nScore = s.nScore; },  // 34
     [](cCharaData& d, const cCharaData& s) { d.nSetting49 = s.nSetting49; },
     [](cCharaData& d, const cCharaData& s) {  // 36
-      d.vecFlows = s.vecFlows;  // deep: commands clone their blocks
+      d.vecFlows = s.vecFlows;                // deep: commands clone their blocks
       if (d.vecFlows.empty()) d.vecFlows.emplace_back();
     },
 };

@@ -51,7 +51,7 @@ class cCharaData : public cDefinition<cCharaData> {
   std::int16_t nAnimeSet = 0;
   std::int8_t nZ = 3;
   std::int8_t bTransparent = 0;
-  std::int16_t nStartEffect = 0;  // character effect run at set-up, 0 none
+  std::int16_t nStartEffect = 0;     // character effect run at set-up, 0 none
   std::int8_t nStartEffectMode = 0;  // from 196
   std::int8_t bStartEffectLoop = 1;
   std::int16_t nDeathEffect = 0;
@@ -77,7 +77,7 @@ class cCharaData : public cDefinition<cCharaData> {
   std::int8_t nBlockHitBox = 0;  // from 201
   std::int32_t nBodyPower = 0;
   std::int8_t nBodyImpact = 0;
-  std::int16_t nEffect = 0;  // hit effect of the body attack
+  std::int16_t nEffect = 0;   // hit effect of the body attack
   std::int32_t nDefence = 0;  // from 168
   std::int8_t nImpactResist = 0;
   std::int32_t nScore = 0;

@@ -15,8 +15,7 @@ constexpr std::array<cCommandLabel, kItemCmdKinds> MakeItemCmdNames() {
 }
 
 template <std::size_t N>
-const cRangeLabel& EffectParamIn(const std::array<cRangeLabel, N>& table, std::int32_t kind,
-                                 std::int32_t param) {
+const cRangeLabel& EffectParamIn(const std::array<cRangeLabel, N>& table, std::int32_t kind, std::int32_t param) {
   if (param < 0 || param >= kEffectParams || kind < 0) return kNone;
   const std::size_t i = static_cast<std::size_t>(kind) * kEffectParams + static_cast<std::size_t>(param);
   return i < N ? table[i] : kNone;
@@ -493,8 +492,7 @@ const cRangeLabel& ScrEffectParam(std::int32_t kind, std::int32_t param) {
 cStateLabel::cStateLabel(const char* name, std::int32_t min, std::int32_t max, std::int32_t def,
                          const char* const* labels)
     : szName(name), nMin(min), nMax(max), nDefault(def) {
-  for (const char* const* p = labels; p != nullptr && *p != nullptr && **p != '\0'; ++p)
-    vecLabels.emplace_back(*p);
+  for (const char* const* p = labels; p != nullptr && *p != nullptr && **p != '\0'; ++p) vecLabels.emplace_back(*p);
 }
 
 const std::string& cStateLabel::ValueLabel(std::int32_t v) const {

@@ -84,8 +84,8 @@ struct cStatusLabel {
   std::int32_t nMax1;
   std::int32_t nMin2;
   std::int32_t nMax2;
-  std::int32_t nValue5;   // 0 in every row
-  std::int32_t nHasMax;   // 1 only for the statuses with a maximum status
+  std::int32_t nValue5;  // 0 in every row
+  std::int32_t nHasMax;  // 1 only for the statuses with a maximum status
   std::int32_t nFlag7;
 };
 
@@ -94,8 +94,7 @@ struct cStatusLabel {
 class cStateLabel {
  public:
   // Copies the labels of a table up to its first empty label.
-  cStateLabel(const char* name, std::int32_t min, std::int32_t max, std::int32_t def,
-              const char* const* labels);
+  cStateLabel(const char* name, std::int32_t min, std::int32_t max, std::int32_t def, const char* const* labels);
 
   const char* szName;
   std::int32_t nMin;

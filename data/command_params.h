@@ -13,7 +13,7 @@ struct cEdMove : cDataRecord {
   // At the current version: 33 fields, 53 bytes.
   static constexpr int kFieldCount = 33;
 
-  std::int8_t nSpecMode = 0;  // 0 by direction, 1 by target point (the warp uses 0 to 5)
+  std::int8_t nSpecMode = 0;   // 0 by direction, 1 by target point (the warp uses 0 to 5)
   std::int8_t nDirection = 0;  // direction option; 円移動: the sense of rotation
   std::int16_t nAngle = 0;
   std::int16_t nAngleAdd = 0;
@@ -89,9 +89,9 @@ struct cEdShot : cDataRecord {
   std::int8_t bScrollSync = 0;  // from 211
   std::int16_t nSpeed = 0;
   std::int16_t nSpeedAdd = 0;
-  std::int8_t bAccel = 0;       // from 213
-  std::int16_t nAccel = 0;      // from 213
-  std::int16_t nAccelAdd = 0;   // from 213
+  std::int8_t bAccel = 0;      // from 213
+  std::int16_t nAccel = 0;     // from 213
+  std::int16_t nAccelAdd = 0;  // from 213
   std::int16_t nRange = 0;
   std::int8_t bRangeLimit = 0;
   std::int16_t nRangeAdd = 0;
@@ -107,12 +107,12 @@ struct cEdShot : cDataRecord {
   std::int32_t nPower = 0;
   std::int16_t nExtraC = 0;
   std::int8_t nImpact = 0;
-  std::int16_t nEffect = 0;  // effect database index, 0 none
+  std::int16_t nEffect = 0;      // effect database index, 0 none
   std::int8_t nItemPalette = 0;  // 0 none, 1 common palette, 2 stage palette
   std::int16_t nItemNo = 0;
   std::int8_t nBlockSummonMode = 0;  // 0 place, 1 erase, 2 toggle
   std::int8_t bBlockOption1 = 0;
-  std::int8_t bBlockOption2 = 0;  // from 197
+  std::int8_t bBlockOption2 = 0;   // from 197
   std::int8_t nSummonPalette = 0;  // 0 common, 1 stage
   std::int16_t nSummonNo = 0;
   std::int8_t nSummonSide = 0;  // 0 definition's, 1 summoner's, 2 nSide

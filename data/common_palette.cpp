@@ -56,8 +56,7 @@ void cCommonPalette::Read(DataFile& file, const PaletteSources& stage) {
   // Kind-1 templates resolve in the lists being filled: an earlier entry as
   // read, a later one still at its defaults.
   const DefContext ctx = OwnContext(stage);
-  if (!LoadBlocks(vecBlocks, file, ctx) || !LoadCharas(vecCharas, file, ctx) || !LoadItems(vecItems, file, ctx))
-    return;
+  if (!LoadBlocks(vecBlocks, file, ctx) || !LoadCharas(vecCharas, file, ctx) || !LoadItems(vecItems, file, ctx)) return;
   ResetPaletteEntryZero(vecBlocks, vecCharas, vecItems);
   // Stored with the inherited values resolved.
   ClearInheritFlags(vecBlocks);

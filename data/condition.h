@@ -21,8 +21,8 @@ struct cCond : cDataRecord {
   std::int8_t nKind = 0;  // 1 common var, 2 stage var, 3 own var, 4/5/6 status 1/2/3, 7 distance
   std::int8_t nOpA = 0;
   std::int8_t nOpB = 0;
-  std::int8_t nOpC = 0;  // kinds 5, 6: subject (0 self, 1-4 target slots, 5 system); kind 7: other object
-  std::int8_t nOpD = 0;  // kinds 5, 6: the status or state tested
+  std::int8_t nOpC = 0;        // kinds 5, 6: subject (0 self, 1-4 target slots, 5 system); kind 7: other object
+  std::int8_t nOpD = 0;        // kinds 5, 6: the status or state tested
   std::int16_t nVarIndex = 0;  // kinds 1-3: the variable; kind 5: the value compared with
   std::int8_t nOpE = 0;
   std::int32_t nValue = 0;  // kinds 1-4: the value compared with; kind 7: distance in half blocks
@@ -31,10 +31,10 @@ struct cCond : cDataRecord {
   std::int8_t nOpH = 0;
   std::int8_t nOpI = 0;
   std::int8_t nOpJ = 0;
-  std::int16_t nOpK = 0;  // kind 7: the dot part of the distance (16 × value + this)
+  std::int16_t nOpK = 0;     // kind 7: the dot part of the distance (16 × value + this)
   std::int8_t nCompare = 0;  // 0 ==, 1 !=, 2 >=, 3 <=, 4 >, 5 <, 6 divisible, 7 not divisible
-  std::int8_t nByteL = 0;  // stored from version 43
-  std::int8_t nByteM = 0;  // kind 7: the relation tested
+  std::int8_t nByteL = 0;    // stored from version 43
+  std::int8_t nByteM = 0;    // kind 7: the relation tested
 
   cCond();
   void RegisterFields(std::int32_t version) override;
@@ -51,7 +51,7 @@ struct cKeyCondition : cDataRecord {
   static constexpr int kStoredSize = 60;
 
   std::vector<std::uint8_t> vecKeyStates;  // per key: 0 not tested, 1 pressed, 2 released
-  std::int8_t bMirror = 0;  // left and right states exchanged while the character faces left
+  std::int8_t bMirror = 0;                 // left and right states exchanged while the character faces left
   std::int16_t nMinFrames = 0;
   std::int16_t nMaxFrames = 0;
   std::int8_t bAnyLength = 0;  // any positive count satisfies a pressed key

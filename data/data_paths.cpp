@@ -7,8 +7,8 @@
 
 namespace {
 
-const char* const kDatabaseNames[] = {"AnimeSet", "Anime",   "Bmp_CharaExc", "SwordType", "Effect",
-                                      "CharaEffect", "ScrEffect", "Picture", "Sound", "Bgm"};
+const char* const kDatabaseNames[] = {"AnimeSet",    "Anime",     "Bmp_CharaExc", "SwordType", "Effect",
+                                      "CharaEffect", "ScrEffect", "Picture",      "Sound",     "Bgm"};
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -37,11 +37,10 @@ std::vector<std::string> InitDataPaths() {
     paths.push_back(std::string("data\\database\\") + name + ".dat");
     paths.push_back(std::string("default\\database\\") + name + ".dat");
   }
-  for (const char* path : {"data\\System.dat", "default\\System.dat", "data\\lvl9\\c",
-                           "user_data\\story\\", "user_data\\challenge\\", "user_data\\free\\",
-                           "user_data\\story\\Story", "user_data\\challenge\\Challenge.dat",
-                           "user_data\\Option.dat", "user_data\\", "user_data\\KeyConfig.dat",
-                           "user_data\\Boot.dat", "user_data\\Window.dat"})
+  for (const char* path :
+       {"data\\System.dat", "default\\System.dat", "data\\lvl9\\c", "user_data\\story\\", "user_data\\challenge\\",
+        "user_data\\free\\", "user_data\\story\\Story", "user_data\\challenge\\Challenge.dat", "user_data\\Option.dat",
+        "user_data\\", "user_data\\KeyConfig.dat", "user_data\\Boot.dat", "user_data\\Window.dat"})
     paths.push_back(path);
   return paths;
 }
@@ -86,8 +85,8 @@ bool ResourceGamePath(std::string_view stored, std::string& out) {
 bool CreateDefaultData(HWND owner) {
   if (DirectoryExists(g_DataPaths[DP_DATA])) return true;
   if (!DirectoryExists(g_DataPaths[DP_DEFAULT])) return false;
-  if (MessageBoxA(owner, "データが存在しません！デフォルトデータを作成しますか？\n",
-                  "デフォルトデータ作成の確認", MB_YESNO) != IDYES)
+  if (MessageBoxA(owner, "データが存在しません！デフォルトデータを作成しますか？\n", "デフォルトデータ作成の確認",
+                  MB_YESNO) != IDYES)
     return false;
   std::string error;
   if (!CopyDirectoryTree("default", "data", &error)) {

@@ -252,9 +252,7 @@ DataFile DataFile::ForWriting(std::string path) {
   return f;
 }
 
-void DataFile::WriteBytes(const void* data, std::size_t n) {
-  m_bytes.append(static_cast<const char*>(data), n);
-}
+void DataFile::WriteBytes(const void* data, std::size_t n) { m_bytes.append(static_cast<const char*>(data), n); }
 
 void DataFile::WriteInt32(std::int32_t value) { WriteBytes(&value, 4); }
 
@@ -355,7 +353,8 @@ bool cDataRecord::SharedDescs(std::int32_t version, std::vector<cFieldDesc>& fie
   const cRecordLayout* shared = FindShared(version);
   if (!shared) return false;
   const std::uintptr_t base = AddressOf(this);
-  for (const cLayoutField& f : shared->slots.fields) fields.push_back(cFieldDesc{this, FieldAt(f, base), f.count, f.size});
+  for (const cLayoutField& f : shared->slots.fields)
+    fields.push_back(cFieldDesc{this, FieldAt(f, base), f.count, f.size});
   for (const cLayoutString& s : shared->slots.strings) strings.push_back(cStringDesc{this, StringAt(s, base)});
   return true;
 }
@@ -594,8 +593,7 @@ void WriteIntList(const std::vector<std::int32_t>& list, DataFile& file) {
 void ShowLoadError(std::string_view name) {
   const std::string n(name);
   if (g_bNewerFile)
-    ReportPrintBox("%s の読み込みに失敗しました！\nソフトより上位のバージョンのファイルは使用できません。",
-                   n.c_str());
+    ReportPrintBox("%s の読み込みに失敗しました！\nソフトより上位のバージョンのファイルは使用できません。", n.c_str());
   else
     ReportPrintBox("%s の読み込みに失敗しました！", n.c_str());
 }

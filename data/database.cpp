@@ -72,8 +72,7 @@ bool LoadDatabaseFile(cDatabase& db, int i) {
 
 // Tenths of a second to frames, wrapping as the 32-bit product does.
 std::int32_t TenthsToFrames(std::int32_t tenths) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(tenths) *
-                                   static_cast<std::uint32_t>(kFramesPerTenth));
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(tenths) * static_cast<std::uint32_t>(kFramesPerTenth));
 }
 
 // Record 0 ("none") shows its pictures held for ever and loops; every other
@@ -158,19 +157,11 @@ void cDatabase::MakeReversedCopies() {
 
 bool LoadAnimeSets(std::vector<cAnimeSet>& list, DataFile& file) { return LoadDatabaseList(list, file); }
 bool LoadAnimes(std::vector<cAnime>& list, DataFile& file) { return LoadDatabaseList(list, file); }
-bool LoadBmpCharaExcs(std::vector<cBmpCharaExcDef>& list, DataFile& file) {
-  return LoadDatabaseList(list, file);
-}
-bool LoadSwordTypes(std::vector<cSwordTypeDef>& list, DataFile& file) {
-  return LoadDatabaseList(list, file);
-}
+bool LoadBmpCharaExcs(std::vector<cBmpCharaExcDef>& list, DataFile& file) { return LoadDatabaseList(list, file); }
+bool LoadSwordTypes(std::vector<cSwordTypeDef>& list, DataFile& file) { return LoadDatabaseList(list, file); }
 bool LoadEffects(std::vector<cEffectDef>& list, DataFile& file) { return LoadDatabaseList(list, file); }
-bool LoadCharaEffects(std::vector<cCharaEffectDef>& list, DataFile& file) {
-  return LoadDatabaseList(list, file);
-}
-bool LoadScrEffects(std::vector<cScrEffectDef>& list, DataFile& file) {
-  return LoadDatabaseList(list, file);
-}
+bool LoadCharaEffects(std::vector<cCharaEffectDef>& list, DataFile& file) { return LoadDatabaseList(list, file); }
+bool LoadScrEffects(std::vector<cScrEffectDef>& list, DataFile& file) { return LoadDatabaseList(list, file); }
 bool LoadPictures(std::vector<cPictureDef>& list, DataFile& file) { return LoadDatabaseList(list, file); }
 bool LoadSounds(std::vector<cSoundDef>& list, DataFile& file) { return LoadDatabaseList(list, file); }
 bool LoadBgms(std::vector<cBgmDef>& list, DataFile& file) { return LoadDatabaseList(list, file); }
@@ -186,8 +177,7 @@ bool SaveDatabaseFile(cDatabase& db, int i, const std::string& gamePath) {
 void BuildAnimeFrameTable(std::vector<AnimeStepList>& table, const cDatabase& db) {
   table.resize(db.vecAnimes.size());
   for (std::size_t i = 0; i < db.vecAnimes.size(); ++i)
-    table[i] = BuildSteps(db.vecAnimes[i].vecFrames, i == 0,
-                          [](const cAnimeFrame& frame) { return frame.bHold != 0; });
+    table[i] = BuildSteps(db.vecAnimes[i].vecFrames, i == 0, [](const cAnimeFrame& frame) { return frame.bHold != 0; });
 }
 
 void BuildEffectFrameTable(std::vector<AnimeStepList>& table, const cDatabase& db) {

@@ -97,13 +97,11 @@ void BuildEffectSteps(std::vector<Step>& forward, std::vector<Step>& reversed, s
 }
 
 template <class Step>
-void BuildCharaEffectParams(std::vector<Step>& forward, std::vector<Step>& reversed,
-                            const cDatabase& db = g_Database) {
+void BuildCharaEffectParams(std::vector<Step>& forward, std::vector<Step>& reversed, const cDatabase& db = g_Database) {
   BuildEffectSteps(forward, reversed, db.vecCharaEffects.size());
 }
 
 template <class Step>
-void BuildScrEffectParams(std::vector<Step>& forward, std::vector<Step>& reversed,
-                          const cDatabase& db = g_Database) {
+void BuildScrEffectParams(std::vector<Step>& forward, std::vector<Step>& reversed, const cDatabase& db = g_Database) {
   BuildEffectSteps(forward, reversed, db.vecScrEffects.size());
 }

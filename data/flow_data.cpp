@@ -139,40 +139,40 @@ struct CmdUpgrade {
 // In file order: the step of 734 renumbers, so the steps before it use the
 // old numbers.
 const CmdUpgrade kCmdUpgrades[] = {
-    {.nBefore = 145, .nKind = 17, .nResize = 9},                                   // ステージクリア
-    {.nBefore = 166, .nKind = 35, .nResize = 2, .sets = {{{1, 1}}}},                // BGMの再生
-    {.nBefore = 168, .nKind = 22, .pfnChange = StatusOp168},                        // ステータスの操作
+    {.nBefore = 145, .nKind = 17, .nResize = 9},                                      // ステージクリア
+    {.nBefore = 166, .nKind = 35, .nResize = 2, .sets = {{{1, 1}}}},                  // BGMの再生
+    {.nBefore = 168, .nKind = 22, .pfnChange = StatusOp168},                          // ステータスの操作
     {.nBefore = 189, .nKind = 21, .nResize = 16, .nInsertAt = 2, .nInsertValue = 0},  // ターゲットの設定
     {.nBefore = 194, .nKind = 31, .nResize = 15, .nInsertAt = 6, .nInsertValue = 1},  // ピクチャーの表示
-    {.nBefore = 195, .nKind = 29, .nKindLast = 30, .nResize = 3, .nInsertAt = 1},   // キャラ/画面エフェクト
+    {.nBefore = 195, .nKind = 29, .nKindLast = 30, .nResize = 3, .nInsertAt = 1},     // キャラ/画面エフェクト
     {.nBefore = 203, .nKind = 14, .nKindLast = 15, .bCharaOnly = true, .nResize = 0},  // キャラ/アイテム召喚
-    {.nBefore = 203, .nKind = 16, .bCharaOnly = true, .nResize = 4},                // フローの操作
-    {.nBefore = 203, .nKind = 22, .pfnChange = StatusOp203},                        // ステータスの操作
-    {.nBefore = 210, .nKind = 23, .pfnChange = StatusOp2_210},                      // ステータスの操作2
-    {.nBefore = 219, .nKind = 25, .pfnChange = Graphic219},                         // グラフィックの変更
-    {.nBefore = 220, .nKind = 11, .bCharaOnly = true, .pfnChange = Shot220},        // ショット
-    {.nBefore = 514, .nKind = 5, .bCharaOnly = true, .pfnChange = Charge514},       // 突撃移動
-    {.nBefore = 545, .nKind = 19, .nResize = 18, .sets = {{{10, 1}}}},              // メッセージ
-    {.nBefore = 545, .nKind = 31, .nResize = 15, .sets = {{{11, 0}}}},              // ピクチャーの表示
-    {.nBefore = 546, .nKind = 19, .pfnChange = Message546},                         // メッセージ
+    {.nBefore = 203, .nKind = 16, .bCharaOnly = true, .nResize = 4},                   // フローの操作
+    {.nBefore = 203, .nKind = 22, .pfnChange = StatusOp203},                           // ステータスの操作
+    {.nBefore = 210, .nKind = 23, .pfnChange = StatusOp2_210},                         // ステータスの操作2
+    {.nBefore = 219, .nKind = 25, .pfnChange = Graphic219},                            // グラフィックの変更
+    {.nBefore = 220, .nKind = 11, .bCharaOnly = true, .pfnChange = Shot220},           // ショット
+    {.nBefore = 514, .nKind = 5, .bCharaOnly = true, .pfnChange = Charge514},          // 突撃移動
+    {.nBefore = 545, .nKind = 19, .nResize = 18, .sets = {{{10, 1}}}},                 // メッセージ
+    {.nBefore = 545, .nKind = 31, .nResize = 15, .sets = {{{11, 0}}}},                 // ピクチャーの表示
+    {.nBefore = 546, .nKind = 19, .pfnChange = Message546},                            // メッセージ
     {.nBefore = 547, .nKind = 19, .nResize = 18, .sets = {{{11, 0}, {12, 0}, {13, 0}, {14, 1}, {15, 0}}}},
-    {.nBefore = 547, .nKind = 31, .nResize = 15, .sets = {{{12, 0}, {13, 0}}}},     // ピクチャーの表示
-    {.nBefore = 556, .nKind = 19, .nResize = 18, .sets = {{{16, 1}}}},              // メッセージ
-    {.nBefore = 722, .nKind = 17, .pfnChange = StageClear722},                      // ステージクリア
-    {.nBefore = 723, .nKind = 19, .nResize = 18, .sets = {{{17, 0}}}},              // メッセージ
-    {.nBefore = 723, .nKind = 31, .nResize = 15, .sets = {{{14, 0}}}},              // ピクチャーの表示
-    {.nBefore = 726, .nKind = 37, .nResize = 5, .sets = {{{0, 11}}}},               // アレンジ
-    {.nBefore = 727, .nKind = 37, .pfnChange = Arrange727},                         // アレンジ
-    {.nBefore = 734, .nKind = 24, .nKindLast = 127, .pfnChange = Renumber734},      // 消滅 inserted at 24
-    {.nBefore = 734, .nKind = 38, .pfnChange = Arrange734},                         // アレンジ
+    {.nBefore = 547, .nKind = 31, .nResize = 15, .sets = {{{12, 0}, {13, 0}}}},           // ピクチャーの表示
+    {.nBefore = 556, .nKind = 19, .nResize = 18, .sets = {{{16, 1}}}},                    // メッセージ
+    {.nBefore = 722, .nKind = 17, .pfnChange = StageClear722},                            // ステージクリア
+    {.nBefore = 723, .nKind = 19, .nResize = 18, .sets = {{{17, 0}}}},                    // メッセージ
+    {.nBefore = 723, .nKind = 31, .nResize = 15, .sets = {{{14, 0}}}},                    // ピクチャーの表示
+    {.nBefore = 726, .nKind = 37, .nResize = 5, .sets = {{{0, 11}}}},                     // アレンジ
+    {.nBefore = 727, .nKind = 37, .pfnChange = Arrange727},                               // アレンジ
+    {.nBefore = 734, .nKind = 24, .nKindLast = 127, .pfnChange = Renumber734},            // 消滅 inserted at 24
+    {.nBefore = 734, .nKind = 38, .pfnChange = Arrange734},                               // アレンジ
     {.nBefore = 747, .nKind = 21, .nResize = 16, .sets = {{{10, 0}, {11, 1}, {14, 0}}}},  // ターゲットの設定
     {.nBefore = 760, .nKind = 16, .bCharaOnly = true, .nResize = 4, .sets = {{{3, 0}}}},  // フローの操作
-    {.nBefore = 764, .nKind = 16, .bCharaOnly = true, .pfnChange = FlowOp764},      // フローの操作
-    {.nBefore = 767, .nKind = 9, .bCharaOnly = true, .pfnChange = Turn767},         // 向き変更
-    {.nBefore = 767, .nKind = 20, .pfnChange = Warp767},                            // ワープ
-    {.nBefore = 767, .nKind = 21, .nResize = 16, .nInsertAt = 0, .nInsertValue = 0},  // ターゲットの設定
-    {.nBefore = 767, .nKind = 22, .pfnChange = StatusOp767},                        // ステータスの操作
-    {.nBefore = 767, .nKind = 23, .pfnChange = StatusOp2_767},                      // ステータスの操作2
+    {.nBefore = 764, .nKind = 16, .bCharaOnly = true, .pfnChange = FlowOp764},            // フローの操作
+    {.nBefore = 767, .nKind = 9, .bCharaOnly = true, .pfnChange = Turn767},               // 向き変更
+    {.nBefore = 767, .nKind = 20, .pfnChange = Warp767},                                  // ワープ
+    {.nBefore = 767, .nKind = 21, .nResize = 16, .nInsertAt = 0, .nInsertValue = 0},      // ターゲットの設定
+    {.nBefore = 767, .nKind = 22, .pfnChange = StatusOp767},                              // ステータスの操作
+    {.nBefore = 767, .nKind = 23, .pfnChange = StatusOp2_767},                            // ステータスの操作2
 };
 
 bool UpgradeApplies(const CmdUpgrade& step, const cFlowCommand& cmd) {
@@ -237,10 +237,10 @@ struct DatabaseParam {
 };
 
 const DatabaseParam kDatabaseParams[] = {
-    {kCmdAnimeSet, &FlowDataSettings::nAnimeSets, 0},     {kCmdAnime, &FlowDataSettings::nAnimes, 1},
-    {kCmdEffect, &FlowDataSettings::nEffects, 1},         {kCmdCharaEffect, &FlowDataSettings::nCharaEffects, 1},
-    {kCmdScrEffect, &FlowDataSettings::nScrEffects, 1},   {kCmdPicture, &FlowDataSettings::nPictures, 1},
-    {kCmdSound, &FlowDataSettings::nSounds, 1},           {kCmdBgm, &FlowDataSettings::nBgms, 1},
+    {kCmdAnimeSet, &FlowDataSettings::nAnimeSets, 0},   {kCmdAnime, &FlowDataSettings::nAnimes, 1},
+    {kCmdEffect, &FlowDataSettings::nEffects, 1},       {kCmdCharaEffect, &FlowDataSettings::nCharaEffects, 1},
+    {kCmdScrEffect, &FlowDataSettings::nScrEffects, 1}, {kCmdPicture, &FlowDataSettings::nPictures, 1},
+    {kCmdSound, &FlowDataSettings::nSounds, 1},         {kCmdBgm, &FlowDataSettings::nBgms, 1},
 };
 
 void RepairDatabaseParam(cFlowCommand& cmd, const FlowDataSettings& env) {

@@ -80,10 +80,10 @@ class cFlow : public cDataRecord {
   // padded to 12, three list vectors 3 × 16.
   static constexpr int kStoredSize = 124;
 
-  std::string strMemo;  // from 676; emptied after every read
-  std::int8_t nFlowId = 0;  // 0 none
-  std::int8_t nGroup = 0;   // 0 none
-  std::int8_t bPurge = 0;   // removed after loading outside the editor
+  std::string strMemo;        // from 676; emptied after every read
+  std::int8_t nFlowId = 0;    // 0 none
+  std::int8_t nGroup = 0;     // 0 none
+  std::int8_t bPurge = 0;     // removed after loading outside the editor
   std::int8_t nCondMode = 0;  // 0 all conditions, 1 one or more
   std::int8_t bCondOnce = 0;  // once held, the conditions count as holding
   std::int8_t nTrigger = 0;

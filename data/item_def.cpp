@@ -61,8 +61,7 @@ void cItemDef::Read(DataFile& file, const DefContext& ctx) {
   cDataRecord::Read(file);
   if (file.IsBroken()) return;
   if (!file.ReadBytes(&nColumn, 2) || !file.ReadBytes(&nRow, 2)) return;
-  if (!ReadByteList(vecInheritFlags, file) || !LoadConds(vecConds, file) || !LoadCommands(vecCommands, file))
-    return;
+  if (!ReadByteList(vecInheritFlags, file) || !LoadConds(vecConds, file) || !LoadCommands(vecCommands, file)) return;
   UpgradeShotSheetIndex(*this, file.Version());
   ApplyInheritance(ctx);
   Validate(ctx);

@@ -27,7 +27,7 @@ class cItemDef : public cDefinition<cItemDef> {
   std::int16_t nColumn = 0;
   std::int16_t nRow = 0;
   tInheritFlags<kGroupCount> vecInheritFlags;
-  std::vector<cCond> vecConds;  // appearance conditions
+  std::vector<cCond> vecConds;            // appearance conditions
   std::vector<cFlowCommand> vecCommands;  // run on the player who takes the item
 
   std::int8_t nTemplateKind = 0;  // 0 none, 1 common palette, 2 stage palette

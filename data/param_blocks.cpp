@@ -29,13 +29,9 @@ void NewEdMove(std::shared_ptr<cEdMove>& holder) { NewBlock(holder); }
 void NewEdShot(std::shared_ptr<cEdShot>& holder) { NewBlock(holder); }
 void NewCondList(std::shared_ptr<cCondList>& holder) { NewBlock(holder); }
 
-void AssignEdMove(std::shared_ptr<cEdMove>& dest, const std::shared_ptr<cEdMove>& source) {
-  AssignBlock(dest, source);
-}
+void AssignEdMove(std::shared_ptr<cEdMove>& dest, const std::shared_ptr<cEdMove>& source) { AssignBlock(dest, source); }
 
-void AssignEdShot(std::shared_ptr<cEdShot>& dest, const std::shared_ptr<cEdShot>& source) {
-  AssignBlock(dest, source);
-}
+void AssignEdShot(std::shared_ptr<cEdShot>& dest, const std::shared_ptr<cEdShot>& source) { AssignBlock(dest, source); }
 
 void AssignCondList(std::shared_ptr<cCondList>& dest, const std::shared_ptr<cCondList>& source) {
   AssignBlock(dest, source);

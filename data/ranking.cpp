@@ -40,8 +40,7 @@ cRankTable NewTable(int kind) {
 // Tables a file lacks take the kind's order; a table of zeros would rank
 // scores smaller first.
 void PadTables(std::vector<cRankTable>& tables) {
-  for (int kind = static_cast<int>(tables.size()); kind < kRankingKindCount; ++kind)
-    tables.push_back(NewTable(kind));
+  for (int kind = static_cast<int>(tables.size()); kind < kRankingKindCount; ++kind) tables.push_back(NewTable(kind));
 }
 
 }  // namespace
@@ -163,29 +162,24 @@ std::string MakeSafeFileComponent(std::string_view text) {
 
 bool HasRankingFile(int mode) { return mode >= 0 && mode < static_cast<int>(std::size(kRankingFolders)); }
 
-int MakeRankingPath(std::string& out, int mode, std::string_view stageName, int suffixFlag,
-                    int suffixA, int suffixB) {
+int MakeRankingPath(std::string& out, int mode, std::string_view stageName, int suffixFlag, int suffixA, int suffixB) {
   out.clear();
   if (!HasRankingFile(mode)) return 0;
   const RankingFolder& folder = kRankingFolders[mode];
   std::string name(stageName);
   if (folder.bSuffix) AppendStageSuffix(name, suffixFlag, suffixA, suffixB);
-  out =
-      g_DataPaths[folder.path] + MakeSafeFileComponent(name) + g_DataExtensions[kRankingExtension];
+  out = g_DataPaths[folder.path] + MakeSafeFileComponent(name) + g_DataExtensions[kRankingExtension];
   return 1;
 }
 
-int LoadRanking(cRankingData& data, int mode, std::string_view stageName, int suffixFlag,
-                int suffixA, int suffixB) {
+int LoadRanking(cRankingData& data, int mode, std::string_view stageName, int suffixFlag, int suffixA, int suffixB) {
   std::string path;
-  if (MakeRankingPath(path, mode, stageName, suffixFlag, suffixA, suffixB) && data.Load(path))
-    return 1;
+  if (MakeRankingPath(path, mode, stageName, suffixFlag, suffixA, suffixB) && data.Load(path)) return 1;
   data.Reset();
   return 0;
 }
 
-int SaveRanking(cRankingData& data, int mode, std::string_view stageName, int suffixFlag,
-                int suffixA, int suffixB) {
+int SaveRanking(cRankingData& data, int mode, std::string_view stageName, int suffixFlag, int suffixA, int suffixB) {
   std::string path;
   if (!MakeRankingPath(path, mode, stageName, suffixFlag, suffixA, suffixB)) return 0;
   if (data.SaveToFile(path)) return 1;
@@ -202,8 +196,7 @@ int CountDigits(std::int32_t v) {
   return count;
 }
 
-void FormatSignedNumber(std::string& out, std::int32_t v, int minDigits, int zeroPad,
-                        int plusSign) {
+void FormatSignedNumber(std::string& out, std::int32_t v, int minDigits, int zeroPad, int plusSign) {
   const int n = CountDigits(v);
   if (minDigits == 0 || minDigits < n) minDigits = n;
   minDigits = std::min(minDigits, kMaxNumberDigits);

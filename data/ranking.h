@@ -104,18 +104,15 @@ bool HasRankingFile(int mode);
 // The ranking file of a play mode (0 story, 1 challenge, 2 free play) and
 // stage; the suffix (flag, a, b) is the numbered-stage suffix of the
 // progress record. 0 for a mode without rankings.
-int MakeRankingPath(std::string& out, int mode, std::string_view stageName, int suffixFlag,
-                    int suffixA, int suffixB);
+int MakeRankingPath(std::string& out, int mode, std::string_view stageName, int suffixFlag, int suffixA, int suffixB);
 // 1 when the file was read into data; otherwise data is reset to empty
 // tables (the rankings of another stage must not show or be saved for this
 // one) and the result is 0.
-int LoadRanking(cRankingData& data, int mode, std::string_view stageName, int suffixFlag,
-                int suffixA, int suffixB);
+int LoadRanking(cRankingData& data, int mode, std::string_view stageName, int suffixFlag, int suffixA, int suffixB);
 // 1 when written. The write is atomic: on failure the old file stays, the
 // save error is shown (the report log has the reason) and the result is 0.
 // A mode without a ranking file writes nothing and shows nothing: 0.
-int SaveRanking(cRankingData& data, int mode, std::string_view stageName, int suffixFlag,
-                int suffixA, int suffixB);
+int SaveRanking(cRankingData& data, int mode, std::string_view stageName, int suffixFlag, int suffixA, int suffixB);
 
 // Decimal digits of v, 1 to 10; the sign is ignored.
 int CountDigits(std::int32_t v);

@@ -31,8 +31,7 @@ struct Stream {
 void RecordStream(Stream s, std::uint16_t word) {
   // A run that reached the int32 limit goes on as a new run of the same
   // word: playback delivers the same frames.
-  if (!s.words.empty() && s.words.back() == word && s.runs.size() == s.words.size() &&
-      s.runs.back() < INT32_MAX) {
+  if (!s.words.empty() && s.words.back() == word && s.runs.size() == s.words.size() && s.runs.back() < INT32_MAX) {
     ++s.runs.back();
     return;
   }
@@ -189,8 +188,8 @@ void TurnOverReplayLogs(std::int32_t seed) {
   g_Replay1.nRandSeed = seed;
 }
 
-int SaveReplayFile(const cReplay& replay, std::string_view path, const cStage& stage,
-                   const cStage& snapshot, const cSaveData& progress) {
+int SaveReplayFile(const cReplay& replay, std::string_view path, const cStage& stage, const cStage& snapshot,
+                   const cSaveData& progress) {
   // Copies: writing registers and normalises, and the live records of the
   // game in play must not change by a save.
   cReplay log(replay);
@@ -207,8 +206,7 @@ int SaveReplayFile(const cReplay& replay, std::string_view path, const cStage& s
   return 0;
 }
 
-int LoadReplayFile(cReplay& replay, std::string_view path, cStage& stage, cStage& snapshot,
-                   cSaveData& progress) {
+int LoadReplayFile(cReplay& replay, std::string_view path, cStage& stage, cStage& snapshot, cSaveData& progress) {
   ReplayPlayback loaded;
   if (!ReadReplayFile(path, loaded)) {
     ShowLoadError(path);
@@ -245,8 +243,7 @@ int MakeReplayFileName(std::string& out, std::string_view stageName, const cSave
   std::string path = kReplayFolder + MakeSafeFileComponent(name);
   StripExtension(path);
   const SaveTime now = CurrentLocalTime();
-  AppendFormat(path, "__%04d__%02d_%02d__%02d_%02d.", now.wYear, now.wMonth, now.wDay, now.wHour,
-               now.wMinute);
+  AppendFormat(path, "__%04d__%02d_%02d__%02d_%02d.", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute);
   ChangeExtension(path, path, extension.c_str());
   const std::string base = path;
   for (int n = 2; n <= kLastNumberedName && FileExists(path); ++n) MakeNumberedName(path, base, n);
@@ -254,4 +251,3 @@ int MakeReplayFileName(std::string& out, std::string_view stageName, const cSave
   out = std::move(path);
   return 1;
 }
-

@@ -98,8 +98,8 @@ inline std::int32_t ReplayDataVersion() { return g_ReplayPlayback.nDataVersion; 
 // 1 when written. On failure the old file is left as it was, the report log
 // has a line, the save error is shown and the result is 0. Nothing passed in
 // is changed.
-int SaveReplayFile(const cReplay& replay, std::string_view path, const cStage& stage,
-                   const cStage& snapshot, const cSaveData& progress);
+int SaveReplayFile(const cReplay& replay, std::string_view path, const cStage& stage, const cStage& snapshot,
+                   const cSaveData& progress);
 
 // 1 when the whole file was read: then stage, snapshot (settings, rules,
 // ranking flags, layers and texts; no definitions), replay (cursors at the
@@ -107,8 +107,7 @@ int SaveReplayFile(const cReplay& replay, std::string_view path, const cStage& s
 // version 172 or older gives progress the new-game state. On failure (missing,
 // newer or broken file) the load error is shown, nothing is changed and the
 // result is 0.
-int LoadReplayFile(cReplay& replay, std::string_view path, cStage& stage, cStage& snapshot,
-                   cSaveData& progress);
+int LoadReplayFile(cReplay& replay, std::string_view path, cStage& stage, cStage& snapshot, cSaveData& progress);
 
 // A restart of playback: replay, stage and (for a replay that has one) the
 // progress are set again from the kept copy. 0 when no replay was loaded.
@@ -119,6 +118,4 @@ int RebuildReplayFromMemory(cReplay& replay, cStage& stage, cSaveData& progress)
 // time, or its first free form "<base> (n).<ext>" for n = 2..999 (999 stays
 // when all are taken). The suffix of a numbered stage comes from progress.
 // An empty stageName gives an empty text.
-int MakeReplayFileName(std::string& out, std::string_view stageName,
-                       const cSaveData& progress = g_SaveData);
-
+int MakeReplayFileName(std::string& out, std::string_view stageName, const cSaveData& progress = g_SaveData);

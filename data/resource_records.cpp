@@ -52,13 +52,9 @@ void cBmpCharaExcDef::Read(DataFile& file) {
   DropOldExtra(nExtra, file.Version());
 }
 
-std::int32_t cBmpCharaExcDef::CellEdge() const {
-  return bBigCells ? std::clamp(nCellBlocks, 1, 16) * 32 : 32;
-}
+std::int32_t cBmpCharaExcDef::CellEdge() const { return bBigCells ? std::clamp(nCellBlocks, 1, 16) * 32 : 32; }
 
-std::int32_t cBmpCharaExcDef::CellsPerRow() const {
-  return bBigCells ? 16 / std::clamp(nCellBlocks, 1, 16) : 16;
-}
+std::int32_t cBmpCharaExcDef::CellsPerRow() const { return bBigCells ? 16 / std::clamp(nCellBlocks, 1, 16) : 16; }
 
 void cBmpCharaExcDef::CellPosition(std::int32_t cell, std::int32_t& x, std::int32_t& y) const {
   const std::int32_t perRow = CellsPerRow();

@@ -20,9 +20,9 @@
 class cBmpCharaExcDef : public cDataRecord {
  public:
   static constexpr int kStoredSize = 80;
-  std::int32_t nExtra = 0;        // from 152
-  std::int32_t bBigCells = 0;     // from 172: cells of nCellBlocks × 32 dots
-  std::int32_t nCellBlocks = 2;   // from 172
+  std::int32_t nExtra = 0;       // from 152
+  std::int32_t bBigCells = 0;    // from 172: cells of nCellBlocks × 32 dots
+  std::int32_t nCellBlocks = 2;  // from 172
   std::string strName;
   std::string strFile;
 

@@ -41,8 +41,7 @@ SaveTime RealLocalTime() {
 
 template <class T>
 bool FlagAt(const std::vector<T>& flags, int index) {
-  return index >= 0 && static_cast<std::size_t>(index) < flags.size() &&
-         flags[static_cast<std::size_t>(index)] != 0;
+  return index >= 0 && static_cast<std::size_t>(index) < flags.size() && flags[static_cast<std::size_t>(index)] != 0;
 }
 
 // What the system data says, read with its lists' lengths in mind.
@@ -51,8 +50,7 @@ bool CarryResetFlag(int group) { return FlagAt(g_SystemData.vecCarryResetFlags, 
 bool ModeInfiniteLives(int mode) { return FlagAt(g_SystemData.vecModeInfiniteLives, mode); }
 std::int32_t ModeLives(int mode, std::int32_t fallback) {
   const auto& lives = g_SystemData.vecModeLives;
-  return mode >= 0 && static_cast<std::size_t>(mode) < lives.size() ? lives[static_cast<std::size_t>(mode)]
-                                                                     : fallback;
+  return mode >= 0 && static_cast<std::size_t>(mode) < lives.size() ? lives[static_cast<std::size_t>(mode)] : fallback;
 }
 bool RankingKindEnabled(int mode, int kind) {
   const auto& modes = g_SystemData.vecModes;
@@ -152,7 +150,6 @@ SaveTime CurrentLocalTime() { return g_pLocalClock ? g_pLocalClock() : RealLocal
 
 void SetLocalTimeForTesting(SaveTime (*clock)()) { g_pLocalClock = clock; }
 
-
 // --- cSavedChara ---
 
 cSavedChara::cSavedChara() {
@@ -235,8 +232,8 @@ void cSaveSlotInfo::SetFromSave(const cSaveData& save) {
 
 void cSaveSlotInfo::FormatSlotDate(std::string& out) const {
   out.clear();
-  AppendFormat(out, "%04d/%02d/%02d %02d:%02d\n", timeStamp.wYear, timeStamp.wMonth, timeStamp.wDay,
-               timeStamp.wHour, timeStamp.wMinute);
+  AppendFormat(out, "%04d/%02d/%02d %02d:%02d\n", timeStamp.wYear, timeStamp.wMonth, timeStamp.wDay, timeStamp.wHour,
+               timeStamp.wMinute);
 }
 
 // --- cSaveData: the record ---
@@ -359,15 +356,12 @@ void cSaveData::ResetForNewGame() {
 
 void cSaveData::Clamp() {
   // Unsigned compares: a negative value is out of range as well.
-  if (static_cast<std::uint32_t>(nMapX) >= static_cast<std::uint32_t>(g_WorldMap.nWidth))
-    nMapX = g_WorldMap.nStartX;
-  if (static_cast<std::uint32_t>(nMapY) >= static_cast<std::uint32_t>(g_WorldMap.nHeight))
-    nMapY = g_WorldMap.nStartY;
+  if (static_cast<std::uint32_t>(nMapX) >= static_cast<std::uint32_t>(g_WorldMap.nWidth)) nMapX = g_WorldMap.nStartX;
+  if (static_cast<std::uint32_t>(nMapY) >= static_cast<std::uint32_t>(g_WorldMap.nHeight)) nMapY = g_WorldMap.nStartY;
   const std::int32_t stages = std::clamp(g_SystemData.nChallengeStages, 0, kMaxChallengeStages);
   vecStageProgress.resize(static_cast<std::size_t>(stages));
   nChallengeStage = std::clamp(nChallengeStage, 1, std::max(1, stages));
-  if (static_cast<std::uint32_t>(nRankingKind) >= static_cast<std::uint32_t>(kRankingKindCount))
-    nRankingKind = 0;
+  if (static_cast<std::uint32_t>(nRankingKind) >= static_cast<std::uint32_t>(kRankingKindCount)) nRankingKind = 0;
   // Auto-save writes to this slot: it must name one of the 99 files.
   if (nSaveSlot < -1 || nSaveSlot >= kSaveSlotCount) nSaveSlot = -1;
 }
@@ -462,8 +456,7 @@ void AppendStageSuffix(std::string& text, std::int32_t flag, std::int32_t a, std
   AppendFormat(text, "_c%s_%d%s", number.c_str(), b, dot ? "." : "");
 }
 
-void cSaveData::SplitStageFileName(std::string_view name, std::int32_t link1, std::int32_t link2,
-                                   std::int32_t link3) {
+void cSaveData::SplitStageFileName(std::string_view name, std::int32_t link1, std::int32_t link2, std::int32_t link3) {
   strStageName.assign(name.substr(0, name.find('\0')));
   nLink1 = link1;
   nLink2 = link2;
@@ -488,9 +481,8 @@ void cSaveData::SplitStageFileName(std::string_view name, std::int32_t link1, st
   if (link1 != 0) AppendStageSuffix(strStageKey, link1, link2, link3);
 }
 
-void cSaveData::AddStageClear(const std::string& stageName, const std::string& stageKey,
-                              std::int32_t link1, std::int32_t link2, std::int32_t link3,
-                              std::int32_t score) {
+void cSaveData::AddStageClear(const std::string& stageName, const std::string& stageKey, std::int32_t link1,
+                              std::int32_t link2, std::int32_t link3, std::int32_t score) {
   for (cStageClearRecord& r : vecClearRecords) {
     if (r.strStageKey != stageKey) continue;
     if (r.nBestScore < score) {
@@ -533,8 +525,7 @@ void cSaveData::SaveSnapshot() {
 std::int32_t cSaveData::RestoreSnapshot(int all, int playMode, int bTestPlay) {
   bool vars = all != 0;
   if (!all) {
-    const std::int32_t byMode[] = {g_SystemData.bStoryRestoreOnRetry,
-                                   g_SystemData.bChallengeRestoreOnRetry,
+    const std::int32_t byMode[] = {g_SystemData.bStoryRestoreOnRetry, g_SystemData.bChallengeRestoreOnRetry,
                                    g_SystemData.bFreeRestoreOnRetry};
     if (bTestPlay)
       vars = g_SystemData.bTestRestoreOnRetry != 0;
@@ -554,10 +545,9 @@ std::int32_t cSaveData::RestoreSnapshot(int all, int playMode, int bTestPlay) {
 
 bool cSaveData::Marked(int group) const { return FlagAt(vecCarryMarks, group); }
 
-void cSaveData::StoreCharaState(int player, const cCharaData& def, std::int32_t hp,
-                                std::int32_t sp, std::int32_t effect, std::int32_t effectMode,
-                                std::int32_t effectLoop, std::int32_t timeLeft,
-                                std::int32_t lives, std::int32_t bgm) {
+void cSaveData::StoreCharaState(int player, const cCharaData& def, std::int32_t hp, std::int32_t sp,
+                                std::int32_t effect, std::int32_t effectMode, std::int32_t effectLoop,
+                                std::int32_t timeLeft, std::int32_t lives, std::int32_t bgm) {
   if (player < 0 || player >= kMaxCarriedPlayers) return;
   bCarried = 1;
   if (static_cast<std::size_t>(player) >= vecSavedCharas.size())
@@ -652,14 +642,8 @@ void cSaveData::NextEnabledIndex(int playMode, int steps) {
 
 // --- Lists ---
 
-bool LoadSavedCharas(std::vector<cSavedChara>& list, DataFile& file) {
-  return ReadRecordList(list, file);
-}
+bool LoadSavedCharas(std::vector<cSavedChara>& list, DataFile& file) { return ReadRecordList(list, file); }
 
-bool LoadStageClears(std::vector<cStageClearRecord>& list, DataFile& file) {
-  return ReadRecordList(list, file);
-}
+bool LoadStageClears(std::vector<cStageClearRecord>& list, DataFile& file) { return ReadRecordList(list, file); }
 
-bool LoadStageProgress(std::vector<cStageProgress>& list, DataFile& file) {
-  return ReadRecordList(list, file);
-}
+bool LoadStageProgress(std::vector<cStageProgress>& list, DataFile& file) { return ReadRecordList(list, file); }

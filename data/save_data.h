@@ -25,9 +25,9 @@ constexpr int kSaveSlotCount = 99;
 constexpr int kCarryGroupCount = 25;
 constexpr int kStageFlagCount = 1000;
 constexpr int kCommonVarCount = 1001;
-constexpr int kOldCommonVarCount = 1000;        // saves before 754
+constexpr int kOldCommonVarCount = 1000;  // saves before 754
 constexpr std::int32_t kInfiniteLives = 999999;
-constexpr int kMaxCarriedPlayers = 16;          // saved characters a store may add
+constexpr int kMaxCarriedPlayers = 16;  // saved characters a store may add
 constexpr std::int32_t kMaxChallengeStages = 10000;
 
 // Local time as the save files hold it: eight little-endian 16-bit words,
@@ -49,7 +49,6 @@ static_assert(sizeof(SaveTime) == 16);
 // the real one).
 SaveTime CurrentLocalTime();
 void SetLocalTimeForTesting(SaveTime (*clock)());
-
 
 // One player's carried state: the values of the carry groups that are not
 // definition fields, and a definition holding the others.
@@ -202,11 +201,10 @@ class cSaveData : public cDataRecord {
 
   // Stage names: sets the name, link numbers and numbered flag, and the
   // key the rankings, replays and clear records use.
-  void SplitStageFileName(std::string_view name, std::int32_t link1, std::int32_t link2,
-                          std::int32_t link3);
+  void SplitStageFileName(std::string_view name, std::int32_t link1, std::int32_t link2, std::int32_t link3);
 
-  void AddStageClear(const std::string& stageName, const std::string& stageKey, std::int32_t link1,
-                     std::int32_t link2, std::int32_t link3, std::int32_t score);
+  void AddStageClear(const std::string& stageName, const std::string& stageKey, std::int32_t link1, std::int32_t link2,
+                     std::int32_t link3, std::int32_t score);
   std::int32_t FindStageClear(std::string_view stageKey) const;
   void RecountClearTotal();
 
@@ -216,9 +214,9 @@ class cSaveData : public cDataRecord {
   // 1 challenge, 2 free play; other modes always). The restored total.
   std::int32_t RestoreSnapshot(int all, int playMode, int bTestPlay);
 
-  void StoreCharaState(int player, const cCharaData& def, std::int32_t hp, std::int32_t sp,
-                       std::int32_t effect, std::int32_t effectMode, std::int32_t effectLoop,
-                       std::int32_t timeLeft, std::int32_t lives, std::int32_t bgm);
+  void StoreCharaState(int player, const cCharaData& def, std::int32_t hp, std::int32_t sp, std::int32_t effect,
+                       std::int32_t effectMode, std::int32_t effectLoop, std::int32_t timeLeft, std::int32_t lives,
+                       std::int32_t bgm);
   // Groups 22 and 24 go to `stage`, group 23 to nLives; 11 and 12 are left
   // to GetCarriedValues.
   void ApplyCharaState(int player, cCharaData& def, CarriedStageValues* stage = nullptr);

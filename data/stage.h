@@ -54,9 +54,9 @@ class cBgLayer : public cDataRecord {
   static constexpr int kStoredSize = 120;
 
   std::int32_t bShown = 1;
-  std::int32_t bFill = 0;  // plain colour instead of the image
+  std::int32_t bFill = 0;         // plain colour instead of the image
   std::int32_t nFillColour = 16;  // palette number
-  std::int32_t bFront = 0;  // drawn in front of the map
+  std::int32_t bFront = 0;        // drawn in front of the map
   double dScrollX = 0.1;
   double dScrollY = 0.1;
   std::int32_t bAutoScrollX = 0;
@@ -99,7 +99,7 @@ class cStage : public cDataRecord {
   std::int32_t nWidth = 0;  // 1: map size in blocks
   std::int32_t nUnused2 = 0;
   std::int32_t nUnused3 = 0;
-  std::int32_t nHeight = 0;  // 4
+  std::int32_t nHeight = 0;     // 4
   std::int32_t bLimitLeft = 0;  // 5-8: scroll limits in use
   std::int32_t bLimitRight = 0;
   std::int32_t bLimitTop = 0;
@@ -116,41 +116,41 @@ class cStage : public cDataRecord {
   std::int32_t bAutoScrollY = 0;
   std::int32_t nAutoScrollSpeedX = 0;  // tenths of a dot per frame
   std::int32_t nAutoScrollSpeedY = 0;
-  double dGravity = 0;  // 21: dots per frame per frame
+  double dGravity = 0;         // 21: dots per frame per frame
   std::int32_t nHitLevel = 0;  // 22: 1..19
   std::int32_t nContactChecks = 0;
-  std::int32_t nMusic = 0;  // 24: music record, 0 none
-  std::int32_t bMusicLoop = 0;  // from 166
+  std::int32_t nMusic = 0;           // 24: music record, 0 none
+  std::int32_t bMusicLoop = 0;       // from 166
   std::int32_t bMusicContinues = 0;  // from 199
-  std::int32_t bLayeredDraw = 0;  // 27
+  std::int32_t bLayeredDraw = 0;     // 27
   std::int32_t bTakeOverPlayer = 0;
   std::int32_t bStorePlayer = 0;
-  std::int32_t bStatusBar = 0;  // 30: from 183
+  std::int32_t bStatusBar = 0;   // 30: from 183
   std::int32_t bAutoResult = 0;  // from 184
   std::int32_t bStageBanner = 0;
   std::int32_t bSecondBanner = 0;  // from 225
   std::int32_t bResultImage = 0;
-  std::int32_t bGameOverImage = 0;  // 35
-  std::int32_t nPlayerBodyW = 0, nPlayerBodyH = 0;  // 36-37: from 200
+  std::int32_t bGameOverImage = 0;                        // 35
+  std::int32_t nPlayerBodyW = 0, nPlayerBodyH = 0;        // 36-37: from 200
   std::int32_t nPlayerFlyBodyW = 0, nPlayerFlyBodyH = 0;  // from 200
-  std::int32_t nPlayerHitW = 0, nPlayerHitH = 0;  // 40-41
-  std::int32_t nPlayerFlyHitW = 0, nPlayerFlyHitH = 0;  // from 155
-  std::int32_t nPlayerAttackW = 0, nPlayerAttackH = 0;  // 44-45
+  std::int32_t nPlayerHitW = 0, nPlayerHitH = 0;          // 40-41
+  std::int32_t nPlayerFlyHitW = 0, nPlayerFlyHitH = 0;    // from 155
+  std::int32_t nPlayerAttackW = 0, nPlayerAttackH = 0;    // 44-45
   std::int32_t nPlayerPickupW = 0, nPlayerPickupH = 0;
   std::int32_t bPlayerBodyBottom = 0, bPlayerFlyBodyBottom = 0;  // 48-49: from 200
-  std::int32_t bPlayerHitBottom = 0, bPlayerFlyHitBottom = 0;  // from 155
-  std::int32_t nPlayerBodyShow = 0;  // 52: from 200
+  std::int32_t bPlayerHitBottom = 0, bPlayerFlyHitBottom = 0;    // from 155
+  std::int32_t nPlayerBodyShow = 0;                              // 52: from 200
   std::int32_t nPlayerHitShow = 0, nPlayerAttackShow = 0, nPlayerPickupShow = 0;
   std::int32_t nPlayerBodyColour = 0;  // 56: from 200
   std::int32_t nPlayerHitColour = 0, nPlayerAttackColour = 0, nPlayerPickupColour = 0;
-  std::int32_t nCharaBodyW = 0, nCharaBodyH = 0;  // 60-61: from 200
-  std::int32_t nCharaFlyBodyW = 0, nCharaFlyBodyH = 0;  // from 200
-  std::int32_t nCharaHitW = 0, nCharaHitH = 0;  // 64-65
-  std::int32_t nCharaFlyHitW = 0, nCharaFlyHitH = 0;  // from 155
-  std::int32_t nCharaAttackW = 0, nCharaAttackH = 0;  // 68-69
+  std::int32_t nCharaBodyW = 0, nCharaBodyH = 0;               // 60-61: from 200
+  std::int32_t nCharaFlyBodyW = 0, nCharaFlyBodyH = 0;         // from 200
+  std::int32_t nCharaHitW = 0, nCharaHitH = 0;                 // 64-65
+  std::int32_t nCharaFlyHitW = 0, nCharaFlyHitH = 0;           // from 155
+  std::int32_t nCharaAttackW = 0, nCharaAttackH = 0;           // 68-69
   std::int32_t bCharaBodyBottom = 0, bCharaFlyBodyBottom = 0;  // from 200
-  std::int32_t bCharaHitBottom = 0, bCharaFlyHitBottom = 0;  // from 155
-  std::int32_t nItemBoxW = 0, nItemBoxH = 0;  // 74-75
+  std::int32_t bCharaHitBottom = 0, bCharaFlyHitBottom = 0;    // from 155
+  std::int32_t nItemBoxW = 0, nItemBoxH = 0;                   // 74-75
   std::int32_t nPlayerShotW = 0, nPlayerShotH = 0;
   std::int32_t nUnused78 = 0, nUnused79 = 0;
   std::int32_t nCpuShotW = 0, nCpuShotH = 0;  // 80-81
@@ -164,9 +164,9 @@ class cStage : public cDataRecord {
   double dGravityStep = 0;
   double dSpeedLimitStep = 0;
   std::int32_t nSubSteps8 = 0;
-  std::int32_t bOnScreenOnly = 0;  // 94
+  std::int32_t bOnScreenOnly = 0;                        // 94
   std::int32_t nPlayerRehit = 0, nPlayerInvincible = 0;  // frames
-  std::int32_t nCpuRehit = 0, nCpuInvincible = 0;  // 97-98
+  std::int32_t nCpuRehit = 0, nCpuInvincible = 0;        // 97-98
   std::string strUnusedText;
 
   std::vector<std::int32_t> vecRankFlags;  // per ranking table: may enter it

@@ -13,15 +13,9 @@ struct DefaultKey {
 
 // Order matters: the reader assigns a key by its position in this list.
 const DefaultKey kDefaultKeys[] = {
-    {"Direct3D", 0, 2, ""},
-    {"WindowMode", 0, 0, ""},
-    {"Bpp", 0, 0, ""},
-    {"VSync", 0, 2, ""},
-    {"D3D_FontCache", 0, 0, ""},
-    {"DD_FontCache", 0, 1, ""},
-    {"DD_VideoStretch", 0, 0, ""},
-    {"ShowFps", 0, 1, ""},
-    {"FreeStage", 1, 0, ""},
+    {"Direct3D", 0, 2, ""},        {"WindowMode", 0, 0, ""},    {"Bpp", 0, 0, ""},
+    {"VSync", 0, 2, ""},           {"D3D_FontCache", 0, 0, ""}, {"DD_FontCache", 0, 1, ""},
+    {"DD_VideoStretch", 0, 0, ""}, {"ShowFps", 0, 1, ""},       {"FreeStage", 1, 0, ""},
     {"English", 0, 0, ""},
 };
 

@@ -38,7 +38,7 @@ struct cSysMenuItem : cDataRecord {
   std::int32_t nDigits = 0;       // counter width in 16-dot characters
   std::int32_t bGaugeNumber = 0;  // the value drawn over the gauge
   std::int32_t nLowThreshold = 0;
-  std::int32_t bLowPercent = 0;   // the threshold is a percentage of the maximum
+  std::int32_t bLowPercent = 0;  // the threshold is a percentage of the maximum
   std::string strLabel;
 
   cSysMenuItem();

@@ -33,8 +33,8 @@ bool cWindowPlacement::Load(const std::string& path, int desktopWidth, int deskt
   if (!read.LoadFromFile(path)) return false;
   x = std::clamp(read.x, 0, std::max(desktopWidth, 0));
   y = std::clamp(read.y, 0, std::max(desktopHeight, 0));
-  const bool sizeOk = read.width > 0 && read.height > 0 && read.width <= kMaxClientSize &&
-                      read.height <= kMaxClientSize;
+  const bool sizeOk =
+      read.width > 0 && read.height > 0 && read.width <= kMaxClientSize && read.height <= kMaxClientSize;
   width = sizeOk ? read.width : 0;
   height = sizeOk ? read.height : 0;
   maximised = read.maximised;

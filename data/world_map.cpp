@@ -180,8 +180,8 @@ void cWorldMap::Read(DataFile& file) {
     file.MarkBroken();
     return;
   }
-  if (!ReadRecordList(vecTerrainKinds, file) || !ReadIntList(vecCells, file) ||
-      !ReadRecordList(vecPoints, file) || !ReadRecordList(vecPointTemplates, file))
+  if (!ReadRecordList(vecTerrainKinds, file) || !ReadIntList(vecCells, file) || !ReadRecordList(vecPoints, file) ||
+      !ReadRecordList(vecPointTemplates, file))
     return;
   if (file.Version() < kFixedTerrainBefore) {
     vecTerrainKinds.resize(std::size(kFixedTerrain));
@@ -228,8 +228,7 @@ void cWorldMap::Normalize() {
         cell = 0;
     }
   }
-  std::erase_if(vecPoints,
-                [this](const cMapPoint& p) { return !Inside(p.nX, nWidth) || !Inside(p.nY, nHeight); });
+  std::erase_if(vecPoints, [this](const cMapPoint& p) { return !Inside(p.nX, nWidth) || !Inside(p.nY, nHeight); });
   // The templates are never placed, so one outside the map is kept.
 }
 
@@ -247,8 +246,7 @@ bool cWorldMap::SetSize(std::int32_t width, std::int32_t height) {
   const std::int32_t oldHeight = nHeight;
   const std::int32_t oldShift = nPitchShift;
   if (!vecCells.empty()) {
-    DebugErrorBoxF("nBeforeWidth = %d,nBeforePitch = %d,nBeforePitch_Shift = %d", nWidth, nPitch,
-                   nPitchShift);
+    DebugErrorBoxF("nBeforeWidth = %d,nBeforePitch = %d,nBeforePitch_Shift = %d", nWidth, nPitch, nPitchShift);
     old = std::move(vecCells);
   }
   const MapPitch pitch = CalcPitch(width);

@@ -36,16 +36,16 @@ struct cTerrainKind : cDataRecord {
 struct cStageLink : cDataRecord {
   static constexpr int kStoredSize = 36 + 14 * 4 + 2 * 28;
 
-  std::int32_t nKind = 0;  // 0 stage entrance, 1 road, 2 wall
-  std::int32_t nIcon = 0;  // row in the map-point sheet
-  std::int32_t nStageNumber = 0;  // index of the stage's cleared flag
-  std::int32_t bPassable = 0;     // an uncleared stage waits for the decide key (else it starts on arrival)
-  std::int32_t bReplayable = 0;   // a cleared stage can be entered again
-  std::int32_t nSettingL6 = 0;    // after the clear: 0 nothing, 1 the next round, 2 back to the title
+  std::int32_t nKind = 0;           // 0 stage entrance, 1 road, 2 wall
+  std::int32_t nIcon = 0;           // row in the map-point sheet
+  std::int32_t nStageNumber = 0;    // index of the stage's cleared flag
+  std::int32_t bPassable = 0;       // an uncleared stage waits for the decide key (else it starts on arrival)
+  std::int32_t bReplayable = 0;     // a cleared stage can be entered again
+  std::int32_t nSettingL6 = 0;      // after the clear: 0 nothing, 1 the next round, 2 back to the title
   std::int32_t nRequiredStage = 0;  // above 0: applies once that stage is cleared
   std::int32_t nVariable = 0;       // non-zero: applies while the variable compares true
   std::int32_t nValue = 0;
-  std::int32_t nCompare = 0;  // 0 ==, 1 !=, 2 >=, 3 <=, 4 >, 5 <, 6 divisible, 7 not divisible
+  std::int32_t nCompare = 0;             // 0 ==, 1 !=, 2 >=, 3 <=, 4 >, 5 <, 6 divisible, 7 not divisible
   std::int32_t nRequiredClearTotal = 0;  // since 209
   std::int32_t bStageValues = 0;         // since 758, with the two values below
   std::int32_t nStageValue1 = 1;
@@ -133,8 +133,7 @@ class cWorldMap : public cDataRecord {
   // Whether a stage entrance leads to `stageName` (a stage file name as
   // the save data keys it: "abc." for abc-1.lvl9 and abc.lvl9), with the
   // given stage values when `bWithValues` is set, else with none.
-  bool HasStage(std::string_view stageName, std::int32_t bWithValues, std::int32_t nValue1,
-                std::int32_t nValue2) const;
+  bool HasStage(std::string_view stageName, std::int32_t bWithValues, std::int32_t nValue1, std::int32_t nValue2) const;
 
   // Loads into a fresh map and keeps it only when the whole file was read; a
   // missing, newer or broken file leaves this map as it was.

@@ -142,12 +142,9 @@ bool operator==(const CodeFunction& row, std::string_view text) { return row.nam
 std::int32_t ReadAt(const void* target, Width width) {
   if (!target) return 0;
   switch (width) {
-    case Width::k8:
-      return *static_cast<const std::int8_t*>(target);
-    case Width::k16:
-      return *static_cast<const std::int16_t*>(target);
-    case Width::k32:
-      break;
+    case Width::k8: return *static_cast<const std::int8_t*>(target);
+    case Width::k16: return *static_cast<const std::int16_t*>(target);
+    case Width::k32: break;
   }
   return *static_cast<const std::int32_t*>(target);
 }
@@ -156,14 +153,9 @@ void StoreAt(void* target, Width width, std::int32_t value) {
   if (!target) return;
   const std::int32_t v = TruncToWidth(value, width);
   switch (width) {
-    case Width::k8:
-      *static_cast<std::int8_t*>(target) = static_cast<std::int8_t>(v);
-      return;
-    case Width::k16:
-      *static_cast<std::int16_t*>(target) = static_cast<std::int16_t>(v);
-      return;
-    case Width::k32:
-      break;
+    case Width::k8: *static_cast<std::int8_t*>(target) = static_cast<std::int8_t>(v); return;
+    case Width::k16: *static_cast<std::int16_t*>(target) = static_cast<std::int16_t>(v); return;
+    case Width::k32: break;
   }
   *static_cast<std::int32_t*>(target) = v;
 }
@@ -453,15 +445,9 @@ bool cCodeEval::Operate(const cCodeTerm& left, int op, const cCodeTerm& right, c
   const std::int32_t a = left.nValue;
   const std::int32_t b = right.nValue;
   switch (op) {
-    case kOpAdd:
-      result = WrapAdd(a, b);
-      return true;
-    case kOpSub:
-      result = WrapSub(a, b);
-      return true;
-    case kOpMul:
-      result = WrapMul(a, b);
-      return true;
+    case kOpAdd: result = WrapAdd(a, b); return true;
+    case kOpSub: result = WrapSub(a, b); return true;
+    case kOpMul: result = WrapMul(a, b); return true;
     case kOpDiv:
     case kOpRem:
       if (b == 0) {
@@ -480,9 +466,7 @@ bool cCodeEval::Operate(const cCodeTerm& left, int op, const cCodeTerm& right, c
       StoreAt(left.pTarget, left.width, result);
       AfterAssign(left);
       return true;
-    default:
-      DebugErrorBoxF("演算子のエラー（未定義？）");
-      return false;
+    default: DebugErrorBoxF("演算子のエラー（未定義？）"); return false;
   }
 }
 
@@ -501,12 +485,8 @@ void cCodeEval::AfterAssign(const cCodeTerm& left) {
       // frame; the running character's own death is its flows' business.
       if (&c != &m_Chara && c.m_nHp < 1) m_Engine.RequestDeadCheck();
       break;
-    case kCodeMaxHp:
-      ClampValue(c.m_nHp, 1, c.m_Def.nMaxHP);
-      break;
-    case kCodeMaxSp:
-      ClampValue(c.m_nSp, 1, c.m_Def.nMaxSP);
-      break;
+    case kCodeMaxHp: ClampValue(c.m_nHp, 1, c.m_Def.nMaxHP); break;
+    case kCodeMaxSp: ClampValue(c.m_nSp, 1, c.m_Def.nMaxSP); break;
     case kCodeSight:
       // The view range belongs to the player characters only.
       if (c.nCtrl == 0) {
@@ -514,8 +494,7 @@ void cCodeEval::AfterAssign(const cCodeTerm& left) {
         if (!world.Players.empty()) world.Screens().RebuildViewMask(world.Hero());
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

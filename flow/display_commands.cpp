@@ -95,17 +95,10 @@ void ExecCmdChangeBack(FlowEngine& engine, cCharaBase&, const cFlowCommand& comm
   if (index >= stage->vecBgLayers.size()) return;
   std::int32_t& shown = stage->vecBgLayers[index].bShown;
   switch (command.Param(1)) {
-    case kBackShow:
-      shown = 1;
-      break;
-    case kBackHide:
-      shown = 0;
-      break;
-    case kBackToggle:
-      shown = shown ? 0 : 1;
-      break;
-    default:
-      break;
+    case kBackShow: shown = 1; break;
+    case kBackHide: shown = 0; break;
+    case kBackToggle: shown = shown ? 0 : 1; break;
+    default: break;
   }
 }
 

@@ -114,7 +114,6 @@ int FlowEngine::CheckCharaAppearance(cChara& chara) {
 int FlowEngine::CheckItemAppearance(cItem& item) {
   if (m_World.Players.empty()) return 1;
   cItemDef& def = item.m_Def;
-  return CheckCondListLatched(*this, def.vecConds, def.nCondMode, def.bAppearOnce, item.m_nAppear, m_World.Hero())
-             ? 1
-             : 0;
+  return CheckCondListLatched(*this, def.vecConds, def.nCondMode, def.bAppearOnce, item.m_nAppear, m_World.Hero()) ? 1
+                                                                                                                   : 0;
 }

@@ -35,9 +35,7 @@ bool IsHeldMessage(const cFlowCommand& command) {
 
 // Frames left decrease with wrap-around: a budget that a broken setting
 // made INT_MIN runs practically forever instead of overflowing.
-std::int32_t WrapDecrement(std::int32_t v) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) - 1u);
-}
+std::int32_t WrapDecrement(std::int32_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) - 1u); }
 
 // A command may add, remove or reorder the character's flows, moving or
 // freeing the run being stepped; its key tells whether it is still there.

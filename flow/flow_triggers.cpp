@@ -27,10 +27,8 @@ bool VariableCondition(World& world, const cCond& cond, cCharaBase& chara) {
     case kCondCommonVar:
       if (!world.m_Sources.pSave) return false;
       return cond.CompareValue(CheckedAt(world.m_Sources.pSave->vecCommonVars, cond.nVarIndex));
-    case kCondStageVar:
-      return cond.CompareValue(CheckedAt(world.m_StageVars, cond.nVarIndex));
-    default:
-      return cond.CompareValue(CheckedAt(chara.m_CharaVars, cond.nVarIndex));
+    case kCondStageVar: return cond.CompareValue(CheckedAt(world.m_StageVars, cond.nVarIndex));
+    default: return cond.CompareValue(CheckedAt(chara.m_CharaVars, cond.nVarIndex));
   }
 }
 
@@ -105,18 +103,12 @@ bool CheckCondition(FlowEngine& engine, cCond& cond, cCharaBase& chara) {
   switch (cond.nKind) {
     case kCondCommonVar:
     case kCondStageVar:
-    case kCondCharaVar:
-      return VariableCondition(engine.Host(), cond, chara);
-    case kCondStatus:
-      return EvalStatusCondition(engine, cond, chara);
-    case kCondStatus2:
-      return chara.TestValueCond(cond) != 0;
-    case kCondStatus3:
-      return chara.TestStateCond(cond) != 0;
-    case kCondDistance:
-      return chara.TestPositionCond(cond) != 0;
-    default:
-      return false;
+    case kCondCharaVar: return VariableCondition(engine.Host(), cond, chara);
+    case kCondStatus: return EvalStatusCondition(engine, cond, chara);
+    case kCondStatus2: return chara.TestValueCond(cond) != 0;
+    case kCondStatus3: return chara.TestStateCond(cond) != 0;
+    case kCondDistance: return chara.TestPositionCond(cond) != 0;
+    default: return false;
   }
 }
 

@@ -33,7 +33,6 @@ int ItemCmdStatusOp(FlowEngine& engine, cPlayer& player, const cFlowCommand& com
   return 0;
 }
 
-
 }  // namespace
 
 const ItemCmdTable g_ItemCmdTable = [] {
@@ -69,16 +68,9 @@ void CmdChangeFlow(FlowEngine& engine, cPlayer& player, const cFlowCommand& comm
   // The installer unrolls the loops of its source: the item keeps its own.
   std::vector<cFlow> flows = command.vecSubFlows;
   switch (command.Param(0)) {
-    case kFlowAdd:
-      InsertFlows(player, flows, 1, -1);
-      break;
-    case kFlowReplace:
-      InsertFlows(player, flows, 1, RemoveFlowsById(player, flowId));
-      break;
-    case kFlowRemove:
-      RemoveFlowsById(player, flowId);
-      break;
-    default:
-      break;
+    case kFlowAdd: InsertFlows(player, flows, 1, -1); break;
+    case kFlowReplace: InsertFlows(player, flows, 1, RemoveFlowsById(player, flowId)); break;
+    case kFlowRemove: RemoveFlowsById(player, flowId); break;
+    default: break;
   }
 }

@@ -106,8 +106,8 @@ bool CheckKeyState(const InputRun& run, std::int32_t pos, const cKeyCondition& c
   return false;
 }
 
-bool CheckKeyCondition(const cInputState& input, bool facingLeft, const cKeyCondition& cond,
-                       const KeyCursors& cursors, std::int32_t& matched) {
+bool CheckKeyCondition(const cInputState& input, bool facingLeft, const cKeyCondition& cond, const KeyCursors& cursors,
+                       std::int32_t& matched) {
   const bool mirror = cond.bMirror != 0 && facingLeft;
   int hits = 0, misses = 0;
   matched = 0;

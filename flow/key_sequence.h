@@ -37,8 +37,8 @@ bool CheckKeyState(const InputRun& run, std::int32_t pos, const cKeyCondition& c
 // on a left-facing character exchanges left and right. matched is the
 // stretch the match covers: the smallest position of the keys that held
 // (mode 0 "all"), the largest (mode 1 "any"), the last one (other modes).
-bool CheckKeyCondition(const cInputState& input, bool facingLeft, const cKeyCondition& cond,
-                       const KeyCursors& cursors, std::int32_t& matched);
+bool CheckKeyCondition(const cInputState& input, bool facingLeft, const cKeyCondition& cond, const KeyCursors& cursors,
+                       std::int32_t& matched);
 
 struct KeyMatchRules {
   std::int32_t nSlack = 0;        // frames an older step may have ended early

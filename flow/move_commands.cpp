@@ -68,14 +68,22 @@ struct CodeStep {
   int nFacing;
 };
 constexpr std::array<CodeStep, 12> kCodeSteps = {{
-    {0, 0, -1}, {0, 0, -1}, {-1, 0, 1}, {1, 0, 2}, {0, 0, -1}, {0, 0, -1},
-    {0, -1, 0}, {0, 1, 0}, {-kInvSqrt2, -kInvSqrt2, 1}, {-kInvSqrt2, kInvSqrt2, 1},
-    {kInvSqrt2, -kInvSqrt2, 2}, {kInvSqrt2, kInvSqrt2, 2},
+    {0, 0, -1},
+    {0, 0, -1},
+    {-1, 0, 1},
+    {1, 0, 2},
+    {0, 0, -1},
+    {0, 0, -1},
+    {0, -1, 0},
+    {0, 1, 0},
+    {-kInvSqrt2, -kInvSqrt2, 1},
+    {-kInvSqrt2, kInvSqrt2, 1},
+    {kInvSqrt2, -kInvSqrt2, 2},
+    {kInvSqrt2, kInvSqrt2, 2},
 }};
 const CodeStep& StepOf(int code) {
   static constexpr CodeStep kNone{0, 0, -1};
-  return code >= 0 && code < static_cast<int>(kCodeSteps.size()) ? kCodeSteps[static_cast<std::size_t>(code)]
-                                                                    : kNone;
+  return code >= 0 && code < static_cast<int>(kCodeSteps.size()) ? kCodeSteps[static_cast<std::size_t>(code)] : kNone;
 }
 
 void FacingForCode(const cCharaBase& chara, std::int32_t& facing, int code) {
@@ -86,16 +94,11 @@ void FacingForCode(const cCharaBase& chara, std::int32_t& facing, int code) {
 // Options 0, 1, 4 and 5 by the facing; every other option is a code.
 int OptionByFacing(int option, bool facingRight) {
   switch (option) {
-    case 0:
-      return facingRight ? 3 : 2;
-    case 1:
-      return facingRight ? 2 : 3;
-    case 4:
-      return facingRight ? 7 : 6;
-    case 5:
-      return facingRight ? 6 : 7;
-    default:
-      return option;
+    case 0: return facingRight ? 3 : 2;
+    case 1: return facingRight ? 2 : 3;
+    case 4: return facingRight ? 7 : 6;
+    case 5: return facingRight ? 6 : 7;
+    default: return option;
   }
 }
 
@@ -166,14 +169,10 @@ void TurnAtLedge(cCharaBase& chara, cFlowCmdRun& run) {
 // Options: 0 右回り, 1 左回り, 2 and 3 by the facing; others clockwise.
 bool CounterClockwise(int option, bool facingRight) {
   switch (option) {
-    case 1:
-      return true;
-    case 2:
-      return facingRight;
-    case 3:
-      return !facingRight;
-    default:
-      return false;
+    case 1: return true;
+    case 2: return facingRight;
+    case 3: return !facingRight;
+    default: return false;
   }
 }
 
@@ -250,8 +249,8 @@ struct AvoidSides {
 // Per code the horizontal and the vertical sides.
 void SidesOf(int code, AvoidSides& x, AvoidSides& y) {
   const CodeStep& step = StepOf(code);
-  x = {step.dX < 0, step.dX > 0};
-  y = {step.dY < 0, step.dY > 0};
+  x = {step.dX<0, step.dX> 0};
+  y = {step.dY<0, step.dY> 0};
 }
 
 // One axis of the view: lo and hi the screen edges (hi exclusive), view
@@ -416,8 +415,7 @@ void VelocityTowardTarget(const cCharaBase& chara, double& vx, double& vy, std::
       dx = offsetX + 16 + ax.dPos - cx;
       dy = offsetY + 16 + ay.dPos - cy;
       break;
-    default:
-      break;
+    default: break;
   }
   if (!move.bUseX) dx = 0;
   if (!move.bUseY) dy = 0;

@@ -66,8 +66,7 @@ int ResolveMoveDirection(FlowEngine& engine, const cCharaBase& chara, int option
                          int flying);
 // Velocity along a direction code (vertical parts only when flying); the
 // facing code follows the code unless the character's facing is fixed.
-void VelocityByDirection(const cCharaBase& chara, double& vx, double& vy, std::int32_t& facing, double speed,
-                         int code);
+void VelocityByDirection(const cCharaBase& chara, double& vx, double& vy, std::int32_t& facing, double speed, int code);
 // The same at the code's base angle plus angle degrees.
 void VelocityByDirectionAngle(const cCharaBase& chara, double& vx, double& vy, std::int32_t& facing, double speed,
                               int code, int angle);

@@ -339,12 +339,9 @@ const std::int32_t* OperandVar(const World& world, const cParamChange& change, c
   switch (change.nSource) {
     case kCommonVar:
       return world.m_Sources.pSave ? VarIn(world.m_Sources.pSave->vecCommonVars, change.nValue, 1) : nullptr;
-    case kStageVar:
-      return VarIn(world.m_StageVars, change.nValue, 1);
-    case kCharaVar:
-      return VarIn(chara.m_CharaVars, change.nValue, 0);
-    default:
-      return nullptr;
+    case kStageVar: return VarIn(world.m_StageVars, change.nValue, 1);
+    case kCharaVar: return VarIn(chara.m_CharaVars, change.nValue, 0);
+    default: return nullptr;
   }
 }
 

@@ -16,7 +16,6 @@ namespace {
 constexpr int kCmdGameWait = 18;
 constexpr int kCmdScreenColor = 33;
 
-
 void CmdMessage(FlowEngine& engine, cCharaBase& chara, cFlowCmdRun& run) {
   if (!run.pCmd) return;
   const cFlowRun* flow = engine.Context().pRun;
@@ -44,12 +43,9 @@ constexpr CmdExec CmdScreenColor = CmdSlot<ExecCmdScreenColor>;
 constexpr ItemCmdExec ItemCmdScreenColor = ItemSlot<ExecCmdScreenColor>;
 
 constexpr CommandSlot kSlots[] = {
-    {kCmdGameWait, CmdGameWait, ItemCmdGameWait},
-    {kCmdMessage, CmdMessage, ItemCmdMessage},
-    {kCmdEffect, CmdRunEffect, ItemCmdRunEffect},
-    {kCmdScrEffect, CmdRunScreenEffect, ItemCmdRunScreenEffect},
-    {kCmdPicture, CmdShowPicture, ItemCmdShowPicture},
-    {kCmdScreenColor, CmdScreenColor, ItemCmdScreenColor},
+    {kCmdGameWait, CmdGameWait, ItemCmdGameWait},      {kCmdMessage, CmdMessage, ItemCmdMessage},
+    {kCmdEffect, CmdRunEffect, ItemCmdRunEffect},      {kCmdScrEffect, CmdRunScreenEffect, ItemCmdRunScreenEffect},
+    {kCmdPicture, CmdShowPicture, ItemCmdShowPicture}, {kCmdScreenColor, CmdScreenColor, ItemCmdScreenColor},
 };
 
 IScreens& Screens(FlowEngine& engine) { return engine.Host().Screens(); }

@@ -36,20 +36,11 @@ void SetNextStageByPath(World& world, std::int32_t current, std::string& path) {
 
 void SetNextStage(World& world, std::int32_t current, cFlowCommand& command) {
   switch (command.Param(0)) {
-    case kFollowingStage:
-      world.nNextStageNo = current + 1;
-      break;
-    case kStageByNumber:
-      world.nNextStageNo = command.Param(1);
-      break;
-    case kStageByPath:
-      SetNextStageByPath(world, current, command.strText);
-      return;
-    case kWorldClear:
-      world.nNextStageNo = 0;
-      break;
-    default:
-      return;  // the next stage stays as it was
+    case kFollowingStage: world.nNextStageNo = current + 1; break;
+    case kStageByNumber: world.nNextStageNo = command.Param(1); break;
+    case kStageByPath: SetNextStageByPath(world, current, command.strText); return;
+    case kWorldClear: world.nNextStageNo = 0; break;
+    default: return;  // the next stage stays as it was
   }
   world.strNextStageName.clear();
 }

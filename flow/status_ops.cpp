@@ -196,12 +196,8 @@ enum OperandSource { kSourceConstant = 0, kSourceRandom = 1, kSourceStatus = 2, 
 
 bool ConditionRight(World& world, const cCond& cond, cCharaBase& chara, std::int32_t& right) {
   switch (cond.nOpE) {
-    case kSourceConstant:
-      right = cond.nValue;
-      return true;
-    case kSourceRandom:
-      right = WorldRandomRange(world, cond.nOpF, cond.nOpG);
-      return true;
+    case kSourceConstant: right = cond.nValue; return true;
+    case kSourceRandom: right = WorldRandomRange(world, cond.nOpF, cond.nOpG); return true;
     case kSourceStatus: {
       const Owner owner = ResolveOwner(chara, cond.nOpH, true);
       if (!ReadOperandStatus(world, owner, cond.nOpI, cond.nOpK, right)) return false;
@@ -215,9 +211,7 @@ bool ConditionRight(World& world, const cCond& cond, cCharaBase& chara, std::int
       right = var ? *var : 0;
       return true;
     }
-    default:
-      right = 0;
-      return true;
+    default: right = 0; return true;
   }
 }
 
@@ -270,12 +264,8 @@ enum StatusOpParam {
 // False when the operand names nothing, which ends the command.
 bool OperationOperand(World& world, cCharaBase& chara, const cFlowCommand& cmd, std::int32_t& b) {
   switch (ParamOf(cmd, kPSource)) {
-    case kSourceConstant:
-      b = ParamOf(cmd, kPConstant);
-      return true;
-    case kSourceRandom:
-      b = WorldRandomRange(world, ParamOf(cmd, kPRandomMin), ParamOf(cmd, kPRandomMax));
-      return true;
+    case kSourceConstant: b = ParamOf(cmd, kPConstant); return true;
+    case kSourceRandom: b = WorldRandomRange(world, ParamOf(cmd, kPRandomMin), ParamOf(cmd, kPRandomMax)); return true;
     case kSourceStatus:
       return ReadOperandStatus(world, ResolveOwner(chara, ParamOf(cmd, kPOperandOwner), true),
                                ParamOf(cmd, kPOperandStatus), ParamOf(cmd, kPOperandVarNumber), b);
@@ -284,9 +274,7 @@ bool OperationOperand(World& world, cCharaBase& chara, const cFlowCommand& cmd, 
       b = var ? *var : 0;
       return true;
     }
-    default:
-      b = 0;
-      return true;
+    default: b = 0; return true;
   }
 }
 
@@ -310,16 +298,10 @@ void OperateGauge(cCharaBase& t, bool hp, const cFlowCommand& cmd, std::int32_t 
   std::int32_t& value = hp ? t.m_nHp : t.m_nSp;
   const std::int32_t maximum = hp ? t.m_Def.nMaxHP : t.m_Def.nMaxSP;
   switch (ParamOf(cmd, kPGaugeMode)) {
-    case 0:
-      break;
-    case 1:
-      b = PercentOf(b, maximum);
-      break;
-    case 2:
-      b = PercentOf(b, value);
-      break;
-    default:
-      return;
+    case 0: break;
+    case 1: b = PercentOf(b, maximum); break;
+    case 2: b = PercentOf(b, value); break;
+    default: return;
   }
   std::int32_t changed = value;
   ApplyStatusOp(changed, b, ParamOf(cmd, kPOperator), 0, 999999);
@@ -334,21 +316,14 @@ void OperateGauge(cCharaBase& t, bool hp, const cFlowCommand& cmd, std::int32_t 
 // What follows a change of a character status.
 void AfterCharaStatus(World& world, cCharaBase& t, int status) {
   switch (status) {
-    case kStatusMaxHp:
-      t.m_nHp = std::min(t.m_nHp, t.m_Def.nMaxHP);
-      break;
-    case kStatusMaxSp:
-      t.m_nSp = std::min(t.m_nSp, t.m_Def.nMaxSP);
-      break;
+    case kStatusMaxHp: t.m_nHp = std::min(t.m_nHp, t.m_Def.nMaxHP); break;
+    case kStatusMaxSp: t.m_nSp = std::min(t.m_nSp, t.m_Def.nMaxSP); break;
     case kStatusSight:
       t.m_nSight = HblToDots(t.m_Def.nViewRange);
       if (!world.Players.empty()) world.Screens().RebuildViewMask(world.Hero());
       break;
-    case kStatusStopEase:
-      t.dFriction = PercentPerStep(t.m_Def.nStopEase);
-      break;
-    default:
-      break;
+    case kStatusStopEase: t.dFriction = PercentPerStep(t.m_Def.nStopEase); break;
+    default: break;
   }
 }
 
@@ -394,11 +369,8 @@ void ExecStatusOperation(FlowEngine& engine, cCharaBase& chara, const cFlowComma
         OperateChara(engine, chara, *owner.pChara, command, b);
       break;
     }
-    case 1:
-      OperateVariable(world, command, b);
-      break;
-    default:
-      break;
+    case 1: OperateVariable(world, command, b); break;
+    default: break;
   }
 }
 

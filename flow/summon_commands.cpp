@@ -43,7 +43,6 @@ enum FlowOpKind : int { kOpStart, kOpEnd, kOpPause, kOpResume, kOpDelete, kOpSto
 enum FlowOpScope : int { kScopeThisFlow, kScopeOtherFlows, kScopeFlowId };
 constexpr int kStageStartTrigger = 21;
 
-
 // A missing list counts as switched off.
 bool ConditionsAllow(FlowEngine& engine, cFlowCommand& command, cCharaBase& chara) {
   cCondList* list = command.pConds.get();
@@ -101,8 +100,7 @@ void Operate(FlowEngine& engine, int op, cCharaBase& owner, cFlowRun& run) {
       run.StopForever(owner);
       owner.EndFlowAnimes(run.nKey);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -145,8 +143,7 @@ void OperateOnScope(FlowEngine& engine, int op, int scope, std::int32_t flowId, 
       }
       OperateOnEach(engine, op, object, RunPick{.bById = true, .nFlowId = flowId});
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

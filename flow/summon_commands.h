@@ -24,4 +24,3 @@ void ExecCmdSummonItem(FlowEngine& engine, cCharaBase& chara, cFlowCmdRun& run);
 // character or of one of its targets (parameters 0 to 3), when the
 // command's condition list allows it.
 void ExecCmdFlowOp(FlowEngine& engine, cCharaBase& chara, cFlowCmdRun& run);
-

@@ -49,14 +49,8 @@ bool CodeStep(int code, double& sx, double& sy) {
     int code;
     double sx, sy;
   };
-  static constexpr std::array<Row, 8> kRows{{{2, -1, 0},
-                                              {3, 1, 0},
-                                              {6, 0, -1},
-                                              {7, 0, 1},
-                                              {8, -kK, -kK},
-                                              {9, -kK, kK},
-                                              {10, kK, -kK},
-                                              {11, kK, kK}}};
+  static constexpr std::array<Row, 8> kRows{
+      {{2, -1, 0}, {3, 1, 0}, {6, 0, -1}, {7, 0, 1}, {8, -kK, -kK}, {9, -kK, kK}, {10, kK, -kK}, {11, kK, kK}}};
   for (const Row& r : kRows)
     if (r.code == code) {
       sx = r.sx;
@@ -122,19 +116,14 @@ void WarpToPoint(World& world, cCharaBase& c, const cEdMove& b) {
     if (b.bMirrorY) y = -y;
   }
   switch (b.nCoordMode) {
-    case kRelative:
-      PlaceAt(c, c.dX + x, c.dY + y);
-      break;
+    case kRelative: PlaceAt(c, c.dX + x, c.dY + y); break;
     case kAbsolute:
       c.PlaceAtBlockX(b.nTargetX_bl);
       c.PlaceAtBlockY(b.nTargetY_bl);
       PlaceAt(c, c.dX + b.nTargetX_dot, c.dY + b.nTargetY_dot);
       break;
-    case kScreen:
-      PlaceAt(c, c.geom.nOffX + world.ScrollX.dPos + x, c.geom.nOffY + world.ScrollY.dPos + y);
-      break;
-    default:
-      break;
+    case kScreen: PlaceAt(c, c.geom.nOffX + world.ScrollX.dPos + x, c.geom.nOffY + world.ScrollY.dPos + y); break;
+    default: break;
   }
 }
 
@@ -274,8 +263,7 @@ void SetCharaStatus2(FlowEngine& engine, cCharaBase& c, cCharaBase& q, int statu
       q.m_Def.bScrollSync = byte;
       q.bScrollSync = v & 0xFF;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -370,10 +358,8 @@ constexpr CmdExec CmdGetItem = CmdSlot<ExecCmdGetItem>;
 constexpr ItemCmdExec ItemCmdGetItem = ItemSlot<ExecCmdGetItem>;
 
 constexpr CommandSlot kSlots[] = {
-    {kCmdWarp, CmdWarp, ItemCmdWarp},
-    {kCmdSetTarget, CmdSetTarget, ItemCmdSetTarget},
-    {kCmdStatus2, CmdStatus2, ItemCmdStatus2},
-    {kCmdVanish, CmdVanish, ItemCmdVanish},
+    {kCmdWarp, CmdWarp, ItemCmdWarp},          {kCmdSetTarget, CmdSetTarget, ItemCmdSetTarget},
+    {kCmdStatus2, CmdStatus2, ItemCmdStatus2}, {kCmdVanish, CmdVanish, ItemCmdVanish},
     {kCmdGetItem, CmdGetItem, ItemCmdGetItem},
 };
 

@@ -4,12 +4,9 @@
 
 std::int32_t TruncToWidth(std::int32_t value, Width width) {
   switch (width) {
-    case Width::k8:
-      return static_cast<std::int8_t>(value);
-    case Width::k16:
-      return static_cast<std::int16_t>(value);
-    case Width::k32:
-      break;
+    case Width::k8: return static_cast<std::int8_t>(value);
+    case Width::k16: return static_cast<std::int16_t>(value);
+    case Width::k32: break;
   }
   return value;
 }
@@ -51,29 +48,14 @@ std::int32_t ApplyOperator(std::int32_t cur, std::int32_t operand, int op, std::
   const std::int32_t b = TruncToWidth(operand, width);
   std::int32_t result = c;
   switch (op) {
-    case 0:
-      result = b;
-      break;
-    case 1:
-      result = WrapAdd(c, b, width);
-      break;
-    case 2:
-      result = WrapSub(c, b, width);
-      break;
-    case 3:
-      result = MulSignRule(c, b, lo, hi, width);
-      break;
-    case 4:
-      result = TruncToWidth(DivTowardZero(c, b), width);
-      break;
-    case 5:
-      result = TruncToWidth(RemTowardZero(c, b), width);
-      break;
-    case 6:
-      result = PercentAtWidth(c, b, width);
-      break;
-    default:
-      break;
+    case 0: result = b; break;
+    case 1: result = WrapAdd(c, b, width); break;
+    case 2: result = WrapSub(c, b, width); break;
+    case 3: result = MulSignRule(c, b, lo, hi, width); break;
+    case 4: result = TruncToWidth(DivTowardZero(c, b), width); break;
+    case 5: result = TruncToWidth(RemTowardZero(c, b), width); break;
+    case 6: result = PercentAtWidth(c, b, width); break;
+    default: break;
   }
   return ClampValue(result, lo, hi);
 }

@@ -85,8 +85,7 @@ cSaveData GameInProgress() {
   save.vecStageFlags[3] = 1;
   save.vecCommonVars[10] = -7;
   if (!save.vecStageProgress.empty()) save.vecStageProgress[0] = {};
-  for (int player = 0; player < 2; ++player)
-    save.StoreCharaState(player, cCharaData(), 30, 4, 1, 2, 1, 90, 3, 2);
+  for (int player = 0; player < 2; ++player) save.StoreCharaState(player, cCharaData(), 30, 4, 1, 2, 1, 90, 3, 2);
   return save;
 }
 
@@ -183,8 +182,7 @@ class RleWriter {
     }
     Put({0, static_cast<std::uint8_t>(n)});
     const std::size_t start = m_Codes.size();
-    for (std::size_t i = 0; i < n; i += m_bRle4 ? 2 : 1)
-      Put({Value(row[x + i], i + 1 < n ? row[x + i + 1] : 0)});
+    for (std::size_t i = 0; i < n; i += m_bRle4 ? 2 : 1) Put({Value(row[x + i], i + 1 < n ? row[x + i + 1] : 0)});
     if ((m_Codes.size() - start) % 2 != 0) Put({0});
   }
 
@@ -238,8 +236,9 @@ int main(int argc, char** argv) {
   const struct {
     const char* what;
     bool (*write)();
-  } kParts[] = {{"settings", WriteSettings}, {"key configuration", WriteKeyConfig}, {"saves", WriteSaves},
-                {"rankings", WriteRankings}, {"replays", WriteReplays}, {"RLE bitmaps", WriteRleSeeds}};
+  } kParts[] = {{"settings", WriteSettings}, {"key configuration", WriteKeyConfig},
+                {"saves", WriteSaves},       {"rankings", WriteRankings},
+                {"replays", WriteReplays},   {"RLE bitmaps", WriteRleSeeds}};
   for (const auto& part : kParts) {
     if (!part.write()) {
       std::fprintf(stderr, "fuzz_seeds: cannot write the %s\n", part.what);

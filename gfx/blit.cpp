@@ -92,8 +92,8 @@ void MirrorAxis(int& s, int& size, int cell) {
 // --- Direct3D quad path ------------------------------------------------------
 
 // The immediate quad: the source's own four-vertex buffer, nothing allocated.
-void DrawQuadNow(DDSURFACEDATA& dst, int x, int y, int w, int h, DDSURFACEDATA& src, int sx, int sy, int sw,
-                 int sh, DWORD flags) {
+void DrawQuadNow(DDSURFACEDATA& dst, int x, int y, int w, int h, DDSURFACEDATA& src, int sx, int sy, int sw, int sh,
+                 DWORD flags) {
   DDFlushPendingDraws();
   DTDATA& part = *src.lpDT;
   if (!part.lpTexture || !part.lpVertexBuffer || !lpDevice) return;
@@ -222,16 +222,15 @@ constexpr SoftCopy kSoftCopy16[2][2][2] = {
 
 // Blits the graphics processor cannot do: the target is no render target or
 // the source lives in system memory.
-void SoftwareCopy(DDSURFACEDATA& dst, int x, int y, int w, int h, DDSURFACEDATA& src, int sx, int sy, int sw,
-                  int sh, DWORD flags) {
+void SoftwareCopy(DDSURFACEDATA& dst, int x, int y, int w, int h, DDSURFACEDATA& src, int sx, int sy, int sw, int sh,
+                  DWORD flags) {
   if (w <= 0 || h <= 0) return;
   DDFlushPendingDraws();
   DDLOCKINFO dstLock;
   if (!DDLockPixels(dstLock, dst)) return;
   DDLOCKINFO srcLock;  // released first, as it was locked last
   if (!DDLockPixels(srcLock, src)) return;
-  const SoftBlit blit{&dstLock, &srcLock, dst.nWidth, dst.nHeight, src.nWidth, src.nHeight,
-                      x, y, w, h, sx, sy, sw, sh};
+  const SoftBlit blit{&dstLock, &srcLock, dst.nWidth, dst.nHeight, src.nWidth, src.nHeight, x, y, w, h, sx, sy, sw, sh};
   const int sameSize = w == sw && h == sh;
   const int keyed = flags == kKeyed;
   if (dstLock.nBitsPerPixel == 32)
@@ -240,8 +239,8 @@ void SoftwareCopy(DDSURFACEDATA& dst, int x, int y, int w, int h, DDSURFACEDATA&
     kSoftCopy16[sameSize][keyed][DDUsesBackBufferFormat(&dst) ? 1 : 0](blit);
 }
 
-void BltSDD3D(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy,
-              int sw, int sh, DWORD flags) {
+void BltSDD3D(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy, int sw,
+              int sh, DWORD flags) {
   DDMirrorSourceRect(source, sx, sy, sw, sh);
   DDSURFACEDATA* dst = &destination;
   DDSURFACEDATA* src = &source;
@@ -268,9 +267,7 @@ void BltSDD3D(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACED
 
 // --- DirectDraw --------------------------------------------------------------
 
-IDirectDrawSurface7* SurfaceDD(const DDSURFACEDATA& surface) {
-  return surface.lpDDS ? surface.lpDDS->lpDDS : nullptr;
-}
+IDirectDrawSurface7* SurfaceDD(const DDSURFACEDATA& surface) { return surface.lpDDS ? surface.lpDDS->lpDDS : nullptr; }
 
 RECT SourceRect(int sx, int sy, int sw, int sh) {
   RECT r;
@@ -283,8 +280,8 @@ RECT SourceRect(int sx, int sy, int sw, int sh) {
 
 }  // namespace
 
-void DDMakeQuad(DDVERTEX quad[4], float x, float y, float w, float h, float sx, float sy, float sw, float sh,
-                float tw, float th, DWORD color) {
+void DDMakeQuad(DDVERTEX quad[4], float x, float y, float w, float h, float sx, float sy, float sw, float sh, float tw,
+                float th, DWORD color) {
   const float left = x - 0.5f, top = y - 0.5f;
   const float right = x + w - 0.5f, bottom = y + h - 0.5f;
   const float u0 = sx / tw, v0 = sy / th;
@@ -301,8 +298,8 @@ void DDMirrorSourceRect(const DDSURFACEDATA& source, int& sx, int& sy, int& sw, 
   MirrorAxis(sy, sh, source.nMirrorHeight);
 }
 
-bool BltSDClip(const DDSURFACEDATA& destination, int& x, int& y, int& w, int& h, const DDSURFACEDATA& source,
-               int& sx, int& sy, int& sw, int& sh) {
+bool BltSDClip(const DDSURFACEDATA& destination, int& x, int& y, int& w, int& h, const DDSURFACEDATA& source, int& sx,
+               int& sy, int& sw, int& sh) {
   if (w <= 0 || h <= 0 || sw == 0 || sh == 0) return false;
   const bool direct3D = lpDTCon != nullptr;
   // DirectDraw refuses an inverted source rectangle.
@@ -322,8 +319,8 @@ bool BltSDClip(const DDSURFACEDATA& destination, int& x, int& y, int& w, int& h,
   return sw != 0 && (sw < 0) == negativeW && sh != 0 && (sh < 0) == negativeH && w > 0 && h > 0;
 }
 
-void BltSD(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy,
-           int sw, int sh, DWORD flags) {
+void BltSD(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy, int sw,
+           int sh, DWORD flags) {
   if (lpDTCon) {
     BltSDD3D(destination, x, y, w, h, source, sx, sy, sw, sh, flags);
     return;
@@ -338,8 +335,7 @@ void BltSD(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA
   dst->Blt(&to, src, &from, DDBLT_WAIT | (flags == kKeyed ? DDBLT_KEYSRC : 0), nullptr);
 }
 
-void DDBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy,
-           DWORD flags) {
+void DDBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy, DWORD flags) {
   if (lpDTCon) {
     BltSD(destination, x, y, w, h, source, sx, sy, w, h, flags);
     return;
@@ -355,8 +351,8 @@ void DDBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA
                (flags == kKeyed ? DDBLTFAST_SRCCOLORKEY : DDBLTFAST_NOCOLORKEY) | DDBLTFAST_WAIT);
 }
 
-void DDStretchBltState(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx,
-                       int sy, int sw, int sh, DWORD flags, const DDBLTSTATE& state) {
+void DDStretchBltState(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy,
+                       int sw, int sh, DWORD flags, const DDBLTSTATE& state) {
   if (!lpDTCon) {
     BltSD(destination, x, y, w, h, source, sx, sy, sw, sh, flags);
     return;

@@ -52,19 +52,18 @@ struct DDDRAWQUEUE {
 extern DDDRAWQUEUE g_DrawQueue;
 
 // The quad of a destination and source rectangle on a texture of tw x th.
-void DDMakeQuad(DDVERTEX quad[4], float x, float y, float w, float h, float sx, float sy, float sw,
-                float sh, float tw, float th, DWORD color);
+void DDMakeQuad(DDVERTEX quad[4], float x, float y, float w, float h, float sx, float sy, float sw, float sh, float tw,
+                float th, DWORD color);
 
-void DDBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx,
-           int sy, DWORD flags);
-void BltSD(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx,
-           int sy, int sw, int sh, DWORD flags);
-void DDBltState(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx,
-                int sy, DWORD flags, const DDBLTSTATE& state);
-void DDStretchBltState(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source,
-                       int sx, int sy, int sw, int sh, DWORD flags, const DDBLTSTATE& state);
-bool BltSDClip(const DDSURFACEDATA& destination, int& x, int& y, int& w, int& h,
-               const DDSURFACEDATA& source, int& sx, int& sy, int& sw, int& sh);
+void DDBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy, DWORD flags);
+void BltSD(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy, int sw,
+           int sh, DWORD flags);
+void DDBltState(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy,
+                DWORD flags, const DDBLTSTATE& state);
+void DDStretchBltState(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy,
+                       int sw, int sh, DWORD flags, const DDBLTSTATE& state);
+bool BltSDClip(const DDSURFACEDATA& destination, int& x, int& y, int& w, int& h, const DDSURFACEDATA& source, int& sx,
+               int& sy, int& sw, int& sh);
 void DDMirrorSourceRect(const DDSURFACEDATA& source, int& sx, int& sy, int& sw, int& sh);
 
 void BeginDrawQueue(bool grouping);
@@ -77,10 +76,9 @@ void DDFlushPendingDraws();
 
 // Appends a clipped quad blit to the queue (Direct3D, queue on), with the
 // draw state the device context holds now.
-void DDSubmitDrawItem(DDSURFACEDATA& target, DDSURFACEDATA& source, int x, int y, int w, int h, int sx,
-                      int sy, int sw, int sh, DWORD flags);
+void DDSubmitDrawItem(DDSURFACEDATA& target, DDSURFACEDATA& source, int x, int y, int w, int h, int sx, int sy, int sw,
+                      int sh, DWORD flags);
 // Texture stage 0 and the pre-clear of an opaque copy of a keyed texture,
 // shared by the immediate quad and the queue's runs.
 void DDSetBlitStageStates(IDirect3DTexture9* texture, D3DTEXTUREOP colorOp, D3DTEXTUREOP alphaOp);
-void DDPreClearKeyed(const DDSURFACEDATA& target, const DDSURFACEDATA& source, DWORD flags, int x, int y,
-                     int w, int h);
+void DDPreClearKeyed(const DDSURFACEDATA& target, const DDSURFACEDATA& source, DWORD flags, int x, int y, int w, int h);

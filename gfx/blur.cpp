@@ -91,8 +91,8 @@ void BlurReference(const View<Pixel>& dst, const View<Pixel>& src, const BlurArg
         }
       if (count == 0) continue;
       Pixel& out = dst.At(dx, dy);
-      out = static_cast<Pixel>(a.mode.Write(
-          out, {static_cast<U32>(r / count), static_cast<U32>(g / count), static_cast<U32>(b / count)}));
+      out = static_cast<Pixel>(
+          a.mode.Write(out, {static_cast<U32>(r / count), static_cast<U32>(g / count), static_cast<U32>(b / count)}));
     }
   }
 }
@@ -122,8 +122,7 @@ struct Sums {
 // lies at least 1/n below the next one, far beyond the rounding, and the
 // 2^-30 lifts an exact integer that the product left a hair below.
 [[gnu::always_inline]] inline DDChannels Average(const Sums& s) {
-  if (s.n >= (1u << 24))
-    return {static_cast<U32>(s.r / s.n), static_cast<U32>(s.g / s.n), static_cast<U32>(s.b / s.n)};
+  if (s.n >= (1u << 24)) return {static_cast<U32>(s.r / s.n), static_cast<U32>(s.g / s.n), static_cast<U32>(s.b / s.n)};
   const double inv = 1.0 / static_cast<double>(s.n);
   auto q = [inv](std::uint64_t v) { return static_cast<U32>(static_cast<double>(v) * inv + 0x1p-30); };
   return {q(s.r), q(s.g), q(s.b)};
@@ -224,7 +223,8 @@ std::optional<U32> AverageColour(const View<Pixel>& src, const MosaicArgs& a, I6
     }
   if (count == 0) return std::nullopt;
   DDChannels avg{static_cast<U32>(r / count), static_cast<U32>(g / count), static_cast<U32>(b / count)};
-  if (!wide) avg = {DDChannelFrom8(avg.r, f.dwRMask), DDChannelFrom8(avg.g, f.dwGMask), DDChannelFrom8(avg.b, f.dwBMask)};
+  if (!wide)
+    avg = {DDChannelFrom8(avg.r, f.dwRMask), DDChannelFrom8(avg.g, f.dwGMask), DDChannelFrom8(avg.b, f.dwBMask)};
   const U32 value = wide ? (avg.r << 16 | avg.g << 8 | avg.b) : DDJoinPixel(avg, f);
   if (a.bKeyed && value == a.key.dwTransmit) return std::nullopt;
   return value;
@@ -238,8 +238,7 @@ void MosaicRect(const View<Pixel>& dst, const View<Pixel>& src, const MosaicArgs
   for (I64 j0 = 0; j0 < a.h; j0 += a.n) {
     for (I64 i0 = 0; i0 < a.w; i0 += a.n) {
       const I64 i1 = std::min<I64>(i0 + a.n, a.w), j1 = std::min<I64>(j0 + a.n, a.h);
-      const std::optional<U32> colour =
-          average ? AverageColour(src, a, i0, j0, i1, j1) : CornerColour(src, a, i0, j0);
+      const std::optional<U32> colour = average ? AverageColour(src, a, i0, j0, i1, j1) : CornerColour(src, a, i0, j0);
       if (!colour) continue;
       for (I64 j = j0; j < j1; ++j)
         for (I64 i = i0; i < i1; ++i) {
@@ -279,8 +278,8 @@ bool OnLockedPair(DDSURFACEDATA& destination, DDSURFACEDATA& source, Work&& work
   return true;
 }
 
-bool Blur(DDSURFACEDATA& destination, int x, int y, int w, int h, int rx, int ry, DDSURFACEDATA& source, int sx,
-          int sy, int flags, bool reference) {
+bool Blur(DDSURFACEDATA& destination, int x, int y, int w, int h, int rx, int ry, DDSURFACEDATA& source, int sx, int sy,
+          int flags, bool reference) {
   if (rx == 0 || ry == 0) return true;
   return OnLockedPair(destination, source, [&](const DDEffectLocks& locks, const DDSURFACEDATA& dst) {
     const BlurArgs a{x, y, w, h, rx, ry, sx, sy, flags == 1, DDCurrentPixelKey(), CurrentMode(dst)};
@@ -293,14 +292,9 @@ bool Blur(DDSURFACEDATA& destination, int x, int y, int w, int h, int rx, int ry
       case 8:
         if (!a.mode.bDirect3D) ErrorLogWrite("8ビットぼかしは不可能！");
         break;
-      case 16:
-        run(static_cast<std::uint16_t*>(nullptr));
-        break;
-      case 32:
-        run(static_cast<U32*>(nullptr));
-        break;
-      default:
-        break;
+      case 16: run(static_cast<std::uint16_t*>(nullptr)); break;
+      case 32: run(static_cast<U32*>(nullptr)); break;
+      default: break;
     }
   });
 }
@@ -327,14 +321,9 @@ bool DDMosaic(DDSURFACEDATA& destination, int x, int y, int w, int h, int n, DDS
         if (!a.mode.bDirect3D)
           MosaicRect(ViewOf<std::uint8_t>(locks.destination), ViewOf<std::uint8_t>(locks.source), a);
         break;
-      case 16:
-        MosaicRect(ViewOf<std::uint16_t>(locks.destination), ViewOf<std::uint16_t>(locks.source), a);
-        break;
-      case 32:
-        MosaicRect(ViewOf<U32>(locks.destination), ViewOf<U32>(locks.source), a);
-        break;
-      default:
-        break;
+      case 16: MosaicRect(ViewOf<std::uint16_t>(locks.destination), ViewOf<std::uint16_t>(locks.source), a); break;
+      case 32: MosaicRect(ViewOf<U32>(locks.destination), ViewOf<U32>(locks.source), a); break;
+      default: break;
     }
   });
 }

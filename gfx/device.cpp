@@ -68,8 +68,7 @@ void SetPresentSize(D3DPRESENT_PARAMETERS& present, int width, int height) {
     present.BackBufferHeight = static_cast<UINT>(height);
     present.FullScreen_RefreshRateInHz = 60;
   }
-  present.PresentationInterval =
-      g_DDInitParams.bVSync ? D3DPRESENT_INTERVAL_DEFAULT : D3DPRESENT_INTERVAL_IMMEDIATE;
+  present.PresentationInterval = g_DDInitParams.bVSync ? D3DPRESENT_INTERVAL_DEFAULT : D3DPRESENT_INTERVAL_IMMEDIATE;
 }
 
 D3DSWAPEFFECT ReadCaps(DTCONTEXT& context) {
@@ -101,13 +100,11 @@ bool ChooseFormats(DTCONTEXT& context, int bpp) {
 
 bool CreateDeviceD3D(HWND hWnd, DTCONTEXT& context) {
   D3DPRESENT_PARAMETERS& present = context.PresentParameters;
-  HRESULT hr = lpD3D->CreateDevice(0, D3DDEVTYPE_HAL, hWnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &present,
-                                   &lpDevice);
+  HRESULT hr = lpD3D->CreateDevice(0, D3DDEVTYPE_HAL, hWnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &present, &lpDevice);
   if (SUCCEEDED(hr)) {
     ReportPrintBoth("Device HAL-HARD");
   } else {
-    hr = lpD3D->CreateDevice(0, D3DDEVTYPE_HAL, hWnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &present,
-                             &lpDevice);
+    hr = lpD3D->CreateDevice(0, D3DDEVTYPE_HAL, hWnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &present, &lpDevice);
     if (FAILED(hr)) {
       lpDevice = nullptr;
       ErrorLogPrint("CreateDevice Err");
@@ -129,8 +126,8 @@ bool SetUpBackBufferD3D(int width, int height) {
   part.nMemoryType = DTMEMORYTYPE_VIDEO_RT;
   part.bRenderTarget = 1;
   part.nSerial = 0;
-  const HRESULT hr = lpDevice->CreateVertexBuffer(kQuadBytes, D3DUSAGE_WRITEONLY, kVertexFvf,
-                                                  D3DPOOL_MANAGED, &part.lpVertexBuffer, nullptr);
+  const HRESULT hr = lpDevice->CreateVertexBuffer(kQuadBytes, D3DUSAGE_WRITEONLY, kVertexFvf, D3DPOOL_MANAGED,
+                                                  &part.lpVertexBuffer, nullptr);
   if (FAILED(hr)) {
     part.lpVertexBuffer = nullptr;
     ReportPrintBoth("Back CreateVertexBuffer Err %x", static_cast<unsigned>(hr));
@@ -210,8 +207,7 @@ int CreateStartPalette(bool window) {
   for (int i = 0; i < 256; ++i) {
     const BYTE value = static_cast<BYTE>(i);
     const bool system = window && (i <= 9 || i >= 246);
-    entries[static_cast<std::size_t>(i)] = {value, system ? BYTE{0} : value, 0,
-                                            system ? PC_EXPLICIT : PC_RESERVED};
+    entries[static_cast<std::size_t>(i)] = {value, system ? BYTE{0} : value, 0, system ? PC_EXPLICIT : PC_RESERVED};
   }
   if (!window) entries[0].peBlue = 255;
   if (FAILED(lpDD->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries.data(), &lpDDPalette, nullptr))) {
@@ -268,8 +264,8 @@ int AttachClipper(HWND hWnd) {
 // changes neither.
 bool StartDirectDraw(HWND hWnd, int width, int height, int bpp, int backBuffers) {
   lpDDCon = new DDCONTEXT{};
-  const int code = g_DDInitParams.nWindowMode == 0 ? DDInitFullScreen(hWnd, width, height, bpp, backBuffers)
-                                                   : DDInitWindow(hWnd);
+  const int code =
+      g_DDInitParams.nWindowMode == 0 ? DDInitFullScreen(hWnd, width, height, bpp, backBuffers) : DDInitWindow(hWnd);
   return DDErrorName(code);
 }
 
@@ -286,8 +282,7 @@ void ReleaseDirectDraw() {
   DDReleaseObject(lpDDClipper);
   DDReleaseObject(lpDDPalette);
   for (DDSURFACEDATA* screen : {&BackBuffer, &PrimarySD, &DDWorkSD}) DDReleaseSurface(screen);
-  if (DDReleaseObject(lpDD) > 0)
-    MessageBoxA(g_DDInitParams.hWnd, "解放漏れがあります", "DirectDraw", MB_ICONHAND);
+  if (DDReleaseObject(lpDD) > 0) MessageBoxA(g_DDInitParams.hWnd, "解放漏れがあります", "DirectDraw", MB_ICONHAND);
 }
 
 void ReleaseDirect3D() {
@@ -303,9 +298,9 @@ bool HasTexture(const DDSURFACEDATA& surface) { return surface.lpDT && surface.l
 
 }  // namespace
 
-bool DDInit(int bDirect3D, HWND hWnd, int width, int height, int bpp, int vsync, int windowMode,
-            int backBuffers, int refreshRate, int useRefreshRate, DDSURFACEDATA* surfaces,
-            DDSURFACEINFO* infos, int count, int /*unused*/) {
+bool DDInit(int bDirect3D, HWND hWnd, int width, int height, int bpp, int vsync, int windowMode, int backBuffers,
+            int refreshRate, int useRefreshRate, DDSURFACEDATA* surfaces, DDSURFACEINFO* infos, int count,
+            int /*unused*/) {
   // A back end still running (an earlier start, or a failed one) goes first,
   // before the new context exists.
   if (!bDirect3D && windowMode == 1 && lpDD) lpDD->RestoreDisplayMode();
@@ -398,8 +393,7 @@ void DDSetDefaultRenderStates() {
 
 int DDInitFullScreen(HWND hWnd, int width, int height, int bpp, int backBuffers) {
   SetScreenSizes(width, height);
-  if (const int code = CreateDirectDraw(hWnd, DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE))
-    return code;
+  if (const int code = CreateDirectDraw(hWnd, DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE)) return code;
   if (const int code = SetDisplayModeDD(width, height, bpp)) return code;
   const DWORD chain = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
   if (const int code = CreatePrimary(chain, backBuffers == 1 ? 1 : 2)) return code;
@@ -569,12 +563,12 @@ int DDCheckTextureSize(int width, int height) {
   int ok = 1;
   if (static_cast<long long>(width) > static_cast<long long>(caps.MaxTextureWidth)) {
     ReportPrintBoth("このビデオカードでは横幅%dを超える画像はサポートされていません！",
-                static_cast<int>(caps.MaxTextureWidth));
+                    static_cast<int>(caps.MaxTextureWidth));
     ok = 0;
   }
   if (static_cast<long long>(height) > static_cast<long long>(caps.MaxTextureHeight)) {
     ReportPrintBoth("このビデオカードでは縦幅%dを超える画像はサポートされていません！",
-                static_cast<int>(caps.MaxTextureHeight));
+                    static_cast<int>(caps.MaxTextureHeight));
     ok = 0;
   }
   return ok;

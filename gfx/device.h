@@ -22,9 +22,8 @@ enum : int {
   SETCLIPPER_ERR = 12,
 };
 
-bool DDInit(int bDirect3D, HWND hWnd, int width, int height, int bpp, int vsync, int windowMode,
-            int backBuffers, int refreshRate, int useRefreshRate, DDSURFACEDATA* surfaces,
-            DDSURFACEINFO* infos, int count, int unused);
+bool DDInit(int bDirect3D, HWND hWnd, int width, int height, int bpp, int vsync, int windowMode, int backBuffers,
+            int refreshRate, int useRefreshRate, DDSURFACEDATA* surfaces, DDSURFACEINFO* infos, int count, int unused);
 int DDInitD3D(HWND hWnd, int width, int height, int bpp, int backBuffers);
 void DDSetDefaultRenderStates();
 int DDInitFullScreen(HWND hWnd, int width, int height, int bpp, int backBuffers);

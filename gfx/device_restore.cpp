@@ -53,9 +53,9 @@ void RecreateSurface(DDSURFACEDATA& surface) {
   if (HasFile(surface)) {
     // The pixel map is built again when the surface had one.
     const int keepPixelMap = part.lpPixelMap != nullptr;
-    if (DDCreateSurfaceFromFile(surface, surface.strFile.c_str(), colorKey, g_DDInitParams.nBpp,
-                                surface.nMemoryType, part.nMemoryType, aliasOnly, keepPixelMap,
-                                surface.nMirrorWidth, surface.nMirrorHeight, 1) != 0)
+    if (DDCreateSurfaceFromFile(surface, surface.strFile.c_str(), colorKey, g_DDInitParams.nBpp, surface.nMemoryType,
+                                part.nMemoryType, aliasOnly, keepPixelMap, surface.nMirrorWidth, surface.nMirrorHeight,
+                                1) != 0)
       ErrorLogWrite("Err");
     return;
   }
@@ -87,9 +87,7 @@ int RestoreDirect3D() {
 
 // --- DirectDraw -----------------------------------------------------------
 
-IDirectDrawSurface7* SurfaceDD(const DDSURFACEDATA& surface) {
-  return surface.lpDDS ? surface.lpDDS->lpDDS : nullptr;
-}
+IDirectDrawSurface7* SurfaceDD(const DDSURFACEDATA& surface) { return surface.lpDDS ? surface.lpDDS->lpDDS : nullptr; }
 
 bool IsLostDD(const DDSURFACEDATA& surface) {
   IDirectDrawSurface7* s = SurfaceDD(surface);

@@ -29,8 +29,7 @@ int CreateDigitStrips(DDSURFACEDATA* surfaces, DDSURFACEINFO* infos, int count, 
                          .nWidth = kDigitCount * fontInfos[i].nCellWidth,
                          .nHeight = fontInfos[i].nLineHeight};
     DDSURFACEDATA& strip = surfaces[i];
-    DDCreateSurface(strip, info.nWidth, info.nHeight, info.bColorKey, info.bSystemMemory, info.nD3DMemoryType,
-                    0, 0);
+    DDCreateSurface(strip, info.nWidth, info.nHeight, info.bColorKey, info.bSystemMemory, info.nD3DMemoryType, 0, 0);
     RenderDigitStrip(strip, fonts[i]);
   }
   return 1;

@@ -48,12 +48,12 @@ std::string DriverLine(UINT adapter) {
 
 // Every field of the capabilities record, one a line.
 std::string CapsDump(const D3DCAPS9& caps) {
-  return StrFormat("Caps2 : 0x%08X\nCaps3 : 0x%08X\nTextureCaps : 0x%08X\nMaxTextureWidth : %u\n"
-                   "MaxTextureHeight : %u\nMaxTextureBlendStages : %u\nMaxSimultaneousTextures : %u\n",
-                   static_cast<unsigned>(caps.Caps2), static_cast<unsigned>(caps.Caps3),
-                   static_cast<unsigned>(caps.TextureCaps), static_cast<unsigned>(caps.MaxTextureWidth),
-                   static_cast<unsigned>(caps.MaxTextureHeight), static_cast<unsigned>(caps.MaxTextureBlendStages),
-                   static_cast<unsigned>(caps.MaxSimultaneousTextures));
+  return StrFormat(
+      "Caps2 : 0x%08X\nCaps3 : 0x%08X\nTextureCaps : 0x%08X\nMaxTextureWidth : %u\n"
+      "MaxTextureHeight : %u\nMaxTextureBlendStages : %u\nMaxSimultaneousTextures : %u\n",
+      static_cast<unsigned>(caps.Caps2), static_cast<unsigned>(caps.Caps3), static_cast<unsigned>(caps.TextureCaps),
+      static_cast<unsigned>(caps.MaxTextureWidth), static_cast<unsigned>(caps.MaxTextureHeight),
+      static_cast<unsigned>(caps.MaxTextureBlendStages), static_cast<unsigned>(caps.MaxSimultaneousTextures));
 }
 
 std::string CapsLines(const D3DCAPS9& caps) {
@@ -79,13 +79,13 @@ std::string FormatMatrix(UINT adapter) {
     const char* label;
     DWORD usage;
   } kUsages[] = {
-      {"AU", 0x400},  {"DE", 2},     {"DM", 0x4000}, {"DO", 0x20}, {"DY", 0x200}, {"NP", 0x100},
-      {"PO", 0x40},   {"RT", 0x80},  {"RE", 1},      {"SO", 0x10}, {"WR", 8},
+      {"AU", 0x400}, {"DE", 2},    {"DM", 0x4000}, {"DO", 0x20}, {"DY", 0x200}, {"NP", 0x100},
+      {"PO", 0x40},  {"RT", 0x80}, {"RE", 1},      {"SO", 0x10}, {"WR", 8},
   };
   const auto cell = [&](const char* label, const char* kind, DWORD usage, D3DRESOURCETYPE resource) {
     const HRESULT hr = lpD3D->CheckDeviceFormat(adapter, lpDTCon->DeviceType, lpDTCon->DisplayFormat, usage, resource,
                                                 lpDTCon->DisplayFormat);
-    const char* result = SUCCEEDED(hr)                ? "○ "
+    const char* result = SUCCEEDED(hr)               ? "○ "
                          : hr == D3DERR_NOTAVAILABLE ? "× "
                          : hr == D3DERR_INVALIDCALL  ? "？ "
                                                      : "－ ";

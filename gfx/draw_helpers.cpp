@@ -132,9 +132,8 @@ void DDStripeShiftBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, in
   for (int k = 0; k < count; k += 2) band.Draw(Int64{k} * stripe, stripe, shift);
 }
 
-void DDZigzagBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& sourceA, int sxA,
-                 int syA, DDSURFACEDATA& sourceB, int sxB, int syB, int sw, int sh, DWORD flags, int counter,
-                 int mode) {
+void DDZigzagBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& sourceA, int sxA, int syA,
+                 DDSURFACEDATA& sourceB, int sxB, int syB, int sw, int sh, DWORD flags, int counter, int mode) {
   if (mode != 0 && mode != 1) return;
   const int length = mode == 0 ? w : h;
   // Below 2 there is no half length to turn over (a modulo by zero).
@@ -153,8 +152,8 @@ void DDZigzagBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFA
     BltSD(destination, x, y + inset, w, h - 2 * inset, face, fx, fy, sw, sh, flags);
 }
 
-void DDSplitBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy,
-                int gap, DWORD flags) {
+void DDSplitBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy, int gap,
+                DWORD flags) {
   const int hw = w >> 1, hh = h >> 1;
   const QueueBracket queue;
   // Top-left, top-right, bottom-left, bottom-right.

@@ -31,10 +31,8 @@ void DDStripeShiftBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, in
 // One step of a card turning between face A and face B: the fixed sw x sh
 // face squeezed into the rectangle narrowed by an inset that follows a
 // triangle wave of the counter (mode 0 across, 1 down; others draw nothing).
-void DDZigzagBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& sourceA, int sxA,
-                 int syA, DDSURFACEDATA& sourceB, int sxB, int syB, int sw, int sh, DWORD flags, int counter,
-                 int mode);
+void DDZigzagBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& sourceA, int sxA, int syA,
+                 DDSURFACEDATA& sourceB, int sxB, int syB, int sw, int sh, DWORD flags, int counter, int mode);
 // The four quarters of the w x h image, each moved gap pixels outward.
-void DDSplitBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy,
-                int gap, DWORD flags);
-
+void DDSplitBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy, int gap,
+                DWORD flags);

@@ -25,11 +25,10 @@ std::vector<DDVERTEX> RunVertices(const std::vector<DDDRAWITEM>& items, std::siz
   std::vector<DDVERTEX> vertices(4 * (end - begin));
   for (std::size_t i = begin; i < end; ++i) {
     const DDDRAWITEM& it = items[i];
-    DDMakeQuad(&vertices[4 * (i - begin)], static_cast<float>(it.x), static_cast<float>(it.y),
-               static_cast<float>(it.w), static_cast<float>(it.h), static_cast<float>(it.sx),
-               static_cast<float>(it.sy), static_cast<float>(it.sw), static_cast<float>(it.sh),
-               static_cast<float>(it.lpSource->nTexWidth), static_cast<float>(it.lpSource->nTexHeight),
-               it.dwDrawColor);
+    DDMakeQuad(&vertices[4 * (i - begin)], static_cast<float>(it.x), static_cast<float>(it.y), static_cast<float>(it.w),
+               static_cast<float>(it.h), static_cast<float>(it.sx), static_cast<float>(it.sy),
+               static_cast<float>(it.sw), static_cast<float>(it.sh), static_cast<float>(it.lpSource->nTexWidth),
+               static_cast<float>(it.lpSource->nTexHeight), it.dwDrawColor);
   }
   return vertices;
 }
@@ -40,13 +39,11 @@ std::size_t DrawRun(const std::vector<DDDRAWITEM>& items, std::size_t begin, std
   const DDDRAWITEM& first = items[begin];
   auto setStages = [&] {
     for (std::size_t i = begin; i < end; ++i)
-      DDPreClearKeyed(*first.lpTarget, *first.lpSource, first.dwFlags, items[i].x, items[i].y, items[i].w,
-                      items[i].h);
+      DDPreClearKeyed(*first.lpTarget, *first.lpSource, first.dwFlags, items[i].x, items[i].y, items[i].w, items[i].h);
     DDSetBlitStageStates(first.lpSource->lpDT->lpTexture, first.dwColorOp, first.dwAlphaOp);
   };
-  return DDDrawQuadRun(*first.lpTarget, RunVertices(items, begin, end), setStages) == kQuadRunNotStarted
-             ? begin + 1
-             : end;
+  return DDDrawQuadRun(*first.lpTarget, RunVertices(items, begin, end), setStages) == kQuadRunNotStarted ? begin + 1
+                                                                                                         : end;
 }
 
 // Draws what is collected and empties the items; the rest of the queue stays.
@@ -119,8 +116,8 @@ void FlushDrawQueue() {
 
 void DDFlushPendingDraws() { DrawCollected(); }
 
-void DDSubmitDrawItem(DDSURFACEDATA& target, DDSURFACEDATA& source, int x, int y, int w, int h, int sx, int sy,
-                      int sw, int sh, DWORD flags) {
+void DDSubmitDrawItem(DDSURFACEDATA& target, DDSURFACEDATA& source, int x, int y, int w, int h, int sx, int sy, int sw,
+                      int sh, DWORD flags) {
   if (!source.lpDT || !source.lpDT->lpTexture) return;
   DDDRAWITEM item;
   std::int32_t base = 0;

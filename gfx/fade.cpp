@@ -113,12 +113,12 @@ bool FadeStep(double (&angles)[2], const FadeCourse& course, double step, bool r
 
 }  // namespace
 
-bool DDFadeOut(std::array<PALETTEENTRY, 256>& work, int first, int last, BYTE red, BYTE green, BYTE blue,
-               double step, const std::array<PALETTEENTRY, 256>& source, bool reset) {
+bool DDFadeOut(std::array<PALETTEENTRY, 256>& work, int first, int last, BYTE red, BYTE green, BYTE blue, double step,
+               const std::array<PALETTEENTRY, 256>& source, bool reset) {
   return FadeStep(g_FadeAngles.out, kFadeOut, step, reset, FadeColor{work, first, last, red, green, blue, source});
 }
 
-bool DDFadeIn(std::array<PALETTEENTRY, 256>& work, int first, int last, BYTE red, BYTE green, BYTE blue,
-              double step, const std::array<PALETTEENTRY, 256>& source, bool reset) {
+bool DDFadeIn(std::array<PALETTEENTRY, 256>& work, int first, int last, BYTE red, BYTE green, BYTE blue, double step,
+              const std::array<PALETTEENTRY, 256>& source, bool reset) {
   return FadeStep(g_FadeAngles.in, kFadeIn, step, reset, FadeColor{work, first, last, red, green, blue, source});
 }

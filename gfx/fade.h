@@ -14,7 +14,7 @@
 // like `reset`, draws the end state and completes at once. The palette range,
 // colour and source palette serve the 8-bit blend (and the colour the fade of
 // 16 to 32 bits); the Direct3D fade always goes toward black.
-bool DDFadeOut(std::array<PALETTEENTRY, 256>& work, int first, int last, BYTE red, BYTE green, BYTE blue,
-               double step, const std::array<PALETTEENTRY, 256>& source, bool reset);
-bool DDFadeIn(std::array<PALETTEENTRY, 256>& work, int first, int last, BYTE red, BYTE green, BYTE blue,
-              double step, const std::array<PALETTEENTRY, 256>& source, bool reset);
+bool DDFadeOut(std::array<PALETTEENTRY, 256>& work, int first, int last, BYTE red, BYTE green, BYTE blue, double step,
+               const std::array<PALETTEENTRY, 256>& source, bool reset);
+bool DDFadeIn(std::array<PALETTEENTRY, 256>& work, int first, int last, BYTE red, BYTE green, BYTE blue, double step,
+              const std::array<PALETTEENTRY, 256>& source, bool reset);

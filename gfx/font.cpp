@@ -376,9 +376,8 @@ void cFont::FillFullAtlas(int restore) {
 
 DDTEXTSIZE cFont::MeasureTextLines(std::string_view text) const {
   int widest = 0;
-  const int lines = ForEachLine(text, [&](std::string_view line, int) {
-    widest = std::max(widest, CountChars(line) * nCellWidth);
-  });
+  const int lines =
+      ForEachLine(text, [&](std::string_view line, int) { widest = std::max(widest, CountChars(line) * nCellWidth); });
   return {widest, lines * nLineHeight};
 }
 
@@ -429,8 +428,10 @@ DDTEXTSIZE cFont::GlyphSize(HDC dc, std::string_view character) const {
 
 void cFont::DrawText(DDSURFACEDATA& destination, int x, int y, std::string_view text, int noPicture) {
   const bool overlay = !noPicture && bPictureFont == 1;
-  if (lpDTCon) DrawTextD3D(destination, x, y, text, overlay);
-  else if (lpDDCon) DrawTextDD(destination, x, y, text, overlay);
+  if (lpDTCon)
+    DrawTextD3D(destination, x, y, text, overlay);
+  else if (lpDDCon)
+    DrawTextDD(destination, x, y, text, overlay);
 }
 
 void cFont::DrawTextD3D(DDSURFACEDATA& destination, int x, int y, std::string_view text, bool overlay) {
@@ -516,8 +517,8 @@ void cFont::RenderText(DDSURFACEDATA& target, HDC dc, int x, int y, DDSURFACEDAT
   FlushDrawQueue();
 }
 
-void cFont::RenderFullWidth(DDSURFACEDATA& target, HDC dc, int gx, int gy, DDSURFACEDATA* atlasTarget, int ax,
-                            int ay, std::string_view character) {
+void cFont::RenderFullWidth(DDSURFACEDATA& target, HDC dc, int gx, int gy, DDSURFACEDATA* atlasTarget, int ax, int ay,
+                            std::string_view character) {
   cGlyphAtlas& atlas = *m_lpFastFont_FullAdd;
   if (atlas.DrawCode(*atlasTarget, ax, ay, character, kKeyed)) return;
   if (atlas.Add(character)) {
@@ -604,8 +605,7 @@ void cFont::DrawWindow(DDSURFACEDATA& destination, int x, int y, int width, int 
 
 void cFont::DrawFrame(DDSURFACEDATA& destination, int x, int y, int width, int height) {
   if (lpBoxImage)
-    DDFramedBox(destination, x, y, width, height, *lpBoxImage, nFrameThickness,
-                static_cast<DWORD>(nFrameColorNumber));
+    DDFramedBox(destination, x, y, width, height, *lpBoxImage, nFrameThickness, static_cast<DWORD>(nFrameColorNumber));
 }
 
 void cFont::DrawBoxedText(DDSURFACEDATA& destination, int x, int y, int width, int height, std::string_view text,

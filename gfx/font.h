@@ -81,8 +81,7 @@ class cFont {
   static void DrawTextF(cFont& font, DDSURFACEDATA& destination, int x, int y, const char* format, ...)
       __attribute__((format(printf, 5, 6)));
   void DrawWindow(DDSURFACEDATA& destination, int x, int y, int width, int height);
-  void DrawTextBox(DDSURFACEDATA& destination, int x, int y, int width, int height, std::string_view text,
-                   int indent);
+  void DrawTextBox(DDSURFACEDATA& destination, int x, int y, int width, int height, std::string_view text, int indent);
   static void DrawTextBoxF(cFont& font, DDSURFACEDATA& destination, int x, int y, int width, int height,
                            const char* format, ...) __attribute__((format(printf, 7, 8)));
   DDTEXTSIZE MeasureTextLines(std::string_view text) const;

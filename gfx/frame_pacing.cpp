@@ -65,9 +65,9 @@ bool PaceFrameD3D(int rate, bool showText, DDSURFACEDATA* textSurface) {
     pacing.paceSecondStart = now;
   }
   if (withText) {
-    const std::string text = StrFormat("FPS-Ave %u(%u)\ndwTime_OneSec %u\nnFrameCt_OneSec %u",
-                                       pacing.frameCounts.average, pacing.frameTimes.average,
-                                       pacing.paceSecondStart, pacing.paceFrames);
+    const std::string text =
+        StrFormat("FPS-Ave %u(%u)\ndwTime_OneSec %u\nnFrameCt_OneSec %u", pacing.frameCounts.average,
+                  pacing.frameTimes.average, pacing.paceSecondStart, pacing.paceFrames);
     DrawPacingText(textSurface, 16, 8, text);
     pacing.textDrawn = true;
   }

@@ -154,8 +154,7 @@ void LensRow(const DDEffectLocks& locks, const LensGeometry& g, const LensRule& 
     LensWrite what = rule.Missing();
     std::uint32_t p = 0;
     if (c.bInside) {
-      const std::int64_t px = std::int64_t{g.scx} + (i < 0 ? c.nMinus : c.nPlus),
-                         py = std::int64_t{g.scy} + c.nRow;
+      const std::int64_t px = std::int64_t{g.scx} + (i < 0 ? c.nMinus : c.nPlus), py = std::int64_t{g.scy} + c.nRow;
       if (Inside(src, px, py)) {
         p = *PixelAt<const Pixel>(locks.source, px, py);
         what = rule.Inside(p);
@@ -189,17 +188,10 @@ void LensRows(const DDEffectLocks& locks, const LensGeometry& g, const LensRule&
 template <typename Visit>
 void ForDepth(Visit&& visit) {
   switch (Depth()) {
-    case 8:
-      visit(std::uint8_t{});
-      break;
-    case 16:
-      visit(std::uint16_t{});
-      break;
-    case 32:
-      visit(std::uint32_t{});
-      break;
-    default:
-      break;
+    case 8: visit(std::uint8_t{}); break;
+    case 16: visit(std::uint16_t{}); break;
+    case 32: visit(std::uint32_t{}); break;
+    default: break;
   }
 }
 
@@ -265,8 +257,7 @@ bool RotateSoftware(DDSURFACEDATA& destination, DDSURFACEDATA& source, const Rot
 }
 
 // The turned corners (0, 0), (0, h), (w, 0), (w, h), in single precision.
-void RotateQuad(DDVERTEX quad[4], const RotateGeometry& g, int angle, int sw, int sh,
-                const DDSURFACEDATA& source) {
+void RotateQuad(DDVERTEX quad[4], const RotateGeometry& g, int angle, int sw, int sh, const DDSURFACEDATA& source) {
   const double theta = angle * kRadiansPerDegree;
   const float s = static_cast<float>(std::sin(theta)), c = static_cast<float>(std::cos(theta));
   const float baseX = static_cast<float>(g.dx) - 0.5f + static_cast<float>(g.pcx - (g.w >> 1));
@@ -278,13 +269,8 @@ void RotateQuad(DDVERTEX quad[4], const RotateGeometry& g, int angle, int sw, in
   const float texels[4][2] = {{u0, v0}, {u0, v1}, {u1, v0}, {u1, v1}};
   for (int k = 0; k < 4; ++k) {
     const float ox = static_cast<float>(corners[k][0] - g.pcx), oy = static_cast<float>(corners[k][1] - g.pcy);
-    quad[k] = {baseX + c * ox - s * oy,
-               baseY + s * ox + c * oy,
-               0.0f,
-               1.0f,
-               lpDTCon->dwDrawColor,
-               texels[k][0],
-               texels[k][1]};
+    quad[k] = {
+        baseX + c * ox - s * oy, baseY + s * ox + c * oy, 0.0f, 1.0f, lpDTCon->dwDrawColor, texels[k][0], texels[k][1]};
   }
 }
 
@@ -304,8 +290,7 @@ void BltCircle(DDSURFACEDATA& destination, int cx, int cy, int hw, int hh, int r
     DDResolveAlias(&dst);
     DDResolveAlias(&src);
   }
-  const CircleBlit blit{*dst, *src, cx, cy, r, scx, scy, std::max(scx - hw, 0), std::min(scx + hw, src->nWidth),
-                        flags};
+  const CircleBlit blit{*dst, *src, cx, cy, r, scx, scy, std::max(scx - hw, 0), std::min(scx + hw, src->nWidth), flags};
   BeginDrawQueue(false);
   if (step == 1)
     CircleRows(blit, hh);

@@ -33,10 +33,7 @@ struct ChannelLanes {
   int nShift, nTo8Shift;
 
   explicit ChannelLanes(const HalfMix16Format::Channel& c)
-      : mask(Lanes::Splat16(c.dwMask)),
-        to8Mul(Lanes::Splat16(c.dwTo8Mul)),
-        nShift(c.nShift),
-        nTo8Shift(c.nTo8Shift) {}
+      : mask(Lanes::Splat16(c.dwMask)), to8Mul(Lanes::Splat16(c.dwTo8Mul)), nShift(c.nShift), nTo8Shift(c.nTo8Shift) {}
 
   // Lanes of 0..255 from the channel's field of eight pixels.
   [[gnu::always_inline]] V To8(V pixels, V k255) const {

@@ -96,8 +96,7 @@ HalfMix16Format HalfMix16Prepare(const DDPIXELFORMATINFO& f);
 void HalfMixRow8Reference(std::uint8_t* d, const std::uint8_t* s, std::size_t n, const BYTE* table, bool keyed);
 void HalfMixRow16Reference(std::uint16_t* d, const std::uint16_t* s, std::size_t n, const DDPIXELFORMATINFO& f,
                            std::uint32_t transmit, bool keyed);
-void HalfMixRow32Reference(std::uint32_t* d, const std::uint32_t* s, std::size_t n, std::uint32_t transmit,
-                           bool keyed);
+void HalfMixRow32Reference(std::uint32_t* d, const std::uint32_t* s, std::size_t n, std::uint32_t transmit, bool keyed);
 void HalfMixRow16D3DReference(std::uint16_t* d, const std::uint16_t* s, std::size_t n, const DDPIXELFORMATINFO& f,
                               const DDPIXELFORMATINFO* backBuffer, bool keyed);
 void HalfMixRow32D3DReference(std::uint32_t* d, const std::uint32_t* s, std::size_t n, bool keyed);

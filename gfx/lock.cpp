@@ -20,8 +20,7 @@ int Depth() { return g_DDInitParams.nBpp; }
 // A render target is read back into its twin and the twin is locked.
 bool LockRenderTargetD3D(DTDATA& part, D3DLOCKED_RECT& locked) {
   if (FAILED(lpDevice->GetRenderTargetData(part.lpSurface, part.lpSystemSurface))) {
-    ErrorLogWrite(
-        "FAILED( lpDevice->GetRenderTargetData(lpSD->lpDT->lpSurface,lpSD->lpDT->lpSystemSurface) )");
+    ErrorLogWrite("FAILED( lpDevice->GetRenderTargetData(lpSD->lpDT->lpSurface,lpSD->lpDT->lpSystemSurface) )");
     return false;
   }
   if (FAILED(part.lpSystemSurface->LockRect(&locked, nullptr, 0))) {
@@ -210,9 +209,8 @@ void DrawCircle(DDSURFACEDATA& surface, int cx, int cy, int r, DWORD paletteNumb
   const DWORD value = lpDTCon ? 0 : PalNumToRGB(paletteNumber);
   std::int64_t x = 0, y = r, d = 3 - 2 * std::int64_t{r};
   while (x <= y) {
-    const std::int64_t points[8][2] = {{cx + x, cy + y}, {cx + x, cy - y}, {cx - x, cy + y},
-                                       {cx - x, cy - y}, {cx + y, cy + x}, {cx + y, cy - x},
-                                       {cx - y, cy + x}, {cx - y, cy - x}};
+    const std::int64_t points[8][2] = {{cx + x, cy + y}, {cx + x, cy - y}, {cx - x, cy + y}, {cx - x, cy - y},
+                                       {cx + y, cy + x}, {cx + y, cy - x}, {cx - y, cy + x}, {cx - y, cy - x}};
     for (const auto& p : points) Plot(surface, p[0], p[1], paletteNumber, value);
     if (d < 0) {
       d += 4 * x + 6;
@@ -224,8 +222,8 @@ void DrawCircle(DDSURFACEDATA& surface, int cx, int cy, int r, DWORD paletteNumb
   }
 }
 
-void DrawDebugText(DDSURFACEDATA& destination, int x, int y, int cellWidth, int cellHeight,
-                   DDSURFACEDATA& font, std::string_view text) {
+void DrawDebugText(DDSURFACEDATA& destination, int x, int y, int cellWidth, int cellHeight, DDSURFACEDATA& font,
+                   std::string_view text) {
   if (lpDTCon) BeginDrawQueue(false);
   int offset = 0;
   int pen = y;
@@ -247,8 +245,8 @@ void DrawDebugText(DDSURFACEDATA& destination, int x, int y, int cellWidth, int 
   if (lpDTCon) FlushDrawQueue();
 }
 
-void DrawDebugTextF(DDSURFACEDATA& destination, int x, int y, int cellWidth, int cellHeight,
-                    DDSURFACEDATA& font, const char* format, ...) {
+void DrawDebugTextF(DDSURFACEDATA& destination, int x, int y, int cellWidth, int cellHeight, DDSURFACEDATA& font,
+                    const char* format, ...) {
   // Longer text is cut at 255 characters.
   char buffer[256];
   va_list args;

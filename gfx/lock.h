@@ -30,8 +30,7 @@ DWORD PalNumToRGB(DWORD paletteNumber);
 void SetPixelSD(DDSURFACEDATA& surface, int x, int y, DWORD paletteNumber);
 void DrawCircle(DDSURFACEDATA& surface, int cx, int cy, int r, DWORD paletteNumber);
 
-void DrawDebugText(DDSURFACEDATA& destination, int x, int y, int cellWidth, int cellHeight,
-                   DDSURFACEDATA& font, std::string_view text);
-void DrawDebugTextF(DDSURFACEDATA& destination, int x, int y, int cellWidth, int cellHeight,
-                    DDSURFACEDATA& font, const char* format, ...)
-    __attribute__((format(printf, 7, 8)));
+void DrawDebugText(DDSURFACEDATA& destination, int x, int y, int cellWidth, int cellHeight, DDSURFACEDATA& font,
+                   std::string_view text);
+void DrawDebugTextF(DDSURFACEDATA& destination, int x, int y, int cellWidth, int cellHeight, DDSURFACEDATA& font,
+                    const char* format, ...) __attribute__((format(printf, 7, 8)));

@@ -31,8 +31,7 @@ DWORD Field(DWORD pixel, int shift, DWORD mask) { return pixel >> shift & mask; 
 // --- Palette loading --------------------------------------------------------
 
 // A file with fewer colours than 256 leaves the rest black.
-void CopyColorTable(std::array<PALETTEENTRY, 256>& palette, const DIBSECTION_DATA& image,
-                    BYTE (*flagOf)(int entry)) {
+void CopyColorTable(std::array<PALETTEENTRY, 256>& palette, const DIBSECTION_DATA& image, BYTE (*flagOf)(int entry)) {
   for (int e = 0; e < 256; ++e) {
     PALETTEENTRY& entry = palette[static_cast<std::size_t>(e)];
     const bool present = e < static_cast<int>(image.colors.size());
@@ -95,12 +94,9 @@ UnPalRule ChooseUnPalRule() {
 DWORD ReadPixel(const DDLOCKINFO& lock, int x, int y) {
   const std::size_t at = static_cast<std::size_t>(y) * lock.nPitch + x;
   switch (lock.nBytesPerPixel) {
-    case 1:
-      return static_cast<const std::uint8_t*>(lock.lpPixels)[at];
-    case 2:
-      return static_cast<const std::uint16_t*>(lock.lpPixels)[at];
-    default:
-      return static_cast<const std::uint32_t*>(lock.lpPixels)[at];
+    case 1: return static_cast<const std::uint8_t*>(lock.lpPixels)[at];
+    case 2: return static_cast<const std::uint16_t*>(lock.lpPixels)[at];
+    default: return static_cast<const std::uint32_t*>(lock.lpPixels)[at];
   }
 }
 
@@ -140,17 +136,14 @@ void TransmitD3D32(const TopLeft& top) {
 void TransmitDD(const TopLeft& top) {
   lpDDCon->rgbTransmit16 = Triple(top.rgb);
   switch (Depth()) {
-    case 8:
-      g_dwTransmit = top.pixel & 0xFF;
-      break;
+    case 8: g_dwTransmit = top.pixel & 0xFF; break;
     case 16:
       // A 24/32-bit image is copied by c * mask / 255; read the value that rule
       // gives rather than a pixel the copy may have keyed.
-      g_dwTransmit = top.bitCount >= 24
-                         ? PackFields(ScaleToField(top.rgb >> 16 & 0xFF, g_PixelFormat.dwRMask),
-                                      ScaleToField(top.rgb >> 8 & 0xFF, g_PixelFormat.dwGMask),
-                                      ScaleToField(top.rgb & 0xFF, g_PixelFormat.dwBMask))
-                         : top.pixel & 0xFFFF;
+      g_dwTransmit = top.bitCount >= 24 ? PackFields(ScaleToField(top.rgb >> 16 & 0xFF, g_PixelFormat.dwRMask),
+                                                     ScaleToField(top.rgb >> 8 & 0xFF, g_PixelFormat.dwGMask),
+                                                     ScaleToField(top.rgb & 0xFF, g_PixelFormat.dwBMask))
+                                        : top.pixel & 0xFFFF;
       break;
     case 32:
       g_dwTransmit = top.pixel;
@@ -158,8 +151,7 @@ void TransmitDD(const TopLeft& top) {
       lpDDCon->rgbTransmit32.rgbtGreen = static_cast<BYTE>(top.pixel >> 8);
       lpDDCon->rgbTransmit32.rgbtRed = static_cast<BYTE>(top.pixel >> 16);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -386,8 +378,7 @@ void SetTrans(BYTE red, BYTE green, BYTE blue) {
         "lpDTCon->rgbTransmit.rgbtBlue = %d",
         red, green, blue);
     lpDTCon->dwClearValue = 0;
-    lpDTCon->dwOpaqueTransmit =
-        0xFF000000u | static_cast<DWORD>(red) << 16 | static_cast<DWORD>(green) << 8 | blue;
+    lpDTCon->dwOpaqueTransmit = 0xFF000000u | static_cast<DWORD>(red) << 16 | static_cast<DWORD>(green) << 8 | blue;
     lpDTCon->dwTransmit16Value = 0;
     if (Depth() == 16) {
       const DDPIXELFORMATINFO& f = g_PixelFormat;
@@ -410,9 +401,8 @@ void SetTrans(BYTE red, BYTE green, BYTE blue) {
                 b = ScaleToField(blue, f.dwBMask) & 0xFFFF;
     g_dwTransmit = (b << f.nBShift & 0xFFFF) | (g << f.nGShift & 0xFFFF) | (r << f.nRShift & 0xFFFF);
     ErrorLogPrint("※16bit色で　DDSetTransmit(BYTE cbRed,BYTE cbGreen,BYTE cbBlue)　は未対応！");
-    DebugErrorBoxF("Tr %d RGB32(%d,%d,%d) -> RGB16(%d,%d,%d)", static_cast<int>(g_dwTransmit), red, green,
-                   blue, static_cast<int>(ScaleFromField(r, f.dwRMask)),
-                   static_cast<int>(ScaleFromField(g, f.dwGMask)),
+    DebugErrorBoxF("Tr %d RGB32(%d,%d,%d) -> RGB16(%d,%d,%d)", static_cast<int>(g_dwTransmit), red, green, blue,
+                   static_cast<int>(ScaleFromField(r, f.dwRMask)), static_cast<int>(ScaleFromField(g, f.dwGMask)),
                    static_cast<int>(ScaleFromField(b, f.dwBMask)));
   }
 }
@@ -427,8 +417,7 @@ int DDSetPalette_UnPal(std::array<PALETTEENTRY, 256>& palette, DDSURFACEDATA& su
   const DDSURFACEDATA* locked = lock.lpSurface ? lock.lpSurface : &surface;
   // The block needs rows 8..23 and columns 0..15.
   if (!rule || locked->nWidth < 16 || locked->nHeight < 24) return 1;
-  for (int e = 0; e < 256; ++e)
-    rule(ReadPixel(lock, e % 16, 8 + e / 16), palette[static_cast<std::size_t>(e)]);
+  for (int e = 0; e < 256; ++e) rule(ReadPixel(lock, e % 16, 8 + e / 16), palette[static_cast<std::size_t>(e)]);
   return 1;
 }
 

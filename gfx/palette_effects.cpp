@@ -34,8 +34,7 @@ std::vector<std::uint32_t> FadeChannelTable(std::uint32_t k, int level, int shif
   const std::uint32_t u = static_cast<std::uint32_t>(256 - level);
   std::vector<std::uint32_t> table(mask + 1);
   for (std::uint32_t field = 0; field <= mask; ++field) {
-    const std::uint32_t o =
-        ((k * u + static_cast<std::uint32_t>(level) * DDChannelTo8(field, mask)) >> 8) & 0xFFFF;
+    const std::uint32_t o = ((k * u + static_cast<std::uint32_t>(level) * DDChannelTo8(field, mask)) >> 8) & 0xFFFF;
     table[field] = DDChannelFrom8(o, mask) << shift;
   }
   return table;
@@ -46,8 +45,7 @@ struct FadeTables {
   std::uint32_t keep;  // destination bits that stay (the 32-bit alpha byte)
 };
 
-FadeTables MakeFadeTables(const DDPIXELFORMATINFO& f, int level, BYTE red, BYTE green, BYTE blue,
-                          std::uint32_t keep) {
+FadeTables MakeFadeTables(const DDPIXELFORMATINFO& f, int level, BYTE red, BYTE green, BYTE blue, std::uint32_t keep) {
   return {FadeChannelTable(red, level, f.nRShift, f.dwRMask), FadeChannelTable(green, level, f.nGShift, f.dwGMask),
           FadeChannelTable(blue, level, f.nBShift, f.dwBMask), keep};
 }
@@ -59,14 +57,13 @@ void FadeRows(const DDEffectLocks& locks, const DDPIXELFORMATINFO& f, const Fade
   const DDSURFACEDATA& src = *locks.source.lpSurface;
   const int w = std::min(dst.nWidth, src.nWidth), h = std::min(dst.nHeight, src.nHeight);
   for (int y = 0; y < h; ++y) {
-    Pixel* d =
-        static_cast<Pixel*>(locks.destination.lpPixels) + static_cast<std::size_t>(y) * locks.destination.nPitch;
+    Pixel* d = static_cast<Pixel*>(locks.destination.lpPixels) + static_cast<std::size_t>(y) * locks.destination.nPitch;
     const Pixel* s =
         static_cast<const Pixel*>(locks.source.lpPixels) + static_cast<std::size_t>(y) * locks.source.nPitch;
     for (int x = 0; x < w; ++x) {
       const std::uint32_t p = s[x];
-      d[x] = static_cast<Pixel>((d[x] & t.keep) | t.r[p >> f.nRShift & f.dwRMask] |
-                                t.g[p >> f.nGShift & f.dwGMask] | t.b[p >> f.nBShift & f.dwBMask]);
+      d[x] = static_cast<Pixel>((d[x] & t.keep) | t.r[p >> f.nRShift & f.dwRMask] | t.g[p >> f.nGShift & f.dwGMask] |
+                                t.b[p >> f.nBShift & f.dwBMask]);
     }
   }
 }
@@ -150,7 +147,6 @@ int DDChangeColorFrom(DDSURFACEDATA& destination, int x, int y, int w, int h, DD
   return 1;
 }
 
-int DDChangeColor(DDSURFACEDATA& destination, int x, int y, int w, int h, int alpha, BYTE red, BYTE green,
-                  BYTE blue) {
+int DDChangeColor(DDSURFACEDATA& destination, int x, int y, int w, int h, int alpha, BYTE red, BYTE green, BYTE blue) {
   return DDChangeColorFrom(destination, x, y, w, h, destination, alpha, red, green, blue);
 }

@@ -37,5 +37,4 @@ int DDFade_UnPal(DDSURFACEDATA& destination, int level, BYTE red, BYTE green, BY
 int DDChangeColorFrom(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int alpha,
                       BYTE red, BYTE green, BYTE blue);
 // The colour change of the destination's own picture.
-int DDChangeColor(DDSURFACEDATA& destination, int x, int y, int w, int h, int alpha, BYTE red, BYTE green,
-                  BYTE blue);
+int DDChangeColor(DDSURFACEDATA& destination, int x, int y, int w, int h, int alpha, BYTE red, BYTE green, BYTE blue);

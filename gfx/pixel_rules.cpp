@@ -10,8 +10,7 @@ DDPixelKey DDCurrentPixelKey() {
   return key;
 }
 
-DDEffectSurfaces DDPrepareEffect(DDSURFACEDATA& destination, DDSURFACEDATA& source, int sx, int sy, int w,
-                                 int h) {
+DDEffectSurfaces DDPrepareEffect(DDSURFACEDATA& destination, DDSURFACEDATA& source, int sx, int sy, int w, int h) {
   DDEffectSurfaces s{&destination, &source, sx, sy, w, h};
   if (!lpDTCon) return s;
   DDMirrorSourceRect(source, s.sx, s.sy, s.sw, s.sh);

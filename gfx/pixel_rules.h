@@ -76,8 +76,7 @@ struct DDEffectSurfaces {
   DDSURFACEDATA* lpSource = nullptr;
   int sx = 0, sy = 0, sw = 0, sh = 0;
 };
-DDEffectSurfaces DDPrepareEffect(DDSURFACEDATA& destination, DDSURFACEDATA& source, int sx, int sy, int w,
-                                 int h);
+DDEffectSurfaces DDPrepareEffect(DDSURFACEDATA& destination, DDSURFACEDATA& source, int sx, int sy, int w, int h);
 
 // Direct3D step B: the quad when the destination is a render target and the
 // source no system-memory texture; otherwise the software loop.

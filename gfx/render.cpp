@@ -15,8 +15,7 @@ unsigned ResultCode(HRESULT hr) { return static_cast<unsigned>(hr); }
 
 std::size_t RunEnd(const std::vector<DDFILLITEM>& items, std::size_t begin) {
   std::size_t end = begin + 1;
-  while (end < items.size() && end - begin < kMaxRunQuads && items[end].lpTarget == items[begin].lpTarget)
-    ++end;
+  while (end < items.size() && end - begin < kMaxRunQuads && items[end].lpTarget == items[begin].lpTarget) ++end;
   return end;
 }
 
@@ -62,9 +61,7 @@ void SetFillStageStates() {
 std::size_t DrawRun(const std::vector<DDFILLITEM>& items, std::size_t begin, std::size_t end) {
   std::vector<DDVERTEX> vertices(4 * (end - begin));
   for (std::size_t i = begin; i < end; ++i) MakeFillQuad(&vertices[4 * (i - begin)], items[i]);
-  return DDDrawQuadRun(*items[begin].lpTarget, vertices, SetFillStageStates) == kQuadRunNotStarted
-             ? begin + 1
-             : end;
+  return DDDrawQuadRun(*items[begin].lpTarget, vertices, SetFillStageStates) == kQuadRunNotStarted ? begin + 1 : end;
 }
 
 }  // namespace
@@ -80,8 +77,8 @@ QuadRunResult DDDrawQuadRun(DDSURFACEDATA& target, const std::vector<DDVERTEX>& 
   }
   if (!FillVertices(vertexBuffer.Get(), vertices)) return kQuadRunSkipped;
   ScopedResource<IDirect3DIndexBuffer9> indexBuffer;
-  if (FAILED(lpDevice->CreateIndexBuffer(static_cast<UINT>(8 * n), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                         D3DPOOL_MANAGED, indexBuffer.Out(), nullptr)) ||
+  if (FAILED(lpDevice->CreateIndexBuffer(static_cast<UINT>(8 * n), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                         indexBuffer.Out(), nullptr)) ||
       !FillIndices(indexBuffer.Get(), n))
     return kQuadRunSkipped;
   if (!BeginSceneD3D() || !SetRenderTargetSD(target)) return kQuadRunNotStarted;
@@ -90,8 +87,7 @@ QuadRunResult DDDrawQuadRun(DDSURFACEDATA& target, const std::vector<DDVERTEX>& 
   lpDevice->SetIndices(indexBuffer.Get());
   lpDevice->SetFVF(kVertexFvf);
   for (std::size_t j = 0; j < n; ++j)
-    lpDevice->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, 0, static_cast<UINT>(4 * j), 4,
-                                   static_cast<UINT>(4 * j), 2);
+    lpDevice->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, 0, static_cast<UINT>(4 * j), 4, static_cast<UINT>(4 * j), 2);
   // The device must not keep buffers that are released now.
   lpDevice->SetStreamSource(0, nullptr, 0, 0);
   lpDevice->SetIndices(nullptr);

@@ -48,7 +48,7 @@ struct DDSURFACEDATA {
   std::int32_t nHeight = 0;
   std::int32_t nTexWidth = 0;
   std::int32_t nTexHeight = 0;
-  std::string strFile;  // "E" for an empty Direct3D surface
+  std::string strFile;           // "E" for an empty Direct3D surface
   std::int32_t nMemoryType = 0;  // DirectDraw memory used: 0 video, 1 system
   std::int32_t nMirrorWidth = 0;
   std::int32_t nMirrorHeight = 0;

@@ -53,14 +53,14 @@ void FreePixelMap(std::uint8_t*& map) {
 
 HRESULT CreateQuadBuffer(DTDATA& part) {
   if (!lpDevice) return D3DERR_INVALIDCALL;
-  return lpDevice->CreateVertexBuffer(kQuadBytes, D3DUSAGE_WRITEONLY, kVertexFvf, D3DPOOL_MANAGED,
-                                      &part.lpVertexBuffer, nullptr);
+  return lpDevice->CreateVertexBuffer(kQuadBytes, D3DUSAGE_WRITEONLY, kVertexFvf, D3DPOOL_MANAGED, &part.lpVertexBuffer,
+                                      nullptr);
 }
 
 // The first creation of a Direct3D record: names, flags, a serial number and
 // the quad buffer (alias-only records draw through another's).
-HRESULT StartD3DRecord(DDSURFACEDATA& surface, const char* name, const char* file, int colorKey,
-                       int d3dMemoryType, int aliasOnly) {
+HRESULT StartD3DRecord(DDSURFACEDATA& surface, const char* name, const char* file, int colorKey, int d3dMemoryType,
+                       int aliasOnly) {
   DTDATA& part = *surface.lpDT;
   surface.strName = name;
   surface.strFile = file;
@@ -138,8 +138,8 @@ bool CreateSurfaceDD(DDSURFACEDATA& surface, int width, int height, int colorKey
 // Render target in video memory; out of video memory falls back to system.
 bool CreateEmptyTextureVideo(DTDATA& part, int texWidth, int texHeight) {
   part.bRenderTarget = 1;
-  const HRESULT hr = D3DXCreateTexture(lpDevice, texWidth, texHeight, 1, D3DUSAGE_RENDERTARGET,
-                                       lpDTCon->TextureFormat, D3DPOOL_DEFAULT, &part.lpTexture);
+  const HRESULT hr = D3DXCreateTexture(lpDevice, texWidth, texHeight, 1, D3DUSAGE_RENDERTARGET, lpDTCon->TextureFormat,
+                                       D3DPOOL_DEFAULT, &part.lpTexture);
   if (SUCCEEDED(hr)) return true;
   if (hr != D3DERR_OUTOFVIDEOMEMORY) return false;
   ReportPrintBoth("VRAM不足のためシステムメモリにテクスチャを作成します。(空)");
@@ -150,8 +150,8 @@ bool CreateEmptyTextureVideo(DTDATA& part, int texWidth, int texHeight) {
 bool CreateEmptyTextureSystem(DTDATA& part, int texWidth, int texHeight, int restore) {
   part.bRenderTarget = 0;
   if (restore && part.lpTexture) return true;
-  const HRESULT hr = D3DXCreateTexture(lpDevice, texWidth, texHeight, 1, D3DUSAGE_DYNAMIC,
-                                       lpDTCon->TextureFormat, D3DPOOL_SYSTEMMEM, &part.lpTexture);
+  const HRESULT hr = D3DXCreateTexture(lpDevice, texWidth, texHeight, 1, D3DUSAGE_DYNAMIC, lpDTCon->TextureFormat,
+                                       D3DPOOL_SYSTEMMEM, &part.lpTexture);
   if (SUCCEEDED(hr)) return true;
   ReportPrintBoth("D3DXCreateTexture Err hr = %x", static_cast<unsigned>(hr));
   FailTextureAndClose();
@@ -159,16 +159,16 @@ bool CreateEmptyTextureSystem(DTDATA& part, int texWidth, int texHeight, int res
 }
 
 bool CreateReadBackTwin(DTDATA& part) {
-  const HRESULT hr = lpDevice->CreateOffscreenPlainSurface(
-      part.desc.Width, part.desc.Height, part.desc.Format, D3DPOOL_SYSTEMMEM, &part.lpSystemSurface, nullptr);
+  const HRESULT hr = lpDevice->CreateOffscreenPlainSurface(part.desc.Width, part.desc.Height, part.desc.Format,
+                                                           D3DPOOL_SYSTEMMEM, &part.lpSystemSurface, nullptr);
   if (SUCCEEDED(hr)) return true;
   ReportPrintBoth("CreateOffscreenPlainSurface Err hr = %x", static_cast<unsigned>(hr));
   FailTextureAndClose();
   return false;
 }
 
-bool CreateSurfaceD3D(DDSURFACEDATA& surface, int width, int height, int colorKey, int systemMemory,
-                      int d3dMemoryType, int aliasOnly, int restore) {
+bool CreateSurfaceD3D(DDSURFACEDATA& surface, int width, int height, int colorKey, int systemMemory, int d3dMemoryType,
+                      int aliasOnly, int restore) {
   if (!lpDevice || !surface.lpDT) return false;
   DTDATA& part = *surface.lpDT;
   if (!restore && FAILED(StartD3DRecord(surface, "OffScreen", "E", colorKey, d3dMemoryType, aliasOnly))) {
@@ -185,10 +185,8 @@ bool CreateSurfaceD3D(DDSURFACEDATA& surface, int width, int height, int colorKe
   if (!DDCheckTextureSize(texWidth, texHeight))
     ReportPrintBoth("上記の理由でテクスチャの描画が失敗する可能性があります。(空)");
   if (part.nMemoryType == DTMEMORYTYPE_VIDEO_NORT) part.nMemoryType = DTMEMORYTYPE_VIDEO_RT;
-  if (part.nMemoryType == DTMEMORYTYPE_VIDEO_RT && !CreateEmptyTextureVideo(part, texWidth, texHeight))
-    return false;
-  if (part.nMemoryType == DTMEMORYTYPE_SYSTEM &&
-      !CreateEmptyTextureSystem(part, texWidth, texHeight, restore))
+  if (part.nMemoryType == DTMEMORYTYPE_VIDEO_RT && !CreateEmptyTextureVideo(part, texWidth, texHeight)) return false;
+  if (part.nMemoryType == DTMEMORYTYPE_SYSTEM && !CreateEmptyTextureSystem(part, texWidth, texHeight, restore))
     return false;
   if (!part.lpTexture || !TakeLevelZero(part)) return false;
   if (part.nMemoryType == DTMEMORYTYPE_VIDEO_RT && !restore && !CreateReadBackTwin(part)) return false;
@@ -203,8 +201,7 @@ bool CreateSurfaceD3D(DDSURFACEDATA& surface, int width, int height, int colorKe
 
 DWORD LoaderColorKey() {
   const RGBTRIPLE& key = Depth() == 16 ? lpDTCon->rgbTransmit16 : lpDTCon->rgbTransmit;
-  return 0xFF000000u | static_cast<DWORD>(key.rgbtRed) << 16 | static_cast<DWORD>(key.rgbtGreen) << 8 |
-         key.rgbtBlue;
+  return 0xFF000000u | static_cast<DWORD>(key.rgbtRed) << 16 | static_cast<DWORD>(key.rgbtGreen) << 8 | key.rgbtBlue;
 }
 
 HRESULT LoadTexture(DTDATA& part, const char* path, int texWidth, int texHeight, bool system) {
@@ -246,8 +243,7 @@ HRESULT LoadTextureFromFile(DTDATA& part, const char* path, int texWidth, int te
 HRESULT MirrorFromFile(DDSURFACEDATA& surface, const char* path, int colorKey, int bpp, int systemMemory,
                        int d3dMemoryType, int mirrorWidth, int mirrorHeight) {
   DDSURFACEDATA plain;
-  HRESULT result =
-      DDCreateSurfaceFromFile(plain, path, colorKey, bpp, systemMemory, d3dMemoryType, 0, 0, 0, 0, 0);
+  HRESULT result = DDCreateSurfaceFromFile(plain, path, colorKey, bpp, systemMemory, d3dMemoryType, 0, 0, 0, 0, 0);
   if (result == 0 && !DDCreateMirror(surface, plain, mirrorWidth, mirrorHeight)) {
     ReportPrintBoth("CreateMirror Err");
     result = 1;
@@ -256,9 +252,9 @@ HRESULT MirrorFromFile(DDSURFACEDATA& surface, const char* path, int colorKey, i
   return result;
 }
 
-HRESULT CreateSurfaceFromFileD3D(DDSURFACEDATA& surface, const char* path, int colorKey, int bpp,
-                                 int systemMemory, int d3dMemoryType, int aliasOnly, int keepPixelMap,
-                                 int mirrorWidth, int mirrorHeight, int restore) {
+HRESULT CreateSurfaceFromFileD3D(DDSURFACEDATA& surface, const char* path, int colorKey, int bpp, int systemMemory,
+                                 int d3dMemoryType, int aliasOnly, int keepPixelMap, int mirrorWidth, int mirrorHeight,
+                                 int restore) {
   DDAllocSurfaceParts(surface);
   if (!lpDevice || !surface.lpDT) return CREATESURFACE_ERR;
   DTDATA& part = *surface.lpDT;
@@ -289,11 +285,10 @@ HRESULT CreateSurfaceFromFileD3D(DDSURFACEDATA& surface, const char* path, int c
     const HRESULT hr = LoadTextureFromFile(part, path, texWidth, texHeight, restore);
     if (FAILED(hr)) return hr;
     if (!TakeLevelZero(part)) return CREATESURFACE_ERR;
-    SetSizes(surface, imageWidth, imageHeight, static_cast<int>(part.desc.Width),
-             static_cast<int>(part.desc.Height));
+    SetSizes(surface, imageWidth, imageHeight, static_cast<int>(part.desc.Width), static_cast<int>(part.desc.Height));
     if (mirrorWidth || mirrorHeight) {
-      const HRESULT mirrored = MirrorFromFile(surface, path, colorKey, bpp, systemMemory, d3dMemoryType,
-                                              mirrorWidth, mirrorHeight);
+      const HRESULT mirrored =
+          MirrorFromFile(surface, path, colorKey, bpp, systemMemory, d3dMemoryType, mirrorWidth, mirrorHeight);
       if (mirrored != 0) return mirrored;
     }
     if (!restore) AppendToRestoreList(surface);
@@ -309,9 +304,8 @@ HRESULT CreateSurfaceFromFileD3D(DDSURFACEDATA& surface, const char* path, int c
   return 0;
 }
 
-HRESULT CreateSurfaceFromFileDD(DDSURFACEDATA& surface, const char* path, int colorKey, int bpp,
-                                int systemMemory, int keepPixelMap, int mirrorWidth, int mirrorHeight,
-                                int restore) {
+HRESULT CreateSurfaceFromFileDD(DDSURFACEDATA& surface, const char* path, int colorKey, int bpp, int systemMemory,
+                                int keepPixelMap, int mirrorWidth, int mirrorHeight, int restore) {
   int imageWidth = 0, imageHeight = 0;
   {
     const ScopedBitmap image(path);
@@ -364,12 +358,10 @@ void CopyIndexes(const BitmapCopy& copy, DDLOCKINFO& lock) {
 // other colour that would read as the key is moved off it by one.
 WORD KeyedSixteen(std::uint32_t rgb, const RGBTRIPLE& key) {
   const DWORD red = rgb >> 16 & 0xFF, green = rgb >> 8 & 0xFF, blue = rgb & 0xFF;
-  if (blue == key.rgbtBlue && green == key.rgbtGreen && red == key.rgbtRed)
-    return static_cast<WORD>(g_dwTransmit);
+  if (blue == key.rgbtBlue && green == key.rgbtGreen && red == key.rgbtRed) return static_cast<WORD>(g_dwTransmit);
   const DDPIXELFORMATINFO& f = g_PixelFormat;
   const DWORD blueField = blue * f.dwBMask / 255;
-  DWORD value =
-      (red * f.dwRMask / 255) << f.nRShift | (green * f.dwGMask / 255) << f.nGShift | blueField << f.nBShift;
+  DWORD value = (red * f.dwRMask / 255) << f.nRShift | (green * f.dwGMask / 255) << f.nGShift | blueField << f.nBShift;
   value &= 0xFFFF;
   if (value == g_dwTransmit) value = blueField == f.dwBMask ? value - 1 : value + 1;
   return static_cast<WORD>(value);
@@ -399,8 +391,8 @@ bool CopyLocked(const BitmapCopy& copy, const char* path, int bpp) {
   if (bpp == 16) {
     CopySixteen(copy, lock);
   } else if (copy.surface.nWidth != copy.image.width || copy.surface.nHeight != copy.image.height) {
-    ErrorLogPrint("CopyBitmap Err %s Surface(%d,%d) Bmp(%d,%d)", path, copy.surface.nWidth,
-                  copy.surface.nHeight, copy.image.width, copy.image.height);
+    ErrorLogPrint("CopyBitmap Err %s Surface(%d,%d) Bmp(%d,%d)", path, copy.surface.nWidth, copy.surface.nHeight,
+                  copy.image.width, copy.image.height);
   } else {
     CopyIndexes(copy, lock);
   }
@@ -425,9 +417,8 @@ bool CopyThroughDC(const BitmapCopy& copy, HBITMAP bitmap) {
       for (int cx = 0; cx + cellWidth <= width; cx += cellWidth) {
         const int x = copy.mirrorWidth ? cx + cellWidth - 1 : cx;
         const int y = copy.mirrorHeight ? cy + cellHeight - 1 : cy;
-        StretchBlt(dc, x, y, copy.mirrorWidth ? -cellWidth : cellWidth,
-                   copy.mirrorHeight ? -cellHeight : cellHeight, memory, cx, cy, cellWidth, cellHeight,
-                   SRCCOPY);
+        StretchBlt(dc, x, y, copy.mirrorWidth ? -cellWidth : cellWidth, copy.mirrorHeight ? -cellHeight : cellHeight,
+                   memory, cx, cy, cellWidth, cellHeight, SRCCOPY);
       }
   }
   SelectObject(memory, previous);
@@ -457,9 +448,8 @@ void ReleaseD3DPart(DDSURFACEDATA& surface) {
     DDReleaseObject(part->lpSystemSurface);
     DDReleaseObject(part->lpVertexBuffer);
     const std::int32_t serial = part->nSerial;
-    g_SurfaceList.remove_if([serial](const DDSURFACEDATA* entry) {
-      return entry && entry->lpDT && entry->lpDT->nSerial == serial;
-    });
+    g_SurfaceList.remove_if(
+        [serial](const DDSURFACEDATA* entry) { return entry && entry->lpDT && entry->lpDT->nSerial == serial; });
     FreePixelMap(part->lpPixelMap);
   }
   surface.lpDT = nullptr;
@@ -499,8 +489,8 @@ DDSURFACEINFO MakeInfo(int colorKey, int systemMemory, int d3dMemoryType, int al
 
 bool LoadOneSurface(DDSURFACEDATA& surface, const DDSURFACEINFO& info) {
   if (info.strPath == "E") {
-    if (DDCreateSurface(surface, info.nWidth, info.nHeight, info.bColorKey, info.bSystemMemory,
-                        info.nD3DMemoryType, info.bAliasOnly, 0) ||
+    if (DDCreateSurface(surface, info.nWidth, info.nHeight, info.bColorKey, info.bSystemMemory, info.nD3DMemoryType,
+                        info.bAliasOnly, 0) ||
         info.bOptional)
       return true;
     OutOfMemoryExit();
@@ -518,24 +508,23 @@ bool LoadOneSurface(DDSURFACEDATA& surface, const DDSURFACEINFO& info) {
 
 }  // namespace
 
-bool DDCreateSurface(DDSURFACEDATA& surface, int width, int height, int colorKey, int systemMemory,
-                     int d3dMemoryType, int aliasOnly, int restore) {
+bool DDCreateSurface(DDSURFACEDATA& surface, int width, int height, int colorKey, int systemMemory, int d3dMemoryType,
+                     int aliasOnly, int restore) {
   DDAllocSurfaceParts(surface);
   if (lpDTCon)
-    return CreateSurfaceD3D(surface, width, height, colorKey, systemMemory, d3dMemoryType, aliasOnly,
-                            restore);
+    return CreateSurfaceD3D(surface, width, height, colorKey, systemMemory, d3dMemoryType, aliasOnly, restore);
   return CreateSurfaceDD(surface, width, height, colorKey, systemMemory);
 }
 
-HRESULT DDCreateSurfaceFromFile(DDSURFACEDATA& surface, const char* path, int colorKey, int bpp,
-                                int systemMemory, int d3dMemoryType, int aliasOnly, int keepPixelMap,
-                                int mirrorWidth, int mirrorHeight, int restore) {
+HRESULT DDCreateSurfaceFromFile(DDSURFACEDATA& surface, const char* path, int colorKey, int bpp, int systemMemory,
+                                int d3dMemoryType, int aliasOnly, int keepPixelMap, int mirrorWidth, int mirrorHeight,
+                                int restore) {
   if (!path) path = "";
   if (lpDTCon)
-    return CreateSurfaceFromFileD3D(surface, path, colorKey, bpp, systemMemory, d3dMemoryType, aliasOnly,
-                                    keepPixelMap, mirrorWidth, mirrorHeight, restore);
-  return CreateSurfaceFromFileDD(surface, path, colorKey, bpp, systemMemory, keepPixelMap, mirrorWidth,
-                                 mirrorHeight, restore);
+    return CreateSurfaceFromFileD3D(surface, path, colorKey, bpp, systemMemory, d3dMemoryType, aliasOnly, keepPixelMap,
+                                    mirrorWidth, mirrorHeight, restore);
+  return CreateSurfaceFromFileDD(surface, path, colorKey, bpp, systemMemory, keepPixelMap, mirrorWidth, mirrorHeight,
+                                 restore);
 }
 
 bool DDCheckSurfaceResult(HRESULT code) {
@@ -583,26 +572,24 @@ int DDCheckBitmapSize(int* tooLarge, const char* path, int maxWidth, int maxHeig
   return 1;
 }
 
-bool DDAddSurface(std::vector<DDSURFACEDATA>& surfaces, std::vector<DDSURFACEINFO>& infos, int width,
-                  int height, int colorKey, int systemMemory, int d3dMemoryType, int aliasOnly) {
+bool DDAddSurface(std::vector<DDSURFACEDATA>& surfaces, std::vector<DDSURFACEINFO>& infos, int width, int height,
+                  int colorKey, int systemMemory, int d3dMemoryType, int aliasOnly) {
   PushRecordKeepingRestoreList(surfaces);
   infos.push_back(MakeInfo(colorKey, systemMemory, d3dMemoryType, aliasOnly));
   return DDCreateSurface(surfaces.back(), width, height, colorKey, systemMemory, d3dMemoryType, aliasOnly, 0);
 }
 
-bool DDAddSurfaceToList(std::list<DDSURFACEDATA>& surfaces, std::list<DDSURFACEINFO>& infos, int width,
-                        int height, int colorKey, int systemMemory, int d3dMemoryType, int aliasOnly) {
+bool DDAddSurfaceToList(std::list<DDSURFACEDATA>& surfaces, std::list<DDSURFACEINFO>& infos, int width, int height,
+                        int colorKey, int systemMemory, int d3dMemoryType, int aliasOnly) {
   surfaces.emplace_back();
   infos.push_back(MakeInfo(colorKey, systemMemory, d3dMemoryType, aliasOnly));
   return DDCreateSurface(surfaces.back(), width, height, colorKey, systemMemory, d3dMemoryType, aliasOnly, 0);
 }
 
-bool DDInsertSurfaceToList(std::list<DDSURFACEDATA>& surfaces, std::list<DDSURFACEINFO>& infos, int index,
-                           int width, int height, int colorKey, int systemMemory, int d3dMemoryType,
-                           int aliasOnly) {
+bool DDInsertSurfaceToList(std::list<DDSURFACEDATA>& surfaces, std::list<DDSURFACEINFO>& infos, int index, int width,
+                           int height, int colorKey, int systemMemory, int d3dMemoryType, int aliasOnly) {
   if (index >= static_cast<int>(surfaces.size()))
-    return DDAddSurfaceToList(surfaces, infos, width, height, colorKey, systemMemory, d3dMemoryType,
-                              aliasOnly);
+    return DDAddSurfaceToList(surfaces, infos, width, height, colorKey, systemMemory, d3dMemoryType, aliasOnly);
   if (index < 0) index = 0;
   auto surfaceAt = std::next(surfaces.begin(), index);
   auto infoAt = std::next(infos.begin(), std::min(index, static_cast<int>(infos.size())));
@@ -661,8 +648,7 @@ bool DDCreateMirror(DDSURFACEDATA& destination, DDSURFACEDATA& source, int mirro
 bool DDReloadBitmap(DDSURFACEDATA& surface, int bpp) {
   if (lpDTCon) return true;
   const bool hasMap = surface.lpDDS && surface.lpDDS->lpPixelMap;
-  return CopyBitmap(surface, surface.strFile.c_str(), bpp, hasMap, surface.nMirrorWidth,
-                    surface.nMirrorHeight);
+  return CopyBitmap(surface, surface.strFile.c_str(), bpp, hasMap, surface.nMirrorWidth, surface.nMirrorHeight);
 }
 
 void DDReleaseSurface(DDSURFACEDATA* surface) {

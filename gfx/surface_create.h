@@ -7,24 +7,23 @@
 
 #include "gfx/surface.h"
 
-bool DDCreateSurface(DDSURFACEDATA& surface, int width, int height, int colorKey, int systemMemory,
-                     int d3dMemoryType, int aliasOnly, int restore);
+bool DDCreateSurface(DDSURFACEDATA& surface, int width, int height, int colorKey, int systemMemory, int d3dMemoryType,
+                     int aliasOnly, int restore);
 // 0 success, CREATESURFACE_ERR, LOADIMAGE_ERR, or a failed Direct3D result.
-HRESULT DDCreateSurfaceFromFile(DDSURFACEDATA& surface, const char* path, int colorKey, int bpp,
-                                int systemMemory, int d3dMemoryType, int aliasOnly, int keepPixelMap,
-                                int mirrorWidth, int mirrorHeight, int restore);
+HRESULT DDCreateSurfaceFromFile(DDSURFACEDATA& surface, const char* path, int colorKey, int bpp, int systemMemory,
+                                int d3dMemoryType, int aliasOnly, int keepPixelMap, int mirrorWidth, int mirrorHeight,
+                                int restore);
 bool DDCheckSurfaceResult(HRESULT code);
 // Loads the records of the given indexes from the descriptor table given to DDInit.
 bool DDLoadSurfaces(DDSURFACEDATA* surfaces, const std::vector<int>& indexes, int count);
 int DDCheckBitmapSize(int* tooLarge, const char* path, int maxWidth, int maxHeight);
 
-bool DDAddSurface(std::vector<DDSURFACEDATA>& surfaces, std::vector<DDSURFACEINFO>& infos, int width,
-                  int height, int colorKey, int systemMemory, int d3dMemoryType, int aliasOnly);
-bool DDAddSurfaceToList(std::list<DDSURFACEDATA>& surfaces, std::list<DDSURFACEINFO>& infos, int width,
-                        int height, int colorKey, int systemMemory, int d3dMemoryType, int aliasOnly);
-bool DDInsertSurfaceToList(std::list<DDSURFACEDATA>& surfaces, std::list<DDSURFACEINFO>& infos,
-                           int index, int width, int height, int colorKey, int systemMemory,
-                           int d3dMemoryType, int aliasOnly);
+bool DDAddSurface(std::vector<DDSURFACEDATA>& surfaces, std::vector<DDSURFACEINFO>& infos, int width, int height,
+                  int colorKey, int systemMemory, int d3dMemoryType, int aliasOnly);
+bool DDAddSurfaceToList(std::list<DDSURFACEDATA>& surfaces, std::list<DDSURFACEINFO>& infos, int width, int height,
+                        int colorKey, int systemMemory, int d3dMemoryType, int aliasOnly);
+bool DDInsertSurfaceToList(std::list<DDSURFACEDATA>& surfaces, std::list<DDSURFACEINFO>& infos, int index, int width,
+                           int height, int colorKey, int systemMemory, int d3dMemoryType, int aliasOnly);
 int DDRemoveSurfaceFromList(std::list<DDSURFACEDATA>& surfaces, std::list<DDSURFACEINFO>& infos,
                             const DDSURFACEDATA* surface);
 
@@ -34,10 +33,8 @@ void SetTrans(BYTE red, BYTE green, BYTE blue);
 // Fills the palette from the 16 x 16 block at rows 8..23 of a palette image.
 int DDSetPalette_UnPal(std::array<PALETTEENTRY, 256>& palette, DDSURFACEDATA& surface);
 
-bool CopyBitmap(DDSURFACEDATA& surface, const char* path, int bpp, int keepPixelMap, int mirrorWidth,
-                int mirrorHeight);
-bool DDCreateMirror(DDSURFACEDATA& destination, DDSURFACEDATA& source, int mirrorWidth,
-                    int mirrorHeight);
+bool CopyBitmap(DDSURFACEDATA& surface, const char* path, int bpp, int keepPixelMap, int mirrorWidth, int mirrorHeight);
+bool DDCreateMirror(DDSURFACEDATA& destination, DDSURFACEDATA& source, int mirrorWidth, int mirrorHeight);
 bool DDReloadBitmap(DDSURFACEDATA& surface, int bpp);
 
 void DDReleaseSurface(DDSURFACEDATA* surface);

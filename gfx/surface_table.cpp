@@ -169,8 +169,7 @@ std::array<AliasLink, 31> AliasLinks() {
     links[n++] = {22 + 2 * k, 4 + 2 * k};
     links[n++] = {23 + 2 * k, 4 + 2 * k};
   }
-  for (const AliasLink link : {AliasLink{38, 20}, {39, 20}, {41, 40}, {44, 43}, {68, 67}})
-    links[n++] = link;
+  for (const AliasLink link : {AliasLink{38, 20}, {39, 20}, {41, 40}, {44, 43}, {68, 67}}) links[n++] = link;
   return links;
 }
 
@@ -205,8 +204,7 @@ void ResetSurfaceTables() {
   SetCharacterRows();
   SetFontRows();
   for (DDSURFACEDATA& surface : g_SD) surface = DDSURFACEDATA{};
-  for (DDSURFACEDATA* screen : {&PrimarySD, &BackBuffer, &DDWorkSD, &VirBackBuffer, &WorkSD})
-    *screen = DDSURFACEDATA{};
+  for (DDSURFACEDATA* screen : {&PrimarySD, &BackBuffer, &DDWorkSD, &VirBackBuffer, &WorkSD}) *screen = DDSURFACEDATA{};
   g_SurfaceList.clear();
   g_Palette = {};
   g_CurrentPalette = {};

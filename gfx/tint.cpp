@@ -54,11 +54,8 @@ bool RunOnLockedPixels(const DDEffectSurfaces& s, const DDEffectRect& r, const O
     case 16:
       DDVisitEffectRect<std::uint16_t>(locks, r, [&](std::uint16_t& d, std::uint16_t v) { ops.Pixel16(d, v); });
       break;
-    case 32:
-      DDVisitEffectRect<U32>(locks, r, [&](U32& d, U32 v) { ops.Pixel32(d, v); });
-      break;
-    default:
-      break;
+    case 32: DDVisitEffectRect<U32>(locks, r, [&](U32& d, U32 v) { ops.Pixel32(d, v); }); break;
+    default: break;
   }
   return true;
 }
@@ -130,8 +127,7 @@ void TintD3D(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDA
   }
   const int depth = g_DDInitParams.nBpp;
   if (depth != 16 && depth != 32) return;
-  const SoftTintD3D ops(p, level, depth == 16 && DDUsesBackBufferFormat(s.lpDestination), DDKeyOn(colorKey),
-                        depth);
+  const SoftTintD3D ops(p, level, depth == 16 && DDUsesBackBufferFormat(s.lpDestination), DDKeyOn(colorKey), depth);
   RunOnLockedPixels(s, RectOf(s, x, y, w, h), ops);
 }
 
@@ -194,8 +190,8 @@ struct SoftTintDD {
   }
 };
 
-bool TintDD(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy,
-            int colorKey, const PALETTEENTRY& p, BYTE n, int level) {
+bool TintDD(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy, int colorKey,
+            const PALETTEENTRY& p, BYTE n, int level) {
   const DDEffectSurfaces s = DDPrepareEffect(destination, source, sx, sy, w, h);
   SoftTintDD ops{level, p, DDCurrentPixelKey(), DDKeyOn(colorKey), {}};
   if (g_DDInitParams.nBpp == 8) ops.steps = BlendSteps(g_BlendTable, n, level);
@@ -206,9 +202,8 @@ bool TintDD(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDAT
 
 void AlphaQuad(const DDEffectSurfaces& s, int x, int y, int w, int h, int alpha) {
   const DWORD diffuse = 0x00FFFFFFu | static_cast<DWORD>((255 - alpha) & 255) << 24;
-  const bool drawn =
-      DDDrawEffectQuad(*s.lpDestination, x, y, w, h, *s.lpSource, s.sx, s.sy, s.sw, s.sh, diffuse,
-                       [] { SetStage(D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, true); });
+  const bool drawn = DDDrawEffectQuad(*s.lpDestination, x, y, w, h, *s.lpSource, s.sx, s.sy, s.sw, s.sh, diffuse,
+                                      [] { SetStage(D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, true); });
   if (!drawn) return;
   lpDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
   lpDevice->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
@@ -287,8 +282,7 @@ bool HalfMixRows(const DDEffectSurfaces& s, const DDEffectRect& r, const SoftHal
         d3d ? HalfMixRow32D3D(d, p, n, keyed) : HalfMixRow32(d, p, n, transmit, keyed);
       });
       break;
-    default:
-      break;
+    default: break;
   }
   return true;
 }

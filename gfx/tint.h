@@ -34,8 +34,7 @@ int LoadHbtPalette(int theme, std::array<PALETTEENTRY, 256>& savedPalette);
 // is not read; the 8-bit form uses g_BlendTable. False only when a
 // DirectDraw lock fails.
 bool BltTint(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy,
-             int colorKey, const std::array<PALETTEENTRY, 256>& palette, const DDBLENDTABLE& table, DWORD n,
-             int level);
+             int colorKey, const std::array<PALETTEENTRY, 256>& palette, const DDBLENDTABLE& table, DWORD n, int level);
 
 // Lays the rectangle over the destination translucently, alpha 0 opaque ..
 // 255 invisible. Only the Direct3D quad honours the alpha: every software

@@ -14,13 +14,13 @@
 #include "data/replay.h"
 #include "data/save_data.h"
 #include "data/stage.h"
+#include "gfx/blit.h"
 #include "gfx/device.h"
 #include "gfx/fade.h"
 #include "gfx/surface_create.h"
 #include "gfx/surface_numbers.h"
 #include "platform/video/screen_geometry.h"
 #include "platform/win/message_queue.h"
-#include "gfx/blit.h"
 #include "screens/menu.h"
 #include "screens/palette_animation.h"
 #include "screens/play_images.h"
@@ -60,8 +60,8 @@ bool LoadImageSet(const std::vector<int>& set) {
 void NameLayerSlots(const cStage& stage) {
   for (int i = 0; i < kBackgroundImages; ++i) {
     DDSURFACEINFO& slot = g_SurfaceInfo[static_cast<std::size_t>(kSurfBackground + i)];
-    const bool image = static_cast<std::size_t>(i) < stage.vecBgLayers.size() &&
-                       !stage.vecBgLayers[static_cast<std::size_t>(i)].bFill;
+    const bool image =
+        static_cast<std::size_t>(i) < stage.vecBgLayers.size() && !stage.vecBgLayers[static_cast<std::size_t>(i)].bFill;
     if (!image) {
       slot.strPath.clear();
       continue;

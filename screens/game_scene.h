@@ -223,8 +223,8 @@ class cGameScene : public cScene, public IScreens {
   // The top-left stage position of an object of that size, placed as
   // parameters first..first+4 of an effect or picture command say
   // (placement, x and y blocks, x and y dots).
-  void PlaceByMode(double& x, double& y, int width, int height, const cCharaBase& chara,
-                   const cFlowCommand& command, int first) const;
+  void PlaceByMode(double& x, double& y, int width, int height, const cCharaBase& chara, const cFlowCommand& command,
+                   int first) const;
   // The wait request set: the pause loop holds the game until it is served.
   void HoldForRequest(int kind, int waitKey, int frames, int continuing);
   int bItemMessageContinue = 0;

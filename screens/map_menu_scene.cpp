@@ -104,9 +104,8 @@ cMapMenuScene::~cMapMenuScene() {
 void cMapMenuScene::RunState(int state) {
   using Handler = void (cMapMenuScene::*)();
   static constexpr Handler kStates[] = {
-      &cMapMenuScene::FadeIn,          &cMapMenuScene::Menu,      &cMapMenuScene::Save,
-      &cMapMenuScene::AutoSaveSetting, &cMapMenuScene::BackToMap, &cMapMenuScene::QuitToTitle,
-      &cMapMenuScene::Leave,
+      &cMapMenuScene::FadeIn,    &cMapMenuScene::Menu,        &cMapMenuScene::Save,  &cMapMenuScene::AutoSaveSetting,
+      &cMapMenuScene::BackToMap, &cMapMenuScene::QuitToTitle, &cMapMenuScene::Leave,
   };
   if (state < 0 || state >= static_cast<int>(std::size(kStates))) return;
   (this->*kStates[state])();
@@ -262,12 +261,9 @@ void cMapMenuScene::AutoSaveSetting() {
       // nothing to switch on.
       nSubState = g_SaveData.nSaveSlot == -1 ? 2 : 1;
       return;
-    case 1:
-      return AutoSaveQuestion();
-    case 2:
-      return AutoSaveMessage();
-    default:
-      return;
+    case 1: return AutoSaveQuestion();
+    case 2: return AutoSaveMessage();
+    default: return;
   }
 }
 

@@ -140,8 +140,8 @@ void cMenuCursor::MoveGrid(int keys, int x0, int y0, int dx, int dy, int columns
   p.nY = y0 + dy * p.nRow;
 }
 
-void cMenuCursor::MoveList(int keys, bool vertical, int& top, int origin, int step, int other, int visible,
-                           int total, bool paging) {
+void cMenuCursor::MoveList(int keys, bool vertical, int& top, int origin, int step, int other, int visible, int total,
+                           bool paging) {
   cMenuCursorPos& p = Current();
   int& index = vertical ? p.nRow : p.nCol;
   if (keys & kMenuKeyUp) {

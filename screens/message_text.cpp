@@ -377,15 +377,9 @@ bool cMessageText::PlaceByObject(int& x, int& y) {
   const cObjGeom& g = chara->geom;
   x = ox + (g.nRectW >> 1) - (nWidth >> 1) - g.nOffX + nOffsetX;
   switch ((nPlacement - kPlaceAboveSelf) % 3) {
-    case 0:
-      y = oy - g.nOffY - nHeight + nOffsetY;
-      break;
-    case 1:
-      y = oy - g.nOffY + g.nRectH + 1 + nOffsetY;
-      break;
-    default:
-      y = oy + (g.nRectH >> 1) - g.nOffY - (nHeight >> 1) + nOffsetY;
-      break;
+    case 0: y = oy - g.nOffY - nHeight + nOffsetY; break;
+    case 1: y = oy - g.nOffY + g.nRectH + 1 + nOffsetY; break;
+    default: y = oy + (g.nRectH >> 1) - g.nOffY - (nHeight >> 1) + nOffsetY; break;
   }
   m_nObjectX = x;
   m_nObjectY = y;
@@ -433,17 +427,12 @@ void cMessageText::KeepOnScreen(int& x, int& y) const {
 void cMessageText::Draw(DDSURFACEDATA& surface, int x, int y) {
   const int rise = (kPopupFrames - nTimeLeft) / 4;
   switch (nKind) {
-    case kMessageText:
-      DrawText(surface, x, y);
-      break;
-    case kMessagePicture:
-      DrawSmallIcon(surface, x, y - rise, nIconKind, nIconNumber, nIconValue);
-      break;
+    case kMessageText: DrawText(surface, x, y); break;
+    case kMessagePicture: DrawSmallIcon(surface, x, y - rise, nIconKind, nIconNumber, nIconValue); break;
     case kMessageFixedIcon:
       DDBlt(surface, x, y - rise, kIconSize, kIconSize, g_SD[kSurfAccessory], 0, kFixedIconY, kKeyed);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

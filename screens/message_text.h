@@ -16,7 +16,7 @@ class cGameScene;
 enum MessageKind : int {
   kMessageTimer = 0,  // nothing drawn; only its time runs
   kMessageText = 1,
-  kMessagePicture = 2,  // a 16 x 16 icon of any picture
+  kMessagePicture = 2,    // a 16 x 16 icon of any picture
   kMessageFixedIcon = 3,  // the 16 x 16 icon at (0, 48) of the accessory sheet
 };
 

@@ -81,18 +81,12 @@ int EntryOfListIndex(int index) {
 std::string ValueText(int entry) {
   const cOptionData& o = g_OptionData;
   switch (entry) {
-    case cOptionScene::kEntryTheme:
-      return std::to_string(o.nColorTheme);
-    case cOptionScene::kEntryMusic:
-      return o.bMusic ? "ON" : "OFF";
-    case cOptionScene::kEntryVolume:
-      return std::to_string(o.nVolume);
-    case cOptionScene::kEntryNameMode:
-      return CheckedAt(g_SystemData.vecRankingModeNames, o.nNameEntryMode);
-    case cOptionScene::kEntryName:
-      return o.strRankingName;
-    default:
-      return {};
+    case cOptionScene::kEntryTheme: return std::to_string(o.nColorTheme);
+    case cOptionScene::kEntryMusic: return o.bMusic ? "ON" : "OFF";
+    case cOptionScene::kEntryVolume: return std::to_string(o.nVolume);
+    case cOptionScene::kEntryNameMode: return CheckedAt(g_SystemData.vecRankingModeNames, o.nNameEntryMode);
+    case cOptionScene::kEntryName: return o.strRankingName;
+    default: return {};
   }
 }
 
@@ -218,8 +212,10 @@ void cOptionScene::OptionMenu() {
     nSubState = 1;
   }
   const int keys = Player1().nDirBits;
-  if (nSubState == 1) ChooseRow(keys);
-  else if (nSubState == 2) ChangeValue(keys);
+  if (nSubState == 1)
+    ChooseRow(keys);
+  else if (nSubState == 2)
+    ChangeValue(keys);
 }
 
 void cOptionScene::ChooseRow(int keys) {

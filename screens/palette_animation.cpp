@@ -31,14 +31,10 @@ const ColorRule kRules[cPaletteAnimation::kEntries - 1] = {
 // Entry 9 by its colour kind.
 DWORD KindColor(int kind, int v) {
   switch (kind) {
-    case 0:
-      return Argb(v, 0, 0);
-    case 1:
-      return Argb(0, v, 0);
-    case 2:
-      return Argb(0, 0, v);
-    default:
-      return Argb(v, v, 0);
+    case 0: return Argb(v, 0, 0);
+    case 1: return Argb(0, v, 0);
+    case 2: return Argb(0, 0, v);
+    default: return Argb(v, v, 0);
   }
 }
 

@@ -138,8 +138,8 @@ bool FindMessagePlace(MessageSlots& list, const cFlowCommand& command, cMessageT
   const bool erase = command.Param(kMsgErase) != 0;
   if (!command.Param(kMsgNumbered)) return !erase;
   const int number = command.Param(kMsgNumber);
-  const auto found = std::find_if(list.begin(), list.end(),
-                                  [number](const auto& m) { return m->bNumbered && m->nNumber == number; });
+  const auto found =
+      std::find_if(list.begin(), list.end(), [number](const auto& m) { return m->bNumbered && m->nNumber == number; });
   if (found == list.end()) return !erase;
   if (!erase) {
     std::string text = command.strText;
@@ -314,8 +314,7 @@ void cGameScene::PlaceByMode(double& x, double& y, int width, int height, const 
       x = (bx + m_World.ScrollX.nMargin) * kCell + dx;
       y = (by + m_World.ScrollY.nMargin) * kCell + dy;
       return;
-    default:
-      break;
+    default: break;
   }
   // Placements the command does not know put the object at the origin.
   x = 0;
@@ -357,8 +356,8 @@ void cGameScene::ShowPicture(cCharaBase& chara, const cFlowCommand& command) {
   const int frames = TimeOf(command, kPicOneFrame, kPicTime);
   WorldScope scope(m_World);
   cPictureObj& shown = *m_Pictures.emplace(At(m_Pictures, index));
-  shown.Init(p(kPicNumber), x, y, width, height, p(kPicScreenFixed), p(kPicLayer), p(kPicSize), p(kPicEndMode),
-             frames, p(kPicHold), p(kPicNumbered), p(kPicId));
+  shown.Init(p(kPicNumber), x, y, width, height, p(kPicScreenFixed), p(kPicLayer), p(kPicSize), p(kPicEndMode), frames,
+             p(kPicHold), p(kPicNumbered), p(kPicId));
   if (!p(kPicHold)) return;
   int waitKey = 0, holdFrames = 0;
   if (!HoldRequest(p(kPicEndMode), frames, waitKey, holdFrames)) return;

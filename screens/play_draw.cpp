@@ -157,21 +157,11 @@ void DrawLivesItem(DDSURFACEDATA& surface, const cSysMenuItem& item, int x, int 
 
 void DrawStatusItem(DDSURFACEDATA& surface, const cSysMenuItem& item, int index, int x, const StatusValues& v) {
   switch (index) {
-    case kTotalScore:
-      DrawScoreItem(surface, item, index, x, v.nTotalScore);
-      break;
-    case kScore:
-      DrawScoreItem(surface, item, index, x, v.nScore);
-      break;
-    case kHpGauge:
-      DrawGaugeItem(surface, item, index, x, v.nHp, v.nMaxHp);
-      break;
-    case kSpGauge:
-      DrawGaugeItem(surface, item, index, x, v.nSp, v.nMaxSp);
-      break;
-    default:
-      DrawLivesItem(surface, item, x, v.nLives);
-      break;
+    case kTotalScore: DrawScoreItem(surface, item, index, x, v.nTotalScore); break;
+    case kScore: DrawScoreItem(surface, item, index, x, v.nScore); break;
+    case kHpGauge: DrawGaugeItem(surface, item, index, x, v.nHp, v.nMaxHp); break;
+    case kSpGauge: DrawGaugeItem(surface, item, index, x, v.nSp, v.nMaxSp); break;
+    default: DrawLivesItem(surface, item, x, v.nLives); break;
   }
 }
 

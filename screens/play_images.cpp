@@ -168,7 +168,7 @@ namespace {
 
 DDSURFACEDATA* SurfaceAt(std::vector<DDSURFACEDATA>& surfaces, int index) {
   return index >= 0 && static_cast<std::size_t>(index) < surfaces.size() ? &surfaces[static_cast<std::size_t>(index)]
-                                                                          : nullptr;
+                                                                         : nullptr;
 }
 
 }  // namespace

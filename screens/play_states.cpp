@@ -139,12 +139,8 @@ bool RankingKindOn(int mode, int kind) {
 }
 
 // Whether the pause menu may retry (and go back to the map) in this mode.
-bool StoryStageCleared() {
-  return CheckedAt(Save().vecStageFlags, Save().nStageNo) != 0;
-}
-bool ChallengeStageCleared() {
-  return CheckedAt(Save().vecStageProgress, Save().nStageNo - 1).bCleared != 0;
-}
+bool StoryStageCleared() { return CheckedAt(Save().vecStageFlags, Save().nStageNo) != 0; }
+bool ChallengeStageCleared() { return CheckedAt(Save().vecStageProgress, Save().nStageNo - 1).bCleared != 0; }
 
 // The bClosing rule of the hold loops: the first turn that sees it starts
 // the grace time, after which the loop gives up on its own.
@@ -314,9 +310,7 @@ void cGameScene::BuildPauseCmds() {
       retry.bEnabled = g_SystemData.bChallengePauseRetry && ChallengeStageCleared();
       toMap.bEnabled = 0;
       break;
-    default:
-      toMap.bEnabled = 0;
-      break;
+    default: toMap.bEnabled = 0; break;
   }
 }
 
@@ -379,8 +373,7 @@ void cGameScene::DecidePause(int entry) {
       nSubState = 0;
       nState = kStateLeave;
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -597,11 +590,8 @@ int cGameScene::StageResult() {
       }
       save.nStageNo = stageNo;
       return kSceneTitle;
-    case kMenuReplay:
-      save.RestoreSnapshot(1, PlayMode(), g_bTestPlay);
-      return kScenePlay;
-    default:
-      return kScenePlay;
+    case kMenuReplay: save.RestoreSnapshot(1, PlayMode(), g_bTestPlay); return kScenePlay;
+    default: return kScenePlay;
   }
 }
 

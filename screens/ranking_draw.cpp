@@ -19,15 +19,15 @@ int g_bRankingEnglish = 0;
 
 namespace {
 
-constexpr int kCharSize = 16;       // dots per character and per row of font 1
-constexpr int kLabelTextBase = 5;   // the label of kind k is system text k + 5
+constexpr int kCharSize = 16;      // dots per character and per row of font 1
+constexpr int kLabelTextBase = 5;  // the label of kind k is system text k + 5
 constexpr int kSwitchHintText = 25;
 constexpr int kMarkerX = 16, kMarkerY = 48;
 constexpr int kWindowWidth = 270, kWindowHeight = 350;
 constexpr int kNameX = 64, kTimeX = 144;
-constexpr int kValueEndCell = 9;    // integer values end before cell 9 + width
+constexpr int kValueEndCell = 9;  // integer values end before cell 9 + width
 constexpr int kHintCentreX = 136;
-constexpr int kTimeDigits = 8;      // "mm:ss.hh"
+constexpr int kTimeDigits = 8;  // "mm:ss.hh"
 
 const std::string& KindLabel(int kind) { return CheckedAt(g_SystemData.SystemTexts(), kind + kLabelTextBase); }
 

@@ -52,8 +52,7 @@ void RequestReplaySave(int which) {
 int CheckReplayHotKeys(const std::function<bool(int virtualKey)>& keyDown,
                        const std::function<void(int sound)>& playSystemSound) {
   const ReplayHotKeyPorts ports{keyDown, playSystemSound, RequestReplaySave};
-  return g_ReplayHotKeys.Check(g_SceneManager.nMenuType == kMenuTypeReplay, g_SystemData.bReplaySave != 0,
-                               ports);
+  return g_ReplayHotKeys.Check(g_SceneManager.nMenuType == kMenuTypeReplay, g_SystemData.bReplaySave != 0, ports);
 }
 
 int CheckReplayHotKeys() { return CheckReplayHotKeys(PlayKeyHeld, PlaySystemSound); }

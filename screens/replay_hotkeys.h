@@ -15,7 +15,7 @@ struct ReplayHotKeyPorts {
 
 constexpr int kVirtualKeyF1 = 0x70;
 constexpr int kVirtualKeyF2 = 0x71;
-constexpr int kVirtualKeySpace = 0x20;  // the pause key
+constexpr int kVirtualKeySpace = 0x20;    // the pause key
 constexpr int kReplayEmptyCoolDown = 60;  // frames between two empty-log sounds
 
 class ReplayHotKeys {

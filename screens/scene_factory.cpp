@@ -19,8 +19,8 @@ cScene* Make() {
 
 // By scene type: title, world map, map menu, stage select, play, options.
 constexpr cScene* (*kMakers[kSceneTypeCount])() = {
-    Make<cTitleScene>,        Make<cWorldMapScene>, Make<cMapMenuScene>,
-    Make<cStageSelectScene>,  Make<cGameScene>,     Make<cOptionScene>,
+    Make<cTitleScene>,       Make<cWorldMapScene>, Make<cMapMenuScene>,
+    Make<cStageSelectScene>, Make<cGameScene>,     Make<cOptionScene>,
 };
 
 }  // namespace

@@ -59,8 +59,10 @@ void CollectFrameTime(DWORD frameTime) {
 // in font 1, the box sized to the text.
 void DrawFrameRateText(int showFps, DWORD fps) {
   const int average = static_cast<int>(fpsDisplay.average);
-  if (showFps == 2) cFont::DrawTextF(g_Font[0], BackBuffer, 549, 469, "FPS%2d(%2d)", static_cast<int>(fps), average);
-  else cFont::DrawTextBoxF(g_Font[1], BackBuffer, 495, 463, 0, 0, "FPS%2d(%2d)", static_cast<int>(fps), average);
+  if (showFps == 2)
+    cFont::DrawTextF(g_Font[0], BackBuffer, 549, 469, "FPS%2d(%2d)", static_cast<int>(fps), average);
+  else
+    cFont::DrawTextBoxF(g_Font[1], BackBuffer, 495, 463, 0, 0, "FPS%2d(%2d)", static_cast<int>(fps), average);
 }
 
 // Before a back end exists the window shows the cleared screen.
@@ -162,8 +164,7 @@ void cSceneManager::PollInput(std::vector<cInputState>& inputs) { PollFrameInput
 
 void cSceneManager::Present() {
   if (lpDTCon) {
-    if (!DDEndFrame(nFrameRate, 0, nullptr) && g_DDInitParams.nWindowMode)
-      SendMessageA(g_hWnd, WM_RESTOREDEVICE, 0, 0);
+    if (!DDEndFrame(nFrameRate, 0, nullptr) && g_DDInitParams.nWindowMode) SendMessageA(g_hWnd, WM_RESTOREDEVICE, 0, 0);
   } else if (lpDDCon) {
     PresentDirectDraw();
   } else {
@@ -227,8 +228,10 @@ int cSceneManager::Frame() {
 int PingPongStep(int& value, int& direction, int step, int low, int high) {
   if (direction == 0) {
     const int next = value + step;
-    if (next >= high) direction = 1;
-    else value = next;
+    if (next >= high)
+      direction = 1;
+    else
+      value = next;
     return 0;
   }
   const int next = value - step;

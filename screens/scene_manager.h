@@ -26,8 +26,8 @@ class cScene {
   // a DirectDraw surface loss; null when it has none.
   virtual std::vector<DDSURFACEDATA>* OwnSurfaces() { return nullptr; }
 
-  int nState = -1;   // -1 until the scene has entered
-  int nSubState = 0; // a step counter of the current state
+  int nState = -1;    // -1 until the scene has entered
+  int nSubState = 0;  // a step counter of the current state
 
  protected:
   // The state table's handler for a state (0 and the last call FadeIn and

@@ -298,9 +298,20 @@ int ScreenEffectMosaic(cScreenEffectStep& s, ScreenEffectCanvas& c, int frozen) 
 }
 
 const std::array<tScreenEffectFunc, kScreenEffectKinds> g_ScreenEffectTable{{
-    ScreenEffectNone, ScreenEffectMove, ScreenEffectShakeX, ScreenEffectShakeY, ScreenEffectSplitX,
-    ScreenEffectSplitY, ScreenEffectWaveX, ScreenEffectWaveY, ScreenEffectBlink, ScreenEffectRotate,
-    ScreenEffectCircle, ScreenEffectZoom, ScreenEffectLens, ScreenEffectMosaic,
+    ScreenEffectNone,
+    ScreenEffectMove,
+    ScreenEffectShakeX,
+    ScreenEffectShakeY,
+    ScreenEffectSplitX,
+    ScreenEffectSplitY,
+    ScreenEffectWaveX,
+    ScreenEffectWaveY,
+    ScreenEffectBlink,
+    ScreenEffectRotate,
+    ScreenEffectCircle,
+    ScreenEffectZoom,
+    ScreenEffectLens,
+    ScreenEffectMosaic,
 }};
 
 void RunScreenEffect(cScreenEffectStep& step, ScreenEffectCanvas& canvas, int frozen, const cDatabase& db) {

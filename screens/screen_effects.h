@@ -25,7 +25,7 @@ struct cScreenEffectStep {
   static constexpr int kStoredSize = 80;
   std::int16_t nNumber = 0;  // 0 none runs
   const cScrEffectDef* pDef = nullptr;
-  std::int32_t nMode = 0;      // 0 forward, 1 reverse, 2 round trip
+  std::int32_t nMode = 0;  // 0 forward, 1 reverse, 2 round trip
   std::int32_t bLoop = 0;
   std::int32_t bReversed = 0;  // running the reversed preparation
   double dCurrent = 0;

@@ -94,8 +94,7 @@ std::string cStageSelectScene::StageFileName(int n) {
 
 void cStageSelectScene::Enter() {
   g_SceneManager.RequestBgm(CheckedAt(g_SystemData.vecSituationBgm, kSituationStageSelect),
-                            CheckedAt(g_SystemData.vecSituationBgmLoop, kSituationStageSelect),
-                            kSituationStageSelect);
+                            CheckedAt(g_SystemData.vecSituationBgmLoop, kSituationStageSelect), kSituationStageSelect);
   if (!DDLoadSurfaces(g_SD.data(), kImages, static_cast<int>(kImages.size()))) PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
   g_MenuCursor.Reset();
   g_MenuCursor.Current().nRow = g_SceneManager.nSelectIndex;

@@ -38,8 +38,8 @@ namespace {
 enum PlayMode { kModeStory = 0, kModeChallenge = 1, kModeFree = 2, kModeReplay = 3 };
 constexpr int kSituationTitle = 0;
 
-constexpr int kRowPitch = 32;        // menu rows, font 2 and the game-mode strips
-constexpr int kRowTextX = 32;        // the cursor takes the window's first 32 dots
+constexpr int kRowPitch = 32;  // menu rows, font 2 and the game-mode strips
+constexpr int kRowTextX = 32;  // the cursor takes the window's first 32 dots
 constexpr int kImageMenuCentre = 288;
 constexpr int kSlotRowPitch = 16;
 constexpr DWORD kTransparentColour = 0;
@@ -70,8 +70,7 @@ void LoadChallengeProgress() {
   cSaveData& save = g_SaveData;
   if (save.LoadChallenge()) return;
   save.ResetForNewGame();
-  save.vecStageProgress.assign(static_cast<std::size_t>(std::max(g_SystemData.nChallengeStages, 0)),
-                               cStageProgress());
+  save.vecStageProgress.assign(static_cast<std::size_t>(std::max(g_SystemData.nChallengeStages, 0)), cStageProgress());
 }
 
 // The main thread serves a dialog request while this thread waits for it.
@@ -232,14 +231,9 @@ void cTitleScene::DecideRow(int rowType) {
       SetPlayMode(kModeReplay);
       if (RequestOpenReplay()) next = kScenePlay;
       break;
-    case kRowOptions:
-      next = kSceneOptions;
-      break;
-    case kRowQuit:
-      PostMessageA(g_hWnd, WM_CLOSE, 0, 0);
-      return;
-    default:
-      return;
+    case kRowOptions: next = kSceneOptions; break;
+    case kRowQuit: PostMessageA(g_hWnd, WM_CLOSE, 0, 0); return;
+    default: return;
   }
   if (next < 0) return;
   g_SceneManager.nNextScene = next;

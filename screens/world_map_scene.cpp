@@ -101,8 +101,7 @@ const cTerrainKind* TerrainAt(int index) {
 bool LinkApplies(const cStageLink& link) {
   cSaveData& save = Save();
   if (link.nRequiredStage != 0 && !CheckedAt(save.vecStageFlags, link.nRequiredStage)) return false;
-  if (link.nVariable != 0 &&
-      !CompareValues(CheckedAt(save.vecCommonVars, link.nVariable), link.nValue, link.nCompare))
+  if (link.nVariable != 0 && !CompareValues(CheckedAt(save.vecCommonVars, link.nVariable), link.nValue, link.nCompare))
     return false;
   return save.nClearTotal >= link.nRequiredClearTotal;
 }
@@ -517,9 +516,7 @@ void cWorldMapScene::Draw(int withInfo) {
 
 void cWorldMapScene::DrawWalker() {
   if (++m_nWalkFrame > kWalkCycle) m_nWalkFrame = 1;
-  static constexpr struct {
-    int sx, sy;
-  } kFacing[] = {{0, 64}, {64, 64}, {64, 96}, {0, 96}};  // down, up, left, right
+  static constexpr struct { int sx, sy; } kFacing[] = {{0, 64}, {64, 64}, {64, 96}, {0, 96}};  // down, up, left, right
   const auto& facing = kFacing[nDirection >= kWalkUp && nDirection <= kWalkRight ? nDirection : kWalkDown];
   const int sx = facing.sx + (m_nWalkFrame >= kWalkSecondFrame ? kCell : 0);
   DDBlt(BackBuffer, kWalkerX, kWalkerY, kCell, kCell, g_SD[kSurfAccessory], sx, facing.sy, kKeyed);

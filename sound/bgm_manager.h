@@ -29,8 +29,7 @@ class cBgmManager {
 
   // 0 when the Vox library is missing: then nothing plays until the next
   // successful Init.
-  int Init(int slotCount, std::vector<cBgmEntry>& oggEntries, std::vector<cBgmEntry>& midiEntries,
-           int entryCount);
+  int Init(int slotCount, std::vector<cBgmEntry>& oggEntries, std::vector<cBgmEntry>& midiEntries, int entryCount);
   int SetSlotCount(int count);
   // 1 when the extension tells the kind (ogg or MIDI).
   int SetEntry(int entry, std::string_view path, int volume);

@@ -32,7 +32,8 @@ int LoadGgs(const std::string& folder, const MusicHostOutput& host) {
   GgsBinding& ggs = GgsInstance();
   if (ggs.library.IsLoaded()) return 0;
   if (!ggs.library.Load(folder, kGgsLibraryFile, host)) return 1;
-  for (int i = 0; i < GGS_EXPORT_COUNT; ++i) ggs.entries[static_cast<std::size_t>(i)] = ggs.library.Symbol(kGgsExportNames[i]);
+  for (int i = 0; i < GGS_EXPORT_COUNT; ++i)
+    ggs.entries[static_cast<std::size_t>(i)] = ggs.library.Symbol(kGgsExportNames[i]);
   return 0;
 }
 

@@ -222,8 +222,8 @@ std::vector<cMidiFile::EVENT> cMidiFile::MergeTracks(const TRACKS& tracks, std::
 }
 
 std::vector<BYTE> cMidiFile::WriteImage(const std::vector<BYTE>& data, const std::vector<EVENT>& ordered) {
-  std::vector<BYTE> image = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, data[12], data[13],
-                             'M', 'T', 'r', 'k', 0, 0, 0, 0};
+  std::vector<BYTE> image = {'M', 'T',      'h',      'd', 0,   0,   0,   6, 0, 0, 0,
+                             1,   data[12], data[13], 'M', 'T', 'r', 'k', 0, 0, 0, 0};
   DWORD previous = 0;
   for (const EVENT& event : ordered) {
     if (WriteVarLen(image, event.dwTime - previous) == 0) return {};

@@ -46,12 +46,12 @@ struct Mood {
   Painter light;             // the sun, the moon and stars, or nothing
   Ramp cloud;                // lit top, body, underside
   Painter farLand;
-  Ramp rock, snow;           // the mountains
-  Ramp farHills;             // the band under the far land
+  Ramp rock, snow;  // the mountains
+  Ramp farHills;    // the band under the far land
   Ramp nearHills;
-  Ramp crowns;               // the trees
-  bool pines;                // rather than round trees
-  std::uint8_t rim;          // the near land's outline
+  Ramp crowns;       // the trees
+  bool pines;        // rather than round trees
+  std::uint8_t rim;  // the near land's outline
 };
 
 // Draws a shape at x and a picture's width either side of it, so that the
@@ -172,8 +172,8 @@ void Castle(DIBSECTION_DATA& p, const Mood& m) {
   HillRow(p, kHorizon + 30, hills, 1, m.farHills);
   constexpr int kWallTop = 236, kFoot = 300;
   Tower(p, 236, kWallTop, 168, kFoot, false);  // the wall between the towers
-  constexpr int kTowers[][4] = {{212, 176, 34, 0}, {298, 130, 44, 1}, {394, 176, 34, 0}, {250, 200, 24, 1},
-                                {366, 200, 24, 1}};
+  constexpr int kTowers[][4] = {
+      {212, 176, 34, 0}, {298, 130, 44, 1}, {394, 176, 34, 0}, {250, 200, 24, 1}, {366, 200, 24, 1}};
   for (const auto& t : kTowers) Tower(p, t[0], t[1], t[2], kFoot, t[3] != 0);
   ShadedBox(p, 308, 262, 24, 38, {Cube(1, 0, 0), Cube(1, 0, 0), Cube(0, 0, 0)}, true);  // the gate
   constexpr int kFar[][2] = {{60, 80}, {560, 110}};

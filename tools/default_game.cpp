@@ -13,9 +13,9 @@
 #include "tools/default_images.h"
 #include "tools/default_menu_images.h"
 #include "tools/default_music.h"
+#include "tools/default_ogg_music.h"
 #include "tools/default_palette.h"
 #include "tools/default_pictures.h"
-#include "tools/default_ogg_music.h"
 #include "tools/default_sounds.h"
 #include "tools/default_stage.h"
 #include "tools/default_system_data.h"
@@ -51,8 +51,7 @@ std::string SystemIniText(const std::vector<cSysOptionEntry>& keys) {
 }
 
 // "System.ini" is the player's own file: one already there is kept.
-bool WriteSystemIni(const std::string& folder, const std::vector<cSysOptionEntry>& keys,
-                    std::string& error) {
+bool WriteSystemIni(const std::string& folder, const std::vector<cSysOptionEntry>& keys, std::string& error) {
   const std::string path = Under(folder, "System.ini");
   if (FileExists(path)) return true;
   const std::string text = SystemIniText(keys);
@@ -101,6 +100,5 @@ bool WriteDefaultGame(const std::string& folder, std::string& error) {
   return WriteSystemIni(folder, system.vecIniKeys, error) && WriteDefaultPictures(folder, error) &&
          WriteDefaultPlayImages(folder, error) && WriteDefaultMenuImages(folder, error) &&
          WriteDefaultBlendTables(folder, error) && WriteShowcasePictures(folder, error) &&
-         WriteDefaultSwordPictures(folder, error) &&
-         WriteDefaultStage(folder, database, error);
+         WriteDefaultSwordPictures(folder, error) && WriteDefaultStage(folder, database, error);
 }

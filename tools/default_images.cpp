@@ -43,10 +43,14 @@ struct ChipLook {
   bool bricks;
 };
 constexpr ChipLook kChipLooks[] = {
-    {{Cube(5, 3, 2), Cube(4, 2, 1), Cube(3, 1, 0)}, true}, {kGreyRamp, false},
-    {RampOf(1, 2, 4), false},                              {RampOf(4, 4, 0), false},
-    {RampOf(0, 3, 1), true},                               {RampOf(3, 1, 3), false},
-    {RampOf(4, 4, 4), true},                               {kWoodRamp, false},
+    {{Cube(5, 3, 2), Cube(4, 2, 1), Cube(3, 1, 0)}, true},
+    {kGreyRamp, false},
+    {RampOf(1, 2, 4), false},
+    {RampOf(4, 4, 0), false},
+    {RampOf(0, 3, 1), true},
+    {RampOf(3, 1, 3), false},
+    {RampOf(4, 4, 4), true},
+    {kWoodRamp, false},
 };
 constexpr std::uint8_t kMortar = Cube(1, 0, 0);
 
@@ -379,22 +383,22 @@ void Cursor(DIBSECTION_DATA& p, int x, int y, int height) {
 // The accessory image's cells (menus, map, status bar, gauges).
 DIBSECTION_DATA AccessoryPicture() {
   DIBSECTION_DATA p = MakeGamePicture(128, 176);
-  Cursor(p, 8, 5, 22);                      // list cursor (0, 0) 32 x 32
+  Cursor(p, 8, 5, 22);  // list cursor (0, 0) 32 x 32
   Outline(p, 0, 0, 32, 32);
-  Cursor(p, 67, 3, 10);                     // menu cursor (64, 0) 16 x 16
+  Cursor(p, 67, 3, 10);  // menu cursor (64, 0) 16 x 16
   Outline(p, 64, 0, 16, 16);
   ShadedBox(p, 84, 4, 8, 8, {kWhite, Cube(4, 4, 5), Cube(2, 2, 4)});  // slot marker (80, 0)
   Outline(p, 80, 0, 16, 16);
   ShadedOval(p, 112, 16, 13, 13, RampOf(0, 3, 0));  // cleared mark (96, 0) 32 x 32
   Outline(p, 96, 0, 32, 32);
   OutlinedLetters(p, 102, 9, "OK", 2, kWhite);
-  LetterIcon(p, 0, 32, kGoldRamp, "T");           // total score
-  LetterIcon(p, 16, 32, kGoldRamp, "S");          // score
-  LetterIcon(p, 32, 32, RampOf(5, 1, 1), "H");    // HP
-  LetterIcon(p, 48, 32, RampOf(0, 2, 5), "P");    // SP
-  HeroHead(p, 64, 32);                            // lives
-  HeroHead(p, 0, 48);                             // lives on the map
-  ArrowRight(p, 19, 50, 12, kRed);                // ranking row (16, 48)
+  LetterIcon(p, 0, 32, kGoldRamp, "T");         // total score
+  LetterIcon(p, 16, 32, kGoldRamp, "S");        // score
+  LetterIcon(p, 32, 32, RampOf(5, 1, 1), "H");  // HP
+  LetterIcon(p, 48, 32, RampOf(0, 2, 5), "P");  // SP
+  HeroHead(p, 64, 32);                          // lives
+  HeroHead(p, 0, 48);                           // lives on the map
+  ArrowRight(p, 19, 50, 12, kRed);              // ranking row (16, 48)
   Outline(p, 16, 48, 16, 16);
   const int walkerCells[][2] = {{0, 64}, {64, 64}, {64, 96}, {0, 96}};
   for (const auto& cell : walkerCells)
@@ -451,12 +455,17 @@ bool WriteDefaultPlayImages(const std::string& folder, std::string& error) {
     const char* path;
     DIBSECTION_DATA (*make)();
   } pictures[] = {
-      {"bmp\\Block.bmp", BlockSheet},         {"bmp\\Character1.bmp", CharacterSheet},
-      {"bmp\\Shot.bmp", ShotSheet},           {"bmp\\Item.bmp", ItemSheet},
-      {"bmp\\Item_Mini.bmp", SmallItemSheet}, {"bmp\\Mark.bmp", MarkSheet},
-      {"bmp\\Window.bmp", WindowPicture},     {"bmp\\StatusWindow.bmp", StatusBarPicture},
+      {"bmp\\Block.bmp", BlockSheet},
+      {"bmp\\Character1.bmp", CharacterSheet},
+      {"bmp\\Shot.bmp", ShotSheet},
+      {"bmp\\Item.bmp", ItemSheet},
+      {"bmp\\Item_Mini.bmp", SmallItemSheet},
+      {"bmp\\Mark.bmp", MarkSheet},
+      {"bmp\\Window.bmp", WindowPicture},
+      {"bmp\\StatusWindow.bmp", StatusBarPicture},
       {"bmp\\Accessory.bmp", AccessoryPicture},
-      {"bmp\\Symbol.bmp", SymbolPicture},     {"bmp\\Word.bmp", WordPicture},
+      {"bmp\\Symbol.bmp", SymbolPicture},
+      {"bmp\\Word.bmp", WordPicture},
   };
   if (!CreateDirectoryTree(root + "bmp")) return error = "cannot create " + root + "bmp", false;
   for (const auto& p : pictures)

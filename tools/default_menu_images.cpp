@@ -218,8 +218,10 @@ DIBSECTION_DATA MapChipPicture() {
   }
   const struct {
     std::uint8_t face, mark, glint;
-  } plain[] = {{Cube(5, 5, 3), Cube(4, 4, 2), Cube(5, 5, 4)}, {Cube(5, 5, 5), Cube(4, 4, 5), Cube(5, 5, 5)},
-               {Cube(2, 2, 2), Cube(1, 1, 1), Cube(3, 3, 3)}, {Cube(5, 2, 0), Cube(5, 4, 0), Cube(5, 5, 3)}};
+  } plain[] = {{Cube(5, 5, 3), Cube(4, 4, 2), Cube(5, 5, 4)},
+               {Cube(5, 5, 5), Cube(4, 4, 5), Cube(5, 5, 5)},
+               {Cube(2, 2, 2), Cube(1, 1, 1), Cube(3, 3, 3)},
+               {Cube(5, 2, 0), Cube(5, 4, 0), Cube(5, 5, 3)}};
   for (int i = 0; i < static_cast<int>(std::size(plain)); ++i) {
     const auto [x, y] = at(static_cast<int>(std::size(drawn)) + i);
     PlainTile(p, x, y, plain[i].face, plain[i].mark, plain[i].glint);
@@ -369,7 +371,7 @@ bool WriteDefaultMenuImages(const std::string& folder, std::string& error) {
     const char* path;
     DIBSECTION_DATA (*make)();
   } pictures[] = {
-      {"bmp\\Title.bmp", TitlePicture},           {"bmp\\GameMode.bmp", GameModePicture},
+      {"bmp\\Title.bmp", TitlePicture},          {"bmp\\GameMode.bmp", GameModePicture},
       {"bmp\\WorldMapChip.bmp", MapChipPicture}, {"bmp\\WorldEvent.bmp", MapEventPicture},
       {"bmp\\WorldBack.bmp", MapBackPicture},
   };

@@ -22,8 +22,8 @@ struct CHORD {
 };
 
 struct PieceRecipe {
-  const char* file;  // under "bgm\\"
-  const char* name;  // database record name
+  const char* file;     // under "bgm\\"
+  const char* name;     // database record name
   std::uint32_t tempo;  // microseconds per quarter
   int leadProgram;
   int padProgram;
@@ -83,7 +83,7 @@ void WriteHarmony(cSmfWriter& smf, int pad, int bass, const std::vector<CHORD>& 
 void WriteDrums(cSmfWriter& smf, int track, int bars) {
   for (int e = 0; e < bars * kBar; ++e) {
     const std::uint32_t at = static_cast<std::uint32_t>(e * kEighth);
-    smf.Note(track, at, kEighth / 2, kDrums, 42, 70);                  // closed hi-hat
+    smf.Note(track, at, kEighth / 2, kDrums, 42, 70);                   // closed hi-hat
     if (e % 4 == 0) smf.Note(track, at, kEighth / 2, kDrums, 36, 110);  // kick on 1 and 3
     if (e % 4 == 2) smf.Note(track, at, kEighth / 2, kDrums, 38, 100);  // snare on 2 and 4
   }

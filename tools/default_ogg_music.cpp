@@ -114,10 +114,10 @@ std::vector<float> DefaultOggSamples() {
   return samples;
 }
 
-bool WriteDefaultOggMusic(const std::string& folder, cSystemData& system, cDatabase& database,
-                          std::string& error) {
+bool WriteDefaultOggMusic(const std::string& folder, cSystemData& system, cDatabase& database, std::string& error) {
   std::string bytes;
-  if (!EncodeOggVorbis(DefaultOggSamples(), 1, kDefaultOggRate, 0.3f, bytes)) return error = "cannot encode " + std::string(kFile), false;
+  if (!EncodeOggVorbis(DefaultOggSamples(), 1, kDefaultOggRate, 0.3f, bytes))
+    return error = "cannot encode " + std::string(kFile), false;
   const std::string path = Under(folder, kFile);
   if (!CreateDirectoryTree(Under(folder, "bgm")) || !WriteFileAtomic(path, bytes.data(), bytes.size()))
     return error = "cannot write " + path, false;

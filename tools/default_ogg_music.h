@@ -16,5 +16,4 @@ std::vector<float> DefaultOggSamples();
 
 // Writes the file, adds a music record for it and gives it to the options
 // situation when no piece has that yet.
-bool WriteDefaultOggMusic(const std::string& folder, cSystemData& system, cDatabase& database,
-                          std::string& error);
+bool WriteDefaultOggMusic(const std::string& folder, cSystemData& system, cDatabase& database, std::string& error);

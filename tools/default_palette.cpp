@@ -58,8 +58,8 @@ constexpr int kFromItemSheet = 2;
 constexpr int kChipGrass = 1, kChipEarth = 2, kChipBrick = 3, kChipGrey = 4, kChipBlue = 5, kChipYellow = 6,
               kChipGreenBricks = 7, kChipPurple = 8, kChipPaleBricks = 9, kChipBrown = 10;
 // Character rows: odd rows walk upright, even rows crawl, each in its hue.
-constexpr int kRowShooter = 3, kRowFrog = 4, kRowKnight = 5, kRowDentedKnight = 7, kRowDigger = 8,
-              kRowSummoner = 9, kRowImp = 10;
+constexpr int kRowShooter = 3, kRowFrog = 4, kRowKnight = 5, kRowDentedKnight = 7, kRowDigger = 8, kRowSummoner = 9,
+              kRowImp = 10;
 // Item pictures 1 coin, 2 flag, 3 heart, the others gems.
 constexpr int kPicCoin = 1, kPicFlag = 2, kPicHeart = 3, kPicKeyGem = 4, kPicClockGem = 5, kPicFireGem = 6;
 // Shot sheet rows.
@@ -77,7 +77,7 @@ constexpr int kTrigBlockSide = 10;
 constexpr int kAhead = 0, kBack = 1, kRight = 3;
 constexpr int kCmdStraightMove = 2;
 constexpr int kCmdGroundTurnMove = 3;
-constexpr int kFaceTarget1 = 2;        // 向き変更
+constexpr int kFaceTarget1 = 2;         // 向き変更
 constexpr int kFaceAwayFromBlock = 11;  // 向き変更
 constexpr int kFlowOpPause = 2, kFlowOpResume = 3, kFlowOpById = 2;
 constexpr int kVanishDescendants = 2, kVanishEverywhere = 1;
@@ -86,7 +86,7 @@ constexpr int kStatusHp = 1;
 constexpr int kOwnerGame = 5, kGameScore = 3;
 constexpr int kOpAdd = 1;
 constexpr int kItemKind = kItemKindOffset;  // item kind = character kind - 15
-constexpr int kKeyButton2 = 12;  // key lists 10..18: none, then buttons 1 to 8
+constexpr int kKeyButton2 = 12;             // key lists 10..18: none, then buttons 1 to 8
 // The flow the fire gem gives the hero: replaced, never stacked, when the
 // gem is taken again.
 constexpr int kFireFlowId = 9;
@@ -288,9 +288,8 @@ cCharaData Digger() {
 // Harmless; the hero's touch spills three coins ahead of it and it is gone.
 cCharaData Chest(const Records& r) {
   cCharaData c = Enemy("Chest", kFromBlockSheet, kChipBrown, 1, 0, 0);
-  c.vecFlows = {FlowOf(kTrigHitChara,
-                       {Sounding(Summon(kCmdSummonItem, kPalCoin, 3, 2, 300), r.item),
-                        WithParams(FlowCommandOf(0, kCmdStatus2), {0, kState2Vanish, 0})})};
+  c.vecFlows = {FlowOf(kTrigHitChara, {Sounding(Summon(kCmdSummonItem, kPalCoin, 3, 2, 300), r.item),
+                                       WithParams(FlowCommandOf(0, kCmdStatus2), {0, kState2Vanish, 0})})};
   return c;
 }
 
@@ -375,8 +374,8 @@ std::vector<cItemDef> Items(const Records& r) {
   items[kPalCoin] = Item("Coin", kFromItemSheet, kPicCoin, r.item, {AddToStatus(kOwnerGame, kGameScore, 100)});
   items[kPalHeart] = Item("Heart", kFromItemSheet, kPicHeart, r.item, {AddToStatus(0, kStatusHp, 1)});
   items[kPalKey] = Item("Key", kFromItemSheet, kPicKeyGem, r.item, {AddToCommonVar(1, 1), KeyNote()});
-  items[kPalClock] = Item("Clock", kFromItemSheet, kPicClockGem, 0,
-                          {ClockCode(), WithParams(ItemCommand(kCmdSound), {r.item})});
+  items[kPalClock] =
+      Item("Clock", kFromItemSheet, kPicClockGem, 0, {ClockCode(), WithParams(ItemCommand(kCmdSound), {r.item})});
   items[kPalWarpDoor] = Item("Warp door", kFromBlockSheet, kChipPurple, r.explosion, {Warp(1, kRight, 16)});
   items[kPalWarpDoor].nPickUpMode = 1;  // a door for every visit
   items[kPalWarpDoor].bShowWhenTaken = 0;

@@ -26,7 +26,8 @@ const char* const kGlyphRows[95] = {
     "10101619111111", "04000C0404040E", "0200060202120C", "10101214181412", "0C04040404040E", "00001A15151111",
     "00001619111111", "00000E1111110E", "00001E111E1010", "00000D130F0101", "00001619101010", "00000E100E011E",
     "08081C08080906", "0000111111130D", "00001111110A04", "0000111115150A", "0000110A040A11", "000011110F010E",
-    "00001F0204081F", "02040408040402", "04040404040404", "08040402040408", "00000815020000",};
+    "00001F0204081F", "02040408040402", "04040404040404", "08040402040408", "00000815020000",
+};
 
 constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 12;
@@ -36,15 +37,13 @@ constexpr std::uint8_t kShadow = kBlack;
 // Entry 0 is the transparent colour (the palette image's top-left pixel);
 // 1 black, 2 white, 3..15 plain colours, 16..231 a 6 x 6 x 6 cube, then greys.
 std::vector<std::uint32_t> GamePalette() {
-  std::vector<std::uint32_t> colours = {0xFF00FF, 0x000000, 0xFFFFFF, 0x808080, 0xC0C0C0,
-                                        0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF,
-                                        0x800000, 0x008000, 0x000080, 0x808000, 0x008080,
-                                        0xFF8000};
+  std::vector<std::uint32_t> colours = {0xFF00FF, 0x000000, 0xFFFFFF, 0x808080, 0xC0C0C0, 0xFF0000, 0x00FF00, 0x0000FF,
+                                        0xFFFF00, 0x00FFFF, 0x800000, 0x008000, 0x000080, 0x808000, 0x008080, 0xFF8000};
   for (int r = 0; r < 6; ++r)
     for (int g = 0; g < 6; ++g)
       for (int b = 0; b < 6; ++b)
-        colours.push_back(static_cast<std::uint32_t>(r * 51) << 16 |
-                          static_cast<std::uint32_t>(g * 51) << 8 | static_cast<std::uint32_t>(b * 51));
+        colours.push_back(static_cast<std::uint32_t>(r * 51) << 16 | static_cast<std::uint32_t>(g * 51) << 8 |
+                          static_cast<std::uint32_t>(b * 51));
   for (int i = 0; colours.size() < 256; ++i) {
     const std::uint32_t v = static_cast<std::uint32_t>(8 + i * 10);
     colours.push_back(v << 16 | v << 8 | v);

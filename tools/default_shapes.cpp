@@ -191,8 +191,7 @@ void ArrowRight(DIBSECTION_DATA& p, int x, int y, int height, std::uint8_t index
   }
 }
 
-void OutlinedLetters(DIBSECTION_DATA& p, int x, int y, std::string_view text, int scale, std::uint8_t ink,
-                     int rim) {
+void OutlinedLetters(DIBSECTION_DATA& p, int x, int y, std::string_view text, int scale, std::uint8_t ink, int rim) {
   for (int dy = -rim; dy <= rim; ++dy)
     for (int dx = -rim; dx <= rim; ++dx)
       if (dx || dy) DrawLetters(p, x + dx, y + dy, text, scale, kInk);
@@ -214,8 +213,7 @@ void WordInBox(DIBSECTION_DATA& p, int x, int y, int w, int h, std::string_view 
   const auto fits = [&] { return m.width + pad <= w && m.height + pad <= h; };
   while (!fits() && style.height > 8) {
     // Straight to the size that should fit, then down a dot at a time.
-    const double shrink =
-        std::min(double(w - pad) / std::max(m.width, 1), double(h - pad) / std::max(m.height, 1));
+    const double shrink = std::min(double(w - pad) / std::max(m.width, 1), double(h - pad) / std::max(m.height, 1));
     style.height = std::max(8, std::min(style.height - 1, static_cast<int>(style.height * shrink)));
     m = StyledMask(text, style);
   }
@@ -315,7 +313,7 @@ void Walker(DIBSECTION_DATA& p, int x, int y, const Ramp& body, bool step) {
   Oval(p, x + 20, y + 13, 2.5, 4, kHair.mid);
   FillBox(p, x + 21, y + 11, 1, 4, kHair.shade);
   ShadedBox(p, x + 10, y + 5, 13, 5, body, true);  // the cap
-  FillBox(p, x + 6, y + 9, 9, 2, body.shade);     // its peak, to the front
+  FillBox(p, x + 6, y + 9, 9, 2, body.shade);      // its peak, to the front
   FillBox(p, x + 7, y + 9, 7, 1, body.mid);
   FillBox(p, x + 12, y + 11, 2, 3, kInk);
   FillBox(p, x + 12, y + 11, 1, 1, kWhite);

@@ -52,8 +52,7 @@ void Outline(DIBSECTION_DATA& p, int x, int y, int w, int h, std::uint8_t index 
 void ArrowRight(DIBSECTION_DATA& p, int x, int y, int height, std::uint8_t index);
 // Letters with a dark rim `rim` dots thick, so that they read over any
 // background.
-void OutlinedLetters(DIBSECTION_DATA& p, int x, int y, std::string_view text, int scale, std::uint8_t ink,
-                     int rim = 1);
+void OutlinedLetters(DIBSECTION_DATA& p, int x, int y, std::string_view text, int scale, std::uint8_t ink, int rim = 1);
 
 // Lettering in the game's own font (the face the project names, through the
 // program's font layer), `height` dots a line: lit from above (the ramp's

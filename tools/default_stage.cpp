@@ -221,14 +221,10 @@ const char* const kShow[kHeight] = {
 
 // Day on the first stages, dusk after them, night at the castle.
 const StageLayout kLayouts[] = {
-    {"Stage1", kStage1, Backdrop::kDay, 300, 0},
-    {"Stage2", kStage2, Backdrop::kDay, 300, 0},
-    {"Stage3", kStage3, Backdrop::kDusk, 300, 0},
-    {"Stage4", kStage4, Backdrop::kDusk, 300, 0},
-    {"Stage5", kStage5, Backdrop::kNight, 300, 0},
-    {"c01-1", kChallenge1, Backdrop::kDay, 120, 0},
-    {"c02-1", kChallenge2Part1, Backdrop::kDusk, 120, 2},
-    {"c02-2", kChallenge2Part2, Backdrop::kNight, 120, 0},
+    {"Stage1", kStage1, Backdrop::kDay, 300, 0},          {"Stage2", kStage2, Backdrop::kDay, 300, 0},
+    {"Stage3", kStage3, Backdrop::kDusk, 300, 0},         {"Stage4", kStage4, Backdrop::kDusk, 300, 0},
+    {"Stage5", kStage5, Backdrop::kNight, 300, 0},        {"c01-1", kChallenge1, Backdrop::kDay, 120, 0},
+    {"c02-1", kChallenge2Part1, Backdrop::kDusk, 120, 2}, {"c02-2", kChallenge2Part2, Backdrop::kNight, 120, 0},
     {"Show", kShow, Backdrop::kPlain, 300, 0, true},
 };
 
@@ -337,8 +333,8 @@ constexpr int kSignGroup = 3;
 // Flow triggers: a character met; before the stage starts.
 constexpr int kTrigHitChara = 4;
 constexpr int kTrigStageStart = 21;
-constexpr int kShowBlinkKind = 6;    // character effect: blink
-constexpr int kShowSlideKind = 1;    // screen effect: move
+constexpr int kShowBlinkKind = 6;     // character effect: blink
+constexpr int kShowSlideKind = 1;     // screen effect: move
 constexpr int kCmdScreenColour = 33;  // 画面の色を変更
 // Records the showcase adds to the database, found again by name.
 constexpr const char* kShowEffect = "Show spark";
@@ -435,7 +431,7 @@ cItemDef GameStatusItem(const char* name, int picture, int sound, int status, in
   cFlowCommand add = FlowCommandOf(1, kItemCmdStatus);
   add.vecParams[3] = 5;  // owner: the game
   add.vecParams[4] = status;
-  add.vecParams[5] = 1;  // add
+  add.vecParams[5] = 1;       // add
   add.vecParams[7] = amount;  // the constant
   item.vecCommands.push_back(add);
   return item;

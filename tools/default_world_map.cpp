@@ -145,4 +145,3 @@ cWorldMap DefaultWorldMap() {
   map.strTitle = "bmp\\WorldBack.bmp";
   return map;
 }
-

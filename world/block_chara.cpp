@@ -275,8 +275,7 @@ void ClassifyUpperSides(cCharaBase& c, WalkMove& m, cChara& b) {
 }
 
 void ClassifyUpper(cCharaBase& c, WalkMove& m, cChara& b, const OverlapSize& u) {
-  if (c.dVY > m.dFallSpeed && OverlapMeasure(m.prevX, b.m_PrevRect).w != 0 &&
-      c.m_PrevRect.y1 < b.m_PrevRect.y1) {
+  if (c.dVY > m.dFallSpeed && OverlapMeasure(m.prevX, b.m_PrevRect).w != 0 && c.m_PrevRect.y1 < b.m_PrevRect.y1) {
     ErrorLogPrint("D Hit");
     if (b.dVY < 0) c.m_bEdgeBottom = 1;
     OfferLanding(c, m, b);

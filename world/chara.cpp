@@ -88,8 +88,8 @@ void cChara::SetupGeometry(int key, const cStage& stage) {
     offX = (kCell - w) / 2;
     offY = body.bBottom ? kCell - h : (kCell - h) / 2;
   }
-  Bind(key, m_Def.nOperator, m_Def.nPad, m_Def.nGroup, m_Def.nGraphic, nullptr, 0, offX, offY, w, h, kCell,
-       kCell, m_Def.nFacing, m_Def.nMoveMode, nClone);
+  Bind(key, m_Def.nOperator, m_Def.nPad, m_Def.nGroup, m_Def.nGraphic, nullptr, 0, offX, offY, w, h, kCell, kCell,
+       m_Def.nFacing, m_Def.nMoveMode, nClone);
 }
 
 void cChara::SetupBoxes(const cStage& stage) {
@@ -277,8 +277,8 @@ int cChara::TestWakeRange(tWakeGroupFlags& groupFlags) {
 }
 
 int cChara::UpdateAwake(const tWakeGroupFlags& groupFlags) {
-  const bool groupWakes = m_Def.bWakeByGroup && ValidGroup(m_Def.nWakeGroup) &&
-                          groupFlags[static_cast<std::size_t>(m_Def.nWakeGroup)] != 0;
+  const bool groupWakes =
+      m_Def.bWakeByGroup && ValidGroup(m_Def.nWakeGroup) && groupFlags[static_cast<std::size_t>(m_Def.nWakeGroup)] != 0;
   // A sleeping character still finishes a jump or a fall.
   const bool finishing = !bFlying && (m_bJumping || (m_bWoken && m_bFalling));
   if (!m_bInWakeRange && !groupWakes && !finishing) return 0;

@@ -40,7 +40,7 @@ class cChara : public cCharaBase {
  public:
   std::int32_t m_bInWakeRange = 0;
   std::int32_t m_nDrawCount = 0;
-  cItem m_HeldItem;  // held while its bPresent is set
+  cItem m_HeldItem;                   // held while its bPresent is set
   std::int32_t m_nItemIconCount = 0;  // 0..95
   std::int32_t m_bWakeIgnoreX = 0, m_bWakeIgnoreY = 0;
   std::int32_t m_bWoken = 0;
@@ -75,16 +75,16 @@ class cChara : public cCharaBase {
   // The flow walk; deathRun 1 only while the death is being handled.
   int RunFlowWalk(int deathRun);
 
-  void ScaleRects(int scale) override;                 // 3
-  void UpdateHitBoxX() override;                       // 5
-  void UpdateHitBoxY() override;                       // 6
+  void ScaleRects(int scale) override;                   // 3
+  void UpdateHitBoxX() override;                         // 5
+  void UpdateHitBoxY() override;                         // 6
   cItem* GetHeldItem() override { return &m_HeldItem; }  // 14
-  int ProbeMapX() override { return ClampX(2); }       // 15
-  int ProbeMapY() override { return ClampY(2); }       // 16
-  int StepX() override;                                // 17
-  int StepY() override;                                // 18
-  int RunFlows() override { return RunFlowWalk(0); }   // 19
-  void Jump(cFlowCmdRun& run) override;                // 20
+  int ProbeMapX() override { return ClampX(2); }         // 15
+  int ProbeMapY() override { return ClampY(2); }         // 16
+  int StepX() override;                                  // 17
+  int StepY() override;                                  // 18
+  int RunFlows() override { return RunFlowWalk(0); }     // 19
+  void Jump(cFlowCmdRun& run) override;                  // 20
 
  private:
   void SetupGeometry(int key, const cStage& stage);

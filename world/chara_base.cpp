@@ -570,7 +570,7 @@ namespace {
 
 // Status bytes of the definition copy that status condition 2 compares, by
 // its kind; 0 and unknown kinds compare nothing.
-std::int8_t cCharaData::* const kValueStatuses[] = {
+std::int8_t cCharaData::*const kValueStatuses[] = {
     nullptr,
     &cCharaData::bTransparent,
     &cCharaData::bFixedFacing,
@@ -651,8 +651,7 @@ int cCharaBase::TestStateCond(const cCond& cond) const {
     case 0: state = !subject->bFacingRight; break;
     case 1: state = subject->bFacingRight != 0; break;
     case 2:
-      state = subject->m_Def.nMoveMode == 0 &&
-              (subject->m_bOnChara || !(subject->m_bJumping || subject->m_bFalling));
+      state = subject->m_Def.nMoveMode == 0 && (subject->m_bOnChara || !(subject->m_bJumping || subject->m_bFalling));
       break;
     case 3: state = subject->nCtrl != 0 ? subject->bOnScreen != 0 : subject->IsOnScreen(); break;
     default: return 0;

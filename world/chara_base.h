@@ -127,8 +127,8 @@ struct cCharaEffectStep {
   std::int32_t bReversed = 0;  // running the reversed preparation
   std::int32_t nStart = 0, nEnd = 0;
   double dCurrent = 0;
-  double dSpeed = 0;  // per frame
-  double dAccum = 0;  // time mode (start = end)
+  double dSpeed = 0;           // per frame
+  double dAccum = 0;           // time mode (start = end)
   std::int32_t nDuration = 0;  // 1/10 s
   void Clear() { *this = cCharaEffectStep{}; }
   bool operator==(const cCharaEffectStep&) const = default;
@@ -285,25 +285,25 @@ class cCharaBase : public cGameObj {
 
   // The map probe on y, whose result it gives.
   int KeepFeetOnRescale(int newScale, int oldScale) override;  // 4
-  void SetCenter(int x, int y) override;                         // 7
-  void SnapCenter(int x, int y, cFlowCmdRun& run) override;      // 8
-  void SetCenterX(int x) override;                               // 9
-  void SnapCenterX(int x, cFlowCmdRun& run) override;            // 10
-  void SetCenterY(int y) override;                               // 11
-  void SnapCenterY(int y, cFlowCmdRun& run) override;            // 12
+  void SetCenter(int x, int y) override;                       // 7
+  void SnapCenter(int x, int y, cFlowCmdRun& run) override;    // 8
+  void SetCenterX(int x) override;                             // 9
+  void SnapCenterX(int x, cFlowCmdRun& run) override;          // 10
+  void SetCenterY(int y) override;                             // 11
+  void SnapCenterY(int y, cFlowCmdRun& run) override;          // 12
 
   // Slots 13 to 20, in this order.
   // Member by member, except the links: the copy gets four empty target
   // slots, no back- or shot references and no parent, and the source must
   // have none (copies are made before anything links to a character).
-  virtual void CopyFrom(const cCharaBase& other);     // 13
-  virtual cItem* GetHeldItem() { return nullptr; }    // 14
-  virtual int ProbeMapX() { return 0; }               // 15
-  virtual int ProbeMapY() { return 0; }               // 16
-  virtual int StepX() { return 0; }                   // 17
-  virtual int StepY() { return 0; }                   // 18
-  virtual int RunFlows() { return 0; }                // 19
-  virtual void Jump(cFlowCmdRun& /*run*/) {}          // 20
+  virtual void CopyFrom(const cCharaBase& other);   // 13
+  virtual cItem* GetHeldItem() { return nullptr; }  // 14
+  virtual int ProbeMapX() { return 0; }             // 15
+  virtual int ProbeMapY() { return 0; }             // 16
+  virtual int StepX() { return 0; }                 // 17
+  virtual int StepY() { return 0; }                 // 18
+  virtual int RunFlows() { return 0; }              // 19
+  virtual void Jump(cFlowCmdRun& /*run*/) {}        // 20
 
   void PlaceAtBlockX(int bx);
   void PlaceAtBlockY(int by);

@@ -317,8 +317,8 @@ void cCharaBase::DrawGauge(DDSURFACEDATA& surface, cGaugeAnim& gauge, int isSp) 
   const int x = geom.nScrX1 + geom.nRectW / 2 - kGaugeW / 2;
   const int y = geom.nScrY1 - (isSp ? 7 : 3);
   const int fill = gauge.nValueBefore;
-  const int low = isSp ? CompareCharaStatus(kStatusSp, m_nSp, m_Def.nMaxSP)
-                       : CompareCharaStatus(kStatusHp, m_nHp, m_Def.nMaxHP);
+  const int low =
+      isSp ? CompareCharaStatus(kStatusSp, m_nSp, m_Def.nMaxSP) : CompareCharaStatus(kStatusHp, m_nHp, m_Def.nMaxHP);
   GaugeStrip(surface, x, y, 0, kGaugeW, column, rows.nBase);
   GaugeStrip(surface, x, y, 0, fill, column, rows.nBase + (low ? 2 : 1) * rows.nStep);
   const int change = DoubleToInt32(std::fabs(gauge.dChange));

@@ -199,8 +199,8 @@ void PaintRotateDepth(const Scene& s) {
 void PaintCircle(const Scene& s) {
   const Picture p = TakePicture(s);
   const ColourScope colour(p.bColour, s.info.state);
-  BltCircle(s.surface, s.CentreX(), s.CentreY(), s.w >> 1, s.h >> 1, s.cur * s.g, s.Param(kParamR) * s.g,
-            *p.pSource, p.sx + (s.w >> 1), p.sy + (s.h >> 1), kKeyed);
+  BltCircle(s.surface, s.CentreX(), s.CentreY(), s.w >> 1, s.h >> 1, s.cur * s.g, s.Param(kParamR) * s.g, *p.pSource,
+            p.sx + (s.w >> 1), p.sy + (s.h >> 1), kKeyed);
 }
 
 // Width and height grow by current - 32 (32 is the unchanged width) about
@@ -217,9 +217,7 @@ void PaintZoom(const Scene& s) {
 // The software effects ignore the draw colour: with a colour state, and
 // while drawing goes to the virtual back buffer, they draw into the cleared
 // compose surface, which is then laid on the screen with the colour state.
-bool NeedsCompose(const cCharaDrawInfo& info) {
-  return info.bColourState || (lpDTCon && lpDTCon->bRenderToBuffer);
-}
+bool NeedsCompose(const cCharaDrawInfo& info) { return info.bColourState || (lpDTCon && lpDTCon->bRenderToBuffer); }
 
 // paint(destination, ox, oy) draws the box (bx, by, bw, bh) of the screen
 // at (bx - ox, by - oy) of the destination.
@@ -280,8 +278,8 @@ void PaintMosaic(const Scene& s) {
 void PaintBlur(const Scene& s) {
   if (g_DDInitParams.nBpp == 8) {
     const Picture p = TakePicture(s);
-    BltTint(s.surface, s.x, s.y, s.w, s.h, *p.pSource, p.sx, p.sy, static_cast<int>(kKeyed), g_Palette,
-            g_BlendTable, kBlurTintColour, s.cur);
+    BltTint(s.surface, s.x, s.y, s.w, s.h, *p.pSource, p.sx, p.sy, static_cast<int>(kKeyed), g_Palette, g_BlendTable,
+            kBlurTintColour, s.cur);
     return;
   }
   const Picture p = TakePicture(s, StretchWorkSurface(), false);
@@ -355,23 +353,10 @@ constexpr Renderer CharaEffectBlur = Painted<PaintBlur>;
 
 // Indexed by the effect kind.
 constexpr std::array<Renderer, 17> g_CharaEffectDrawTable = {
-    CharaEffectPlain,
-    CharaEffectBurst,
-    CharaEffectSplitX,
-    CharaEffectSplitY,
-    CharaEffectWaveX,
-    CharaEffectWaveY,
-    CharaEffectBlink,
-    CharaEffectRotateA,
-    CharaEffectRotateB,
-    CharaEffectRotateDepth,
-    CharaEffectCircle,
-    CharaEffectZoom,
-    CharaEffectLens,
-    CharaEffectColor,
-    CharaEffectTranslucent,
-    CharaEffectMosaic,
-    CharaEffectBlur,
+    CharaEffectPlain,  CharaEffectBurst, CharaEffectSplitX,  CharaEffectSplitY,  CharaEffectWaveX,
+    CharaEffectWaveY,  CharaEffectBlink, CharaEffectRotateA, CharaEffectRotateB, CharaEffectRotateDepth,
+    CharaEffectCircle, CharaEffectZoom,  CharaEffectLens,    CharaEffectColor,   CharaEffectTranslucent,
+    CharaEffectMosaic, CharaEffectBlur,
 };
 
 }  // namespace

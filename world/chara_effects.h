@@ -14,4 +14,3 @@ struct cCharaDrawInfo;
 // it then steps the kind's own state and the effect. 1 when the effect has
 // ended (kind 0 never ends); the caller clears the number.
 int RenderCharaEffect(cCharaBase& c, DDSURFACEDATA* surface, const cCharaDrawInfo& info, int frozen, int draw);
-

@@ -37,9 +37,7 @@ bool SolidFor(const cGameObj& c, int attr) { return attr == 1 || (attr == 2 && c
 
 // The landing condition shared by the floor tests: a walker that rises
 // through a floor line is left alone unless the old rule is kept.
-bool MayLand(const World& world, const cCharaBase& c) {
-  return world.m_Compat.bCompat677 || c.bFlying || c.dVY >= 0;
-}
+bool MayLand(const World& world, const cCharaBase& c) { return world.m_Compat.bCompat677 || c.bFlying || c.dVY >= 0; }
 
 int GiantScale(const cCharaBase& c) { return c.m_Def.nGiantScale; }
 
@@ -61,8 +59,7 @@ class ProbeChoice {
     cMapCell* cell = world.CellAt(col, row);
     const std::int8_t attr = cell ? world.CellHitAttr(*cell, group) : 0;
     const int dist = std::abs(x - m_nCentre);
-    if (attr > m_nBest || (attr == m_nBest && m_nBest >= 0 && dist < m_nBestDist))
-      Take(cell, col, row, attr, dist);
+    if (attr > m_nBest || (attr == m_nBest && m_nBest >= 0 && dist < m_nBestDist)) Take(cell, col, row, attr, dist);
   }
   CellProbe Result() const { return m_nBest < 0 ? CellProbe{} : m_Result; }
   // The chosen cell as a character keeps it: its own cell, never the map's
@@ -179,9 +176,7 @@ void StartStandEffect(World& world, cPlayer& hero, const cBlockData& block) {
       hero.m_bMayRise = 0;
       hero.m_nJumpHold = cCharaBase::StepsToApex(hero.dVY);
       break;
-    case kStandNoJump:
-      hero.m_bNoJumpFloor = 1;
-      break;
+    case kStandNoJump: hero.m_bNoJumpFloor = 1; break;
     case kStandSpeed:
       hero.m_nFloorEffect = kStandSpeed;
       hero.m_dFloorValue = block.nStandValue * 0.01;
@@ -193,17 +188,14 @@ void StartStandEffect(World& world, cPlayer& hero, const cBlockData& block) {
       hero.m_dFloorValue = block.nStandValue * 0.1 / world.m_dStepFactor;
       hero.m_nFloorEffectSteps = world.m_nSubSteps;
       break;
-    default:
-      break;
+    default: break;
   }
   if (block.nStandEffect != kStandNoJump) hero.m_bNoJumpFloor = 0;
 }
 
 void RunFloorEffect(cPlayer& hero) {
   switch (hero.m_nFloorEffect) {
-    case kStandSpeed:
-      hero.dVX *= hero.m_dFloorValue;
-      break;
+    case kStandSpeed: hero.dVX *= hero.m_dFloorValue; break;
     case kStandLeft:
       hero.dVX -= hero.m_dFloorValue;
       if (hero.dAX > 0) hero.dAX = 0;
@@ -212,8 +204,7 @@ void RunFloorEffect(cPlayer& hero) {
       hero.dVX += hero.m_dFloorValue;
       if (hero.dAX < 0) hero.dAX = 0;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -274,9 +265,7 @@ int HitFloor(World& world, cCharaBase& c) {
   const CellProbe p = BottomLine(world, c);
   c.m_pFootCell = p.pCell;
   switch (p.nAttr) {
-    case 0:
-      CountAirStep(world, c);
-      return 0;
+    case 0: CountAirStep(world, c); return 0;
     case 1:
       if (DiesOnBlocks(c)) return 2;
       if (!MayLand(world, c)) return 0;
@@ -289,8 +278,7 @@ int HitFloor(World& world, cCharaBase& c) {
       if (c.nCtrl != 1 || DiesOnBlocks(c)) return 2;
       if (MayLand(world, c)) c.OnLanded();
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -401,7 +389,8 @@ int ApplyBlockItem(World& world, cPlayer& hero) {
   if (hero.m_nBlockItemState == 0) {
     cMapCell* cell = StandingCell(world, hero);
     cItem item;
-    if (cell && cell->Block().nItemSource != 0 && SetUpCarriedItem(world, cell->Block().nItemSource, cell->Block().nItemIndex, item)) {
+    if (cell && cell->Block().nItemSource != 0 &&
+        SetUpCarriedItem(world, cell->Block().nItemSource, cell->Block().nItemIndex, item)) {
       applied = true;
       if (const int r = ApplyItemEffect(&item, hero); r != 0) return r;
       hero.m_nBlockItemState = kItemCooldownFrames * world.m_nSubSteps;

@@ -423,16 +423,14 @@ int ShotsAgainstCharas(World& world, const ContactRules& rules, ContactWalk walk
     if (world.m_ShotGroups[g].empty()) continue;
     for (std::size_t h = 0; h < groups; ++h) {
       if (h == g) continue;
-      if (const int r = ShotGroupMeetsCharaGroup(world, rules, world.m_ShotGroups[g], h, boxes); r)
-        return r;
+      if (const int r = ShotGroupMeetsCharaGroup(world, rules, world.m_ShotGroups[g], h, boxes); r) return r;
     }
   }
   return 0;
 }
 
 void RemoveErasedShots(World& world) {
-  for (auto it = world.m_Shots.begin(); it != world.m_Shots.end();)
-    it = it->bErased ? EraseShot(world, it) : ++it;
+  for (auto it = world.m_Shots.begin(); it != world.m_Shots.end();) it = it->bErased ? EraseShot(world, it) : ++it;
 }
 
 // ---------------------------------------------------------------------------
@@ -490,8 +488,7 @@ bool BodiesMeet(const ContactRules& rules, const cCharaBase& n, const cCharaBase
 }
 
 // n against the characters of the second group from `from` on.
-int CharaMeetsGroupFrom(World& world, const ContactRules& rules, cCharaBase& n, tGroup& second,
-                        tGroup::iterator from) {
+int CharaMeetsGroupFrom(World& world, const ContactRules& rules, cCharaBase& n, tGroup& second, tGroup::iterator from) {
   for (auto b = from; b != second.end(); ++b) {
     cCharaBase& p = **b;
     if (!BodiesMeet(rules, n, p)) continue;

@@ -114,9 +114,8 @@ int IsNoDamage(const cCharaBase& chara) { return chara.m_nNoDamage > 0 ? 1 : 0; 
 int IsImmuneTo(const cCharaBase& chara, int attackerKey) {
   if (IsNoDamage(chara)) return 1;
   const auto& keys = chara.m_NoHitKeys;
-  return std::any_of(keys.begin(), keys.end(), [attackerKey](const NoHitKey& k) { return k.nKey == attackerKey; })
-             ? 1
-             : 0;
+  return std::any_of(keys.begin(), keys.end(), [attackerKey](const NoHitKey& k) { return k.nKey == attackerKey; }) ? 1
+                                                                                                                   : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -35,14 +35,14 @@ struct Unit {
   bool bSet;
   double dX, dY;
 };
-constexpr Unit kUnit[kCodes] = {{false, 0, 0},   {false, 0, 0},  {true, -1, 0},  {true, 1, 0},
-                                 {false, 0, 0},   {false, 0, 0},  {true, 0, -1},  {true, 0, 1},
-                                 {true, -kK, -kK}, {true, -kK, kK}, {true, kK, -kK}, {true, kK, kK}};
+constexpr Unit kUnit[kCodes] = {{false, 0, 0},    {false, 0, 0},   {true, -1, 0},   {true, 1, 0},
+                                {false, 0, 0},    {false, 0, 0},   {true, 0, -1},   {true, 0, 1},
+                                {true, -kK, -kK}, {true, -kK, kK}, {true, kK, -kK}, {true, kK, kK}};
 
 // Direction option -> code, facing right / facing left (option 12 reads the
 // flow's input; options past the table are codes themselves).
-constexpr int kOptionCode[12][2] = {{3, 2}, {2, 3}, {2, 2},  {3, 3},  {7, 6},   {6, 7},
-                                    {6, 6}, {7, 7}, {8, 8},  {9, 9},  {10, 10}, {11, 11}};
+constexpr int kOptionCode[12][2] = {{3, 2}, {2, 3}, {2, 2}, {3, 3}, {7, 6},   {6, 7},
+                                    {6, 6}, {7, 7}, {8, 8}, {9, 9}, {10, 10}, {11, 11}};
 constexpr int kOptionInput = 12;
 
 // Scaled by the speed; a zero part stays +0 whatever the sign of the speed.
@@ -88,8 +88,8 @@ struct Frame {
 
 Frame FrameOf(World& world, const cGameObj& o, const cShotSpawn& sp, const cEdShot* block) {
   const cObjGeom& g = o.geom;
-  Frame f{g.nScrX1, g.nScrY1, g.nScrX2, g.nScrY2, g.nRectW, g.nRectH, world.ScrollX.dPos, world.ScrollY.dPos,
-           0, 0, sp.nW, sp.nH, 0, 0};
+  Frame f{g.nScrX1,           g.nScrY1, g.nScrX2, g.nScrY2, g.nRectW, g.nRectH, world.ScrollX.dPos,
+          world.ScrollY.dPos, 0,        0,        sp.nW,    sp.nH,    0,        0};
   f.tsx = Trunc(f.sx);
   f.tsy = Trunc(f.sy);
   if (block) {
@@ -218,12 +218,13 @@ void ThunderStart(cShotSpawn& sp, const Frame& t) {
     }
     case 11: {
       const int fx = tx, e = ty;
-      if (fx < e) SetOrg(sp, Trunc(sx), Trunc(sy + ty - fx));
-      else SetOrg(sp, Trunc(sx + fx - e), Trunc(sy));
+      if (fx < e)
+        SetOrg(sp, Trunc(sx), Trunc(sy + ty - fx));
+      else
+        SetOrg(sp, Trunc(sx + fx - e), Trunc(sy));
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -275,8 +276,8 @@ void Fan(cEdShot& block, cShotSpawn& sp, VolleyOut& out, double first, double st
 
 void Spread(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, VolleyOut& out) {
   Origin(w, firer, block, sp, PlainSpread, SpreadOriginAngled);
-  const double c = block.bAim ? AimAngle(w, sp.nOrgX + sp.nW / 2, sp.nOrgY + sp.nH / 2, firer, block, sp)
-                              : DirectionAngle(sp.nDir);
+  const double c =
+      block.bAim ? AimAngle(w, sp.nOrgX + sp.nW / 2, sp.nOrgY + sp.nH / 2, firer, block, sp) : DirectionAngle(sp.nDir);
   const int n = block.nCount;
   const double b = block.nFormParam[0];
   const double halves = n % 2 != 0 ? n / 2 : n / 2 - 0.5;
@@ -286,8 +287,10 @@ void Spread(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, VolleyO
 void Thunder(World& w, cCharaBase& firer, cEdShot& block, cShotSpawn& sp, VolleyOut& out) {
   cCharaBase* target = FormationTarget(w, firer, block);
   if (!target) return;
-  if (sp.nAngle != 0) ThunderOriginAngled(w, *target, block, sp);
-  else ThunderOrigin(w, *target, block, sp);
+  if (sp.nAngle != 0)
+    ThunderOriginAngled(w, *target, block, sp);
+  else
+    ThunderOrigin(w, *target, block, sp);
   int rowX = sp.nOrgX, rowY = sp.nOrgY;
   for (int row = 0; row < block.nCount; ++row) {
     cShotSpawn one = sp;
@@ -412,12 +415,9 @@ void SpawnShot(World& w, cShotSpawn& sp, cCharaBase& firer, cEdShot& block) {
 // The summoned character's group by the block's group option.
 int SummonGroup(const cEdShot& block, const cCharaBase& firer, const cCharaData& def) {
   switch (block.nSummonSide) {
-    case 1:
-      return firer.nGroup;
-    case 2:
-      return block.nSide;
-    default:
-      return def.nGroup;
+    case 1: return firer.nGroup;
+    case 2: return block.nSide;
+    default: return def.nGroup;
   }
 }
 
@@ -586,8 +586,7 @@ void LineOriginAngled(World& world, cCharaBase& firer, cEdShot& block, cShotSpaw
   double c = RotateAngle(world, firer, block, sp);
   RotateOrigin(world, firer, sp, c);
   if (block.bAim)
-    c = AimAngle(world, sp.nOffX + sp.nW / 2 + sp.nOrgX, sp.nOffY + sp.nH / 2 + sp.nOrgY, firer, block, sp) +
-        sp.nAngle;
+    c = AimAngle(world, sp.nOffX + sp.nW / 2 + sp.nOrgX, sp.nOffY + sp.nH / 2 + sp.nOrgY, firer, block, sp) + sp.nAngle;
   const Frame f = FrameOf(world, firer, sp, &block);
   const double sn = std::sin(Rad(c)), cs = std::cos(Rad(c));
   // The line runs across the travel; which way round depends on the quadrant.
@@ -638,8 +637,8 @@ int AimAngle(World& world, int x, int y, cCharaBase& firer, cEdShot& block, cSho
     const double e = (block.nSpeed + spawn.nClone * block.nSpeedAdd) * 0.1 / n;
     double vx = 0, vy = 0;
     int facing = 0;
-    VelocityTowardPoint(vx, vy, facing, target, x - Trunc(sx), y - Trunc(sy), target->CentreX(), target->CentreY(),
-                        e, 0, 1, 0);
+    VelocityTowardPoint(vx, vy, facing, target, x - Trunc(sx), y - Trunc(sy), target->CentreX(), target->CentreY(), e,
+                        0, 1, 0);
     spawn.dSpeed = std::sqrt(vx * vx + vy * vy) * n;
     return Trunc(std::atan2(vy, vx) * 180 / kPi + 180);
   }
@@ -653,14 +652,10 @@ int AimAngle(World& world, int x, int y, cCharaBase& firer, cEdShot& block, cSho
 
 cCharaBase* FormationTarget(World& world, cCharaBase& firer, const cEdShot& block) {
   switch (block.nFormRef) {
-    case 0:
-      return SlotChara(firer, block.nAimSlot);
-    case 1:
-      return world.Players.empty() ? nullptr : &world.Players.front();
-    case 2:
-      return &firer;
-    default:
-      return nullptr;
+    case 0: return SlotChara(firer, block.nAimSlot);
+    case 1: return world.Players.empty() ? nullptr : &world.Players.front();
+    case 2: return &firer;
+    default: return nullptr;
   }
 }
 
@@ -722,9 +717,7 @@ void SpawnFromVolley(World& world, int kind, cShotSpawn& spawn, cCharaBase& fire
                      cEdShot& block) {
   const double x = spawn.nX, y = spawn.nY;
   switch (kind) {
-    case kShotKindShot:
-      SpawnShot(world, spawn, firer, block);
-      break;
+    case kShotKindShot: SpawnShot(world, spawn, firer, block); break;
     case 13: {
       const std::vector<cBlockData>& defs = BlockDefs(world, block);
       if (!defs.empty()) world.ChangeBlock(x, y, firer.bFacingRight, block, CheckedAt(defs, block.nSummonNo));
@@ -743,7 +736,6 @@ void SpawnFromVolley(World& world, int kind, cShotSpawn& spawn, cCharaBase& fire
       if (!defs.empty()) world.SpawnItem(x, y, firer.bFacingRight, block, CheckedAt(defs, block.nSummonNo));
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }

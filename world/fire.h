@@ -42,8 +42,7 @@ void SummonItemVolley(World& world, cCharaBase& firer, const cFlowRun& run, cEdS
 void SummonBlockVolley(World& world, cCharaBase& firer, const cFlowRun& run, cEdShot& block);
 // One object at (spawn.nX, spawn.nY) by the command kind (11 shot,
 // 13 block, 14 character, 15 item; others nothing).
-void SpawnFromVolley(World& world, int kind, cShotSpawn& spawn, cCharaBase& firer, const cFlowRun& run,
-                     cEdShot& block);
+void SpawnFromVolley(World& world, int kind, cShotSpawn& spawn, cCharaBase& firer, const cFlowRun& run, cEdShot& block);
 
 // FireShot's volleys (one per clone) with each object handed to emit
 // instead of becoming a shot.

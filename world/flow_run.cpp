@@ -476,8 +476,7 @@ void SetupCircleCommand(cFlowCmdRun& run, cCharaBase& chara) {
   run.dStartAngle = static_cast<double>((move.nAngle + std::int64_t{move.nAngleAdd} * clone + turn) * b);
   run.dEndAngle = static_cast<double>((move.nDistance + std::int64_t{move.nDistanceAdd} * clone + turn) * b);
   // Which way round is decided by the stored angles, not by the computed ones.
-  const double span =
-      move.nAngle < move.nDistance ? run.dEndAngle - run.dStartAngle : run.dStartAngle - run.dEndAngle;
+  const double span = move.nAngle < move.nDistance ? run.dEndAngle - run.dStartAngle : run.dStartAngle - run.dEndAngle;
   if (move.nTimeMode == 0) {
     run.dSpeed = span / std::max(run.nBudget, 1) / b;
   } else if (move.nTimeMode == 1) {

@@ -45,21 +45,21 @@ struct cFlowCmdRun {
   static constexpr int kStoredSize = 112;
 
   cFlowCommand* pCmd = nullptr;
-  std::int32_t nBudget = 0;      // sub-steps
+  std::int32_t nBudget = 0;  // sub-steps
   std::int32_t nFramesLeft = 0;
-  std::int8_t nMoveByte = 0;     // the movement block's byte; 円移動: the rotation
-  double dSpeed = 0.0;           // dots per sub-step
+  std::int8_t nMoveByte = 0;  // the movement block's byte; 円移動: the rotation
+  double dSpeed = 0.0;        // dots per sub-step
   double dSpeed2 = 0.0;
-  double dRadius = 0.0;          // 円移動, dots × sub-steps per frame
-  double dStartAngle = 0.0;      // 円移動, degrees × sub-steps per frame
+  double dRadius = 0.0;      // 円移動, dots × sub-steps per frame
+  double dStartAngle = 0.0;  // 円移動, degrees × sub-steps per frame
   double dEndAngle = 0.0;
-  double dHoming = 0.0;          // 誘導移動
-  std::int32_t nOffsetX = 0;     // relative target of a movement
+  double dHoming = 0.0;       // 誘導移動
+  std::int32_t nOffsetX = 0;  // relative target of a movement
   std::int32_t nOffsetY = 0;
-  double dVX = 0.0;              // written by the movement steps
+  double dVX = 0.0;  // written by the movement steps
   double dVY = 0.0;
-  std::int32_t nFacing = 0;      // 0 none, 1 left, 2 right
-  std::int32_t nElapsed = 0;     // sub-steps (the executors' step counter)
+  std::int32_t nFacing = 0;   // 0 none, 1 left, 2 right
+  std::int32_t nElapsed = 0;  // sub-steps (the executors' step counter)
   std::int32_t bJumped = 0;
   // The flow engine's part: a command that has finished in this start of
   // its flow, and the executors' first-step flag and accumulators that each
@@ -92,12 +92,12 @@ struct cFlowRun {
   std::int32_t bDeleteRequest = 0;
   std::int32_t nStartDir = 0;  // the pad's direction code when the trigger started it
   // The flow engine's stepping state.
-  std::int32_t nSubStep = 0;   // sub-steps taken since the start
-  std::int32_t nCmdIndex = 0;  // the first command not reached yet
-  std::int32_t bFired = 0;     // offered its trigger this frame
-  std::int32_t bStarted = 0;   // started this frame
-  std::int32_t bMessageHold = 0;  // a key-wait message of the flow is still shown
-  std::int32_t bAbort = 0;     // a flow operation acted on the flow being stepped
+  std::int32_t nSubStep = 0;         // sub-steps taken since the start
+  std::int32_t nCmdIndex = 0;        // the first command not reached yet
+  std::int32_t bFired = 0;           // offered its trigger this frame
+  std::int32_t bStarted = 0;         // started this frame
+  std::int32_t bMessageHold = 0;     // a key-wait message of the flow is still shown
+  std::int32_t bAbort = 0;           // a flow operation acted on the flow being stepped
   std::int32_t nLastEventStep = -1;  // the step whose frame events last started
   std::vector<cParamChange> vecParamChanges;
 

@@ -124,26 +124,26 @@ class cGameObj {
   //   18 virtual int StepY();
   //   19 virtual int RunFlows();
   //   20 virtual void Jump(cFlowCmdRun& run);
-  virtual ~cGameObj() = default;                                 // 0
-  virtual void Assign(const cGameObj& other) { CopyCore(other); }  // 1
-  virtual void SetGiantScale(int newScale, int oldScale);        // 2
-  virtual void ScaleRects(int /*scale*/) {}                      // 3
+  virtual ~cGameObj() = default;                                                   // 0
+  virtual void Assign(const cGameObj& other) { CopyCore(other); }                  // 1
+  virtual void SetGiantScale(int newScale, int oldScale);                          // 2
+  virtual void ScaleRects(int /*scale*/) {}                                        // 3
   virtual int KeepFeetOnRescale(int /*newScale*/, int /*oldScale*/) { return 0; }  // 4
-  virtual void UpdateHitBoxX() {}                                // 5
-  virtual void UpdateHitBoxY() {}                                // 6
+  virtual void UpdateHitBoxX() {}                                                  // 5
+  virtual void UpdateHitBoxY() {}                                                  // 6
   // Centre setters take screen coordinates.
-  virtual void SetCenter(int /*x*/, int /*y*/) {}                // 7
+  virtual void SetCenter(int /*x*/, int /*y*/) {}                         // 7
   virtual void SnapCenter(int /*x*/, int /*y*/, cFlowCmdRun& /*run*/) {}  // 8
-  virtual void SetCenterX(int /*x*/) {}                          // 9
-  virtual void SnapCenterX(int /*x*/, cFlowCmdRun& /*run*/) {}   // 10
-  virtual void SetCenterY(int /*y*/) {}                          // 11
-  virtual void SnapCenterY(int /*y*/, cFlowCmdRun& /*run*/) {}   // 12
+  virtual void SetCenterX(int /*x*/) {}                                   // 9
+  virtual void SnapCenterX(int /*x*/, cFlowCmdRun& /*run*/) {}            // 10
+  virtual void SetCenterY(int /*y*/) {}                                   // 11
+  virtual void SnapCenterY(int /*y*/, cFlowCmdRun& /*run*/) {}            // 12
 
   // Every Setup calls it before placing the object. No scaling: sizes are
   // those of scale 1 until SetGiantScale runs. animeTable may be null.
   void Bind(int key, int ctrl, int pad, int group, int graphic, const std::vector<AnimeStepList>* animeTable,
-            int firstAnime, int offX, int offY, int hitW, int hitH, int rectW, int rectH, int facingRight,
-            int moveMode, int clone);
+            int firstAnime, int offX, int offY, int hitW, int hitH, int rectW, int rectH, int facingRight, int moveMode,
+            int clone);
   // 0 walking, 1 flying through blocks, 2 flying, 3 flying (block mode 2);
   // other values change nothing.
   void SetMoveMode(int mode);
@@ -204,10 +204,10 @@ double WaveAccel(double amplitude, double rate, double& accumulator, double incr
 // the early returns of the aim-ahead).
 int VelocityTowardPoint(double& outVX, double& outVY, int& outFacing, const cGameObj* other, int fromX, int fromY,
                         int toX, int toY, double speed, int selfSync, int fixedDirection, int arrivalTest);
-int SpeedTowardX(double& outVX, double& outVY, int& outFacing, const cGameObj* other, int fromX, int toX,
-                 double speed, int selfSync, int arrivalTest);
-int SpeedTowardY(double& outVX, double& outVY, int& outFacing, const cGameObj* other, int fromY, int toY,
-                 double speed, int selfSync, int arrivalTest);
+int SpeedTowardX(double& outVX, double& outVY, int& outFacing, const cGameObj* other, int fromX, int toX, double speed,
+                 int selfSync, int arrivalTest);
+int SpeedTowardY(double& outVX, double& outVY, int& outFacing, const cGameObj* other, int fromY, int toY, double speed,
+                 int selfSync, int arrivalTest);
 void ConditionRange(int start, int length, int before, int after, int whole, int& lo, int& hi);
 bool RangeOverlaps(int start, int length, int otherX1, int otherX2, int otherOff, int before, int after, int whole,
                    int vertical, const cGameObj& other);

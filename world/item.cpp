@@ -27,8 +27,8 @@ void cItem::Setup(int key, cItemDef& def, int held, const cStage& stage) {
   if (def.nGiantScale == 0) def.nGiantScale = 1;
   m_Def = def;
   const int w = stage.nItemBoxW, h = stage.nItemBoxH;
-  Bind(key, 0, 0, 0, m_Def.nGraphic, &ItemAnimeTable(), 0, kCell / 2 - w / 2, kCell / 2 - h / 2, w, h, kCell, kCell,
-       0, 1, 0);
+  Bind(key, 0, 0, 0, m_Def.nGraphic, &ItemAnimeTable(), 0, kCell / 2 - w / 2, kCell / 2 - h / 2, w, h, kCell, kCell, 0,
+       1, 0);
   bScrollSync = 0;
   bHeld = held;
   if (held)

@@ -30,8 +30,8 @@ class cItem : public cGameObj {
   // Frozen: the animation is read, not stepped (world/object_draw.cpp).
   void Draw(DDSURFACEDATA& surface, int frozen);
 
-  void ScaleRects(int /*scale*/) override {}                      // 3
-  int KeepFeetOnRescale(int newScale, int oldScale) override;     // 4
+  void ScaleRects(int /*scale*/) override {}                   // 3
+  int KeepFeetOnRescale(int newScale, int oldScale) override;  // 4
 
   // The mark sheet cell of a mark number: 15 marks a column.
   static int MarkCellX(int mark) { return (mark / 15) * kCell; }

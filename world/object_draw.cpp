@@ -89,8 +89,7 @@ void DrawSwordFrame(const cShot& sword, DDSURFACEDATA& surface) {
   const bool stretchPair = stretch && !VideoStretch(world);
   const int index = type * kSwordImagesPerType + (sword.bFacingRight ? 1 : 0) + (stretchPair ? kSwordStretchImages : 0);
   if (DDSURFACEDATA* image = world.Screens().SwordImage(index))
-    Put(surface, sword.geom, *image, frame->nSrcX, frame->nSrcY, stretch, sword.geom.nBaseRectW,
-        sword.geom.nBaseRectH);
+    Put(surface, sword.geom, *image, frame->nSrcX, frame->nSrcY, stretch, sword.geom.nBaseRectW, sword.geom.nBaseRectH);
 }
 
 }  // namespace
@@ -122,9 +121,7 @@ void DrawCondRange(DDSURFACEDATA& surface, const CondRange& shape) {
     case kRangeLines:
       for (const FillRect& r : shape.aLines) DDFillRect(surface, r.nX, r.nY, r.nW, r.nH, shape.nColour);
       break;
-    case kRangeCircle:
-      DrawCircle(surface, shape.nCentreX, shape.nCentreY, shape.nRadius, shape.nColour);
-      break;
+    case kRangeCircle: DrawCircle(surface, shape.nCentreX, shape.nCentreY, shape.nRadius, shape.nColour); break;
     case kRangeStretchedCircle: {
       DDSURFACEDATA* work = FixedSurface(shape.nWorkSurface);
       if (!work) break;
@@ -134,8 +131,7 @@ void DrawCondRange(DDSURFACEDATA& surface, const CondRange& shape) {
       BltSD(surface, d.nX, d.nY, d.nW, d.nH, *work, 0, 0, kStretchCircleEdge, kStretchCircleEdge, kKeyed);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -172,9 +172,7 @@ bool AimAhead(double& outVX, double& outVY, double dx, double dy) {
   return true;
 }
 
-const cEdMove* MoveBlockOf(const cFlowCmdRun& run) {
-  return run.pCmd ? run.pCmd->pMove.get() : nullptr;
-}
+const cEdMove* MoveBlockOf(const cFlowCmdRun& run) { return run.pCmd ? run.pCmd->pMove.get() : nullptr; }
 
 // On arrival with "stop at the target" set: refresh the rectangles unless
 // the movement accelerates, then let the snap run.
@@ -387,8 +385,8 @@ int VelocityTowardPoint(double& outVX, double& outVY, int& outFacing, const cGam
   return arrivalTest && std::fabs(dx) <= std::fabs(speed) && std::fabs(dy) <= std::fabs(speed) ? 1 : 0;
 }
 
-int SpeedTowardX(double& outVX, double& outVY, int& outFacing, const cGameObj* other, int fromX, int toX,
-                 double speed, int selfSync, int arrivalTest) {
+int SpeedTowardX(double& outVX, double& outVY, int& outFacing, const cGameObj* other, int fromX, int toX, double speed,
+                 int selfSync, int arrivalTest) {
   const World& w = GetWorld();
   outVX = fromX >= toX ? -speed : speed;
   outFacing = fromX >= toX ? 1 : 2;
@@ -398,8 +396,8 @@ int SpeedTowardX(double& outVX, double& outVY, int& outFacing, const cGameObj* o
   return arrivalTest && std::fabs(speed) > std::fabs(static_cast<double>(fromX - toX)) ? 1 : 0;
 }
 
-int SpeedTowardY(double& outVX, double& outVY, int& outFacing, const cGameObj* other, int fromY, int toY,
-                 double speed, int selfSync, int arrivalTest) {
+int SpeedTowardY(double& outVX, double& outVY, int& outFacing, const cGameObj* other, int fromY, int toY, double speed,
+                 int selfSync, int arrivalTest) {
   const World& w = GetWorld();
   outVY = fromY >= toY ? -speed : speed;
   outFacing = 0;
@@ -485,9 +483,7 @@ int GraphicIndexRemap(int surface, int useVariant) {
 
 // ---- target search ----
 
-bool CompareForTarget(int variable, int value, int comparison) {
-  return CompareValues(variable, value, comparison);
-}
+bool CompareForTarget(int variable, int value, int comparison) { return CompareValues(variable, value, comparison); }
 
 namespace {
 
@@ -508,15 +504,12 @@ bool ExclusionsPass(const cCharaBase& c, const TargetFilter& f) {
   return CompareForTarget(variable, f.nValue, f.nComparison);
 }
 
-int TargetDistance(const cCharaBase& c, int x, int y) {
-  return std::abs(c.CentreY() - y) + std::abs(c.CentreX() - x);
-}
+int TargetDistance(const cCharaBase& c, int x, int y) { return std::abs(c.CentreY() - y) + std::abs(c.CentreX() - x); }
 
 // The nearest passing character among those `admit` lets in; the earlier
 // one wins a tie.
 template <class Admit>
-cCharaBase* NearestPassing(int x, int y, const std::list<cCharaBase*>& list, const TargetFilter& filter,
-                           Admit admit) {
+cCharaBase* NearestPassing(int x, int y, const std::list<cCharaBase*>& list, const TargetFilter& filter, Admit admit) {
   cCharaBase* best = nullptr;
   int bestDistance = 0;
   for (cCharaBase* c : list) {

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kRowsPerSheet = 15;  // block, character and item sheets
 constexpr int kShotRows = 30;
-constexpr int kItemColumn = 64;    // two frames per item
+constexpr int kItemColumn = 64;  // two frames per item
 constexpr int kShotColumn = 64;
 constexpr int kItemMiniCell = 16;
 constexpr int kFramesPerSurface = 20;  // a character sheet's first surface
@@ -109,8 +109,14 @@ SmallIcon CharaIcon(int n, int frame, const cDatabase*) {
   return Stretched(kSurfChara + 2 * (n / kRowsPerSheet), frame * kCell, (n % kRowsPerSheet) * kCell, kCell);
 }
 SmallIcon ItemIcon(int n, int, const cDatabase*) {
-  return {1, 0, kSurfItemMini, (n / kRowsPerSheet) * kCell, (n % kRowsPerSheet) * kItemMiniCell, kItemMiniCell,
-          kItemMiniCell, 0};
+  return {1,
+          0,
+          kSurfItemMini,
+          (n / kRowsPerSheet) * kCell,
+          (n % kRowsPerSheet) * kItemMiniCell,
+          kItemMiniCell,
+          kItemMiniCell,
+          0};
 }
 SmallIcon ShotIcon(int n, int, const cDatabase*) {
   return Stretched(kSurfShotCells, (n / kShotRows) * kShotColumn, (n % kShotRows) * kCell, kCell);
@@ -136,7 +142,7 @@ bool InTable(const T (&)[N], int source) {
 bool Available(int source, const cDatabase* db) { return db || source != kGfxBitmap; }
 
 PictureCell LookupCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
-                        int extraFrame, const cDatabase* db) {
+                       int extraFrame, const cDatabase* db) {
   if (!InTable(kCellLookups, source) || !Available(source, db)) return {};
   const bool right = purpose == kPicFacing && obj && obj->bFacingRight;
   PictureCell cell = kCellLookups[source]({world, db, purpose, number, frame, extraFrame, right});
@@ -152,12 +158,12 @@ SmallIcon LookupIcon(int source, int number, int frame, const cDatabase* db) {
 }  // namespace
 
 PictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
-                               int extraFrame, const cDatabase& db) {
+                              int extraFrame, const cDatabase& db) {
   return LookupCell(world, purpose, source, number, frame, obj, extraFrame, &db);
 }
 
 PictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
-                               int extraFrame) {
+                              int extraFrame) {
   return LookupCell(world, purpose, source, number, frame, obj, extraFrame, world.Database());
 }
 

@@ -51,9 +51,9 @@ struct PictureCell {
 // bounds test is made. The database is the world's unless one is given;
 // without any, a bitmap source names no picture.
 PictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
-                               int extraFrame);
+                              int extraFrame);
 PictureCell LookupPictureCell(World& world, int purpose, int source, int number, int frame, const cGameObj* obj,
-                               int extraFrame, const cDatabase& db);
+                              int extraFrame, const cDatabase& db);
 
 // What a 16 x 16 icon is drawn from: a source rectangle, stretched down to
 // 16 x 16 or copied 1:1 (item icons, from their own small sheet).
@@ -110,8 +110,8 @@ struct FillRect {
 
 enum CondRangeKind {
   kRangeNone = 0,
-  kRangeLines = 1,   // two fills of colour nColour: aLines
-  kRangeCircle = 2,  // DrawCircle of radius nRadius around the centre
+  kRangeLines = 1,            // two fills of colour nColour: aLines
+  kRangeCircle = 2,           // DrawCircle of radius nRadius around the centre
   kRangeStretchedCircle = 3,  // DirectDraw, radius 65 and more (below)
 };
 
@@ -132,8 +132,8 @@ struct CondRange {
 constexpr int kStretchCircleRadius = 64;
 
 // The condition's fields that steer its display.
-int CondShowMode(const cCond& cond);       // 0 never, 1 always, 2 editor start only
-int CondColourChoice(const cCond& cond);   // 0..7; anything else counts as 0
+int CondShowMode(const cCond& cond);      // 0 never, 1 always, 2 editor start only
+int CondColourChoice(const cCond& cond);  // 0..7; anything else counts as 0
 bool CondDrawsWhenAbsent(const cCond& cond);
 bool CondDrawsWhenTransparent(const cCond& cond);
 

@@ -198,15 +198,9 @@ void cPlayer::SetBodyBoxFor(int source) {
   const PlayerBoxSize& hit = bFlying ? m_Settings.flyHit : m_Settings.hit;
   switch (source) {
     case 1: SetBodyBox(0, m_Settings.attack.nW, m_Settings.attack.nH); break;
-    case 2:
-      SetBodyBox(0, m_Settings.shot.nW, m_Settings.shot.nH);
-      break;
-    case 3:
-      SetBodyBox(0, kCell, kCell);
-      break;
-    default:
-      SetBodyBox(hit.bBottom, hit.nW, hit.nH);
-      break;
+    case 2: SetBodyBox(0, m_Settings.shot.nW, m_Settings.shot.nH); break;
+    case 3: SetBodyBox(0, kCell, kCell); break;
+    default: SetBodyBox(hit.bBottom, hit.nW, hit.nH); break;
   }
 }
 

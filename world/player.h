@@ -52,8 +52,8 @@ struct PlayerSettings {
 // One entry of the hit-box display.
 struct PlayerPart {
   static constexpr int kStoredSize = 32;
-  std::int32_t nKind = 0;  // 0 object rectangle, 1 body box, 2 pickup box, 3 attack box
-  std::int32_t nMode = 0;  // 0 hidden, 1 filled, 2 frame only
+  std::int32_t nKind = 0;    // 0 object rectangle, 1 body box, 2 pickup box, 3 attack box
+  std::int32_t nMode = 0;    // 0 hidden, 1 filled, 2 frame only
   std::int32_t nColour = 0;  // palette number
   std::int32_t nX = 0, nY = 0, nW = 0, nH = 0;
   std::int32_t nCycle = 0;  // 0..31
@@ -114,17 +114,17 @@ class cPlayer : public cCharaBase {
   // The flow walk; deathRun 1 steps only the flows of trigger 3.
   int RunFlowWalk(int deathRun);
 
-  void Assign(const cGameObj& other) override;           // 1
-  void ScaleRects(int scale) override;                   // 3
-  void UpdateHitBoxX() override;                         // 5
-  void UpdateHitBoxY() override;                         // 6
-  void CopyFrom(const cCharaBase& other) override;       // 13
-  int ProbeMapX() override;                              // 15
-  int ProbeMapY() override;                              // 16
-  int StepX() override;                                  // 17
-  int StepY() override;                                  // 18
-  int RunFlows() override { return RunFlowWalk(0); }     // 19
-  void Jump(cFlowCmdRun& run) override;                  // 20
+  void Assign(const cGameObj& other) override;        // 1
+  void ScaleRects(int scale) override;                // 3
+  void UpdateHitBoxX() override;                      // 5
+  void UpdateHitBoxY() override;                      // 6
+  void CopyFrom(const cCharaBase& other) override;    // 13
+  int ProbeMapX() override;                           // 15
+  int ProbeMapY() override;                           // 16
+  int StepX() override;                               // 17
+  int StepY() override;                               // 18
+  int RunFlows() override { return RunFlowWalk(0); }  // 19
+  void Jump(cFlowCmdRun& run) override;               // 20
 
  private:
   void CopyPlayerMembers(const cPlayer& other);

@@ -21,12 +21,12 @@ class cScrollAxis {
   std::int32_t nMax = 0;      // largest view end
   std::int32_t nBase = 0;     // margin in dots
   std::int32_t nDefaultEnd = 0;
-  std::int32_t nMargin = 0;   // margin in blocks
-  std::int32_t nExtent = 0;   // 640 + the stage's extra length (both axes)
-  std::int32_t nSize = 0;     // map size in blocks, both margins included
-  std::int32_t nPitch = 0;    // horizontal: row pitch of the map; vertical: row count
+  std::int32_t nMargin = 0;  // margin in blocks
+  std::int32_t nExtent = 0;  // 640 + the stage's extra length (both axes)
+  std::int32_t nSize = 0;    // map size in blocks, both margins included
+  std::int32_t nPitch = 0;   // horizontal: row pitch of the map; vertical: row count
   std::int32_t nPitch_Shift = 0;
-  double dSpeed = 0;          // automatic scroll per sub-step
+  double dSpeed = 0;  // automatic scroll per sub-step
   std::int32_t bAuto = 0;
 
   static constexpr std::int32_t kMarginBlocks = 10;

@@ -163,9 +163,8 @@ void KindFall(cShot& s) {
 
 // Indexed by the block's movement kind; 5 and 7 differ only in what the
 // editor calls them.
-constexpr void (*kMoveKinds[])(cShot&) = {KindStraight,    KindAimHero,   KindAimNearest, KindAimTarget,
-                                          KindHomeHero,    KindHomeNearest, KindHomeTarget, KindHomeNearest,
-                                          KindWave,        KindFall};
+constexpr void (*kMoveKinds[])(cShot&) = {KindStraight,    KindAimHero,    KindAimNearest,  KindAimTarget, KindHomeHero,
+                                          KindHomeNearest, KindHomeTarget, KindHomeNearest, KindWave,      KindFall};
 
 // ---- swords ----
 
@@ -258,8 +257,8 @@ void cShot::Setup(int key, cCharaBase& owner, int kind, cEdShot& block, const cS
     hitW = any ? frames->front().nWidth : 0;
     hitH = any ? frames->front().nHeight : 0;
   }
-  Bind(key, owner.nCtrl, owner.nPad, shot.nSide, shot.nGraphic, &ShotAnimeTable(), isShot, 0, 0, hitW, hitH,
-       kShotCell, kShotCell, facing, 1, spawn.nClone);
+  Bind(key, owner.nCtrl, owner.nPad, shot.nSide, shot.nGraphic, &ShotAnimeTable(), isShot, 0, 0, hitW, hitH, kShotCell,
+       kShotCell, facing, 1, spawn.nClone);
   nOwnerKey = owner.nKey;
   bIsShot = isShot;
   if (shot.bOwnerSide) {
@@ -425,9 +424,9 @@ int cShot::SwordStep() {
   const cSwordFrame& frame = (*frames)[static_cast<std::size_t>(nFrame)];
   const int scale = shot.nGiantScale;
   if (nCounter == 0) SizeToFrame(frame, scale);
-  const AnchorIn in{owner->geom.nScrX1,  owner->geom.nScrY1,  owner->geom.nScrX2, owner->geom.nScrY2,
-                     owner->geom.nRectW,  owner->geom.nRectH,  w.ScrollX.dPos,   w.ScrollY.dPos,
-                     geom.nRectW,         geom.nRectH,         owner->bFacingRight};
+  const AnchorIn in{owner->geom.nScrX1, owner->geom.nScrY1, owner->geom.nScrX2, owner->geom.nScrY2,
+                    owner->geom.nRectW, owner->geom.nRectH, w.ScrollX.dPos,     w.ScrollY.dPos,
+                    geom.nRectW,        geom.nRectH,        owner->bFacingRight};
   const Anchor& anchor = AnchorOf(frame.nPlacement);
   bFacingRight = anchor.bReverse ? !owner->bFacingRight : owner->bFacingRight;
   double x = anchor.x(in);
@@ -604,7 +603,6 @@ void DestroyShot(World& world, const cShot* shot) {
     EraseShot(world, shot->m_ListPlace.self);
     return;
   }
-  auto it =
-      std::find_if(world.m_Shots.begin(), world.m_Shots.end(), [shot](const cShot& s) { return &s == shot; });
+  auto it = std::find_if(world.m_Shots.begin(), world.m_Shots.end(), [shot](const cShot& s) { return &s == shot; });
   if (it != world.m_Shots.end()) EraseShot(world, it);
 }

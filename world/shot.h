@@ -20,11 +20,11 @@ struct DDSURFACEDATA;
 // One volley's values, handed to a formation and, per object, to the spawn.
 struct cShotSpawn {
   std::int16_t nClone = 0;
-  double dSpeed = 0;         // dots per frame
-  std::int32_t nAngle = 0;   // degrees, added to the direction's angle
-  std::int32_t nRange = 0;   // half blocks
-  std::int32_t nLife = 0;    // tenths of a second
-  double dVX = 0, dVY = 0;   // dots per frame
+  double dSpeed = 0;        // dots per frame
+  std::int32_t nAngle = 0;  // degrees, added to the direction's angle
+  std::int32_t nRange = 0;  // half blocks
+  std::int32_t nLife = 0;   // tenths of a second
+  double dVX = 0, dVY = 0;  // dots per frame
   std::int32_t nX = 0, nY = 0;
   std::int32_t nOrgX = 0, nOrgY = 0;
   std::int32_t nStepX = 0, nStepY = 0;
@@ -145,10 +145,10 @@ class cShot : public cGameObj {
 
   cDblRect HitBox() const { return {dBoxX1, dBoxY1, dBoxX2, dBoxY2}; }
 
-  void ScaleRects(int scale) override;                          // 3
-  int KeepFeetOnRescale(int newScale, int oldScale) override;   // 4
-  void UpdateHitBoxX() override;                                // 5
-  void UpdateHitBoxY() override;                                // 6
+  void ScaleRects(int scale) override;                         // 3
+  int KeepFeetOnRescale(int newScale, int oldScale) override;  // 4
+  void UpdateHitBoxX() override;                               // 5
+  void UpdateHitBoxY() override;                               // 6
 
  private:
   void SetupBox(const cCharaBase& owner, int frameW, int frameH);

@@ -165,11 +165,8 @@ int World::ChangeBlock(double x, double y, int /*facing*/, const cEdShot& block,
   };
 
   switch (block.nBlockSummonMode) {
-    case 0:
-      return place();
-    case 1:
-      Erase(*cell);
-      return 1;
+    case 0: return place();
+    case 1: Erase(*cell); return 1;
     case 2: {
       const std::int64_t index = CellIndex(bx, by);
       for (std::int64_t done : m_VolleyCells)
@@ -182,8 +179,7 @@ int World::ChangeBlock(double x, double y, int /*facing*/, const cEdShot& block,
       m_VolleyCells.push_back(index);
       return 1;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -62,8 +62,7 @@ std::vector<std::int32_t> BuildShotHitSteps(int subSteps, int checks) {
   double pos = 0.0;
   int counted = 0;
   // The index compares as unsigned, so a negative step ends at once.
-  for (auto i = static_cast<std::uint32_t>(static_cast<std::int32_t>(pos));
-       i < static_cast<std::uint32_t>(subSteps);
+  for (auto i = static_cast<std::uint32_t>(static_cast<std::int32_t>(pos)); i < static_cast<std::uint32_t>(subSteps);
        i = static_cast<std::uint32_t>(static_cast<std::int32_t>(pos))) {
     steps[i] = 1;
     ++counted;

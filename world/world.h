@@ -77,9 +77,9 @@ struct StageSources {
   // from a common palette.
   const cDatabase* pDatabase = nullptr;
   const cCommonPalette* pCommonPalette = nullptr;
-  std::int32_t bPlayback = 0;    // the title's play mode is replay
-  std::int32_t bTestPlay = 0;    // a test play started by the editor
-  std::int32_t bReplaySave = 0;  // the system data's switch
+  std::int32_t bPlayback = 0;           // the title's play mode is replay
+  std::int32_t bTestPlay = 0;           // a test play started by the editor
+  std::int32_t bReplaySave = 0;         // the system data's switch
   std::uint32_t (*pClock)() = nullptr;  // milliseconds, for a new seed
   int (*pStageBgm)() = nullptr;         // the stage music the main window plays
 };
@@ -102,7 +102,7 @@ class World {
   // Objects. Node-based lists: passes keep pointers to elements and append
   // while they walk.
   std::vector<cPlayer> Players;  // element 0 is the hero; never grows during a stage
-  cCharaList CharaList;  // a block status change is filed with UpdateBlockStatus
+  cCharaList CharaList;          // a block status change is filed with UpdateBlockStatus
   std::list<cItem> ItemList;
   std::list<cShot> m_Shots;
   std::vector<std::list<cCharaBase*>> m_CharaGroups;
@@ -123,11 +123,11 @@ class World {
   UnrollTally m_UnrollTally;
 
   // Motion constants of the stage (from cStage::SetGameSpeed).
-  std::int32_t m_nSubSteps = 1;   // sub-steps per frame
-  double m_dStepFactor = 1.0;     // the same as a real number
-  double m_dGravity = 1.0;        // per sub-step
-  double m_dStageGravity = 1.0;   // the stage's own setting, per frame
-  double m_dSpeedLimit = 6.0;     // per sub-step
+  std::int32_t m_nSubSteps = 1;  // sub-steps per frame
+  double m_dStepFactor = 1.0;    // the same as a real number
+  double m_dGravity = 1.0;       // per sub-step
+  double m_dStageGravity = 1.0;  // the stage's own setting, per frame
+  double m_dSpeedLimit = 6.0;    // per sub-step
   std::int32_t m_bOnScreenTargets = 1;
 
   std::int32_t m_nSeed = 0;
@@ -144,7 +144,7 @@ class World {
   std::int32_t nStageEndRequest = 0;  // 1 stage clear, 2 the hero's death
   std::int32_t nBannerCount = 0;
   std::int32_t nStartBannerCount = 0;
-  std::int32_t nTimeLeft = 999;  // seconds
+  std::int32_t nTimeLeft = 999;    // seconds
   std::int32_t m_nTimeFrames = 0;  // frames toward the next second of the limit
   std::int32_t bNoTimeLimit = 1;
   std::int32_t nPlayFrames = 0;

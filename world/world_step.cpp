@@ -64,9 +64,7 @@ int EndedAlready(World& w) { return w.Hero().m_bDead ? kStepHeroKilled : kStepSt
 
 bool HeroDead(World& w) { return w.Hero().m_bDead != 0; }
 
-bool Squeezed(const cCharaBase& c) {
-  return (c.m_bEdgeLeft && c.m_bEdgeRight) || (c.m_bEdgeTop && c.m_bEdgeBottom);
-}
+bool Squeezed(const cCharaBase& c) { return (c.m_bEdgeLeft && c.m_bEdgeRight) || (c.m_bEdgeTop && c.m_bEdgeBottom); }
 
 // The squeeze-resisting gate of the hero's death checks.
 bool Resists(const cPlayer& h) { return h.m_nFlyChangeWait != 0; }
@@ -387,20 +385,40 @@ class Hasher {
 };
 
 void HashObj(Hasher& h, const cGameObj& o) {
-  for (std::int64_t v : {o.nKey, o.nLife, o.bFacingRight, std::int32_t{o.nClone}, o.nGraphic, o.nCtrl, o.nGroup,
-                         o.nBlkX1, o.nBlkY1, o.nBlkX2, o.nBlkY2, o.bFrictionX, o.bFrictionY, o.nHitW, o.nHitH,
-                         o.bFlying, std::int32_t{o.byBlockMode}, o.bPresent, o.bOnScreen, o.anime.nAnime,
-                         o.anime.nFrame, o.geom.nScrX1, o.geom.nScrY1})
+  for (std::int64_t v : {o.nKey,
+                         o.nLife,
+                         o.bFacingRight,
+                         std::int32_t{o.nClone},
+                         o.nGraphic,
+                         o.nCtrl,
+                         o.nGroup,
+                         o.nBlkX1,
+                         o.nBlkY1,
+                         o.nBlkX2,
+                         o.nBlkY2,
+                         o.bFrictionX,
+                         o.bFrictionY,
+                         o.nHitW,
+                         o.nHitH,
+                         o.bFlying,
+                         std::int32_t{o.byBlockMode},
+                         o.bPresent,
+                         o.bOnScreen,
+                         o.anime.nAnime,
+                         o.anime.nFrame,
+                         o.geom.nScrX1,
+                         o.geom.nScrY1})
     h.Add(v);
   for (double v : {o.dX, o.dY, o.dX2, o.dY2, o.dVX, o.dVY, o.dAX, o.dAY, o.dFriction}) h.Add(v);
 }
 
 void HashChara(Hasher& h, const cCharaBase& c) {
   HashObj(h, c);
-  for (std::int64_t v : {c.m_nHp, c.m_nSp, c.m_bImpact, c.m_bFalling, c.m_bJumpTop, c.m_bJumping, c.m_bJumpLock,
-                         c.m_nAirCount, c.m_nFlyChangeWait, c.m_bDead, c.m_bEdgeLeft, c.m_bEdgeRight, c.m_bEdgeTop,
-                         c.m_bEdgeBottom, c.m_bLandedOnChara, c.m_bOnChara, c.m_nOnCharaKey, c.m_nNoDamage,
-                         c.m_bVanish, c.m_bMoved, c.m_bMoveCancelled, c.m_nLastHitSide})
+  for (std::int64_t v :
+       {c.m_nHp,       c.m_nSp,         c.m_bImpact,        c.m_bFalling,    c.m_bJumpTop,    c.m_bJumping,
+        c.m_bJumpLock, c.m_nAirCount,   c.m_nFlyChangeWait, c.m_bDead,       c.m_bEdgeLeft,   c.m_bEdgeRight,
+        c.m_bEdgeTop,  c.m_bEdgeBottom, c.m_bLandedOnChara, c.m_bOnChara,    c.m_nOnCharaKey, c.m_nNoDamage,
+        c.m_bVanish,   c.m_bMoved,      c.m_bMoveCancelled, c.m_nLastHitSide})
     h.Add(v);
   for (double v : {c.m_dKnockX, c.m_dKnockY, c.m_dLastKnockY}) h.Add(v);
   h.Add(c.m_Rect);
@@ -425,8 +443,8 @@ void HashPlayer(Hasher& h, const cPlayer& p) {
 
 void HashShot(Hasher& h, const cShot& s) {
   HashObj(h, s);
-  for (std::int64_t v : {s.nOwnerKey, s.bIsShot, s.nRangeSteps, s.nLifeSteps, s.nCounter, s.nFrame, s.bMoveDone,
-                         s.bErased})
+  for (std::int64_t v :
+       {s.nOwnerKey, s.bIsShot, s.nRangeSteps, s.nLifeSteps, s.nCounter, s.nFrame, s.bMoveDone, s.bErased})
     h.Add(v);
   for (double v : {s.dOwnVX, s.dOwnVY, s.dWaveAcc, s.dBoxX1, s.dBoxY1, s.dBoxX2, s.dBoxY2}) h.Add(v);
   for (const cCharaBase* c : s.hitList) h.AddKey(c);
@@ -435,11 +453,10 @@ void HashShot(Hasher& h, const cShot& s) {
 }
 
 void HashWorld(Hasher& h, const World& w) {
-  for (std::int64_t v : {std::int64_t{w.m_Rng.State()}, std::int64_t{w.m_nNextCharaKey},
-                         std::int64_t{w.m_nNextItemKey}, std::int64_t{w.m_nNextShotKey}, std::int64_t{w.m_nFrame},
-                         std::int64_t{w.nTotalSubSteps}, std::int64_t{w.nStageEndRequest},
-                         std::int64_t{w.nTimeLeft}, std::int64_t{w.nPlayFrames}, std::int64_t{w.nPlayTime},
-                         std::int64_t{w.ScrollX.bAtLimit}, std::int64_t{w.ScrollY.bAtLimit}})
+  for (std::int64_t v : {std::int64_t{w.m_Rng.State()}, std::int64_t{w.m_nNextCharaKey}, std::int64_t{w.m_nNextItemKey},
+                         std::int64_t{w.m_nNextShotKey}, std::int64_t{w.m_nFrame}, std::int64_t{w.nTotalSubSteps},
+                         std::int64_t{w.nStageEndRequest}, std::int64_t{w.nTimeLeft}, std::int64_t{w.nPlayFrames},
+                         std::int64_t{w.nPlayTime}, std::int64_t{w.ScrollX.bAtLimit}, std::int64_t{w.ScrollY.bAtLimit}})
     h.Add(v);
   for (double v : {w.ScrollX.dPos, w.ScrollY.dPos, w.ScrollX.dSpeed, w.ScrollY.dSpeed}) h.Add(v);
   for (std::int32_t v : w.m_StageVars) h.Add(std::int64_t{v});

@@ -12,9 +12,9 @@
 // What a frame or a sub-step ended with.
 enum StepResult {
   kStepGoOn = 0,
-  kStepStageEnd = 1,   // the stage ended (already tallied)
-  kStepHeroKilled = 2, // the hero was killed and its death handled
-  kStepFrameEnd = 3,   // the frame ended early, the play goes on
+  kStepStageEnd = 1,    // the stage ended (already tallied)
+  kStepHeroKilled = 2,  // the hero was killed and its death handled
+  kStepFrameEnd = 3,    // the frame ended early, the play goes on
 };
 
 // Player 1's keys for this frame go into the world's input record first.

@@ -211,37 +211,34 @@ class IDirect3DDevice9 : public IDirect3DResource9 {
   // Shows the back buffer in the main window (the frame goes to the video
   // layer); D3DERR_DEVICELOST while the device is lost.
   virtual HRESULT Present(const RECT* src, const RECT* dst, HWND window, const void* dirty) = 0;
-  virtual HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type,
-                                IDirect3DSurface9** out) = 0;
+  virtual HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** out) = 0;
   virtual HRESULT BeginScene() = 0;
   virtual HRESULT EndScene() = 0;
   // Only the back buffer and render-target textures' surfaces can be targets.
   virtual HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* target) = 0;
-  virtual HRESULT Clear(DWORD count, const RECT* rects, DWORD flags, DWORD color, float z,
-                        DWORD stencil) = 0;
+  virtual HRESULT Clear(DWORD count, const RECT* rects, DWORD flags, DWORD color, float z, DWORD stencil) = 0;
   virtual HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) = 0;
   virtual HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) = 0;
   virtual HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) = 0;
   virtual HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) = 0;
   virtual HRESULT SetTexture(DWORD stage, IDirect3DTexture9* texture) = 0;
-  virtual HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
-                                  UINT stride) = 0;
+  virtual HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) = 0;
   virtual HRESULT SetFVF(DWORD fvf) = 0;
   virtual HRESULT SetIndices(IDirect3DIndexBuffer9* indices) = 0;
   // Strips of two triangles only, four vertices per quad (the game draws
   // nothing else).
   virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitives) = 0;
-  virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex,
-                                       UINT vertices, UINT startIndex, UINT primitives) = 0;
-  virtual HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
-                                     IDirect3DVertexBuffer9** out, void* shared) = 0;
+  virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT vertices,
+                                       UINT startIndex, UINT primitives) = 0;
+  virtual HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** out,
+                                     void* shared) = 0;
   virtual HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                     IDirect3DIndexBuffer9** out, void* shared) = 0;
   virtual HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                                               IDirect3DSurface9** out, void* shared) = 0;
   virtual HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* twin) = 0;
-  virtual HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
-                                IDirect3DSurface9* target, const POINT* point) = 0;
+  virtual HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* target,
+                                const POINT* point) = 0;
   virtual HRESULT SetDialogBoxMode(BOOL on) = 0;
   // Bytes of video memory left for textures and render targets.
   virtual UINT GetAvailableTextureMem() = 0;
@@ -271,12 +268,11 @@ IDirect3D9* Direct3DCreate9(UINT sdkVersion);
 // image lands in the top-left corner of a texture of the given size
 // (D3DX_DEFAULT or 0: the image's size), the rest is 0. Images are never
 // scaled: filters other than D3DX_FILTER_NONE are refused.
-HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,
-                          D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** out);
-HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path, UINT width, UINT height,
-                                     UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                     DWORD filter, DWORD mipFilter, DWORD colorKey, void* info,
-                                     void* palette, IDirect3DTexture9** out);
+HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, IDirect3DTexture9** out);
+HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path, UINT width, UINT height, UINT levels,
+                                     DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                                     DWORD colorKey, void* info, void* palette, IDirect3DTexture9** out);
 
 // Test switches, all off after D3D9TestReset: the device reports itself lost
 // (Present fails with D3DERR_DEVICELOST; TestCooperativeLevel answers

@@ -117,8 +117,8 @@ struct BitmapDeleter {
 
 }  // namespace
 
-HRESULT D3D9CreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,
-                          D3DFORMAT format, D3DPOOL pool, D3DTexture** out) {
+HRESULT D3D9CreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, D3DTexture** out) {
   *out = nullptr;
   auto* owner = dynamic_cast<D3DDevice*>(device);
   const DWORD maxSize = D3D9Switches().dwMaxTextureSize.load();
@@ -126,8 +126,7 @@ HRESULT D3D9CreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
   // Every format that holds pixels here can be a texture.
   RasterFormat raster = RasterFormat::X8R8G8B8;
   const bool formatOk = D3D9RasterFormat(format, raster);
-  if (!owner || !sizeOk || !formatOk || levels > 1 || !IsTextureKind(usage, pool))
-    return D3DERR_INVALIDCALL;
+  if (!owner || !sizeOk || !formatOk || levels > 1 || !IsTextureKind(usage, pool)) return D3DERR_INVALIDCALL;
   SurfaceInfo info;
   info.nWidth = static_cast<int>(width);
   info.nHeight = static_cast<int>(height);
@@ -143,8 +142,8 @@ HRESULT D3D9CreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
   return D3D_OK;
 }
 
-HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage,
-                          D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** out) {
+HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, IDirect3DTexture9** out) {
   if (!out) return D3DERR_INVALIDCALL;
   D3DTexture* texture = nullptr;
   const HRESULT hr = D3D9CreateTexture(device, width, height, levels, usage, format, pool, &texture);
@@ -152,10 +151,9 @@ HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
   return hr;
 }
 
-HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path, UINT width, UINT height,
-                                     UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                     DWORD filter, DWORD, DWORD colorKey, void* info, void* palette,
-                                     IDirect3DTexture9** out) {
+HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path, UINT width, UINT height, UINT levels,
+                                     DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD, DWORD colorKey,
+                                     void* info, void* palette, IDirect3DTexture9** out) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   // Nothing is filled in for image information or palettes, and images are

@@ -62,9 +62,8 @@ ID3DXSprite::~ID3DXSprite() {
 HRESULT ID3DXSprite::Begin(DWORD flags) {
   if (m_bOpen || !m_device) return D3DERR_INVALIDCALL;
   // Managed, so that a device reset never waits for the sprite.
-  if (!m_vertices &&
-      FAILED(m_device->CreateVertexBuffer(4 * sizeof(RasterVertex), 0, kGlyphFvf, D3DPOOL_MANAGED, &m_vertices,
-                                          nullptr)))
+  if (!m_vertices && FAILED(m_device->CreateVertexBuffer(4 * sizeof(RasterVertex), 0, kGlyphFvf, D3DPOOL_MANAGED,
+                                                         &m_vertices, nullptr)))
     return D3DERR_INVALIDCALL;
   for (int i = 0; i < 3; ++i) m_device->GetRenderState(kBlendStates[i], &m_savedBlend[i]);
   if (flags & D3DXSPRITE_ALPHABLEND) {
@@ -148,7 +147,8 @@ bool ID3DXFont::DrawLine(ID3DXSprite& sprite, std::string_view line, int x, int 
     const FontGlyph& glyph = m_face->Glyph(character);
     if (const GlyphTexture* t = TextureOf(character))
       ok = sprite.DrawGlyph(t->texture, x + glyph.left, y + glyph.top, glyph.width, glyph.height, t->size, t->size,
-                            color) && ok;
+                            color) &&
+           ok;
     x += glyph.advance;
     line.remove_prefix(character.size());
   }
@@ -170,8 +170,10 @@ INT ID3DXFont::DrawTextA(ID3DXSprite* sprite, const char* text, INT count, RECT*
   for (;;) {
     const std::size_t end = rest.find('\n');
     const std::string_view line = rest.substr(0, end);
-    if (format & DT_CALCRECT) widest = std::max(widest, m_face->MeasureRun(line));
-    else ok = DrawLine(*sprite, line, rect->left, rect->top + lines * lineHeight, color) && ok;
+    if (format & DT_CALCRECT)
+      widest = std::max(widest, m_face->MeasureRun(line));
+    else
+      ok = DrawLine(*sprite, line, rect->left, rect->top + lines * lineHeight, color) && ok;
     ++lines;
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);

@@ -42,9 +42,8 @@ constexpr StateValue kStageArgumentDefaults[] = {
 
 // What stage 0 can compute; anything else is refused at draw time rather
 // than drawn wrongly.
-constexpr DWORD kStageOps[] = {D3DTOP_DISABLE, D3DTOP_SELECTARG1, D3DTOP_SELECTARG2,
-                               D3DTOP_MODULATE, D3DTOP_ADD,        D3DTOP_SUBTRACT,
-                               D3DTOP_BLENDFACTORALPHA};
+constexpr DWORD kStageOps[] = {D3DTOP_DISABLE, D3DTOP_SELECTARG1, D3DTOP_SELECTARG2,      D3DTOP_MODULATE,
+                               D3DTOP_ADD,     D3DTOP_SUBTRACT,   D3DTOP_BLENDFACTORALPHA};
 constexpr DWORD kStageArgs[] = {D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTA_TEXTURE, D3DTA_TFACTOR};
 constexpr D3DFORMAT kBackBufferFormats[] = {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5};
 constexpr DWORD kQuadFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
@@ -103,8 +102,7 @@ HRESULT D3DDevice::CheckParameters(D3DPRESENT_PARAMETERS& parameters) {
   if (!Contains(kBackBufferFormats, parameters.BackBufferFormat)) return D3DERR_INVALIDCALL;
   if (parameters.BackBufferWidth == 0) parameters.BackBufferWidth = kDefaultBackBufferWidth;
   if (parameters.BackBufferHeight == 0) parameters.BackBufferHeight = kDefaultBackBufferHeight;
-  if (parameters.BackBufferWidth > kMaxPlainSurfaceSize ||
-      parameters.BackBufferHeight > kMaxPlainSurfaceSize)
+  if (parameters.BackBufferWidth > kMaxPlainSurfaceSize || parameters.BackBufferHeight > kMaxPlainSurfaceSize)
     return D3DERR_INVALIDCALL;
   return D3D_OK;
 }
@@ -196,8 +194,8 @@ HRESULT D3DDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
   if (level == D3DERR_DEVICELOST) return D3DERR_DEVICELOST;
   // Only a lost device that may be reset is reset here.
   if (level != D3DERR_DEVICENOTRESET) return D3DERR_INVALIDCALL;
-  const bool blocked = std::any_of(m_children.begin(), m_children.end(),
-                                   [](const D3DChild* child) { return child->BlocksReset(); });
+  const bool blocked =
+      std::any_of(m_children.begin(), m_children.end(), [](const D3DChild* child) { return child->BlocksReset(); });
   if (blocked) return D3DERR_INVALIDCALL;
   D3DPRESENT_PARAMETERS next = *parameters;
   if (const HRESULT hr = CheckParameters(next); FAILED(hr)) return hr;
@@ -220,8 +218,7 @@ HRESULT D3DDevice::Present(const RECT*, const RECT*, HWND, const void*) {
   return D3D_OK;
 }
 
-HRESULT D3DDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type,
-                                  IDirect3DSurface9** out) {
+HRESULT D3DDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** out) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   if (swapChain != 0 || index != 0 || type != D3DBACKBUFFER_TYPE_MONO) return D3DERR_INVALIDCALL;
@@ -253,8 +250,7 @@ HRESULT D3DDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* target) {
 
 HRESULT D3DDevice::Clear(DWORD count, const RECT* rects, DWORD flags, DWORD color, float, DWORD) {
   // There is no depth or stencil buffer to clear.
-  if (flags != D3DCLEAR_TARGET || (count == 0) != (rects == nullptr) || !m_target)
-    return D3DERR_INVALIDCALL;
+  if (flags != D3DCLEAR_TARGET || (count == 0) != (rects == nullptr) || !m_target) return D3DERR_INVALIDCALL;
   const std::uint32_t value = RasterFromArgb(m_target->PixelFormat(), color);
   // A clear of the whole target or of one rectangle waits for the next use:
   // a surface without bytes keeps none, and a draw over the rectangle leaves
@@ -310,8 +306,7 @@ HRESULT D3DDevice::SetTexture(DWORD stage, IDirect3DTexture9* texture) {
   return D3D_OK;
 }
 
-HRESULT D3DDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset,
-                                    UINT stride) {
+HRESULT D3DDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
   if (stream >= kStreams) return D3DERR_INVALIDCALL;
   auto* own = dynamic_cast<D3DVertexBuffer*>(buffer);
   if (buffer && (!own || own->Device() != this)) return D3DERR_INVALIDCALL;
@@ -354,12 +349,9 @@ HRESULT D3DDevice::CheckDraw(D3DPRIMITIVETYPE type, UINT primitives) const {
     return D3DERR_INVALIDCALL;
   if (m_fvf != kQuadFvf || m_streamStride != kQuadStride) return D3DERR_INVALIDCALL;
   const auto& states = m_stageStates[0];
-  const bool known = Contains(kStageOps, states[D3DTSS_COLOROP]) &&
-                     Contains(kStageOps, states[D3DTSS_ALPHAOP]) &&
-                     Contains(kStageArgs, states[D3DTSS_COLORARG1]) &&
-                     Contains(kStageArgs, states[D3DTSS_COLORARG2]) &&
-                     Contains(kStageArgs, states[D3DTSS_ALPHAARG1]) &&
-                     Contains(kStageArgs, states[D3DTSS_ALPHAARG2]);
+  const bool known = Contains(kStageOps, states[D3DTSS_COLOROP]) && Contains(kStageOps, states[D3DTSS_ALPHAOP]) &&
+                     Contains(kStageArgs, states[D3DTSS_COLORARG1]) && Contains(kStageArgs, states[D3DTSS_COLORARG2]) &&
+                     Contains(kStageArgs, states[D3DTSS_ALPHAARG1]) && Contains(kStageArgs, states[D3DTSS_ALPHAARG2]);
   return known ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
@@ -398,8 +390,8 @@ HRESULT D3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT p
   return D3D_OK;
 }
 
-HRESULT D3DDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex,
-                                         UINT vertices, UINT startIndex, UINT primitives) {
+HRESULT D3DDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT vertices,
+                                        UINT startIndex, UINT primitives) {
   if (const HRESULT hr = CheckDraw(type, primitives); FAILED(hr)) return hr;
   if (!m_indices) return D3DERR_INVALIDCALL;
   RasterVertex quad[4];
@@ -414,8 +406,7 @@ HRESULT D3DDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, U
   return D3D_OK;
 }
 
-HRESULT D3DDevice::CreateVertexBuffer(UINT length, DWORD, DWORD, D3DPOOL pool,
-                                       IDirect3DVertexBuffer9** out, void*) {
+HRESULT D3DDevice::CreateVertexBuffer(UINT length, DWORD, DWORD, D3DPOOL pool, IDirect3DVertexBuffer9** out, void*) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   if (length == 0 || length > kMaxBufferLength || pool > D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
@@ -423,8 +414,8 @@ HRESULT D3DDevice::CreateVertexBuffer(UINT length, DWORD, DWORD, D3DPOOL pool,
   return D3D_OK;
 }
 
-HRESULT D3DDevice::CreateIndexBuffer(UINT length, DWORD, D3DFORMAT format, D3DPOOL pool,
-                                      IDirect3DIndexBuffer9** out, void*) {
+HRESULT D3DDevice::CreateIndexBuffer(UINT length, DWORD, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9** out,
+                                     void*) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   if (length == 0 || length > kMaxBufferLength || pool > D3DPOOL_SYSTEMMEM || format != D3DFMT_INDEX16)
@@ -434,14 +425,12 @@ HRESULT D3DDevice::CreateIndexBuffer(UINT length, DWORD, D3DFORMAT format, D3DPO
 }
 
 HRESULT D3DDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
-                                                IDirect3DSurface9** out, void*) {
+                                               IDirect3DSurface9** out, void*) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   RasterFormat raster;
-  const bool sizeOk = width > 0 && height > 0 && width <= kMaxPlainSurfaceSize &&
-                      height <= kMaxPlainSurfaceSize;
-  if (!sizeOk || pool != D3DPOOL_SYSTEMMEM || !D3D9RasterFormat(format, raster))
-    return D3DERR_INVALIDCALL;
+  const bool sizeOk = width > 0 && height > 0 && width <= kMaxPlainSurfaceSize && height <= kMaxPlainSurfaceSize;
+  if (!sizeOk || pool != D3DPOOL_SYSTEMMEM || !D3D9RasterFormat(format, raster)) return D3DERR_INVALIDCALL;
   SurfaceInfo info;
   info.nWidth = static_cast<int>(width);
   info.nHeight = static_cast<int>(height);
@@ -458,30 +447,30 @@ HRESULT D3DDevice::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3
     return D3DERR_INVALIDCALL;
   const SurfaceInfo& from = source->Info();
   const SurfaceInfo& to = target->Info();
-  const bool twinOk = to.pool == D3DPOOL_SYSTEMMEM && to.nWidth == from.nWidth &&
-                      to.nHeight == from.nHeight && to.format == from.format && !target->IsLocked();
+  const bool twinOk = to.pool == D3DPOOL_SYSTEMMEM && to.nWidth == from.nWidth && to.nHeight == from.nHeight &&
+                      to.format == from.format && !target->IsLocked();
   if (!twinOk) return D3DERR_INVALIDCALL;
   RasterCopy(target->Pixels(), 0, 0, source->PixelsToRead(), RasterRect{0, 0, from.nWidth, from.nHeight}, false, 0);
   return D3D_OK;
 }
 
 HRESULT D3DDevice::UpdateSurface(IDirect3DSurface9* sourceSurface, const RECT* sourceRect,
-                                  IDirect3DSurface9* targetSurface, const POINT* point) {
+                                 IDirect3DSurface9* targetSurface, const POINT* point) {
   D3DSurface* source = AsSurface(sourceSurface, this);
   D3DSurface* target = AsSurface(targetSurface, this);
   if (!source || !target) return D3DERR_INVALIDCALL;
   const SurfaceInfo& from = source->Info();
   const SurfaceInfo& to = target->Info();
-  if (from.pool != D3DPOOL_SYSTEMMEM || to.pool != D3DPOOL_DEFAULT || from.format != to.format ||
-      source->IsLocked() || target->IsLocked())
+  if (from.pool != D3DPOOL_SYSTEMMEM || to.pool != D3DPOOL_DEFAULT || from.format != to.format || source->IsLocked() ||
+      target->IsLocked())
     return D3DERR_INVALIDCALL;
   const RECT area = sourceRect ? *sourceRect : RECT{0, 0, from.nWidth, from.nHeight};
   const POINT at = point ? *point : POINT{0, 0};
   const RECT placed{at.x, at.y, at.x + (area.right - area.left), at.y + (area.bottom - area.top)};
   if (!D3D9RectInside(area, from.nWidth, from.nHeight) || !D3D9RectInside(placed, to.nWidth, to.nHeight))
     return D3DERR_INVALIDCALL;
-  RasterCopy(target->Pixels(), at.x, at.y, source->PixelsToRead(), RasterRect{area.left, area.top, area.right, area.bottom},
-             false, 0);
+  RasterCopy(target->Pixels(), at.x, at.y, source->PixelsToRead(),
+             RasterRect{area.left, area.top, area.right, area.bottom}, false, 0);
   return D3D_OK;
 }
 
@@ -501,8 +490,8 @@ class D3D final : public IDirect3D9 {
   HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT displayFormat, DWORD usage,
                             D3DRESOURCETYPE resource, D3DFORMAT format) override;
   HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
-  HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags,
-                       D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** out) override;
+  HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags, D3DPRESENT_PARAMETERS* parameters,
+                       IDirect3DDevice9** out) override;
 
  private:
   // The display mode follows the last full-screen device.
@@ -555,15 +544,14 @@ HRESULT D3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
   return D3D_OK;
 }
 
-HRESULT D3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND, DWORD flags,
-                           D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** out) {
+HRESULT D3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND, DWORD flags, D3DPRESENT_PARAMETERS* parameters,
+                          IDirect3DDevice9** out) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   if (adapter != 0 || type != D3DDEVTYPE_HAL || !parameters) return D3DERR_INVALIDCALL;
-  const DWORD processing =
-      flags & (D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_SOFTWARE_VERTEXPROCESSING);
-  const bool oneKind = processing == D3DCREATE_HARDWARE_VERTEXPROCESSING ||
-                       processing == D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+  const DWORD processing = flags & (D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_SOFTWARE_VERTEXPROCESSING);
+  const bool oneKind =
+      processing == D3DCREATE_HARDWARE_VERTEXPROCESSING || processing == D3DCREATE_SOFTWARE_VERTEXPROCESSING;
   if (!oneKind) return D3DERR_INVALIDCALL;
   if (processing == D3DCREATE_HARDWARE_VERTEXPROCESSING && D3D9Switches().bRefuseHardware.load())
     return D3DERR_NOTAVAILABLE;

@@ -38,8 +38,8 @@ bool D3D9RasterFormat(D3DFORMAT format, RasterFormat& out) {
 }
 
 bool D3D9RectInside(const RECT& rect, int width, int height) {
-  return rect.left >= 0 && rect.top >= 0 && rect.left < rect.right && rect.top < rect.bottom &&
-         rect.right <= width && rect.bottom <= height;
+  return rect.left >= 0 && rect.top >= 0 && rect.left < rect.right && rect.top < rect.bottom && rect.right <= width &&
+         rect.bottom <= height;
 }
 
 D3DChild::D3DChild(D3DDevice* device, D3DPOOL pool, bool countsForReset)

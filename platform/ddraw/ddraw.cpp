@@ -84,8 +84,7 @@ bool SameFormat(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) {
 
 // ---- the frame ----
 
-void ScaleToFrame(const std::vector<std::uint32_t>& picture, int width, int height,
-                  std::vector<std::uint32_t>& frame) {
+void ScaleToFrame(const std::vector<std::uint32_t>& picture, int width, int height, std::vector<std::uint32_t>& frame) {
   frame.resize(std::size_t{kScreenWidth} * kScreenHeight);
   std::vector<int> columns(kScreenWidth);
   for (int x = 0; x < kScreenWidth; ++x) columns[static_cast<std::size_t>(x)] = x * width / kScreenWidth;
@@ -106,8 +105,7 @@ class DirectDraw final : public IDirectDraw7 {
   HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD refresh, DWORD flags) override;
   HRESULT RestoreDisplayMode() override;
   HRESULT CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** out, void* outer) override;
-  HRESULT CreatePalette(DWORD flags, const PALETTEENTRY* entries, IDirectDrawPalette** out,
-                        void* outer) override;
+  HRESULT CreatePalette(DWORD flags, const PALETTEENTRY* entries, IDirectDrawPalette** out, void* outer) override;
   HRESULT CreateClipper(DWORD flags, IDirectDrawClipper** out, void* outer) override;
   HRESULT GetMonitorFrequency(DWORD* hz) override;
   HRESULT WaitForVerticalBlank(DWORD, HANDLE) override {
@@ -224,16 +222,19 @@ HRESULT DirectDraw::CreatePlain(const DDSURFACEDESC2& desc, IDirectDrawSurface7*
     const std::size_t used = m_shared->nVideoUsed.load();
     if (bytes > budget || used > budget - bytes) return DDERR_OUTOFVIDEOMEMORY;
   }
-  const DDrawSurfaceShape shape{static_cast<int>(desc.dwWidth), static_cast<int>(desc.dwHeight), m_format,
-                               DDrawSurfaceKind::Plain, system, system ? 0 : bytes};
+  const DDrawSurfaceShape shape{static_cast<int>(desc.dwWidth),
+                                static_cast<int>(desc.dwHeight),
+                                m_format,
+                                DDrawSurfaceKind::Plain,
+                                system,
+                                system ? 0 : bytes};
   DDrawSurface* surface = nullptr;
   if (HRESULT hr = Make(shape, surface); FAILED(hr)) return hr;
   *out = surface;
   return DD_OK;
 }
 
-HRESULT DirectDraw::CreatePalette(DWORD flags, const PALETTEENTRY* entries, IDirectDrawPalette** out,
-                                   void* outer) {
+HRESULT DirectDraw::CreatePalette(DWORD flags, const PALETTEENTRY* entries, IDirectDrawPalette** out, void* outer) {
   if (!out) return DDERR_INVALIDPARAMS;
   *out = nullptr;
   if (!entries || outer || (flags & DDPCAPS_8BIT) == 0) return DDERR_INVALIDPARAMS;

@@ -169,8 +169,7 @@ class IDirectDraw7 {
   virtual HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD refresh, DWORD flags) = 0;
   virtual HRESULT RestoreDisplayMode() = 0;
   virtual HRESULT CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** out, void* outer) = 0;
-  virtual HRESULT CreatePalette(DWORD flags, const PALETTEENTRY* entries, IDirectDrawPalette** out,
-                                void* outer) = 0;
+  virtual HRESULT CreatePalette(DWORD flags, const PALETTEENTRY* entries, IDirectDrawPalette** out, void* outer) = 0;
   virtual HRESULT CreateClipper(DWORD flags, IDirectDrawClipper** out, void* outer) = 0;
   virtual HRESULT GetMonitorFrequency(DWORD* hz) = 0;
   virtual HRESULT WaitForVerticalBlank(DWORD flags, HANDLE event) = 0;

@@ -30,9 +30,7 @@ struct DDrawShared {
 template <typename Interface>
 class DDrawChild : public Interface {
  public:
-  explicit DDrawChild(std::shared_ptr<DDrawShared> shared) : m_shared(std::move(shared)) {
-    ++m_shared->nChildren;
-  }
+  explicit DDrawChild(std::shared_ptr<DDrawShared> shared) : m_shared(std::move(shared)) { ++m_shared->nChildren; }
   ~DDrawChild() override { --m_shared->nChildren; }
   DDrawChild(const DDrawChild&) = delete;
   DDrawChild& operator=(const DDrawChild&) = delete;

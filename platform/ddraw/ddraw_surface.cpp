@@ -159,8 +159,7 @@ bool DDrawSurface::ShowsSourceDirectly(const DDrawSurface& source, const RasterR
 
 // ---- drawing ----
 
-HRESULT DDrawSurface::CopyFrom(DDrawSurface& source, const RasterRect& dst, const RasterRect& src,
-                                bool keyRequested) {
+HRESULT DDrawSurface::CopyFrom(DDrawSurface& source, const RasterRect& dst, const RasterRect& src, bool keyRequested) {
   if (source.m_pixels.format != m_pixels.format) return DDERR_INVALIDPIXELFORMAT;
   // Both copies read a source that is this surface as it was before the call.
   const bool keyed = keyRequested && source.m_keyed;
@@ -180,7 +179,7 @@ HRESULT DDrawSurface::CopyFrom(DDrawSurface& source, const RasterRect& dst, cons
 // itself: the destination rectangle (the client area in screen
 // coordinates) is not ours to check, the source fills the screen.
 HRESULT DDrawSurface::Blt(const RECT* dstRect, IDirectDrawSurface7* src, const RECT* srcRect, DWORD flags,
-                           const DDBLTFX* fx) {
+                          const DDBLTFX* fx) {
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
   RasterRect to;
   if (flags & DDBLT_COLORFILL) {

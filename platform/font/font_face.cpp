@@ -203,8 +203,7 @@ struct FontFace::Library {
 };
 
 bool FontIsProportionalName(std::string_view faceCp932) {
-  static const char* const kProportionalNames[] = {"MS UI Gothic", "MS PGothic", "MS PMincho", "メイリオ",
-                                                   "Meiryo"};
+  static const char* const kProportionalNames[] = {"MS UI Gothic", "MS PGothic", "MS PMincho", "メイリオ", "Meiryo"};
   for (const char* name : kProportionalNames)
     if (faceCp932 == name) return true;
   // "ＭＳ Ｐゴシック" and the HG faces' P (proportional) and S (semi-proportional) forms.

@@ -178,8 +178,7 @@ bool ReadRlePixels(const std::vector<std::uint8_t>& file, std::uint32_t offset, 
   return DecodeDibRle(codes, static_cast<std::size_t>(stride), out.bits, error);
 }
 
-bool ReadPixels(const std::vector<std::uint8_t>& file, const BmpHeader& h, DIBSECTION_DATA& out,
-                std::string& error) {
+bool ReadPixels(const std::vector<std::uint8_t>& file, const BmpHeader& h, DIBSECTION_DATA& out, std::string& error) {
   const std::uint32_t offset = Le32(file.data() + 10);
   const std::int64_t rows = h.height < 0 ? -h.height : h.height;
   const std::int64_t stride = DibStride(h.width, h.bitCount);
@@ -304,11 +303,9 @@ std::int64_t DibStride(std::int64_t width, int bitCount) { return (width * bitCo
 
 bool DibLayoutValid(const DIBSECTION_DATA& image) {
   if (!DecoderFor(image.bitCount)) return false;
-  if (image.width <= 0 || image.height <= 0 || image.width > kMaxDibSide || image.height > kMaxDibSide)
-    return false;
+  if (image.width <= 0 || image.height <= 0 || image.width > kMaxDibSide || image.height > kMaxDibSide) return false;
   if (image.stride < (static_cast<std::int64_t>(image.width) * image.bitCount + 7) / 8) return false;
-  return static_cast<std::int64_t>(image.bits.size()) >=
-         static_cast<std::int64_t>(image.stride) * image.height;
+  return static_cast<std::int64_t>(image.bits.size()) >= static_cast<std::int64_t>(image.stride) * image.height;
 }
 
 std::uint32_t DibTableRgb(const DIBSECTION_DATA& image, std::uint32_t index) {
@@ -331,16 +328,11 @@ std::uint32_t DIBSECTION_DATA::PixelRgb(int x, int y) const {
   switch (bitCount) {
     case 1:
     case 4:
-    case 8:
-      return DibTableRgb(*this, PixelIndex(x, y));
-    case 16:
-      return MaskedRgb(*this, Le16(row + x * 2));
-    case 24:
-      return row[x * 3 + 2] << 16 | row[x * 3 + 1] << 8 | row[x * 3];
-    case 32:
-      return MaskedRgb(*this, Le32(row + x * 4));
-    default:
-      return 0;
+    case 8: return DibTableRgb(*this, PixelIndex(x, y));
+    case 16: return MaskedRgb(*this, Le16(row + x * 2));
+    case 24: return row[x * 3 + 2] << 16 | row[x * 3 + 1] << 8 | row[x * 3];
+    case 32: return MaskedRgb(*this, Le32(row + x * 4));
+    default: return 0;
   }
 }
 

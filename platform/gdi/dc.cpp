@@ -39,9 +39,7 @@ std::vector<AxisStep> MapAxis(int x, int w, int destinationSize, int sx, int sw,
   return steps;
 }
 
-std::uint32_t Channel(std::uint32_t xrgb, int shift, int bits) {
-  return (xrgb >> shift & 0xFF) >> (8 - bits);
-}
+std::uint32_t Channel(std::uint32_t xrgb, int shift, int bits) { return (xrgb >> shift & 0xFF) >> (8 - bits); }
 
 // 0x00RRGGBB to a surface pixel. Not built for 8-bit surfaces: their context
 // carries no palette to pick the nearest colour from, so every pixel of a

@@ -93,8 +93,7 @@ class RleDecoder {
 
 }  // namespace
 
-bool DecodeDibRle(const DibRleCodes& rle, std::size_t stride, std::vector<std::uint8_t>& bits,
-                  std::string& error) {
+bool DecodeDibRle(const DibRleCodes& rle, std::size_t stride, std::vector<std::uint8_t>& bits, std::string& error) {
   bits.assign(stride * static_cast<std::size_t>(rle.rows), 0);
   return RleDecoder(rle, stride, bits).Run(error);
 }

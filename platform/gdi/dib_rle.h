@@ -21,5 +21,4 @@ struct DibRleCodes {
 // `bits`. Pixels that end-of-line, delta and end-of-bitmap codes pass over
 // are index 0. False with a reason when a run or a delta leaves the picture
 // or the codes end before the end-of-bitmap code and the last row.
-bool DecodeDibRle(const DibRleCodes& rle, std::size_t stride, std::vector<std::uint8_t>& bits,
-                  std::string& error);
+bool DecodeDibRle(const DibRleCodes& rle, std::size_t stride, std::vector<std::uint8_t>& bits, std::string& error);

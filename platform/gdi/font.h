@@ -34,9 +34,9 @@ constexpr COLORREF PALETTEINDEX(WORD n) { return 0x01000000u | n; }
 // can be opened. Escapement, orientation, weight, the style flags, charset,
 // precisions, quality and pitch are taken as the game passes them (upright,
 // normal weight, Shift-JIS) and not otherwise honoured.
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
-                  DWORD quality, DWORD pitchAndFamily, const char* face);
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                  DWORD pitchAndFamily, const char* face);
 BOOL DeleteObject(HFONT font);
 
 // A context's text state: font (none at first), text colour (black) and

@@ -14,10 +14,10 @@
 // A loaded BMP file, rows kept as the file stores them.
 struct DIBSECTION_DATA {
   int width = 0;
-  int height = 0;           // always positive
-  int bitCount = 0;         // 1, 4, 8, 16, 24 or 32
-  bool bottomUp = true;     // the first stored row is the bottom row
-  int stride = 0;           // bytes per stored row, a multiple of 4
+  int height = 0;        // always positive
+  int bitCount = 0;      // 1, 4, 8, 16, 24 or 32
+  bool bottomUp = true;  // the first stored row is the bottom row
+  int stride = 0;        // bytes per stored row, a multiple of 4
   std::vector<std::uint8_t> bits;
   std::vector<RGBQUAD> colors;  // the file's colour table (biClrUsed entries, or 2^bitCount)
   // 16 and 32-bit images: the channel masks (BI_BITFIELDS, else 5-5-5 / 8-8-8).
@@ -79,5 +79,4 @@ BOOL DeleteDC(HDC dc);
 // draws a cell reversed in place. Pixels outside either side are skipped.
 constexpr DWORD SRCCOPY = 0x00CC0020;
 BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop);
-BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
-                DWORD rop);
+BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop);

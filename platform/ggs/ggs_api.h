@@ -31,14 +31,25 @@ enum GgsExport {
   GGS_EXPORT_COUNT
 };
 
-inline constexpr const char* kGgsExportNames[GGS_EXPORT_COUNT] = {
-    "GGS4OpenDevice",       "GGS4CloseDevice",      "GGS4AddDlsW",
-    "GGS4AddDlsA",          "GGS4Play",             "GGS4Stop",
-    "GGS4Pause",            "GGS4Restart",          "GGS4SetMasterTempo",
-    "GGS4SetMasterVolume",  "GGS4SetMasterPitch",   "GGS4GetPlayerStatus",
-    "GGS4AddListFromFileW", "GGS4AddListFromFileA", "GGS4AddListFromMemory",
-    "GGS4DeleteListItem",   "GGS4ClearList",        "GGS4EnumList",
-    "GGS4GetSmfInformation"};
+inline constexpr const char* kGgsExportNames[GGS_EXPORT_COUNT] = {"GGS4OpenDevice",
+                                                                  "GGS4CloseDevice",
+                                                                  "GGS4AddDlsW",
+                                                                  "GGS4AddDlsA",
+                                                                  "GGS4Play",
+                                                                  "GGS4Stop",
+                                                                  "GGS4Pause",
+                                                                  "GGS4Restart",
+                                                                  "GGS4SetMasterTempo",
+                                                                  "GGS4SetMasterVolume",
+                                                                  "GGS4SetMasterPitch",
+                                                                  "GGS4GetPlayerStatus",
+                                                                  "GGS4AddListFromFileW",
+                                                                  "GGS4AddListFromFileA",
+                                                                  "GGS4AddListFromMemory",
+                                                                  "GGS4DeleteListItem",
+                                                                  "GGS4ClearList",
+                                                                  "GGS4EnumList",
+                                                                  "GGS4GetSmfInformation"};
 
 // Results: 0 success; kGgsNoEntry is what the program's wrappers give for a
 // missing export.
@@ -51,10 +62,10 @@ enum GgsPlayerState : std::int32_t { GGS_STOPPED = 0, GGS_PLAYING = 1, GGS_PAUSE
 
 // The 20-byte record of "GGS4GetPlayerStatus".
 struct GgsPlayerStatus {
-  std::int32_t state;   // GgsPlayerState
-  std::int32_t key;     // list key of the piece loaded, -1 none
-  std::int32_t tick;    // position in MIDI ticks
-  std::int32_t tempo;   // microseconds per quarter note
+  std::int32_t state;  // GgsPlayerState
+  std::int32_t key;    // list key of the piece loaded, -1 none
+  std::int32_t tick;   // position in MIDI ticks
+  std::int32_t tempo;  // microseconds per quarter note
   std::int32_t reserved;
 };
 static_assert(sizeof(GgsPlayerStatus) == 20);

@@ -138,7 +138,8 @@ void InputPublishDevices() {
   InputSnapshot snapshot;
   int count = 0;
   const Uint8* keys = SDL_GetKeyboardState(&count);
-  snapshot.keys = VirtualKeysFromScancodes(keys, count) | VirtualKeysFromMouseButtons(SDL_GetMouseState(nullptr, nullptr));
+  snapshot.keys =
+      VirtualKeysFromScancodes(keys, count) | VirtualKeysFromMouseButtons(SDL_GetMouseState(nullptr, nullptr));
   ReadSdlJoysticks(snapshot);
   PublishInputSnapshot(snapshot);
 }

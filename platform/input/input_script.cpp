@@ -166,7 +166,8 @@ void InputScript::FrameBegins() {
   if (!m_KeyMessageSink) return;
   const VirtualKeySet changed = before ^ after;
   for (int key = 0; key < kVirtualKeyCount; ++key)
-    if (changed.test(static_cast<std::size_t>(key))) m_KeyMessageSink(after.test(static_cast<std::size_t>(key)) ? WM_KEYDOWN : WM_KEYUP, key);
+    if (changed.test(static_cast<std::size_t>(key)))
+      m_KeyMessageSink(after.test(static_cast<std::size_t>(key)) ? WM_KEYDOWN : WM_KEYUP, key);
 }
 
 void InputScript::SetKeyMessageSink(std::function<void(UINT message, int virtualKey)> sink) {

@@ -89,8 +89,8 @@ constexpr MMRESULT MIDIERR_STILLPLAYING = 65;
 constexpr MMRESULT MIDIERR_NODEVICE = 68;
 
 // `deviceId` must name the mapper; one stream at a time.
-MMRESULT midiStreamOpen(HMIDISTRM* stream, UINT* deviceId, DWORD streams, DWORD_PTR callback,
-                        DWORD_PTR instance, DWORD flags);
+MMRESULT midiStreamOpen(HMIDISTRM* stream, UINT* deviceId, DWORD streams, DWORD_PTR callback, DWORD_PTR instance,
+                        DWORD flags);
 MMRESULT midiStreamClose(HMIDISTRM stream);
 // MIDIPROP_TIMEDIV (ticks per quarter note, or SMPTE frames and ticks per
 // frame) and MIDIPROP_TEMPO (microseconds per quarter note; the default is

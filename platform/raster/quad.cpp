@@ -145,8 +145,9 @@ void FetchAffine(const RasterSurface& tex, Dda& s, Dda& t, int n, std::uint32_t*
   }
 }
 
-constexpr auto kFetchers =
-    PerFormat<Fetchers>([]<RasterFormat F>() { return Fetchers{FetchRun<F>, FetchCols<F>, FetchAffine<F>}; });
+constexpr auto kFetchers = PerFormat<Fetchers>([]<RasterFormat F>() {
+  return Fetchers{FetchRun<F>, FetchCols<F>, FetchAffine<F>};
+});
 
 Fetchers FetchersFor(RasterFormat format) { return kFetchers[FormatIndex(format)]; }
 
@@ -173,8 +174,7 @@ bool UsesTexture(std::uint32_t op, std::uint32_t arg1, std::uint32_t arg2) {
 
 // True when the operation passes the texel's channels (those in `mask`)
 // through unchanged: a select of the texture, or a modulate by all-ones.
-bool PassesTexel(std::uint32_t op, std::uint32_t arg1, std::uint32_t arg2, std::uint32_t mask,
-                 const Combiner& c) {
+bool PassesTexel(std::uint32_t op, std::uint32_t arg1, std::uint32_t arg2, std::uint32_t mask, const Combiner& c) {
   if (op == kTexOpSelectArg1) return arg1 == kTexArgTexture;
   if (op == kTexOpSelectArg2) return arg2 == kTexArgTexture;
   if (op != kTexOpModulate || (arg1 == kTexArgTexture) == (arg2 == kTexArgTexture)) return false;
@@ -195,9 +195,9 @@ struct QuadJob {
   RasterSurface* target = nullptr;
   const RasterSurface* texture = nullptr;  // null: the target's own pixel
   bool needTexel = false;
-  bool copyRows = false;  // same-format opaque rows: CopyRow
-  bool nothing = false;   // the draw cannot change a pixel
-  bool reference = false;  // the checking path: no shortcuts in fetching either
+  bool copyRows = false;     // same-format opaque rows: CopyRow
+  bool nothing = false;      // the draw cannot change a pixel
+  bool reference = false;    // the checking path: no shortcuts in fetching either
   bool blindStores = false;  // every pixel drawn is stored without reading the target
   SpanFn span = nullptr;
   RowFn fused = nullptr;  // contiguous rows of the texture (or the target itself)
@@ -221,8 +221,8 @@ constexpr auto kRawIsArgb = PerFormat<bool>([]<RasterFormat F>() { return Px<F>:
 bool RawIsArgb(RasterFormat f) { return kRawIsArgb[FormatIndex(f)]; }
 constexpr auto kPixelBytes = PerFormat<int>([]<RasterFormat F>() { return Px<F>::kBytes; });
 
-QuadJob MakeJob(RasterSurface& target, const RasterSurface* texture, std::uint32_t diffuse,
-                 const RasterStage& stage, bool reference, const RasterCoverage* coverage) {
+QuadJob MakeJob(RasterSurface& target, const RasterSurface* texture, std::uint32_t diffuse, const RasterStage& stage,
+                bool reference, const RasterCoverage* coverage) {
   QuadJob job;
   job.target = &target;
   job.texture = texture;
@@ -230,8 +230,14 @@ QuadJob MakeJob(RasterSurface& target, const RasterSurface* texture, std::uint32
   job.bytes = kPixelBytes[FormatIndex(target.format)];
   job.texBytes = texture ? kPixelBytes[FormatIndex(texture->format)] : 0;
   Combiner& c = job.shade.comb;
-  c = {NormaliseOp(stage.colorOp), NormaliseOp(stage.alphaOp), stage.colorArg1, stage.colorArg2,
-       stage.alphaArg1,            stage.alphaArg2,            diffuse,         stage.textureFactor};
+  c = {NormaliseOp(stage.colorOp),
+       NormaliseOp(stage.alphaOp),
+       stage.colorArg1,
+       stage.colorArg2,
+       stage.alphaArg1,
+       stage.alphaArg2,
+       diffuse,
+       stage.textureFactor};
   const Source colour = SourceOf(c.colorOp, c.colorArg1, c.colorArg2, 0x00FFFFFFu, c);
   const Source alpha = SourceOf(c.alphaOp, c.alphaArg1, c.alphaArg2, 0xFF000000u, c);
   job.needTexel = colour != Source::Const || alpha != Source::Const;
@@ -256,8 +262,8 @@ QuadJob MakeJob(RasterSurface& target, const RasterSurface* texture, std::uint32
   job.span = SpanFor(target.format, blend, kernel);
   if (job.needTexel) job.fused = FusedRowFor(texture ? texture->format : target.format, target.format, blend, kernel);
 
-  job.copyRows = kernel == Kernel::Texel && texture && texture->format == target.format &&
-                 RawIsArgb(target.format) && (!blend || !HasAlphaBits(target.format));
+  job.copyRows = kernel == Kernel::Texel && texture && texture->format == target.format && RawIsArgb(target.format) &&
+                 (!blend || !HasAlphaBits(target.format));
   // A blended texel of full alpha is stored as it is; one of alpha 0 leaves
   // the pixel.
   const bool opaqueTexels = texture && (!HasAlphaBits(texture->format) || (coverage && coverage->opaque));
@@ -317,8 +323,9 @@ struct Axis {
   Dda Walk(int pixel, int size) const {
     const long long span = p1 - p0;
     Dda d;
-    d.Start(static_cast<__int128>(c0) * span + static_cast<__int128>(static_cast<long long>(pixel) * 256 - p0) * (c1 - c0),
-            256 * (c1 - c0), 256 * span, size);
+    d.Start(
+        static_cast<__int128>(c0) * span + static_cast<__int128>(static_cast<long long>(pixel) * 256 - p0) * (c1 - c0),
+        256 * (c1 - c0), 256 * span, size);
     return d;
   }
 };
@@ -420,8 +427,8 @@ struct AxisWalks {
 
 AxisWalks WalkAxes(const QuadJob& job, const Axis& ax, const Axis& ay) {
   const RasterSurface& target = *job.target;
-  AxisWalks w{ax.First(target.width), ax.End(target.width), ay.First(target.height), ay.End(target.height), {}, {},
-              false};
+  AxisWalks w{
+      ax.First(target.width), ax.End(target.width), ay.First(target.height), ay.End(target.height), {}, {}, false};
   const RasterSurface* tex = job.needTexel ? job.texture : nullptr;
   if (w.Empty() || !tex) return w;
   if (!job.reference && ax.OneToOne() && ay.OneToOne()) {
@@ -556,8 +563,8 @@ bool SnapQuad(const QuadJob& job, const RasterVertex quad[4], Snapped v[4]) {
 // The corners (lt, lb, rt, rb) form an upright rectangle, texels alike.
 bool AxisAligned(const Snapped v[4]) {
   const Snapped &lt = v[0], &lb = v[1], &rt = v[2], &rb = v[3];
-  return lt.x == lb.x && rt.x == rb.x && lt.y == rt.y && lb.y == rb.y && lt.s == lb.s && rt.s == rb.s &&
-         lt.t == rt.t && lb.t == rb.t;
+  return lt.x == lb.x && rt.x == rb.x && lt.y == rt.y && lb.y == rb.y && lt.s == lb.s && rt.s == rb.s && lt.t == rt.t &&
+         lb.t == rb.t;
 }
 
 // Fills that come before a draw, apart from one another.
@@ -574,8 +581,8 @@ struct Fills {
 // The fills come first: each is left out when the draw stores every one of
 // its pixels blind; one may be taken along by covered rows that reach
 // exactly its pixels; the others are made before the draw.
-void DrawQuad(RasterSurface& target, const RasterSurface* texture, const RasterVertex quad[4],
-              const RasterStage& stage, bool reference, const RasterCoverage* coverage, Fills fills = {}) {
+void DrawQuad(RasterSurface& target, const RasterSurface* texture, const RasterVertex quad[4], const RasterStage& stage,
+              bool reference, const RasterCoverage* coverage, Fills fills = {}) {
   if (!quad || target.width <= 0 || target.height <= 0) {
     fills.MakeAll(target);
     return;
@@ -660,8 +667,8 @@ RasterCoverage RasterFindCoverage(const RasterSurface& texture) {
     };
     AddRowRuns(texture.width, classOf, coverage.runs);
     const int first = coverage.rowFirst.back();
-    const bool whole = coverage.runs.size() == static_cast<std::size_t>(first) + 1 &&
-                       coverage.runs.back().opaque && coverage.runs.back().end - coverage.runs.back().begin == texture.width;
+    const bool whole = coverage.runs.size() == static_cast<std::size_t>(first) + 1 && coverage.runs.back().opaque &&
+                       coverage.runs.back().end - coverage.runs.back().begin == texture.width;
     opaque = opaque && whole;
   }
   coverage.rowFirst.push_back(static_cast<int>(coverage.runs.size()));

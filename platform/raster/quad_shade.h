@@ -162,7 +162,8 @@ template <Kernel K>
 inline std::uint32_t Source(std::uint32_t t, const Shade& shade) {
   if constexpr (K == Kernel::Texel) return t;
   if constexpr (K == Kernel::TexelConstAlpha) return (t & 0xFFFFFFu) | shade.constant;
-  if constexpr (K == Kernel::TexelAlphaTable) return (t & 0xFFFFFFu) | static_cast<std::uint32_t>(shade.tables.a[t >> 24]) << 24;
+  if constexpr (K == Kernel::TexelAlphaTable)
+    return (t & 0xFFFFFFu) | static_cast<std::uint32_t>(shade.tables.a[t >> 24]) << 24;
   if constexpr (K == Kernel::Tables) return shade.tables.Map(t);
   if constexpr (K == Kernel::Reference) return Combine(shade.comb, t);
   return shade.constant;
@@ -243,8 +244,7 @@ struct Texels32 {
       V opaque[4];
 #pragma GCC unroll 4
       for (int k = 0; k < 4; ++k) opaque[k] = L::TopByte32(s[k]);
-      const V alphas =
-          L::PackSigned16(L::PackSigned32(opaque[0], opaque[1]), L::PackSigned32(opaque[2], opaque[3]));
+      const V alphas = L::PackSigned16(L::PackSigned32(opaque[0], opaque[1]), L::PackSigned32(opaque[2], opaque[3]));
       if (L::MaskBytes(L::Eq8(alphas, L::Spread8(alphas))) == 0xFFFF) {
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) L::Store(p + 16 * k, L::Select(opaque[k], s[k], L::Load(p + 16 * k)));
@@ -329,8 +329,8 @@ template <RasterFormat D, bool Opaque>
 // take the one alpha without a lookup, and any other group goes through
 // the table and the general blend.
 template <RasterFormat D>
-void KeyedAlphaRow32(std::uint8_t* dst, const std::uint8_t* src, int n, std::uint32_t formatAlpha,
-                     std::uint32_t alpha, const Shade& shade) {
+void KeyedAlphaRow32(std::uint8_t* dst, const std::uint8_t* src, int n, std::uint32_t formatAlpha, std::uint32_t alpha,
+                     const Shade& shade) {
   const V add = L::Splat32(formatAlpha), flip = L::Splat32((alpha ^ 255u) << 24);
   const V a = L::Splat16(alpha), ia = L::Splat16(255u - alpha);
   int i = 0;
@@ -360,10 +360,12 @@ void KeyedAlphaRow32(std::uint8_t* dst, const std::uint8_t* src, int n, std::uin
       std::memcpy(buf, s, sizeof buf);
       for (std::uint32_t& t : buf) t = Source<Kernel::TexelAlphaTable>(t, shade);
 #pragma GCC unroll 4
-      for (int k = 0; k < 4; ++k) BlendGroup<D>(p + 16 * k, L::Load(reinterpret_cast<const std::uint8_t*>(buf + 4 * k)));
+      for (int k = 0; k < 4; ++k)
+        BlendGroup<D>(p + 16 * k, L::Load(reinterpret_cast<const std::uint8_t*>(buf + 4 * k)));
     }
   }
-  for (; i < n; ++i) Put<D, true>(dst + 4 * i, Source<Kernel::TexelAlphaTable>(Load<4>(src + 4 * i) | formatAlpha, shade));
+  for (; i < n; ++i)
+    Put<D, true>(dst + 4 * i, Source<Kernel::TexelAlphaTable>(Load<4>(src + 4 * i) | formatAlpha, shade));
 }
 
 // Sources that take a table or the combiner per texel: shaded into a buffer
@@ -449,8 +451,7 @@ template <RasterFormat D>
 void BlendConst32(std::uint8_t* dst, int n, std::uint32_t constant) {
   const std::uint32_t a = constant >> 24;
   std::uint64_t term = 0;  // each channel times alpha plus 127, in memory order B G R A
-  for (int c = 0; c < 4; ++c)
-    term |= static_cast<std::uint64_t>(((constant >> (8 * c)) & 255u) * a + 127u) << (16 * c);
+  for (int c = 0; c < 4; ++c) term |= static_cast<std::uint64_t>(((constant >> (8 * c)) & 255u) * a + 127u) << (16 * c);
   const V srcTerm = L::Splat64(term), ia = L::Splat16(255u - a), dstOr = L::Splat32(Px<D>::FromArgb(0));
   int i = 0;
   // A pixel's byte 3 only reaches the result's, which X8R8G8B8 overwrites:
@@ -555,7 +556,7 @@ void BlendConst16(std::uint8_t* dst, int n, std::uint32_t constant) {
   for (; i + 8 <= n; i += 8) {
     std::uint8_t* p = dst + 2 * i;
     const V v = L::Load(p);
-    V out = L::Or(BlendField16<31, k565 ? 11 : 10>(v, red, ia), BlendField16<k565 ? 63 : 31, 5>(v, green, ia));
+    V out = L::Or(BlendField16 < 31, k565 ? 11 : 10 > (v, red, ia), BlendField16 < k565 ? 63 : 31, 5 > (v, green, ia));
     out = L::Or(out, BlendField16<31, 0>(v, blue, ia));
     if constexpr (!k565) out = L::Or(out, L::Select(L::Spread16(v), alpha1, alpha0));
     L::Store(p, out);
@@ -613,7 +614,7 @@ void KeyedAlphaRow16(std::uint8_t* dst, const std::uint8_t* src, int n, std::uin
   constexpr bool k565 = D == RasterFormat::R5G6B5;
   const V a = L::Splat16(alpha), ia = L::Splat16(255u - alpha);
   auto term = [&](V c8) { return L::Add16(L::Mul16(c8, a), L::Splat16(127)); };  // times alpha plus 127
-  const std::uint64_t white = Spread(0x00FFFFFFu | alpha << 24) * alpha;  // any colour: the alpha bit ignores it
+  const std::uint64_t white = Spread(0x00FFFFFFu | alpha << 24) * alpha;         // any colour: the alpha bit ignores it
   const V alpha0 = L::Splat16(BlendConstPixel<D>(0x0000u, white, 255u - alpha) & 0x8000u);
   const V alpha1 = L::Splat16(BlendConstPixel<D>(0x8000u, white, 255u - alpha) & 0x8000u);
   auto scalar = [&](int from, int to) {
@@ -630,7 +631,8 @@ void KeyedAlphaRow16(std::uint8_t* dst, const std::uint8_t* src, int n, std::uin
     }
     if (L::MaskBytes(t.set) == 0) continue;
     const V v = L::Load(p);
-    V out = L::Or(BlendField16<31, k565 ? 11 : 10>(v, term(t.r), ia), BlendField16<k565 ? 63 : 31, 5>(v, term(t.g), ia));
+    V out = L::Or(BlendField16 < 31, k565 ? 11 : 10 > (v, term(t.r), ia), BlendField16 < k565 ? 63 : 31,
+                  5 > (v, term(t.g), ia));
     out = L::Or(out, BlendField16<31, 0>(v, term(t.b), ia));
     if constexpr (!k565) out = L::Or(out, L::Select(L::Spread16(v), alpha1, alpha0));
     L::Store(p, L::Select(t.set, out, v));
@@ -679,9 +681,10 @@ void SpanConst(std::uint8_t* dst, const std::uint32_t*, int n, const Shade& shad
 }
 
 template <RasterFormat D, bool Blend>
-constexpr SpanFn kSpans[] = {SpanTexels<D, Blend, Kernel::Texel>,           SpanTexels<D, Blend, Kernel::TexelConstAlpha>,
-                             SpanTexels<D, Blend, Kernel::TexelAlphaTable>, SpanConst<D, Blend>,
-                             SpanTexels<D, Blend, Kernel::Tables>,          SpanTexels<D, Blend, Kernel::Reference>};
+constexpr SpanFn kSpans[] = {
+    SpanTexels<D, Blend, Kernel::Texel>,           SpanTexels<D, Blend, Kernel::TexelConstAlpha>,
+    SpanTexels<D, Blend, Kernel::TexelAlphaTable>, SpanConst<D, Blend>,
+    SpanTexels<D, Blend, Kernel::Tables>,          SpanTexels<D, Blend, Kernel::Reference>};
 
 // One entry per format, in RasterFormat order: a lookup where a draw picks
 // its kernels, so that a small quad's set-up stays short.
@@ -696,8 +699,9 @@ constexpr std::array<T, kRasterFormats> PerFormat(Make make) {
 constexpr int FormatIndex(RasterFormat f) { return static_cast<int>(f); }
 
 using SpanSet = std::array<const SpanFn*, 2>;  // without, with blending
-inline constexpr auto kSpanSets =
-    PerFormat<SpanSet>([]<RasterFormat D>() { return SpanSet{kSpans<D, false>, kSpans<D, true>}; });
+inline constexpr auto kSpanSets = PerFormat<SpanSet>([]<RasterFormat D>() {
+  return SpanSet{kSpans<D, false>, kSpans<D, true>};
+});
 
 inline SpanFn SpanFor(RasterFormat format, bool blend, Kernel kernel) {
   return kSpanSets[FormatIndex(format)][blend ? 1 : 0][static_cast<int>(kernel)];

@@ -71,8 +71,7 @@ struct CopySpan {
   int Count() const { return static_cast<int>(right - left); }
 };
 
-bool ClipCopy(const RasterSurface& target, int x, int y, const RasterSurface& source, RasterRect src,
-              CopySpan& out) {
+bool ClipCopy(const RasterSurface& target, int x, int y, const RasterSurface& source, RasterRect src, CopySpan& out) {
   if (target.format != source.format) return false;
   const long long dx = static_cast<long long>(x) - src.left;
   const long long dy = static_cast<long long>(y) - src.top;
@@ -136,8 +135,7 @@ struct StretchTap {
   int src;
 };
 
-std::vector<StretchTap> StretchTaps(int dstStart, int dstSize, int dstLimit, int srcStart, int srcSize,
-                                     int srcLimit) {
+std::vector<StretchTap> StretchTaps(int dstStart, int dstSize, int dstLimit, int srcStart, int srcSize, int srcLimit) {
   std::vector<StretchTap> taps;
   const long long first = std::max<long long>(0, -static_cast<long long>(dstStart));
   const long long last = std::min<long long>(dstSize, static_cast<long long>(dstLimit) - dstStart);
@@ -297,8 +295,8 @@ void RasterFill(RasterSurface& target, RasterRect rect, std::uint32_t value) {
   });
 }
 
-void RasterCopyReference(RasterSurface& target, int x, int y, const RasterSurface& source, RasterRect src,
-                         bool keyed, std::uint32_t key) {
+void RasterCopyReference(RasterSurface& target, int x, int y, const RasterSurface& source, RasterRect src, bool keyed,
+                         std::uint32_t key) {
   CopySpan c;
   if (!ClipCopy(target, x, y, source, src, c)) return;
   RasterSurface holder;
@@ -328,8 +326,7 @@ void RasterStretchReference(RasterSurface& target, RasterRect dst, const RasterS
   if (!StretchAxes(target, dst, source, src, cols, rows)) return;
   RasterSurface holder;
   const RasterSurface& from = Unaliased(source, target, holder);
-  WithBytes(target.BytesPerPixel(),
-            [&]<int B>() { StretchRowsReference<B>(target, from, cols, rows, keyed, key); });
+  WithBytes(target.BytesPerPixel(), [&]<int B>() { StretchRowsReference<B>(target, from, cols, rows, keyed, key); });
 }
 
 void RasterStretch(RasterSurface& target, RasterRect dst, const RasterSurface& source, RasterRect src, bool keyed,
@@ -348,8 +345,7 @@ void RasterStretch(RasterSurface& target, RasterRect dst, const RasterSurface& s
   });
 }
 
-void RasterToXrgbReference(const RasterSurface& source, const std::uint8_t* palette,
-                           std::vector<std::uint32_t>& out) {
+void RasterToXrgbReference(const RasterSurface& source, const std::uint8_t* palette, std::vector<std::uint32_t>& out) {
   out.resize(static_cast<std::size_t>(source.width) * source.height);
   for (int y = 0; y < source.height; ++y) {
     std::uint32_t* o = out.data() + static_cast<std::size_t>(y) * source.width;

@@ -28,9 +28,7 @@ struct RasterSurface {
     return format == RasterFormat::I8 ? 1 : format == RasterFormat::R5G6B5 || format == RasterFormat::A1R5G5B5 ? 2 : 4;
   }
   std::uint8_t* Row(int y) { return bytes.data() + static_cast<std::size_t>(y) * pitch * BytesPerPixel(); }
-  const std::uint8_t* Row(int y) const {
-    return bytes.data() + static_cast<std::size_t>(y) * pitch * BytesPerPixel();
-  }
+  const std::uint8_t* Row(int y) const { return bytes.data() + static_cast<std::size_t>(y) * pitch * BytesPerPixel(); }
   // The raw pixel value (index, 16-bit or 32-bit word); no bounds check.
   std::uint32_t Get(int x, int y) const;
   void Set(int x, int y, std::uint32_t value);
@@ -56,15 +54,15 @@ void RasterFill(RasterSurface& target, RasterRect rect, std::uint32_t value);
 // pixels (formats must match, otherwise nothing is copied). Clipping keeps
 // source and destination paired. With `keyed`, pixels equal to `key` are
 // skipped. Source and target may be the same surface.
-void RasterCopy(RasterSurface& target, int x, int y, const RasterSurface& source, RasterRect src,
-                bool keyed, std::uint32_t key);
+void RasterCopy(RasterSurface& target, int x, int y, const RasterSurface& source, RasterRect src, bool keyed,
+                std::uint32_t key);
 
 // Nearest stretch of src onto dst: destination column k reads source column
 // src.left + floor(k * srcWidth / dstWidth), rows alike. Raw pixels, formats
 // must match; rectangles are clipped against their surfaces (dst pixels
 // outside are skipped, source positions outside are skipped).
-void RasterStretch(RasterSurface& target, RasterRect dst, const RasterSurface& source, RasterRect src,
-                   bool keyed, std::uint32_t key);
+void RasterStretch(RasterSurface& target, RasterRect dst, const RasterSurface& source, RasterRect src, bool keyed,
+                   std::uint32_t key);
 
 // The transformed vertex of every quad: 28 bytes, x y z rhw diffuse u v.
 struct RasterVertex {
@@ -165,15 +163,13 @@ void RasterDrawQuadReference(RasterSurface& target, const RasterSurface* texture
 
 // The picture as 0x00RRGGBB rows (640 x 480 presents); I8 surfaces go through
 // the 256 palette entries {red, green, blue, flag} (grey levels without one).
-void RasterToXrgb(const RasterSurface& source, const std::uint8_t* palette,
-                  std::vector<std::uint32_t>& out);
+void RasterToXrgb(const RasterSurface& source, const std::uint8_t* palette, std::vector<std::uint32_t>& out);
 
 // The per-pixel paths the fast fills, copies, stretches and picture
 // conversion must match pixel for pixel; for tests and checks.
 void RasterFillReference(RasterSurface& target, RasterRect rect, std::uint32_t value);
-void RasterCopyReference(RasterSurface& target, int x, int y, const RasterSurface& source, RasterRect src,
-                         bool keyed, std::uint32_t key);
+void RasterCopyReference(RasterSurface& target, int x, int y, const RasterSurface& source, RasterRect src, bool keyed,
+                         std::uint32_t key);
 void RasterStretchReference(RasterSurface& target, RasterRect dst, const RasterSurface& source, RasterRect src,
                             bool keyed, std::uint32_t key);
-void RasterToXrgbReference(const RasterSurface& source, const std::uint8_t* palette,
-                           std::vector<std::uint32_t>& out);
+void RasterToXrgbReference(const RasterSurface& source, const std::uint8_t* palette, std::vector<std::uint32_t>& out);

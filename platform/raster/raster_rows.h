@@ -25,8 +25,7 @@ inline void RowToXrgb(const std::uint8_t* row, int count, std::uint32_t* out) {
 
 // The scalar rest of a row (and the whole row without SSE2).
 template <int Bytes>
-inline void KeyedTail(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, int count,
-                      std::uint32_t key) {
+inline void KeyedTail(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, int count, std::uint32_t key) {
   for (int i = 0; i < count; ++i) {
     const std::uint32_t p = raster_detail::Load<Bytes>(src + i * Bytes);
     if (p != key) std::memcpy(dst + i * Bytes, src + i * Bytes, Bytes);
@@ -124,8 +123,7 @@ inline void FillRow(std::uint8_t* __restrict dst, int count, std::uint32_t value
 // may be stored back unchanged). `key` must fit the pixel size. The rows
 // must not overlap.
 template <int Bytes>
-inline void KeyedRow(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, int count,
-                     std::uint32_t key) {
+inline void KeyedRow(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, int count, std::uint32_t key) {
   int done = 0;
 #if defined(__SSE2__)
   const V k = Splat<Bytes>(key);

@@ -336,9 +336,9 @@ inline bool SnapPositions(float x0, float x1, float x2, float x3, std::int32_t (
 }
 
 inline bool SnapTexels(float x0, float x1, int size, std::int32_t (&out)[2]) {
-  const __m128d v = _mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_setr_ps(x0, x1, 0.0f, 0.0f)),
-                                          _mm_set1_pd(static_cast<double>(size))),
-                               _mm_set1_pd(256.0));
+  const __m128d v =
+      _mm_mul_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_setr_ps(x0, x1, 0.0f, 0.0f)), _mm_set1_pd(static_cast<double>(size))),
+                 _mm_set1_pd(256.0));
   const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
   if (_mm_movemask_pd(_mm_cmple_pd(magnitude, _mm_set1_pd(16777216.0))) != 3) return false;
   const __m128i whole = _mm_cvttpd_epi32(v);

@@ -209,8 +209,7 @@ Dialog* DialogOf(HWND window) {
 Dialog* TopDialog() { return The().running.empty() ? nullptr : The().running.back(); }
 
 LRESULT Notify(Window& control, WORD code) {
-  return SendMessageA(control.dialog, WM_COMMAND, MAKEWPARAM(control.id, code),
-                      reinterpret_cast<LPARAM>(control.hwnd));
+  return SendMessageA(control.dialog, WM_COMMAND, MAKEWPARAM(control.id, code), reinterpret_cast<LPARAM>(control.hwnd));
 }
 
 void MarkDirty(HWND window) {
@@ -230,8 +229,7 @@ INT_PTR RunDialog(const DlgTemplate& source, HWND parent, DLGPROC procedure, LPA
   w.rect = InitialRect(source);
   w.parent = parent;
   MakeControls(d);
-  d.font = CreateFontA(kFontCell, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0,
-                       source.fontFace.c_str());
+  d.font = CreateFontA(kFontCell, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, source.fontFace.c_str());
   The().running.push_back(&d);
   InstallEventRouting(true);
   HWND first = FirstTabStop(d);
@@ -257,9 +255,7 @@ POINT& Cursor() { return The().cursor; }
 
 using namespace ui;
 
-void RegisterDialogTemplate(const DlgTemplate& dialogTemplate) {
-  The().templates[dialogTemplate.id] = dialogTemplate;
-}
+void RegisterDialogTemplate(const DlgTemplate& dialogTemplate) { The().templates[dialogTemplate.id] = dialogTemplate; }
 
 INT_PTR DialogBoxParamA(HINSTANCE, const char* templateName, HWND parent, DLGPROC procedure, LPARAM initParam) {
   const auto id = static_cast<WORD>(reinterpret_cast<std::uintptr_t>(templateName));

@@ -128,9 +128,9 @@ enum class DlgControlKind {
 struct DlgItemTemplate {
   WORD id = 0;
   DlgControlKind kind = DlgControlKind::kStaticText;
-  std::string text;  // CP932
+  std::string text;                    // CP932
   short x = 0, y = 0, cx = 0, cy = 0;  // dialog units
-  DWORD style = WS_VISIBLE;  // WS_* and ES_* bits beyond what the kind implies
+  DWORD style = WS_VISIBLE;            // WS_* and ES_* bits beyond what the kind implies
 };
 
 struct DlgTemplate {
@@ -145,17 +145,14 @@ struct DlgTemplate {
 
 // The resource table: a later template of the same id replaces the earlier.
 void RegisterDialogTemplate(const DlgTemplate& dialogTemplate);
-inline const char* MAKEINTRESOURCEA(WORD id) {
-  return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(id));
-}
+inline const char* MAKEINTRESOURCEA(WORD id) { return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(id)); }
 
 // Runs the dialog modally on the calling thread until EndDialog: the
 // procedure gets WM_INITDIALOG (lParam = initParam) first. Returns the
 // EndDialog value, or -1 when the template is unknown or no window could be
 // made. Messages for other windows of the thread (requests, WM_CLOSE of the
 // main window) are dispatched while it runs.
-INT_PTR DialogBoxParamA(HINSTANCE instance, const char* templateName, HWND parent, DLGPROC procedure,
-                        LPARAM initParam);
+INT_PTR DialogBoxParamA(HINSTANCE instance, const char* templateName, HWND parent, DLGPROC procedure, LPARAM initParam);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 
 HWND GetDlgItem(HWND dialog, int id);
@@ -185,8 +182,8 @@ BOOL ClientToScreen(HWND window, POINT* point);
 BOOL SetCursorPos(int x, int y);
 BOOL GetCursorPos(POINT* point);
 
-constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CYCAPTION = 4,
-              SM_CXDLGFRAME = 7, SM_CYDLGFRAME = 8, SM_CYMENU = 15, SM_CXFRAME = 32, SM_CYFRAME = 33;
+constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CYCAPTION = 4, SM_CXDLGFRAME = 7,
+              SM_CYDLGFRAME = 8, SM_CYMENU = 15, SM_CXFRAME = 32, SM_CYFRAME = 33;
 int GetSystemMetrics(int index);
 constexpr UINT SPI_GETWORKAREA = 0x0030;
 BOOL SystemParametersInfoA(UINT action, UINT param, void* value, UINT winIni);

@@ -256,8 +256,8 @@ BOOL RunDialog(FileDialogRun& run) {
     lastError = kDialogFailure;
     return FALSE;
   }
-  const INT_PTR result = DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kTemplateId), run.ofn->hwndOwner,
-                                         FileDialogProc, reinterpret_cast<LPARAM>(&run));
+  const INT_PTR result = DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kTemplateId), run.ofn->hwndOwner, FileDialogProc,
+                                         reinterpret_cast<LPARAM>(&run));
   if (result == -1) lastError = kDialogFailure;
   return result == TRUE ? HandBack(*run.ofn, run.chosen) : FALSE;
 }

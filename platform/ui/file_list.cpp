@@ -70,8 +70,10 @@ std::string_view TrimSpaces(std::string_view s) {
 std::string FoldKey(std::string_view name) {
   std::string key;
   for (std::string_view c : Characters(name)) {
-    if (c.size() == 1) key += LowerAscii(c[0]);
-    else key += c;
+    if (c.size() == 1)
+      key += LowerAscii(c[0]);
+    else
+      key += c;
   }
   return key;
 }
@@ -204,8 +206,10 @@ void FileList::Refresh() {
     // Dot names are hidden here, the atomic writes' temporaries among them.
     if (native.empty() || native[0] == '.') continue;
     const std::string name = FromNativePath(native);
-    if (it->is_directory(ec)) folders.push_back({name, true});
-    else if (it->is_regular_file(ec) && MatchesFilePatterns(name, m_patterns)) files.push_back({name, false});
+    if (it->is_directory(ec))
+      folders.push_back({name, true});
+    else if (it->is_regular_file(ec) && MatchesFilePatterns(name, m_patterns))
+      files.push_back({name, false});
   }
   SortCaseBlind(folders);
   SortCaseBlind(files);

@@ -51,7 +51,8 @@ void ReplaceText(Dialog& d, std::string_view step) {
   if (!Utf8ToCp932(step.substr(equals + 1), text)) text = std::string(step.substr(equals + 1));
   for (int i = 0; i < static_cast<int>(text.size()); i = NextCharEnd(text, i)) {
     WPARAM code = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
-    if (NextCharEnd(text, i) - i == 2) code = code << 8 | static_cast<unsigned char>(text[static_cast<std::size_t>(i) + 1]);
+    if (NextCharEnd(text, i) - i == 2)
+      code = code << 8 | static_cast<unsigned char>(text[static_cast<std::size_t>(i) + 1]);
     SendMessageA(edit, WM_CHAR_CP932, code, 1);
   }
 }

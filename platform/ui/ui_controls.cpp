@@ -145,7 +145,8 @@ void CommitComposition(Window& e, bool keep) {
   for (int i = 0; i < static_cast<int>(text.size()); i = NextCharEnd(text, i)) {
     const int end = NextCharEnd(text, i);
     const auto lead = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
-    const WPARAM code = end - i == 2 ? (WPARAM{lead} << 8 | static_cast<unsigned char>(text[static_cast<std::size_t>(i) + 1])) : lead;
+    const WPARAM code =
+        end - i == 2 ? (WPARAM{lead} << 8 | static_cast<unsigned char>(text[static_cast<std::size_t>(i) + 1])) : lead;
     TypeChar(e, code);
   }
 }
@@ -179,7 +180,9 @@ LRESULT EditMessage(Window& e, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: EditKey(e, wParam); return 0;
     case WM_CHAR_CP932: TypeChar(e, wParam); return 0;
     case WM_IME_COMMIT: CommitComposition(e, wParam != 0); return 0;
-    case WM_LBUTTONDOWN: MoveCaret(e, CaretAtX(e, static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lParam)))), false); return 0;
+    case WM_LBUTTONDOWN:
+      MoveCaret(e, CaretAtX(e, static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lParam)))), false);
+      return 0;
     case WM_SETFOCUS: Notify(e, EN_SETFOCUS); return 0;
     case WM_KILLFOCUS:
       CommitComposition(e, false);
@@ -220,9 +223,12 @@ void Choose(Window& l, int index, bool notify) {
 void ListKey(Window& l, WPARAM key) {
   const int page = VisibleRows(l);
   const int at = l.current;
-  const struct { WPARAM key; int to; } kMoves[] = {
-      {VK_UP, at - 1}, {VK_DOWN, at < 0 ? 0 : at + 1}, {VK_PRIOR, at - page}, {VK_NEXT, at + page},
-      {VK_HOME, 0},    {VK_END, static_cast<int>(l.items.size()) - 1}};
+  const struct {
+    WPARAM key;
+    int to;
+  } kMoves[] = {{VK_UP, at - 1},       {VK_DOWN, at < 0 ? 0 : at + 1},
+                {VK_PRIOR, at - page}, {VK_NEXT, at + page},
+                {VK_HOME, 0},          {VK_END, static_cast<int>(l.items.size()) - 1}};
   for (const auto& m : kMoves)
     if (m.key == key) Choose(l, m.to, true);
 }
@@ -248,9 +254,12 @@ bool HasScrollBar(const Window& l) {
 // A press on the bar: the arrows scroll a line, the rest a page.
 void ScrollBarPress(Window& l, int y) {
   const int height = l.rect.bottom - l.rect.top;
-  if (y < kScrollBarSize) ListScroll(l, SB_LINEUP);
-  else if (y >= height - kScrollBarSize) ListScroll(l, SB_LINEDOWN);
-  else ListScroll(l, y < height / 2 ? SB_PAGEUP : SB_PAGEDOWN);
+  if (y < kScrollBarSize)
+    ListScroll(l, SB_LINEUP);
+  else if (y >= height - kScrollBarSize)
+    ListScroll(l, SB_LINEDOWN);
+  else
+    ListScroll(l, y < height / 2 ? SB_PAGEUP : SB_PAGEDOWN);
 }
 
 void ListPress(Window& l, LPARAM point, bool twice) {
@@ -372,8 +381,8 @@ int PreviousCharStart(const std::string& text, int offset) {
 int NextCharEnd(const std::string& text, int offset) {
   const int size = static_cast<int>(text.size());
   if (offset >= size) return size;
-  const bool pair = IsDBCSLeadByte(static_cast<unsigned char>(text[static_cast<std::size_t>(offset)])) &&
-                    offset + 1 < size;
+  const bool pair =
+      IsDBCSLeadByte(static_cast<unsigned char>(text[static_cast<std::size_t>(offset)])) && offset + 1 < size;
   return offset + (pair ? 2 : 1);
 }
 

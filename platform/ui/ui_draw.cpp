@@ -13,8 +13,8 @@
 namespace ui {
 namespace {
 
-constexpr std::uint32_t kFace = 0xD4D0C8, kShadow = 0x808080, kDark = 0x404040, kLight = 0xFFFFFF,
-                        kBlack = 0x000000, kCaption = 0x0A246A, kSelection = 0x0A246A;
+constexpr std::uint32_t kFace = 0xD4D0C8, kShadow = 0x808080, kDark = 0x404040, kLight = 0xFFFFFF, kBlack = 0x000000,
+                        kCaption = 0x0A246A, kSelection = 0x0A246A;
 
 COLORREF Ref(std::uint32_t rgb) {
   return RGB(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb));
@@ -199,7 +199,9 @@ void DrawEdit(Canvas& c, Window& e, bool focused) {
   const int start = std::min(e.anchor, e.caret), end = std::max(e.anchor, e.caret);
   const std::string_view text(e.text);
   const auto at = [&](int offset) { return x0 + Measure(c.font, text.substr(0, static_cast<std::size_t>(offset))); };
-  const auto piece = [&](int from, int to) { return text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)); };
+  const auto piece = [&](int from, int to) {
+    return text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+  };
   c.Text(x0, y, piece(0, e.caret), TextColor(e));
   const int compositionWidth = Measure(c.font, e.composition);
   c.Text(at(e.caret) + compositionWidth, y, piece(e.caret, static_cast<int>(text.size())), TextColor(e));
@@ -319,7 +321,8 @@ int CaretAtX(const Window& edit, int x) {
   const int target = x - ((edit.style & WS_BORDER) ? 3 : 1) + edit.scrollX;
   int best = 0, bestDistance = 1 << 30;
   for (int at = 0;; at = NextCharEnd(edit.text, at)) {
-    const int distance = std::abs(Measure(font, std::string_view(edit.text).substr(0, static_cast<std::size_t>(at))) - target);
+    const int distance =
+        std::abs(Measure(font, std::string_view(edit.text).substr(0, static_cast<std::size_t>(at))) - target);
     if (distance < bestDistance) {
       best = at;
       bestDistance = distance;

@@ -146,9 +146,7 @@ HWND ControlAt(Dialog& d, POINT screen, POINT& local) {
   return nullptr;
 }
 
-LPARAM PointParam(POINT p) {
-  return static_cast<LPARAM>(MAKEWPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
-}
+LPARAM PointParam(POINT p) { return static_cast<LPARAM>(MAKEWPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y))); }
 
 void MousePress(Dialog& d, POINT screen, bool twice) {
   POINT local;

@@ -27,8 +27,8 @@ constexpr int kFrameSize = 3;
 constexpr int kScrollBarSize = 17;
 constexpr int kFontCell = 12;
 constexpr int kListRowHeight = 13;
-constexpr WPARAM VK_BACK = 0x08, VK_TAB = 0x09, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_PRIOR = 0x21,
-                 VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_DELETE = 0x2E;
+constexpr WPARAM VK_BACK = 0x08, VK_TAB = 0x09, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_PRIOR = 0x21, VK_NEXT = 0x22,
+                 VK_END = 0x23, VK_HOME = 0x24, VK_DELETE = 0x2E;
 // Typed text reaching a control: wParam one CP932 character (a double-byte
 // one as lead << 8 | trail).
 constexpr UINT WM_CHAR_CP932 = WM_CHAR;

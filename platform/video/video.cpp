@@ -111,8 +111,7 @@ void Post(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LPARAM MakeLParam(int low, int high) {
-  const DWORD packed = static_cast<DWORD>(static_cast<WORD>(low)) |
-                       (static_cast<DWORD>(static_cast<WORD>(high)) << 16);
+  const DWORD packed = static_cast<DWORD>(static_cast<WORD>(low)) | (static_cast<DWORD>(static_cast<WORD>(high)) << 16);
   return static_cast<LPARAM>(packed);
 }
 
@@ -125,36 +124,30 @@ struct KeyEntry {
 
 // Letters and digits are ranges (see VirtualKeyOf); the rest by name.
 constexpr KeyEntry kKeys[] = {
-    {SDLK_BACKSPACE, 0x08},    {SDLK_TAB, 0x09},          {SDLK_RETURN, VK_RETURN},
-    {SDLK_KP_ENTER, VK_RETURN}, {SDLK_LSHIFT, 0x10},       {SDLK_RSHIFT, 0x10},
-    {SDLK_LCTRL, 0x11},        {SDLK_RCTRL, 0x11},        {SDLK_LALT, 0x12},
-    {SDLK_RALT, 0x12},         {SDLK_PAUSE, 0x13},        {SDLK_CAPSLOCK, 0x14},
-    {SDLK_ESCAPE, VK_ESCAPE},  {SDLK_SPACE, VK_SPACE},    {SDLK_PAGEUP, 0x21},
-    {SDLK_PAGEDOWN, 0x22},     {SDLK_END, 0x23},          {SDLK_HOME, 0x24},
-    {SDLK_LEFT, 0x25},         {SDLK_UP, 0x26},           {SDLK_RIGHT, 0x27},
-    {SDLK_DOWN, 0x28},         {SDLK_PRINTSCREEN, 0x2C},  {SDLK_INSERT, 0x2D},
-    {SDLK_DELETE, 0x2E},       {SDLK_KP_0, 0x60},         {SDLK_KP_1, 0x61},
-    {SDLK_KP_2, 0x62},         {SDLK_KP_3, 0x63},         {SDLK_KP_4, 0x64},
-    {SDLK_KP_5, 0x65},         {SDLK_KP_6, 0x66},         {SDLK_KP_7, 0x67},
-    {SDLK_KP_8, 0x68},         {SDLK_KP_9, 0x69},         {SDLK_KP_MULTIPLY, 0x6A},
-    {SDLK_KP_PLUS, 0x6B},      {SDLK_KP_MINUS, 0x6D},     {SDLK_KP_PERIOD, 0x6E},
-    {SDLK_KP_DIVIDE, 0x6F},    {SDLK_F1, 0x70},           {SDLK_F2, 0x71},
-    {SDLK_F3, 0x72},           {SDLK_F4, 0x73},           {SDLK_F5, 0x74},
-    {SDLK_F6, 0x75},           {SDLK_F7, 0x76},           {SDLK_F8, 0x77},
-    {SDLK_F9, 0x78},           {SDLK_F10, 0x79},          {SDLK_F11, 0x7A},
-    {SDLK_F12, 0x7B},          {SDLK_NUMLOCKCLEAR, 0x90}, {SDLK_SCROLLLOCK, 0x91},
-    {SDLK_SEMICOLON, 0xBA},    {SDLK_EQUALS, 0xBB},       {SDLK_COMMA, 0xBC},
-    {SDLK_MINUS, 0xBD},        {SDLK_PERIOD, 0xBE},       {SDLK_SLASH, 0xBF},
-    {SDLK_BACKQUOTE, 0xC0},    {SDLK_LEFTBRACKET, 0xDB},  {SDLK_BACKSLASH, 0xDC},
-    {SDLK_RIGHTBRACKET, 0xDD}, {SDLK_QUOTE, 0xDE},
+    {SDLK_BACKSPACE, 0x08},    {SDLK_TAB, 0x09},         {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN},
+    {SDLK_LSHIFT, 0x10},       {SDLK_RSHIFT, 0x10},      {SDLK_LCTRL, 0x11},       {SDLK_RCTRL, 0x11},
+    {SDLK_LALT, 0x12},         {SDLK_RALT, 0x12},        {SDLK_PAUSE, 0x13},       {SDLK_CAPSLOCK, 0x14},
+    {SDLK_ESCAPE, VK_ESCAPE},  {SDLK_SPACE, VK_SPACE},   {SDLK_PAGEUP, 0x21},      {SDLK_PAGEDOWN, 0x22},
+    {SDLK_END, 0x23},          {SDLK_HOME, 0x24},        {SDLK_LEFT, 0x25},        {SDLK_UP, 0x26},
+    {SDLK_RIGHT, 0x27},        {SDLK_DOWN, 0x28},        {SDLK_PRINTSCREEN, 0x2C}, {SDLK_INSERT, 0x2D},
+    {SDLK_DELETE, 0x2E},       {SDLK_KP_0, 0x60},        {SDLK_KP_1, 0x61},        {SDLK_KP_2, 0x62},
+    {SDLK_KP_3, 0x63},         {SDLK_KP_4, 0x64},        {SDLK_KP_5, 0x65},        {SDLK_KP_6, 0x66},
+    {SDLK_KP_7, 0x67},         {SDLK_KP_8, 0x68},        {SDLK_KP_9, 0x69},        {SDLK_KP_MULTIPLY, 0x6A},
+    {SDLK_KP_PLUS, 0x6B},      {SDLK_KP_MINUS, 0x6D},    {SDLK_KP_PERIOD, 0x6E},   {SDLK_KP_DIVIDE, 0x6F},
+    {SDLK_F1, 0x70},           {SDLK_F2, 0x71},          {SDLK_F3, 0x72},          {SDLK_F4, 0x73},
+    {SDLK_F5, 0x74},           {SDLK_F6, 0x75},          {SDLK_F7, 0x76},          {SDLK_F8, 0x77},
+    {SDLK_F9, 0x78},           {SDLK_F10, 0x79},         {SDLK_F11, 0x7A},         {SDLK_F12, 0x7B},
+    {SDLK_NUMLOCKCLEAR, 0x90}, {SDLK_SCROLLLOCK, 0x91},  {SDLK_SEMICOLON, 0xBA},   {SDLK_EQUALS, 0xBB},
+    {SDLK_COMMA, 0xBC},        {SDLK_MINUS, 0xBD},       {SDLK_PERIOD, 0xBE},      {SDLK_SLASH, 0xBF},
+    {SDLK_BACKQUOTE, 0xC0},    {SDLK_LEFTBRACKET, 0xDB}, {SDLK_BACKSLASH, 0xDC},   {SDLK_RIGHTBRACKET, 0xDD},
+    {SDLK_QUOTE, 0xDE},
 };
 
 // 0 for a key the game has no code for.
 WPARAM VirtualKeyOf(const SDL_Keysym& key) {
   if (key.sym >= SDLK_a && key.sym <= SDLK_z) return 'A' + static_cast<WPARAM>(key.sym - SDLK_a);
   if (key.sym >= SDLK_0 && key.sym <= SDLK_9) return '0' + static_cast<WPARAM>(key.sym - SDLK_0);
-  const auto it = std::find_if(std::begin(kKeys), std::end(kKeys),
-                               [&](const KeyEntry& e) { return e.key == key.sym; });
+  const auto it = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const KeyEntry& e) { return e.key == key.sym; });
   if (it != std::end(kKeys)) return it->virtualKey;
   // A layout without Latin letters still has the keys where they sit.
   if (key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_Z)
@@ -237,8 +230,8 @@ void CreateRenderer() {
     renderer = SDL_CreateRenderer(mainVideo.window, -1, SDL_RENDERER_ACCELERATED);
   if (!renderer) renderer = SDL_CreateRenderer(mainVideo.window, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer) return;
-  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888,
-                                           SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
   if (!texture) {
     SDL_DestroyRenderer(renderer);
     return;
@@ -400,8 +393,7 @@ bool VideoInit(std::string& error) {
   }
   // The window surface of a display-less driver is plain memory; SDL would
   // otherwise back it with an accelerated renderer's texture.
-  if (IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()))
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver())) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // SDL keeps registered numbers for the process; one is enough.
   static const Uint32 wakeType = SDL_RegisterEvents(1);
   if (wakeType == static_cast<Uint32>(-1)) {
@@ -435,8 +427,7 @@ void VideoQuit() {
   videoStarted = false;
 }
 
-bool VideoCreateWindow(HWND target, const char* title, int clientWidth, int clientHeight,
-                       std::string& error) {
+bool VideoCreateWindow(HWND target, const char* title, int clientWidth, int clientHeight, std::string& error) {
   if (!videoStarted) {
     error = "cannot create the main window: video is not started";
     return false;
@@ -446,9 +437,8 @@ bool VideoCreateWindow(HWND target, const char* title, int clientWidth, int clie
     return false;
   }
   const std::string utf8 = Cp932ToUtf8OrRaw(title ? title : "");
-  SDL_Window* window =
-      SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
-                       clientHeight, SDL_WINDOW_HIDDEN);
+  SDL_Window* window = SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
+                                        clientHeight, SDL_WINDOW_HIDDEN);
   if (!window) {
     error = std::string("cannot create the main window: ") + SDL_GetError();
     return false;
@@ -614,9 +604,7 @@ void VideoInstallMessageWake() {
   messageWakeInstalled = true;
 }
 
-void VideoSetFrameObserver(void (*observer)(const std::uint32_t* pixels)) {
-  frameObserver.store(observer);
-}
+void VideoSetFrameObserver(void (*observer)(const std::uint32_t* pixels)) { frameObserver.store(observer); }
 
 void VideoSubmitFrame(const std::uint32_t* pixels) {
   if (!pixels) return;
@@ -686,8 +674,8 @@ WPARAM VideoVirtualKeyOfEvent(const SDL_Event& event) {
 VideoDialogWindow* VideoCreateDialogWindow(const char* titleCp932, int x, int y, int width, int height) {
   if (!videoStarted) return nullptr;
   const std::string utf8 = Cp932ToUtf8OrRaw(titleCp932 ? titleCp932 : "");
-  SDL_Window* window = SDL_CreateWindow(utf8.c_str(), x, y, width, height,
-                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
+  SDL_Window* window =
+      SDL_CreateWindow(utf8.c_str(), x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
   if (!window) return nullptr;
   if (mainVideo.window) SDL_SetWindowModalFor(window, mainVideo.window);
   SDL_RaiseWindow(window);
@@ -704,8 +692,8 @@ void VideoPresentDialogWindow(VideoDialogWindow* window, const std::uint32_t* pi
   if (!window || !pixels) return;
   SDL_Surface* target = SDL_GetWindowSurface(window->window);
   if (!target) return;
-  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), width, height,
-                                                            32, width * 4, SDL_PIXELFORMAT_XRGB8888);
+  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), width, height, 32,
+                                                            width * 4, SDL_PIXELFORMAT_XRGB8888);
   if (!picture) return;
   SDL_BlitSurface(picture, nullptr, target, nullptr);
   SDL_FreeSurface(picture);

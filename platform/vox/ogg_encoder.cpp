@@ -58,8 +58,7 @@ void WriteHeaders(Encoder& e, std::string& bytes) {
 
 }  // namespace
 
-bool EncodeOggVorbis(const std::vector<float>& samples, int channels, int rate, float quality,
-                     std::string& bytes) {
+bool EncodeOggVorbis(const std::vector<float>& samples, int channels, int rate, float quality, std::string& bytes) {
   bytes.clear();
   if (channels < 1 || channels > 2) return false;
   Encoder e;
@@ -77,7 +76,8 @@ bool EncodeOggVorbis(const std::vector<float>& samples, int channels, int rate, 
     const std::size_t n = std::min(kChunk, frames - at);
     float** buffer = vorbis_analysis_buffer(&e.dsp, static_cast<int>(n));
     for (std::size_t f = 0; f < n; ++f)
-      for (int c = 0; c < channels; ++c) buffer[c][f] = samples[(at + f) * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)];
+      for (int c = 0; c < channels; ++c)
+        buffer[c][f] = samples[(at + f) * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)];
     vorbis_analysis_wrote(&e.dsp, static_cast<int>(n));
     Drain(e, bytes, false);
   }

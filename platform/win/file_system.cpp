@@ -105,8 +105,7 @@ bool EqualsCp932Fold(std::string_view name, std::string_view game) {
   if (name.size() != game.size()) return false;
   for (std::size_t i = 0; i < game.size();) {
     const std::size_t length = CharLength(game, i);
-    if (length == 2 ? name.substr(i, 2) != game.substr(i, 2) : LowerAscii(name[i]) != LowerAscii(game[i]))
-      return false;
+    if (length == 2 ? name.substr(i, 2) != game.substr(i, 2) : LowerAscii(name[i]) != LowerAscii(game[i])) return false;
     i += length;
   }
   return true;
@@ -141,8 +140,10 @@ std::optional<std::string> ScanFolder(const std::string& folder, const std::stri
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     int rank = -1;
-    if (utf8 && EqualsAsciiFold(name, *utf8)) rank = 0;
-    else if (EqualsCp932Fold(name, raw)) rank = 1;
+    if (utf8 && EqualsAsciiFold(name, *utf8))
+      rank = 0;
+    else if (EqualsCp932Fold(name, raw))
+      rank = 1;
     if (rank < 0) continue;
     std::pair<int, std::string> candidate{rank, std::string(name)};
     if (!best || candidate < *best) best = std::move(candidate);
@@ -614,8 +615,7 @@ bool PathRelativePathToA(std::string& out, std::string_view from, std::string_vi
   Parts fromParts, toParts;
   if (!FullParts(SplitGamePath(from), fromParts) || !FullParts(SplitGamePath(to), toParts)) return false;
   std::size_t common = 0;
-  while (common < fromParts.size() && common < toParts.size() &&
-         EqualsCp932Fold(toParts[common], fromParts[common]))
+  while (common < fromParts.size() && common < toParts.size() && EqualsCp932Fold(toParts[common], fromParts[common]))
     ++common;
   std::string relative;
   for (std::size_t i = common; i < fromParts.size(); ++i) relative += "..\\";
@@ -635,8 +635,7 @@ bool PathIsRelativeA(std::string_view gamePath) {
   return path.empty() || !IsSeparator(path[0]);
 }
 
-bool CopyDirectoryTree(std::string_view fromGamePath, std::string_view toGamePath,
-                       std::string* error) {
+bool CopyDirectoryTree(std::string_view fromGamePath, std::string_view toGamePath, std::string* error) {
   namespace fs = std::filesystem;
   const fs::path from = ToNativePath(fromGamePath);
   const fs::path to = ToNativePath(toGamePath);

@@ -52,8 +52,7 @@ std::FILE* OpenGameFile(std::string_view gamePath, const char* mode);
 // a short reason. A new file gets mode 0644; a replaced one keeps its mode.
 bool WriteFileAtomic(std::string_view gamePath, const std::function<bool(std::FILE*)>& produce,
                      std::string* error = nullptr);
-bool WriteFileAtomic(std::string_view gamePath, const void* data, std::size_t size,
-                     std::string* error = nullptr);
+bool WriteFileAtomic(std::string_view gamePath, const void* data, std::size_t size, std::string* error = nullptr);
 
 // Removes from one folder (not below it) the temporaries of WriteFileAtomic
 // that writers killed mid-write left, whatever file they were for; a write
@@ -75,8 +74,8 @@ bool ReadWholeFile(std::string_view gamePath, std::string& bytes);
 // FILE_ATTRIBUTE_READONLY when it cannot be written; INVALID_FILE_ATTRIBUTES
 // when there is nothing by that name.
 DWORD GetFileAttributesA(std::string_view gamePath);
-bool FileExists(std::string_view gamePath);       // a file or a folder
-bool DirectoryExists(std::string_view gamePath);  // a folder
+bool FileExists(std::string_view gamePath);        // a file or a folder
+bool DirectoryExists(std::string_view gamePath);   // a folder
 bool CreateDirectoryA(std::string_view gamePath);  // one level; true when it exists afterwards
 bool CreateDirectoryTree(std::string_view gamePath);
 bool DeleteFileA(std::string_view gamePath);
@@ -86,8 +85,7 @@ bool MoveFileA(std::string_view fromGamePath, std::string_view toGamePath);
 // Copies the folder `from` with everything below it to the new folder `to`.
 // Fails when `to` already exists (a file of that name is never touched); on a
 // failure midway, what this call created is removed again.
-bool CopyDirectoryTree(std::string_view fromGamePath, std::string_view toGamePath,
-                       std::string* error = nullptr);
+bool CopyDirectoryTree(std::string_view fromGamePath, std::string_view toGamePath, std::string* error = nullptr);
 
 // Current folder in the game's form; false when it cannot be read.
 bool GetCurrentDirectoryA(std::string& out);

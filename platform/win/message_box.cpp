@@ -60,8 +60,10 @@ const char* ButtonLabel(int result) {
 }
 
 int ResultFromAnswer(const std::string& answer) {
-  static const struct { const char* word; int result; } kWords[] = {
-      {"ok", IDOK}, {"cancel", IDCANCEL}, {"yes", IDYES}, {"no", IDNO}};
+  static const struct {
+    const char* word;
+    int result;
+  } kWords[] = {{"ok", IDOK}, {"cancel", IDCANCEL}, {"yes", IDYES}, {"no", IDNO}};
   for (const auto& w : kWords)
     if (answer == w.word) return w.result;
   return 0;
@@ -76,8 +78,10 @@ bool Offers(const ButtonSet& set, int result) {
 std::string OneLine(const std::string& utf8) {
   std::string out;
   for (char c : utf8) {
-    if (c == '\n') out += "\\n";
-    else if (c != '\r') out += c;
+    if (c == '\n')
+      out += "\\n";
+    else if (c != '\r')
+      out += c;
   }
   return out;
 }
@@ -151,8 +155,7 @@ int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
     const std::string c = caption ? caption : "";
     bool served = false;
     const LRESULT r = RunOnThread(
-        boxThread, [&] { return static_cast<LRESULT>(ShowHere(t.c_str(), c.c_str(), type)); },
-        &served);
+        boxThread, [&] { return static_cast<LRESULT>(ShowHere(t.c_str(), c.c_str(), type)); }, &served);
     if (served) return static_cast<int>(r);
   }
   return ShowHere(text, caption, type);

@@ -113,9 +113,8 @@ LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Serve(const std::shared_ptr<SentCall>& call) {
-  const LRESULT result = call->task ? call->task()
-                                    : CallProcedure(call->window, call->message, call->wParam,
-                                                    call->lParam);
+  const LRESULT result =
+      call->task ? call->task() : CallProcedure(call->window, call->message, call->wParam, call->lParam);
   Complete(call, result, true);
 }
 

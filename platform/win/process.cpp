@@ -119,8 +119,7 @@ void RouteTerminationToWindow() {
 
 void SetTerminationTarget(HWND window) { terminationTarget.store(window); }
 
-bool SendCopyDataToWindowClass(const char* windowClass, HWND from, DWORD dwData, const void* data,
-                               DWORD size) {
+bool SendCopyDataToWindowClass(const char* windowClass, HWND from, DWORD dwData, const void* data, DWORD size) {
   const std::string path = RuntimeFolder() + "/" + Cp932ToUtf8OrRaw(windowClass);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -130,13 +129,11 @@ bool SendCopyDataToWindowClass(const char* windowClass, HWND from, DWORD dwData,
   if (fd < 0) return false;
   // The record as the editor reads it: sender window, dwData, cbData, data.
   std::vector<unsigned char> packet(12 + size);
-  const std::uint32_t header[3] = {static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(from)),
-                                   dwData, size};
+  const std::uint32_t header[3] = {static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(from)), dwData, size};
   std::memcpy(packet.data(), header, sizeof header);
   if (size) std::memcpy(packet.data() + 12, data, size);
-  const bool sent = sendto(fd, packet.data(), packet.size(), MSG_DONTWAIT,
-                           reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
-                    static_cast<ssize_t>(packet.size());
+  const bool sent = sendto(fd, packet.data(), packet.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&address),
+                           sizeof address) == static_cast<ssize_t>(packet.size());
   close(fd);
   return sent;
 }

@@ -30,5 +30,4 @@ void SetTerminationTarget(HWND window);
 
 // WM_COPYDATA towards the editor: a datagram to the socket named after the
 // editor's window class in the runtime folder. False when there is none.
-bool SendCopyDataToWindowClass(const char* windowClass, HWND from, DWORD dwData, const void* data,
-                               DWORD size);
+bool SendCopyDataToWindowClass(const char* windowClass, HWND from, DWORD dwData, const void* data, DWORD size);

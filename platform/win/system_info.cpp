@@ -150,9 +150,8 @@ void GlobalMemoryStatus(MEMORYSTATUS* status) {
   *status = MEMORYSTATUS{};
   const std::string meminfo = ReadProcFile("/proc/meminfo");
   status->dwTotalPhys = ProcBytes(meminfo, "MemTotal");
-  status->dwAvailPhys = FindProcField(meminfo, "MemAvailable").empty()
-                            ? ProcBytes(meminfo, "MemFree")
-                            : ProcBytes(meminfo, "MemAvailable");
+  status->dwAvailPhys = FindProcField(meminfo, "MemAvailable").empty() ? ProcBytes(meminfo, "MemFree")
+                                                                       : ProcBytes(meminfo, "MemAvailable");
   status->dwAvailPhys = std::min(status->dwAvailPhys, status->dwTotalPhys);
   if (status->dwTotalPhys > 0) {
     const std::uint64_t used = status->dwTotalPhys - status->dwAvailPhys;

@@ -151,7 +151,9 @@ BOOL IsThreadParked(HANDLE thread) {
 
 void Sleep(DWORD milliseconds) {
   ThreadSafePoint();
-  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-  else std::this_thread::yield();
+  if (milliseconds > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  else
+    std::this_thread::yield();
   ThreadSafePoint();
 }

@@ -25,9 +25,8 @@ UINT timeEndPeriod(UINT period) { return period == 0 ? TIMERR_NOCANDO : TIMERR_N
 
 BOOL QueryPerformanceCounter(std::int64_t* count) {
   if (!count) return FALSE;
-  *count = std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-               .count();
+  *count =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
   return TRUE;
 }
 

@@ -16,11 +16,10 @@ bool Parse(std::vector<std::string> args, ProgramArguments& out, std::string& er
 TEST(ProgramArguments, OptionsThenTheStagePath) {
   ProgramArguments p;
   std::string error;
-  ASSERT_TRUE(Parse({"--frames", "7", "--fast", "--editor", "--hash", "h.txt", "--answers", "a.txt",
-                     "--input", "in.txt", "--dump-frame", "2:a.png", "--dump-frame", "10:b:c.png",
-                     "--dump-frame", "5.3:d.png",
-                     "stage one.lvl9"},
-                    p, error))
+  ASSERT_TRUE(
+      Parse({"--frames", "7", "--fast", "--editor", "--hash", "h.txt", "--answers", "a.txt", "--input", "in.txt",
+             "--dump-frame", "2:a.png", "--dump-frame", "10:b:c.png", "--dump-frame", "5.3:d.png", "stage one.lvl9"},
+            p, error))
       << error;
   const AutomationOptions& a = p.automation;
   EXPECT_EQ(a.nFrames, 7);

@@ -99,15 +99,15 @@ TEST_F(LiveFramework, NameFieldOfThreeCharacters) {
     std::string onEntry, afterTyping;
     std::pair<DWORD, DWORD> selection;
     const INT_PTR result = Run(dialog, {[&](cProbeDialog& d) {
-                                         onEntry = ItemText(d.m_hWnd, kEdit);
-                                         SendMessageA(edit.m_hWnd, EM_SETSEL, 100, 100);
-                                       },
-                                       Type(c.typed),
-                                       [&](cProbeDialog& d) {
-                                         afterTyping = ItemText(d.m_hWnd, kEdit);
-                                         selection = Selection(edit.m_hWnd);
-                                       },
-                                       Click(IDOK)});
+                                          onEntry = ItemText(d.m_hWnd, kEdit);
+                                          SendMessageA(edit.m_hWnd, EM_SETSEL, 100, 100);
+                                        },
+                                        Type(c.typed),
+                                        [&](cProbeDialog& d) {
+                                          afterTyping = ItemText(d.m_hWnd, kEdit);
+                                          selection = Selection(edit.m_hWnd);
+                                        },
+                                        Click(IDOK)});
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(onEntry, c.initial.empty() ? "" : c.shown);
     EXPECT_EQ(afterTyping, c.shown);
@@ -124,12 +124,12 @@ TEST_F(LiveFramework, AttachRemembersThePlaceInTheClientAreaThatPlaceKeeps) {
   dialog.onInit = [&](cProbeDialog& d) { bar.Attach(&d, kBar); };
   RECT placed{};
   Run(dialog, {[&](cProbeDialog& d) {
-    bar.Place(33, 44);
-    GetWindowRect(bar.m_hWnd, &placed);
-    POINT origin{};
-    ClientToScreen(d.m_hWnd, &origin);
-    placed = {placed.left - origin.x, placed.top - origin.y, placed.right - origin.x, placed.bottom - origin.y};
-  }});
+        bar.Place(33, 44);
+        GetWindowRect(bar.m_hWnd, &placed);
+        POINT origin{};
+        ClientToScreen(d.m_hWnd, &origin);
+        placed = {placed.left - origin.x, placed.top - origin.y, placed.right - origin.x, placed.bottom - origin.y};
+      }});
   // The template puts it at (80, 30) dialog units.
   EXPECT_EQ(bar.m_ptPos.x, 135);
   EXPECT_EQ(bar.m_ptPos.y, 45);
@@ -148,7 +148,7 @@ TEST_F(LiveFramework, RadioPairBoundToOneInt) {
   } cases[] = {
       {1, true, false, kRadioB, 0},
       {0, false, true, kRadioA, 1},
-      {1, true, false, kOther, 1},  // nothing chosen: the value stays
+      {1, true, false, kOther, 1},   // nothing chosen: the value stays
       {7, false, false, kOther, 7},  // neither value: no button checked, nothing written
   };
   for (const auto& c : cases) {
@@ -194,8 +194,7 @@ TEST_F(LiveFramework, NothingIsReadBackWhileTheDialogLoads) {
     std::string text;
   };
   Values whileLoading{}, afterwards{};
-  Run(dialog, {Click(kCheck), Click(kRadioB),
-               [&](cProbeDialog& d) {
+  Run(dialog, {Click(kCheck), Click(kRadioB), [&](cProbeDialog& d) {
                  SetDlgItemTextA(d.m_hWnd, kEdit, "xy");
                  d.m_bLoading = 1;
                  d.ControlsToData();
@@ -247,15 +246,15 @@ TEST_F(LiveFramework, ScrollControlSwallowsTheRightButtonRelease) {
     bar->Create(&d, settings);
   };
   Run(dialog, {[&](cProbeDialog&) {
-    released = SendMessageA(control, WM_RBUTTONUP, 0, 0);
-    SendMessageA(control, WM_RBUTTONDOWN, 0, 0);
-    SendMessageA(control, WM_MOUSEMOVE, 0, 0);
-    passedOn = BelowScroll::Seen();
-    propertyWhileAlive = GetPropA(control, "CTRL_SCROLL_CLASS") == bar.get();
-    bar.reset();
-    restoredOnDelete = GetWindowLongPtrA(control, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&BelowScroll::Proc) &&
-                       GetPropA(control, "CTRL_SCROLL_CLASS") == nullptr;
-  }});
+        released = SendMessageA(control, WM_RBUTTONUP, 0, 0);
+        SendMessageA(control, WM_RBUTTONDOWN, 0, 0);
+        SendMessageA(control, WM_MOUSEMOVE, 0, 0);
+        passedOn = BelowScroll::Seen();
+        propertyWhileAlive = GetPropA(control, "CTRL_SCROLL_CLASS") == bar.get();
+        bar.reset();
+        restoredOnDelete = GetWindowLongPtrA(control, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&BelowScroll::Proc) &&
+                           GetPropA(control, "CTRL_SCROLL_CLASS") == nullptr;
+      }});
   EXPECT_EQ(released, 0);
   EXPECT_EQ(passedOn, (std::vector<UINT>{WM_RBUTTONDOWN, WM_MOUSEMOVE}));
   EXPECT_TRUE(propertyWhileAlive);

@@ -103,8 +103,8 @@ TEST(MessageTrace, LineNamesTheMessageAndSplitsBothParameters) {
 TEST_F(LiveFramework, DoModalOnAnOpenDialogReturnsZeroAndOpensNothing) {
   cProbeDialog dialog;
   INT_PTR nested = -1;
-  const INT_PTR result = Run(dialog, {[&](cProbeDialog& d) { nested = d.DoModal(0); },
-                                      [](cProbeDialog& d) { d.EndDialog(5); }});
+  const INT_PTR result =
+      Run(dialog, {[&](cProbeDialog& d) { nested = d.DoModal(0); }, [](cProbeDialog& d) { d.EndDialog(5); }});
   EXPECT_EQ(nested, 0);
   EXPECT_EQ(result, 5);
   EXPECT_EQ(dialog.CountMessage(WM_INITDIALOG), 1) << "one dialog window only";
@@ -268,7 +268,7 @@ TEST_F(LiveFramework, OwnScrollBarFollowsTheScrollCodes) {
   } cases[] = {
       {SB_LINEUP, 0, 4}, {SB_LINEDOWN, 0, 6}, {SB_PAGEUP, 0, 2}, {SB_PAGEDOWN, 0, 8}, {SB_THUMBTRACK, 7, 7},
       {SB_TOP, 0, 0},    {SB_BOTTOM, 0, 8},  // the maximum less the page
-      {8, 0, 5},  // the end of a scroll leaves it
+      {8, 0, 5},                             // the end of a scroll leaves it
   };
   cProbeDialog dialog;
   dialog.onInit = [](cProbeDialog& d) {
@@ -281,18 +281,18 @@ TEST_F(LiveFramework, OwnScrollBarFollowsTheScrollCodes) {
   };
   std::vector<int> positions, paints;
   Run(dialog, {[&](cProbeDialog& d) {
-    const auto bar = reinterpret_cast<LPARAM>(d.m_pVScroll->m_hWnd);
-    for (const auto& c : cases) {
-      d.m_pVScroll->SetPos(5, 1);
-      const int before = d.paints;
-      SendMessageA(d.m_hWnd, WM_VSCROLL, MAKEWPARAM(c.code, c.track), bar);
-      positions.push_back(d.m_pVScroll->GetPos());
-      paints.push_back(d.paints - before);
-    }
-    // Another bar's message leaves the dialog's own alone.
-    SendMessageA(d.m_hWnd, WM_VSCROLL, SB_LINEDOWN, 0);
-    positions.push_back(d.m_pVScroll->GetPos());
-  }});
+        const auto bar = reinterpret_cast<LPARAM>(d.m_pVScroll->m_hWnd);
+        for (const auto& c : cases) {
+          d.m_pVScroll->SetPos(5, 1);
+          const int before = d.paints;
+          SendMessageA(d.m_hWnd, WM_VSCROLL, MAKEWPARAM(c.code, c.track), bar);
+          positions.push_back(d.m_pVScroll->GetPos());
+          paints.push_back(d.paints - before);
+        }
+        // Another bar's message leaves the dialog's own alone.
+        SendMessageA(d.m_hWnd, WM_VSCROLL, SB_LINEDOWN, 0);
+        positions.push_back(d.m_pVScroll->GetPos());
+      }});
   std::vector<int> wantedPositions, wantedPaints;
   for (const auto& c : cases) {
     wantedPositions.push_back(c.pos);
@@ -309,9 +309,9 @@ TEST_F(LiveFramework, KeysReachTheControlsAndNavigationKeysScroll) {
     UINT scroll;
     WORD code;
   } cases[] = {
-      {0x21, WM_VSCROLL, SB_PAGEUP}, {0x22, WM_VSCROLL, SB_PAGEDOWN}, {VK_UP, WM_VSCROLL, SB_LINEUP},
-      {VK_DOWN, WM_VSCROLL, SB_LINEDOWN}, {0x24, WM_HSCROLL, SB_PAGEUP}, {0x23, WM_HSCROLL, SB_PAGEDOWN},
-      {VK_LEFT, WM_HSCROLL, SB_LINEUP}, {VK_RIGHT, WM_HSCROLL, SB_LINEDOWN}, {VK_F1, 0, 0},
+      {0x21, WM_VSCROLL, SB_PAGEUP},      {0x22, WM_VSCROLL, SB_PAGEDOWN},     {VK_UP, WM_VSCROLL, SB_LINEUP},
+      {VK_DOWN, WM_VSCROLL, SB_LINEDOWN}, {0x24, WM_HSCROLL, SB_PAGEUP},       {0x23, WM_HSCROLL, SB_PAGEDOWN},
+      {VK_LEFT, WM_HSCROLL, SB_LINEUP},   {VK_RIGHT, WM_HSCROLL, SB_LINEDOWN}, {VK_F1, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "key " << c.key);

@@ -21,9 +21,8 @@ TEST(KeyboardHook, ForwardedKeys) {
     WPARAM key;
     int forwarded;
   } cases[] = {
-      {0x20, 1}, {0x25, 1}, {0x26, 1}, {0x27, 1}, {0x28, 1}, {0x2E, 1}, {0x70, 1}, {0x77, 1},
-      {0x1F, 0}, {0x21, 0}, {0x24, 0}, {0x29, 0}, {0x2D, 0}, {0x2F, 0}, {0x6F, 0}, {0x78, 0},
-      {0x0D, 0}, {0x09, 0}, {0x11, 0},
+      {0x20, 1}, {0x25, 1}, {0x26, 1}, {0x27, 1}, {0x28, 1}, {0x2E, 1}, {0x70, 1}, {0x77, 1}, {0x1F, 0}, {0x21, 0},
+      {0x24, 0}, {0x29, 0}, {0x2D, 0}, {0x2F, 0}, {0x6F, 0}, {0x78, 0}, {0x0D, 0}, {0x09, 0}, {0x11, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(cHook::IsForwardedKey(c.key), c.forwarded) << "key 0x" << std::hex << c.key;
 }
@@ -114,9 +113,9 @@ TEST_F(LiveFramework, ReturnDuringACompositionOnlyEndsTheComposition) {
   dialog.onInit = [](cProbeDialog& d) { SetFocus(GetDlgItem(d.m_hWnd, kEdit)); };
   // -1 stays when the first Return closed the dialog.
   int returnsWhileComposing = -1;
-  const INT_PTR result = Run(dialog, {Compose(reinterpret_cast<const char*>(u8"あい")), Key(VK_RETURN),
-                                      [&](cProbeDialog& d) { returnsWhileComposing = d.Count(WM_KEYDOWN, VK_RETURN); },
-                                      Key(VK_RETURN)});
+  const INT_PTR result =
+      Run(dialog, {Compose(reinterpret_cast<const char*>(u8"あい")), Key(VK_RETURN),
+                   [&](cProbeDialog& d) { returnsWhileComposing = d.Count(WM_KEYDOWN, VK_RETURN); }, Key(VK_RETURN)});
   EXPECT_EQ(returnsWhileComposing, 0);
   EXPECT_EQ(result, IDOK) << "the second Return reaches the default button";
   EXPECT_EQ(std::count(dialog.commands.begin(), dialog.commands.end(), IDOK), 1);

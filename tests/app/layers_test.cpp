@@ -41,8 +41,7 @@ std::vector<std::string> FindUpwardIncludes(const fs::path& root) {
         std::smatch m;
         if (!std::regex_search(line, m, include)) continue;
         if (RankOf(m[1]) > RankOf(layer))
-          found.push_back(fs::relative(entry.path(), root).string() + ":" + std::to_string(number) + ": " +
-                          line);
+          found.push_back(fs::relative(entry.path(), root).string() + ":" + std::to_string(number) + ": " + line);
       }
     }
   }

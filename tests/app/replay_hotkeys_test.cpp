@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "screens/replay_hotkeys.h"
 #include "data/replay.h"
+#include "screens/replay_hotkeys.h"
 
 namespace {
 

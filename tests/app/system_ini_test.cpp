@@ -133,9 +133,9 @@ TEST_F(SystemIniTest, MissingFileFailsAndKeepsTheValues) {
 }
 
 TEST_F(SystemIniTest, TheRecordPositionDecidesWhatAKeySets) {
-  keys[1].strKey = "Window";             // renamed: sets WindowMode under its new name
-  keys[3].strKey = "Bpp";                // a second "Bpp": the first record (2) wins
-  keys.push_back({"Extra", 0, 0, ""});   // beyond position 9: ignored
+  keys[1].strKey = "Window";            // renamed: sets WindowMode under its new name
+  keys[3].strKey = "Bpp";               // a second "Bpp": the first record (2) wins
+  keys.push_back({"Extra", 0, 0, ""});  // beyond position 9: ignored
   cSystemIni values = Defaults(keys);
   cSystemIni expected = values;
   expected.WindowMode = 1;

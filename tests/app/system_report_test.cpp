@@ -68,8 +68,8 @@ TEST_F(SystemReportTest, MachineBlockIsAppendedLineByLineInItsFormats) {
 
   utsname names{};
   ASSERT_EQ(uname(&names), 0);
-  EXPECT_EQ(lines[1], std::string("OS : ") + names.sysname + " " + names.release + " " +
-                          names.version + " PID 2 Build 0");
+  EXPECT_EQ(lines[1],
+            std::string("OS : ") + names.sysname + " " + names.release + " " + names.version + " PID 2 Build 0");
 
   std::smatch m;
   ASSERT_TRUE(std::regex_match(lines[2], m, std::regex(R"(CPU : (.*) (-?\d+))"))) << lines[2];
@@ -174,12 +174,9 @@ TEST(SystemReportClock, TheMiddleCountIsTakenSoThatOneDisturbedCountCannotMoveIt
       {"a count cut short before its last time stamp",
        {Count(0.01, 10000000), Count(0.01, 24454280), Count(0.01, 24454270)},
        2445427000.0},
-      {"a count in which no time elapsed",
-       {Count(0.0, 0), Count(0.01, 24454280), Count(0.01, 24454290)},
-       2445428000.0},
+      {"a count in which no time elapsed", {Count(0.0, 0), Count(0.01, 24454280), Count(0.01, 24454290)}, 2445428000.0},
       {"of an even number the upper middle one",
-       {Count(0.01, 40000000), Count(0.01, 10000000), Count(0.01, 30000000),
-        Count(0.01, 20000000)},
+       {Count(0.01, 40000000), Count(0.01, 10000000), Count(0.01, 30000000), Count(0.01, 20000000)},
        3e9},
   };
   for (const Case& c : cases) {
@@ -241,8 +238,7 @@ TEST_F(SystemReportTest, DiskFreeBytesAreThoseOfTheFolder) {
   // Other programs may write meanwhile; a wrong block size is off by far more.
   const double slack = 0.01 * static_cast<double>(space.available) + 64 * kMB;
   EXPECT_NEAR(static_cast<double>(free), static_cast<double>(space.available), slack);
-  EXPECT_NEAR(static_cast<double>(GetDiskFreeBytes("")), static_cast<double>(space.available),
-              slack)
+  EXPECT_NEAR(static_cast<double>(GetDiskFreeBytes("")), static_cast<double>(space.available), slack)
       << "empty is the current folder";
   EXPECT_EQ(GetDiskFreeBytes("no such folder\\below"), 0u);
 }

@@ -38,7 +38,8 @@ TEST_F(ErrorBoxTest, InFullScreenTheInstalledBoxesShowIt) {
 
 TEST_F(ErrorBoxTest, InAWindowOrWithoutGraphicsTheWindowBoxShowsIt) {
   boxes.fullScreen = false;
-  for (IFullScreenBoxes* installed : {static_cast<IFullScreenBoxes*>(&boxes), static_cast<IFullScreenBoxes*>(nullptr)}) {
+  for (IFullScreenBoxes* installed :
+       {static_cast<IFullScreenBoxes*>(&boxes), static_cast<IFullScreenBoxes*>(nullptr)}) {
     SetAutomationAnswers({"ok"});
     InstallFullScreenBoxes(installed);
     ::testing::internal::CaptureStderr();

@@ -20,8 +20,7 @@
 
 namespace {
 
-constexpr std::uint16_t L = cInputState::kLeft, R = cInputState::kRight, U = cInputState::kUp,
-                        D = cInputState::kDown;
+constexpr std::uint16_t L = cInputState::kLeft, R = cInputState::kRight, U = cInputState::kUp, D = cInputState::kDown;
 constexpr int kSpace = 0x20;
 
 // The keys whose newest run is pressed, as a string of key numbers.
@@ -49,8 +48,8 @@ TEST(InputRunListTest, ExactAndMaskTestsOfOneList) {
     int mask;
     int pressed;
   } cases[] = {
-      {0, 0, 0, 1},   {5, 5, 0, 1},   {5, 1, 0, 0},     {5, 1, 1, 1}, {2, 1, 1, 0},
-      {0, 15, 1, 0},  {3, 15, 1, 1},  {0x8001, 1, 0, 0}, {0x8001, 0x8000, 1, 1},
+      {0, 0, 0, 1},  {5, 5, 0, 1},  {5, 1, 0, 0},      {5, 1, 1, 1},           {2, 1, 1, 0},
+      {0, 15, 1, 0}, {3, 15, 1, 1}, {0x8001, 1, 0, 0}, {0x8001, 0x8000, 1, 1},
   };
   for (const auto& c : cases) {
     InputRunList list;
@@ -69,21 +68,11 @@ TEST(InputRunListTest, EachBitPatternPressesItsLists) {
     std::uint16_t dirs, buttons;
     const char* pressed;
   } cases[] = {
-      {0, 0, "0 10 "},
-      {L, 0, "1 9 10 "},
-      {R, 0, "2 9 10 "},
-      {U, 0, "3 9 10 "},
-      {D, 0, "4 9 10 "},
-      {U | L, 0, "5 9 10 "},
-      {D | L, 0, "6 9 10 "},
-      {U | R, 0, "7 9 10 "},
-      {D | R, 0, "8 9 10 "},
-      {L | R, 0, "9 10 "},
-      {U | D | L, 0, "9 10 "},
-      {0, 1, "0 11 "},
-      {0, 0x80, "0 18 "},
-      {0, 0x05, "0 11 13 "},
-      {0, 0x81, "0 11 18 "},
+      {0, 0, "0 10 "},       {L, 0, "1 9 10 "},       {R, 0, "2 9 10 "},
+      {U, 0, "3 9 10 "},     {D, 0, "4 9 10 "},       {U | L, 0, "5 9 10 "},
+      {D | L, 0, "6 9 10 "}, {U | R, 0, "7 9 10 "},   {D | R, 0, "8 9 10 "},
+      {L | R, 0, "9 10 "},   {U | D | L, 0, "9 10 "}, {0, 1, "0 11 "},
+      {0, 0x80, "0 18 "},    {0, 0x05, "0 11 13 "},   {0, 0x81, "0 11 18 "},
       {0, 0x100, "0 "},  // no list for a ninth button, and not "no button" either
       {16, 0, "10 "},    // a bit outside the four fails every direction list
   };
@@ -135,8 +124,17 @@ TEST(InputRunListTest, ActiveDirCodeIsTheFirstPressedDirectionList) {
     std::uint16_t dirs;
     int code;
   } cases[] = {
-      {0, 0},     {L, 1},     {R, 2},     {U, 3},     {D, 4},         {U | L, 5},
-      {D | L, 6}, {U | R, 7}, {D | R, 8}, {L | R, 9}, {U | D | L | R, 9},
+      {0, 0},
+      {L, 1},
+      {R, 2},
+      {U, 3},
+      {D, 4},
+      {U | L, 5},
+      {D | L, 6},
+      {U | R, 7},
+      {D | R, 8},
+      {L | R, 9},
+      {U | D | L | R, 9},
   };
   for (const auto& c : cases) EXPECT_EQ(KeyHistory({Dirs(c.dirs, 2)}).ActiveDirCode(), c.code) << c.dirs;
   // Only the newest run counts: a released direction gives "none".
@@ -342,8 +340,8 @@ TEST(InputDirectionCodeTest, KeypadCodesOfTheDirectionBits) {
     std::uint16_t bits;
     int code;
   } cases[] = {
-      {0, 5},     {U | L, 1}, {U, 2},     {U | R, 3}, {L, 4},         {R, 6},
-      {D | L, 7}, {D, 8},     {D | R, 9}, {L | R, 4}, {U | D, 2},     {U | D | L | R, 1},
+      {0, 5},     {U | L, 1}, {U, 2},     {U | R, 3}, {L, 4},     {R, 6},
+      {D | L, 7}, {D, 8},     {D | R, 9}, {L | R, 4}, {U | D, 2}, {U | D | L | R, 1},
   };
   for (const auto& c : cases) EXPECT_EQ(GetDirectionCode(c.bits), c.code) << c.bits;
 }
@@ -439,7 +437,7 @@ TEST_F(InputPollTest, TheFixedMappingPrefersWhatTheJoystickGives) {
       {Stick(10001, 55534, 0), {VK_RIGHT}, R, 6, 0},  // centred: the keys take over
       {Stick(65535, 0, 0x02), {VK_LEFT, 'Z'}, R | U, 3, 0x02},
       {Stick(32767, 32767, 0x100), {VK_DOWN}, D, 8, 0},  // a ninth joystick button has no mask
-      {Stick(0, 32767, 0), {'X'}, L, 4, 0x02},          // joystick direction, keyboard button
+      {Stick(0, 32767, 0), {'X'}, L, 4, 0x02},           // joystick direction, keyboard button
   };
   for (const auto& c : cases) {
     source.joysticks[0] = c.stick;
@@ -491,9 +489,9 @@ TEST_F(InputPollTest, TheConfiguredMappingReadsAxesButtonsAndKeysOfItsEntries) {
   // Left on joystick 1's X axis, right on the keyboard's D, up on joystick 0's
   // button 3, down on joystick 1's Y axis; button 1 on joystick 0's buttons 1
   // or 2, button 2 on Space. Five entries only: buttons 2.. are not read.
-  Configure({{1, cKeyConfig::kAxisLeft, 0}, {K, 'D', 0}, {0, 4, 0}, {1, cKeyConfig::kAxisDown, 0}, {0, 3, 0},
-             {K, kSpace, 0}},
-            2);
+  Configure(
+      {{1, cKeyConfig::kAxisLeft, 0}, {K, 'D', 0}, {0, 4, 0}, {1, cKeyConfig::kAxisDown, 0}, {0, 3, 0}, {K, kSpace, 0}},
+      2);
   g_KeyConfig.nEntryCount = 5;
   const struct {
     JoystickState stick0, stick1;
@@ -549,10 +547,9 @@ TEST_F(InputPollTest, AxisCodes) {
     int code;
     bool held;
   } cases[] = {
-      {10000, 32767, 256, true},  {10001, 32767, 256, false}, {55535, 32767, 512, true},
-      {55534, 32767, 512, false}, {32767, 10000, 1024, true}, {32767, 10001, 1024, false},
-      {32767, 55535, 2048, true}, {0, 0, 0, false},           {0, 0, 768, false},
-      {65535, 65535, 4096, false},
+      {10000, 32767, 256, true},  {10001, 32767, 256, false},  {55535, 32767, 512, true},  {55534, 32767, 512, false},
+      {32767, 10000, 1024, true}, {32767, 10001, 1024, false}, {32767, 55535, 2048, true}, {0, 0, 0, false},
+      {0, 0, 768, false},         {65535, 65535, 4096, false},
   };
   for (const auto& c : cases) {
     info.dwXpos = c.x;

@@ -145,7 +145,8 @@ TEST_F(KeyConfigTest, AShortFileLeavesTheRestOfTheBlockAndALongOneIsReadTo108Byt
       {"empty: the block as it was", "", defaults},
       {"the entries alone: the counts and the flag as they were", keys.s, lettered},
       {"to the entry count", keys.s + KeyConfigBytes().Int(8).s, eightLettered},
-      {"cut inside an entry", keys.s.substr(0, 21), [&] {
+      {"cut inside an entry", keys.s.substr(0, 21),
+       [&] {
          cKeyConfig c = defaults;
          c.entries[0] = lettered.entries[0];
          c.entries[1] = lettered.entries[1];

@@ -97,8 +97,7 @@ TEST_F(LogTest, ReportPrintBoxShowsTheBoxEvenWithoutAReportFile) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(ReportPrintBox("%s", "データが読めません"), 0);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find(reinterpret_cast<const char*>(u8"[エラー] データが読めません")), std::string::npos)
-      << err;
+  EXPECT_NE(err.find(reinterpret_cast<const char*>(u8"[エラー] データが読めません")), std::string::npos) << err;
 }
 
 TEST_F(LogTest, OutOfMemoryExitShowsItsBoxAndAsksToClose) {

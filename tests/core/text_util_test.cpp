@@ -45,8 +45,8 @@ struct ExtensionCase {
   const char* extension;  // for ChangeExtension; nullptr removes
   int changeResult;
   const char* changed;
-  const char* stripped;   // StripExtension's result text
-  const char* extOut;     // GetExtension's output, "-" when it leaves out alone
+  const char* stripped;  // StripExtension's result text
+  const char* extOut;    // GetExtension's output, "-" when it leaves out alone
 };
 
 TEST(TextUtilTest, ExtensionsUseTheLastDotAnywhere) {
@@ -232,7 +232,7 @@ TEST(TextUtilTest, CountCharsCountsPairsOnceAndLineFeedsNever) {
 TEST(TextUtilTest, IsDbcsPair) {
   EXPECT_TRUE(IsDbcsPair("\x95\x5C"));
   EXPECT_TRUE(IsDbcsPair("\x81\x40"));
-  EXPECT_FALSE(IsDbcsPair("\x95"));       // the terminator is no trail byte
+  EXPECT_FALSE(IsDbcsPair("\x95"));  // the terminator is no trail byte
   EXPECT_FALSE(IsDbcsPair("a\x95"));
   EXPECT_FALSE(IsDbcsPair("\x81\x7F"));
   EXPECT_FALSE(IsDbcsPair(""));

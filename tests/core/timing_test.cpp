@@ -17,9 +17,7 @@ class TimingTest : public ::testing::Test {
     SetMillisecondClockForTesting(FakeClock);
     ResetTimingState();
   }
-  void TearDown() override {
-    SetMillisecondClockForTesting(nullptr);
-  }
+  void TearDown() override { SetMillisecondClockForTesting(nullptr); }
 };
 
 struct Tick {
@@ -45,16 +43,11 @@ TEST_F(TimingTest, FrameLimiterLetsAFrameThroughEvery16msWithoutMakingUpLateness
 }
 
 TEST_F(TimingTest, FrameLimiterKeepsGoingAcrossTheCounterWrap) {
-  ExpectLimiter(60, {{0xFFFFFFF0u, true},
-                     {0xFFFFFFF8u, false},
-                     {0x00000000u, true},
-                     {0x00000005u, false},
-                     {0x00000010u, true}});
+  ExpectLimiter(
+      60, {{0xFFFFFFF0u, true}, {0xFFFFFFF8u, false}, {0x00000000u, true}, {0x00000005u, false}, {0x00000010u, true}});
 }
 
-TEST_F(TimingTest, FrameLimiterAtRateZeroNeverHolds) {
-  ExpectLimiter(0, {{5, true}, {5, true}, {6, true}});
-}
+TEST_F(TimingTest, FrameLimiterAtRateZeroNeverHolds) { ExpectLimiter(0, {{5, true}, {5, true}, {6, true}}); }
 
 TEST_F(TimingTest, FpsCounterPublishesTheFramesOfTheLastSecond) {
   fakeNow = 500;

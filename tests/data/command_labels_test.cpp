@@ -138,9 +138,8 @@ TEST(RangeLabelTables, LookupsOutsideTheTablesGiveAnEmptyRow) {
 TEST(FontNameList, NamesEachFontNumberAndEndsWithAnEmptyEntry) {
   for (int i = 0; i < kFontNameCount; ++i) EXPECT_NE(g_FontNameList[static_cast<std::size_t>(i)][0], '\0') << i;
   const std::pair<int, const char*> names[] = {
-      {0, "System"},        {7, "MS Serif"}, {59, "ＭＳ ゴシック"}, {63, "ＭＳ Ｐ明朝"},  {86, "HGｺﾞｼｯｸE"},
-      {100, "メイリオ"},     {117, "HG創英ﾌﾟﾚｾﾞﾝｽEB"},            {120, "OCRB"}, {121, "Sydnie"},
-      {122, ""},
+      {0, "System"},     {7, "MS Serif"},          {59, "ＭＳ ゴシック"}, {63, "ＭＳ Ｐ明朝"}, {86, "HGｺﾞｼｯｸE"},
+      {100, "メイリオ"}, {117, "HG創英ﾌﾟﾚｾﾞﾝｽEB"}, {120, "OCRB"},         {121, "Sydnie"},     {122, ""},
   };
   for (const auto& [i, name] : names) EXPECT_STREQ(g_FontNameList[static_cast<std::size_t>(i)], name) << i;
   // The face name goes to the font creation as stored bytes: half-width kana
@@ -158,8 +157,8 @@ TEST(StateLabel, NamesValueVByLabelVMinusMinimumUpToTheFirstEmptyLabel) {
   EXPECT_EQ(s.nMax, 3);
   EXPECT_EQ(s.nDefault, 0);
   ASSERT_EQ(s.vecLabels.size(), 3u);
-  const std::pair<std::int32_t, const char*> cases[] = {
-      {-1, "なし"}, {0, "左"}, {1, "右"}, {2, ""}, {3, ""}, {-2, ""}, {INT_MIN, ""}, {INT_MAX, ""}};
+  const std::pair<std::int32_t, const char*> cases[] = {{-1, "なし"}, {0, "左"}, {1, "右"},     {2, ""},
+                                                        {3, ""},      {-2, ""},  {INT_MIN, ""}, {INT_MAX, ""}};
   for (const auto& [v, label] : cases) EXPECT_EQ(s.ValueLabel(v), label) << v;
 }
 

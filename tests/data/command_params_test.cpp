@@ -13,9 +13,6 @@
 
 namespace {
 
-
-
-
 // Written in the layout of an older version (the class's own registration).
 template <class T>
 std::string WrittenAt(T& record, std::int32_t version) {
@@ -34,8 +31,7 @@ bool SameFields(T& a, T& b) {
   const auto& db = b.FieldDescs();
   if (da.size() != db.size()) return false;
   for (std::size_t i = 0; i < da.size(); ++i)
-    if (std::memcmp(da[i].pointer, db[i].pointer, static_cast<std::size_t>(da[i].count * da[i].size)))
-      return false;
+    if (std::memcmp(da[i].pointer, db[i].pointer, static_cast<std::size_t>(da[i].count * da[i].size))) return false;
   return true;
 }
 
@@ -65,43 +61,43 @@ class CommandParamsTest : public ::testing::Test {
 
 const std::string kDefaultMove = Bytes()
                                      .I32(33)
-                                     .Zeros(6)      // mode, direction, angle, angle add
-                                     .I8(1)         // mirror angle
-                                     .I8(1)         // use x
-                                     .I8(1)         // use y
-                                     .Zeros(8)      // target x/y in blocks and dots
-                                     .I8(0)         // coordinate mode
-                                     .I8(1)         // end on arrival
-                                     .Zeros(2)      // locks
-                                     .I8(1)         // mirror x
-                                     .I8(0)         // mirror y
-                                     .I8(1)         // follow turn
-                                     .Zeros(3)      // stop near target, keep facing, time mode
-                                     .I16(10)       // speed
-                                     .Zeros(6)      // speed add, distance, distance add
-                                     .I8(0)         // unit
-                                     .Zeros(5)      // amount, amount add, accel
-                                     .I16(0)        // max speed
-                                     .F64(1.0)      // reverse rate
-                                     .Zeros(2)      // own anime, target slot
+                                     .Zeros(6)  // mode, direction, angle, angle add
+                                     .I8(1)     // mirror angle
+                                     .I8(1)     // use x
+                                     .I8(1)     // use y
+                                     .Zeros(8)  // target x/y in blocks and dots
+                                     .I8(0)     // coordinate mode
+                                     .I8(1)     // end on arrival
+                                     .Zeros(2)  // locks
+                                     .I8(1)     // mirror x
+                                     .I8(0)     // mirror y
+                                     .I8(1)     // follow turn
+                                     .Zeros(3)  // stop near target, keep facing, time mode
+                                     .I16(10)   // speed
+                                     .Zeros(6)  // speed add, distance, distance add
+                                     .I8(0)     // unit
+                                     .Zeros(5)  // amount, amount add, accel
+                                     .I16(0)    // max speed
+                                     .F64(1.0)  // reverse rate
+                                     .Zeros(2)  // own anime, target slot
                                      .I32(0)
                                      .s;
 
 const std::string kDefaultShot = Bytes()
                                      .I32(64)
-                                     .Zeros(2 + 6 + 4 + 4)  // count .. aim slot, angle shift and add
-                                     .I8(1)                 // mirror angle
-                                     .Zeros(2 + 2 + 8)      // spread .. shift y add
-                                     .I8(1)                 // mirror x
-                                     .I8(0)                 // mirror y
-                                     .Zeros(2 + 2)          // graphic, z, hidden
-                                     .I8(1)                 // owner side
-                                     .Zeros(2)              // side, extra A
-                                     .I8(1)                 // giant scale
-                                     .Zeros(2 + 6 + 2 + 4 + 5)  // extra B .. accel add
+                                     .Zeros(2 + 6 + 4 + 4)              // count .. aim slot, angle shift and add
+                                     .I8(1)                             // mirror angle
+                                     .Zeros(2 + 2 + 8)                  // spread .. shift y add
+                                     .I8(1)                             // mirror x
+                                     .I8(0)                             // mirror y
+                                     .Zeros(2 + 2)                      // graphic, z, hidden
+                                     .I8(1)                             // owner side
+                                     .Zeros(2)                          // side, extra A
+                                     .I8(1)                             // giant scale
+                                     .Zeros(2 + 6 + 2 + 4 + 5)          // extra B .. accel add
                                      .Zeros(2 + 1 + 2 + 2 + 4 + 2 + 2)  // range .. hit shots
                                      .Zeros(1 + 4 + 2 + 1 + 2 + 1 + 2)  // vanish .. item no
-                                     .Zeros(4 + 2 + 3 + 2)  // summon mode .. notify flow id
+                                     .Zeros(4 + 2 + 3 + 2)              // summon mode .. notify flow id
                                      .I32(0)
                                      .s;
 
@@ -337,13 +333,14 @@ TEST_F(CommandParamsTest, ShotUpgradesByVersion) {
     bool (*holds)(const cEdShot&);
   };
   const Case cases[] = {
-      {"211, movement 5: follows the scroll", 211,
-       [](cEdShot& s) { s.nMoveType = 5, s.bScrollSync = 0; }, [](const cEdShot& s) { return s.bScrollSync == 1; }},
+      {"211, movement 5: follows the scroll", 211, [](cEdShot& s) { s.nMoveType = 5, s.bScrollSync = 0; },
+       [](const cEdShot& s) { return s.bScrollSync == 1; }},
       {"211, movement 3: does not", 211, [](cEdShot& s) { s.nMoveType = 3, s.bScrollSync = 1; },
        [](const cEdShot& s) { return s.bScrollSync == 0; }},
       {"212 keeps what it stores", 212, [](cEdShot& s) { s.nMoveType = 3, s.bScrollSync = 1; },
        [](const cEdShot& s) { return s.bScrollSync == 1; }},
-      {"210, movement 7", 210, [](cEdShot& s) { s.nMoveType = 7; }, [](const cEdShot& s) { return s.bScrollSync == 1; }},
+      {"210, movement 7", 210, [](cEdShot& s) { s.nMoveType = 7; },
+       [](const cEdShot& s) { return s.bScrollSync == 1; }},
       {"196: block option 2 copies option 1", 196, [](cEdShot& s) { s.bBlockOption1 = 1; },
        [](const cEdShot& s) { return s.bBlockOption2 == 1; }},
       {"212: no acceleration", 212, [](cEdShot&) {}, [](const cEdShot& s) { return s.bAccel == 0 && s.nAccel == 0; }},
@@ -377,8 +374,7 @@ TEST_F(CommandParamsTest, ShotValidation) {
     int giantAfter, effectAfter, sideAfter;
   };
   const Case cases[] = {
-      {0, 1, 7, 1, 1, 7},     {-1, 2, 0, 1, 2, 0},  {10, -1, 8, 10, 0, 0},
-      {1, 0, -1, 1, 0, 0},    {127, 3, 3, 127, 0, 3},
+      {0, 1, 7, 1, 1, 7}, {-1, 2, 0, 1, 2, 0}, {10, -1, 8, 10, 0, 0}, {1, 0, -1, 1, 0, 0}, {127, 3, 3, 127, 0, 3},
   };
   SetEffectRecordCount(3);
   for (const Case& c : cases) {
@@ -415,10 +411,10 @@ TEST_F(CommandParamsTest, DirectionRules) {
     int expected;
   };
   const Case cases[] = {
-      {9, false, true, std::nullopt, 3}, {9, false, true, 700, 0},  {9, true, false, std::nullopt, 0},
-      {9, true, false, 778, 2},          {9, true, false, 779, 2},  {9, false, false, 780, 2},
-      {9, true, false, 780, 0},          {0, true, true, 700, 3},   {0, false, false, std::nullopt, 2},
-      {1, false, true, std::nullopt, 2}, {2, true, true, 778, 3},   {3, false, true, std::nullopt, 6},
+      {9, false, true, std::nullopt, 3},  {9, false, true, 700, 0},          {9, true, false, std::nullopt, 0},
+      {9, true, false, 778, 2},           {9, true, false, 779, 2},          {9, false, false, 780, 2},
+      {9, true, false, 780, 0},           {0, true, true, 700, 3},           {0, false, false, std::nullopt, 2},
+      {1, false, true, std::nullopt, 2},  {2, true, true, 778, 3},           {3, false, true, std::nullopt, 6},
       {8, false, true, std::nullopt, 11}, {10, true, true, std::nullopt, 3}, {-1, true, false, std::nullopt, 2},
   };
   for (const Case& c : cases)

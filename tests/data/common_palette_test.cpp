@@ -253,7 +253,8 @@ TEST_F(CommonPaletteTest, ABrokenOrNewerFileFailsAndThePaletteKeepsItsContents) 
       {"block count beyond the file", bytes.substr(0, 12) + Le32(0x7FFFFFFF) + bytes.substr(16)},
       {"too short for a version", bytes.substr(0, 3)},
   };
-  for (std::size_t n = 4; n < bytes.size(); n += 3) cases.push_back({"cut at " + std::to_string(n), bytes.substr(0, n)});
+  for (std::size_t n = 4; n < bytes.size(); n += 3)
+    cases.push_back({"cut at " + std::to_string(n), bytes.substr(0, n)});
   for (const auto& [what, file] : cases) {
     Put(file);
     EXPECT_FALSE(p.Load(kPath)) << what;

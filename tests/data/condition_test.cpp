@@ -12,12 +12,9 @@
 
 namespace {
 
-
-
-
 auto Members(const cCond& c) {
-  return std::tie(c.nKind, c.nOpA, c.nOpB, c.nOpC, c.nOpD, c.nVarIndex, c.nOpE, c.nValue, c.nOpF, c.nOpG,
-                  c.nOpH, c.nOpI, c.nOpJ, c.nOpK, c.nCompare, c.nByteL, c.nByteM);
+  return std::tie(c.nKind, c.nOpA, c.nOpB, c.nOpC, c.nOpD, c.nVarIndex, c.nOpE, c.nValue, c.nOpF, c.nOpG, c.nOpH,
+                  c.nOpI, c.nOpJ, c.nOpK, c.nCompare, c.nByteL, c.nByteM);
 }
 
 auto Members(const cKeyCondition& k) {
@@ -159,10 +156,9 @@ TEST_F(ConditionTest, ComparisonsIncludingDivisibility) {
     bool expected;
   };
   const Case cases[] = {
-      {0, 3, 3, true},   {1, 3, 3, false},  {2, 3, 3, true},         {3, 2, 3, true},
-      {4, 3, 3, false},  {5, 2, 3, true},   {6, 5, 0, true},         {7, 5, 0, false},
-      {6, -6, 3, true},  {7, -7, 3, true},  {6, 6, -3, true},        {6, INT_MIN, -1, true},
-      {7, INT_MIN, 7, true}, {8, 1, 1, false}, {-1, 1, 1, false},
+      {0, 3, 3, true},  {1, 3, 3, false},       {2, 3, 3, true},       {3, 2, 3, true},  {4, 3, 3, false},
+      {5, 2, 3, true},  {6, 5, 0, true},        {7, 5, 0, false},      {6, -6, 3, true}, {7, -7, 3, true},
+      {6, 6, -3, true}, {6, INT_MIN, -1, true}, {7, INT_MIN, 7, true}, {8, 1, 1, false}, {-1, 1, 1, false},
   };
   for (const Case& c : cases) {
     cCond cond;
@@ -236,8 +232,7 @@ TEST_F(ConditionTest, ConditionBlockRoundTripWithItsConditions) {
 TEST_F(ConditionTest, LoadingAListReplacesItWithFreshConditions) {
   // An old condition lacks most members: they must be 0, not what the list held.
   std::vector<cCond> list(2, SampleCond());
-  const std::string bytes =
-      Bytes().I32(1).I32(7).I8(1).I32(3).I16(0).I16(0).I8(0).I8(0).I8(0).I32(0).s;
+  const std::string bytes = Bytes().I32(1).I32(7).I8(1).I32(3).I16(0).I16(0).I8(0).I8(0).I8(0).I32(0).s;
   DataFile f = DataFile::ForReading(bytes, 109);
   ASSERT_TRUE(LoadConds(list, f));
   ASSERT_EQ(list.size(), 1u);

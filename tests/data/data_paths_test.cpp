@@ -103,8 +103,7 @@ TEST_F(DefaultDataTest, ExistingDataNeedsNoQuestion) {
 
 TEST_F(DefaultDataTest, AnsweredYesCopiesEverything) {
   MakeDefault();
-  EXPECT_NE(Ask("yes").find(reinterpret_cast<const char*>(u8"デフォルトデータ作成の確認")),
-            std::string::npos);
+  EXPECT_NE(Ask("yes").find(reinterpret_cast<const char*>(u8"デフォルトデータ作成の確認")), std::string::npos);
   EXPECT_TRUE(result);
   EXPECT_EQ(ReadText(folder.File("data/System.dat")), "sys");
   EXPECT_EQ(ReadText(folder.File("data/database/Sound.dat")), "snd");

@@ -73,8 +73,7 @@ TEST_F(DataRecordTest, WritesTheCurrentLayoutByteForByte) {
   ASSERT_TRUE(s.SaveToFile("s.dat"));
   double speed = 1.5;
   const std::string expected = Le32(815) + Le32(5) + Le32(7) + Le32(-2) + "\x02\x01" + "\x01\x02\x03" +
-                               std::string(reinterpret_cast<const char*>(&speed), 8) + Le32(2) +
-                               Str("ab") + Le32(1);
+                               std::string(reinterpret_cast<const char*>(&speed), 8) + Le32(2) + Str("ab") + Le32(1);
   EXPECT_EQ(ReadText(folder.File("s.dat")), expected) << "an empty string is the int32 1 alone";
 }
 
@@ -157,14 +156,14 @@ TEST_F(DataRecordTest, FewerFieldsInTheFileFillOnlyTheFirstOnes) {
 
 TEST_F(DataRecordTest, BrokenFilesFailWithoutReadingPastTheirEnd) {
   const std::string cases[] = {
-      Le32(815) + Le32(6) + Le32(1),                                       // ends inside the fields
-      Le32(815) + Le32(0) + Le32(1) + Le32(1000000),                       // string longer than the file
-      Le32(815) + Le32(0) + Le32(1) + Le32(-5),                            // impossible length
-      Le32(815) + Le32(0) + Le32(3) + Le32(1) + Le32(1) + Le32(1),         // more strings than registered
-      Le32(815) + Le32(99) + std::string(400, '\0'),                       // more fields than registered
-      std::string("\x2F\x03", 2),                                          // not even a version
-      Le32(815) + Le32(-1) + Le32(0),                                      // negative field count
-      Le32(815) + Le32(0) + Le32(-1),                                      // negative string count
+      Le32(815) + Le32(6) + Le32(1),                                // ends inside the fields
+      Le32(815) + Le32(0) + Le32(1) + Le32(1000000),                // string longer than the file
+      Le32(815) + Le32(0) + Le32(1) + Le32(-5),                     // impossible length
+      Le32(815) + Le32(0) + Le32(3) + Le32(1) + Le32(1) + Le32(1),  // more strings than registered
+      Le32(815) + Le32(99) + std::string(400, '\0'),                // more fields than registered
+      std::string("\x2F\x03", 2),                                   // not even a version
+      Le32(815) + Le32(-1) + Le32(0),                               // negative field count
+      Le32(815) + Le32(0) + Le32(-1),                               // negative string count
   };
   for (const std::string& bytes : cases) {
     WriteText(folder.File("b.dat"), bytes);
@@ -280,11 +279,11 @@ TEST_F(DataRecordTest, ALongListMakesRoomForWhatTheRestOfTheFileHoldsAtTheRateSo
     std::size_t parsed, consumed, remaining;
     std::size_t room;
   } cases[] = {
-      {1000, 64, 640, 9360, 1000},   // the rest holds exactly the entries left
+      {1000, 64, 640, 9360, 1000},    // the rest holds exactly the entries left
       {1000, 64, 640, 100000, 1000},  // never more than the count
-      {1000, 64, 640, 640, 128},     // a file shorter than its count
-      {1000, 64, 0, 640, 64},        // entries that took no bytes promise nothing
-      {70, 64, 6400, 0, 64},         // nothing left
+      {1000, 64, 640, 640, 128},      // a file shorter than its count
+      {1000, 64, 0, 640, 64},         // entries that took no bytes promise nothing
+      {70, 64, 6400, 0, 64},          // nothing left
   };
   for (const auto& c : cases)
     EXPECT_EQ(EntriesAtRate(c.count, c.parsed, c.consumed, c.remaining), c.room) << c.count << " " << c.remaining;

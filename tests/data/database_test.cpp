@@ -111,12 +111,18 @@ class DatabaseFileTest : public ::testing::Test {
 
 TEST(DatabaseDefaults, ANewDatabaseHoldsTheDefaultRecords) {
   const cDatabase db;
-  const std::pair<std::size_t, std::size_t> sizes[] = {
-      {db.vecAnimeSets.size(), 1}, {db.vecAnimes.size(), 2},  {db.vecBmpCharaExcs.size(), 2},
-      {db.vecSwordTypes.size(), 1}, {db.vecEffects.size(), 2}, {db.vecCharaEffects.size(), 2},
-      {db.vecScrEffects.size(), 2}, {db.vecPictures.size(), 2}, {db.vecSounds.size(), 2},
-      {db.vecBgms.size(), 2},       {db.vecCharaEffectsReversed.size(), 0},
-      {db.vecScrEffectsReversed.size(), 0}};
+  const std::pair<std::size_t, std::size_t> sizes[] = {{db.vecAnimeSets.size(), 1},
+                                                       {db.vecAnimes.size(), 2},
+                                                       {db.vecBmpCharaExcs.size(), 2},
+                                                       {db.vecSwordTypes.size(), 1},
+                                                       {db.vecEffects.size(), 2},
+                                                       {db.vecCharaEffects.size(), 2},
+                                                       {db.vecScrEffects.size(), 2},
+                                                       {db.vecPictures.size(), 2},
+                                                       {db.vecSounds.size(), 2},
+                                                       {db.vecBgms.size(), 2},
+                                                       {db.vecCharaEffectsReversed.size(), 0},
+                                                       {db.vecScrEffectsReversed.size(), 0}};
   for (const auto& [got, want] : sizes) EXPECT_EQ(got, want);
   EXPECT_EQ(db.vecAnimes[0].strName, "なし");
   EXPECT_EQ(db.vecAnimes[1].strName, "アクションA");
@@ -182,9 +188,9 @@ TEST_F(DatabaseFileTest, AnEmptyListIsGivenItsDefaultRecordZero) {
   std::string err;
   ASSERT_TRUE(LoadCapturing(err)) << err;
   const cDatabase& loaded = g_Database;
-  const std::size_t sizes[] = {loaded.vecAnimeSets.size(),  loaded.vecAnimes.size(),      loaded.vecBmpCharaExcs.size(),
-                               loaded.vecSwordTypes.size(), loaded.vecEffects.size(),     loaded.vecCharaEffects.size(),
-                               loaded.vecScrEffects.size(), loaded.vecPictures.size(),    loaded.vecSounds.size(),
+  const std::size_t sizes[] = {loaded.vecAnimeSets.size(),  loaded.vecAnimes.size(),   loaded.vecBmpCharaExcs.size(),
+                               loaded.vecSwordTypes.size(), loaded.vecEffects.size(),  loaded.vecCharaEffects.size(),
+                               loaded.vecScrEffects.size(), loaded.vecPictures.size(), loaded.vecSounds.size(),
                                loaded.vecBgms.size()};
   for (std::size_t i = 0; i < std::size(sizes); ++i) EXPECT_EQ(sizes[i], 1u) << "file " << i;
   ASSERT_EQ(loaded.vecAnimes.size(), 1u);
@@ -210,8 +216,7 @@ const Breakage kBreakages[] = {
     {"newer", 9, [](const std::string& b) { return Bytes().I32(816).s + b.substr(4); }},
     {"huge count", 7, [](const std::string& b) { return b.substr(0, 4) + Bytes().I32(0x7FFFFFFF).s + b.substr(8); }},
     {"negative count", 8, [](const std::string& b) { return b.substr(0, 4) + Bytes().I32(-1).s + b.substr(8); }},
-    {"too many fields", 5,
-     [](const std::string& b) { return b.substr(0, 8) + Bytes().I32(3).s + b.substr(12); }},
+    {"too many fields", 5, [](const std::string& b) { return b.substr(0, 8) + Bytes().I32(3).s + b.substr(12); }},
 };
 
 TEST_F(DatabaseFileTest, ABrokenOrNewerFileFailsWithTheLiveDatabaseUnchanged) {
@@ -378,10 +383,10 @@ struct OldEffectCase {
 };
 
 TEST(DatabaseOldRecords, OldEffectParametersTakeTheKindsDefault) {
-  const OldEffectCase cases[] = {
-      {true, 400, 10, 3, 2},  {true, 510, 4, 4, 2},   {true, 510, 5, 4, 2},  {true, 511, 10, 3, 77},
-      {true, 815, 4, 4, 77},  {true, 400, 6, 4, 77},  {false, 510, 6, 4, 8}, {false, 300, 7, 4, 10},
-      {false, 510, 10, 3, 8}, {false, 511, 7, 4, 77}, {false, 400, 4, 4, 77}};
+  const OldEffectCase cases[] = {{true, 400, 10, 3, 2},  {true, 510, 4, 4, 2},   {true, 510, 5, 4, 2},
+                                 {true, 511, 10, 3, 77}, {true, 815, 4, 4, 77},  {true, 400, 6, 4, 77},
+                                 {false, 510, 6, 4, 8},  {false, 300, 7, 4, 10}, {false, 510, 10, 3, 8},
+                                 {false, 511, 7, 4, 77}, {false, 400, 4, 4, 77}};
   for (const OldEffectCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.bChara << " v" << c.nVersion << " kind " << c.nKind);
     Bytes b;

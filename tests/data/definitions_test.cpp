@@ -67,32 +67,58 @@ const std::vector<Field<cBlockData>> kBlockLayout = {
 };
 
 const std::vector<Field<cCharaData>> kCharaLayout = {
-    {1, 0, -1, M(cCharaData, nTemplateKind)},     {2, 0, -1, M(cCharaData, nTemplateIndex)},
-    {1, 0, 4, M(cCharaData, nCondMode)},          {1, 0, 4, M(cCharaData, bAppearOnce)},
-    {1, 0, 5, M(cCharaData, nFacing)},            {1, 0, 6, M(cCharaData, nCopies)},
-    {2, 0, 7, M(cCharaData, nCopyOffsetX)},       {2, 0, 7, M(cCharaData, nCopyStepX)},
-    {2, 0, 8, M(cCharaData, nCopyOffsetY)},       {2, 0, 8, M(cCharaData, nCopyStepY)},
-    {1, 0, 7, M(cCharaData, bMirrorCopiesX)},     {1, 0, 8, M(cCharaData, bMirrorCopiesY)},
-    {2, 0, 9, M(cCharaData, nGraphic)},           {1, 0, 9, M(cCharaData, nGraphicSource)},
-    {2, 0, 9, M(cCharaData, nGraphicSub)},        {2, 0, 10, M(cCharaData, nAnimeSet)},
-    {1, 0, 11, M(cCharaData, nZ)},                {1, 0, 12, M(cCharaData, bTransparent)},
-    {2, 0, 13, M(cCharaData, nStartEffect)},      {1, 196, 13, M(cCharaData, nStartEffectMode)},
-    {1, 0, 13, M(cCharaData, bStartEffectLoop)},  {2, 0, 14, M(cCharaData, nDeathEffect)},
-    {1, 196, 14, M(cCharaData, nDeathEffectMode)}, {1, 0, 15, M(cCharaData, bMarkDisplay)},
-    {2, 0, 15, M(cCharaData, nMark)},             {1, 0, 1, M(cCharaData, nOperator)},
-    {1, 0, 1, M(cCharaData, nPad)},               {1, 0, 2, M(cCharaData, nGroup)},
-    {1, 0, 3, M(cCharaData, nCharaId)},           {1, 0, 17, M(cCharaData, nMoveMode)},
-    {1, 0, 16, M(cCharaData, bFixedFacing)},      {1, 0, 18, M(cCharaData, nInvincible)},
-    {1, 285, 18, M(cCharaData, nInvincibleLook)}, {1, 0, 19, M(cCharaData, bBlockChara)},
-    {1, 0, 20, M(cCharaData, nGiantScale)},       {1, 210, 21, M(cCharaData, bScrollSync)},
-    {1, 0, 22, M(cCharaData, nViewShape)},        {1, 0, 22, M(cCharaData, nViewRange)},
-    {4, 0, 23, M(cCharaData, nMaxHP)},            {4, 0, 24, M(cCharaData, nMaxSP)},
-    {2, 0, 31, M(cCharaData, nStopEase)},         {1, 201, 25, M(cCharaData, nBlockHitBox)},
-    {4, 0, 26, M(cCharaData, nBodyPower)},        {1, 0, 27, M(cCharaData, nBodyImpact)},
-    {2, 0, 28, M(cCharaData, nEffect)},           {4, 168, 29, M(cCharaData, nDefence)},
-    {1, 0, 30, M(cCharaData, nImpactResist)},     {4, 0, 34, M(cCharaData, nScore)},
-    {1, 0, 35, M(cCharaData, nSetting49)},        {1, 0, 33, M(cCharaData, bWakeByGroup)},
-    {2, 0, 33, M(cCharaData, nWakeGroup)},        {1, 0, 32, M(cCharaData, nActiveRange)},
+    {1, 0, -1, M(cCharaData, nTemplateKind)},
+    {2, 0, -1, M(cCharaData, nTemplateIndex)},
+    {1, 0, 4, M(cCharaData, nCondMode)},
+    {1, 0, 4, M(cCharaData, bAppearOnce)},
+    {1, 0, 5, M(cCharaData, nFacing)},
+    {1, 0, 6, M(cCharaData, nCopies)},
+    {2, 0, 7, M(cCharaData, nCopyOffsetX)},
+    {2, 0, 7, M(cCharaData, nCopyStepX)},
+    {2, 0, 8, M(cCharaData, nCopyOffsetY)},
+    {2, 0, 8, M(cCharaData, nCopyStepY)},
+    {1, 0, 7, M(cCharaData, bMirrorCopiesX)},
+    {1, 0, 8, M(cCharaData, bMirrorCopiesY)},
+    {2, 0, 9, M(cCharaData, nGraphic)},
+    {1, 0, 9, M(cCharaData, nGraphicSource)},
+    {2, 0, 9, M(cCharaData, nGraphicSub)},
+    {2, 0, 10, M(cCharaData, nAnimeSet)},
+    {1, 0, 11, M(cCharaData, nZ)},
+    {1, 0, 12, M(cCharaData, bTransparent)},
+    {2, 0, 13, M(cCharaData, nStartEffect)},
+    {1, 196, 13, M(cCharaData, nStartEffectMode)},
+    {1, 0, 13, M(cCharaData, bStartEffectLoop)},
+    {2, 0, 14, M(cCharaData, nDeathEffect)},
+    {1, 196, 14, M(cCharaData, nDeathEffectMode)},
+    {1, 0, 15, M(cCharaData, bMarkDisplay)},
+    {2, 0, 15, M(cCharaData, nMark)},
+    {1, 0, 1, M(cCharaData, nOperator)},
+    {1, 0, 1, M(cCharaData, nPad)},
+    {1, 0, 2, M(cCharaData, nGroup)},
+    {1, 0, 3, M(cCharaData, nCharaId)},
+    {1, 0, 17, M(cCharaData, nMoveMode)},
+    {1, 0, 16, M(cCharaData, bFixedFacing)},
+    {1, 0, 18, M(cCharaData, nInvincible)},
+    {1, 285, 18, M(cCharaData, nInvincibleLook)},
+    {1, 0, 19, M(cCharaData, bBlockChara)},
+    {1, 0, 20, M(cCharaData, nGiantScale)},
+    {1, 210, 21, M(cCharaData, bScrollSync)},
+    {1, 0, 22, M(cCharaData, nViewShape)},
+    {1, 0, 22, M(cCharaData, nViewRange)},
+    {4, 0, 23, M(cCharaData, nMaxHP)},
+    {4, 0, 24, M(cCharaData, nMaxSP)},
+    {2, 0, 31, M(cCharaData, nStopEase)},
+    {1, 201, 25, M(cCharaData, nBlockHitBox)},
+    {4, 0, 26, M(cCharaData, nBodyPower)},
+    {1, 0, 27, M(cCharaData, nBodyImpact)},
+    {2, 0, 28, M(cCharaData, nEffect)},
+    {4, 168, 29, M(cCharaData, nDefence)},
+    {1, 0, 30, M(cCharaData, nImpactResist)},
+    {4, 0, 34, M(cCharaData, nScore)},
+    {1, 0, 35, M(cCharaData, nSetting49)},
+    {1, 0, 33, M(cCharaData, bWakeByGroup)},
+    {2, 0, 33, M(cCharaData, nWakeGroup)},
+    {1, 0, 32, M(cCharaData, nActiveRange)},
     {1, 0, 32, M(cCharaData, nWakeMode)},
 };
 
@@ -119,7 +145,7 @@ struct DefFixture {
   std::string name = "A";
   std::vector<std::uint8_t> flags;
   int conds = 0;
-  int lists = 0;  // flows of a character, commands of an item
+  int lists = 0;                       // flows of a character, commands of an item
   std::map<int, std::int32_t> values;  // field number → value, over the sets
 };
 
@@ -137,11 +163,17 @@ std::int32_t FieldValue(const DefFixture& fx, int field) {
 template <class T>
 const std::vector<Field<T>>& Layout();
 template <>
-const std::vector<Field<cBlockData>>& Layout() { return kBlockLayout; }
+const std::vector<Field<cBlockData>>& Layout() {
+  return kBlockLayout;
+}
 template <>
-const std::vector<Field<cCharaData>>& Layout() { return kCharaLayout; }
+const std::vector<Field<cCharaData>>& Layout() {
+  return kCharaLayout;
+}
 template <>
-const std::vector<Field<cItemDef>>& Layout() { return kItemLayout; }
+const std::vector<Field<cItemDef>>& Layout() {
+  return kItemLayout;
+}
 
 std::string CondBytes(int n) {
   FieldBytes b;
@@ -183,7 +215,7 @@ std::string DefBytes(const DefFixture& fx) {
   for (std::size_t i = 0; i < layout.size(); ++i)
     if (layout[i].nFrom <= fx.version) b.Int(FieldValue<T>(fx, static_cast<int>(i + 1)), layout[i].nWidth);
   b.I32(1).Str(fx.name);
-  b.I16(3).I16(4);  // column, row
+  b.I16(3).I16(4);                                         // column, row
   if constexpr (std::is_same_v<T, cCharaData>) b.I32(-1);  // placement value
   b.I32(static_cast<std::int32_t>(fx.flags.size()));
   b.Raw(std::string(fx.flags.begin(), fx.flags.end()));
@@ -235,7 +267,7 @@ class DefinitionTest : public ::testing::Test {
   }
   DefContext Ctx() const {
     return DefContext{{&m_commonBlocks, &m_commonCharas, &m_commonItems},
-                       {&m_stageBlocks, &m_stageCharas, &m_stageItems}};
+                      {&m_stageBlocks, &m_stageCharas, &m_stageItems}};
   }
   template <class T>
   std::vector<T>& Common();
@@ -248,17 +280,29 @@ class DefinitionTest : public ::testing::Test {
 };
 
 template <>
-std::vector<cBlockData>& DefinitionTest::Common() { return m_commonBlocks; }
+std::vector<cBlockData>& DefinitionTest::Common() {
+  return m_commonBlocks;
+}
 template <>
-std::vector<cCharaData>& DefinitionTest::Common() { return m_commonCharas; }
+std::vector<cCharaData>& DefinitionTest::Common() {
+  return m_commonCharas;
+}
 template <>
-std::vector<cItemDef>& DefinitionTest::Common() { return m_commonItems; }
+std::vector<cItemDef>& DefinitionTest::Common() {
+  return m_commonItems;
+}
 template <>
-std::vector<cBlockData>& DefinitionTest::Stage() { return m_stageBlocks; }
+std::vector<cBlockData>& DefinitionTest::Stage() {
+  return m_stageBlocks;
+}
 template <>
-std::vector<cCharaData>& DefinitionTest::Stage() { return m_stageCharas; }
+std::vector<cCharaData>& DefinitionTest::Stage() {
+  return m_stageCharas;
+}
 template <>
-std::vector<cItemDef>& DefinitionTest::Stage() { return m_stageItems; }
+std::vector<cItemDef>& DefinitionTest::Stage() {
+  return m_stageItems;
+}
 
 template <class T>
 class TypedDefinitionTest : public DefinitionTest {};
@@ -399,7 +443,7 @@ TEST_F(DefinitionTest, ShotSheetChipsMoveUpInFilesBefore219) {
     std::int32_t index;
     std::int32_t expected;
   } cases[] = {
-      {218, 3, 5, 6}, {218, 3, 119, 119}, {218, 3, 0, 1}, {218, 3, 200, 119},
+      {218, 3, 5, 6}, {218, 3, 119, 119}, {218, 3, 0, 1},     {218, 3, 200, 119},
       {218, 0, 5, 5}, {219, 3, 5, 5},     {815, 3, 119, 119},
   };
   for (const auto& c : cases) {
@@ -447,8 +491,8 @@ TYPED_TEST(TypedDefinitionTest, EachGroupCopiesExactlyItsMembers) {
       for (std::size_t i = 0; i < layout.size(); ++i) {
         const int field = static_cast<int>(i + 1);
         const DefFixture& from = layout[i].nGroup == g ? templ : fx;
-        EXPECT_EQ(layout[i].get(d), FieldValue<T>(from, field)) << "kind " << +kind << " group " << g << " field "
-                                                                << field;
+        EXPECT_EQ(layout[i].get(d), FieldValue<T>(from, field))
+            << "kind " << +kind << " group " << g << " field " << field;
       }
       EXPECT_EQ(d.strName, g == 0 ? "B" : "A") << g;
       EXPECT_EQ(d.vecConds.size(), g == CondGroup<T>() ? 1u : 0u) << g;
@@ -603,15 +647,13 @@ TEST_F(DefinitionTest, CharacterValidationRepairsReferencesAndPlayerSettings) {
        [](const cCharaData& c) { return c.nGraphic == 300; }},
       {"giant scale at least 1", [](cCharaData& c) { c.nGiantScale = -128; },
        [](const cCharaData& c) { return c.nGiantScale == 1; }},
-      {"database indexes past their lists", [](cCharaData& c) {
-         c.nAnimeSet = 4, c.nStartEffect = 5, c.nDeathEffect = -2, c.nEffect = 6;
-       },
+      {"database indexes past their lists",
+       [](cCharaData& c) { c.nAnimeSet = 4, c.nStartEffect = 5, c.nDeathEffect = -2, c.nEffect = 6; },
        [](const cCharaData& c) {
          return c.nAnimeSet == 0 && c.nStartEffect == 0 && c.nDeathEffect == 0 && c.nEffect == 0;
        }},
-      {"indexes inside their lists stay", [](cCharaData& c) {
-         c.nAnimeSet = 3, c.nStartEffect = 4, c.nDeathEffect = 4, c.nEffect = 5;
-       },
+      {"indexes inside their lists stay",
+       [](cCharaData& c) { c.nAnimeSet = 3, c.nStartEffect = 4, c.nDeathEffect = 4, c.nEffect = 5; },
        [](const cCharaData& c) {
          return c.nAnimeSet == 3 && c.nStartEffect == 4 && c.nDeathEffect == 4 && c.nEffect == 5;
        }},
@@ -622,12 +664,14 @@ TEST_F(DefinitionTest, CharacterValidationRepairsReferencesAndPlayerSettings) {
       {"group 7 stays", [](cCharaData& c) { c.nGroup = 7; }, [](const cCharaData& c) { return c.nGroup == 7; }},
       {"a template past its palette is dropped", [](cCharaData& c) { c.nTemplateKind = 2, c.nTemplateIndex = 3; },
        [](const cCharaData& c) { return c.nTemplateKind == 0 && c.nTemplateIndex == 0; }},
-      {"empty flows go, a flow with a trigger stays", [](cCharaData& c) {
+      {"empty flows go, a flow with a trigger stays",
+       [](cCharaData& c) {
          c.vecFlows.assign(3, cFlow());
          c.vecFlows[1].nTrigger = 2;
        },
        [](const cCharaData& c) { return c.vecFlows.size() == 1 && c.vecFlows[0].nTrigger == 2; }},
-      {"a flow with only an ID stays", [](cCharaData& c) {
+      {"a flow with only an ID stays",
+       [](cCharaData& c) {
          c.vecFlows.assign(1, cFlow());
          c.vecFlows[0].nFlowId = 1;
        },
@@ -704,7 +748,8 @@ TEST_F(DefinitionTest, BlockAndItemRepairs) {
 std::string RegisteredImage(cDataRecord& record) {
   std::string image;
   for (const cFieldDesc& d : record.FieldDescs())
-    image.append(static_cast<const char*>(d.pointer), static_cast<std::size_t>(d.count) * static_cast<std::size_t>(d.size));
+    image.append(static_cast<const char*>(d.pointer),
+                 static_cast<std::size_t>(d.count) * static_cast<std::size_t>(d.size));
   for (const cStringDesc& d : record.StringDescs()) image += "|" + *d.pointer;
   return image;
 }

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 // A block as a file of that version stores it, laid out by the block's own
 // registration (the blocks have tests of their own).
 std::string BlockAt(cDataRecord& block, std::int32_t version) {
@@ -55,8 +54,14 @@ std::string RecordPart(int family, int kind) {
 std::string CommandBytes(const OldCommand& c) {
   Bytes b;
   b.Raw(RecordPart(c.family, c.kind));
-  if (c.move.empty()) b.I32(0); else b.I32(1).Raw(c.move);
-  if (c.shot.empty()) b.I32(0); else b.I32(1).Raw(c.shot);
+  if (c.move.empty())
+    b.I32(0);
+  else
+    b.I32(1).Raw(c.move);
+  if (c.shot.empty())
+    b.I32(0);
+  else
+    b.I32(1).Raw(c.shot);
   if (c.version >= 764) b.I32(0);
   b.I32(0);  // no sub-flows
   b.I32(static_cast<std::int32_t>(c.params.size()));
@@ -73,17 +78,17 @@ std::string FlowRecord(std::int32_t version, int trigger, int group, int keySlac
   if (version >= 762) b.I8(1);  // retarget
   if (version >= 767) b.I8(2);  // target slot
   b.I8(keySlack).I8(1);
-  if (version >= 676) b.I32(1).Str(memo);
-  else b.I32(0);
+  if (version >= 676)
+    b.I32(1).Str(memo);
+  else
+    b.I32(0);
   return b.s;
 }
 
-std::string EmptyFlow(std::int32_t version, int trigger = 0, int group = 0, int keySlack = 3, int purge = 0,
-                      int id = 0, const std::string& memo = "") {
+std::string EmptyFlow(std::int32_t version, int trigger = 0, int group = 0, int keySlack = 3, int purge = 0, int id = 0,
+                      const std::string& memo = "") {
   return FlowRecord(version, trigger, group, keySlack, purge, id, memo) + Bytes().I32(0).I32(0).I32(0).s;
 }
-
-
 
 auto Members(const cFlowCommand& c) {
   return std::tie(c.nFamily, c.nKind, c.vecParams, c.strText, c.nDuration, c.nDurationAdd, c.bParallel, c.nSound,
@@ -153,7 +158,7 @@ cFlow SampleFlow() {
 }
 
 TEST_F(FlowDataTest, TheCommandTablesGiveEveryKindItsParameterCount) {
-  const std::int32_t chara[kCharaCmdKinds] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1,  5, 0, 0, 0, 0, 0, 4, 9, 1,  18,
+  const std::int32_t chara[kCharaCmdKinds] = {0, 0,  0,  0, 0, 0, 0, 0, 0, 1, 5, 0, 0,  0, 0, 0, 4, 9, 1, 18,
                                               0, 16, 18, 3, 3, 2, 3, 1, 1, 8, 3, 3, 15, 8, 2, 1, 2, 0, 5, 2};
   for (int k = 0; k < kCharaCmdKinds; ++k) EXPECT_EQ(CommandParamCount(0, k), chara[k]) << k;
   EXPECT_EQ(CommandParamCount(1, 0), 0);
@@ -212,9 +217,8 @@ TEST_F(FlowDataTest, AFlowRoundTripsWithTheSameMembersAndTheSameBytes) {
 TEST_F(FlowDataTest, ACommandIsStoredInTheDocumentedLayout) {
   cFlowCommand c = Command(kCmdTurn, {7});
   c.nDuration = 5, c.nSound = 1;
-  const std::string expected =
-      Bytes().I32(8).I8(0).I8(9).I16(5).I16(0).I8(0).I16(1).I8(1).I16(0).I32(1).Str("").s +
-      Bytes().I32(0).I32(0).I32(0).I32(0).I32(1).I32(7).s;
+  const std::string expected = Bytes().I32(8).I8(0).I8(9).I16(5).I16(0).I8(0).I16(1).I8(1).I16(0).I32(1).Str("").s +
+                               Bytes().I32(0).I32(0).I32(0).I32(0).I32(1).I32(7).s;
   EXPECT_EQ(Written(c), expected);
 }
 
@@ -367,8 +371,9 @@ TEST_F(FlowDataTest, Version763CommandsGetAConditionBlockOnlyForFlowOperations) 
   EXPECT_FALSE(flow.vecCommands[1].pConds);
 
   const std::string condBlock = Bytes().I32(2).I8(0).I8(0).I32(0).I32(0).s;
-  EXPECT_EQ(Written(flow.vecCommands[0]),
-            RecordPart(0, 16) + Bytes().I32(0).I32(0).I32(1).Raw(condBlock).I32(0).I32(4).I32(1).I32(2).I32(3).I32(4).s);
+  EXPECT_EQ(
+      Written(flow.vecCommands[0]),
+      RecordPart(0, 16) + Bytes().I32(0).I32(0).I32(1).Raw(condBlock).I32(0).I32(4).I32(1).I32(2).I32(3).I32(4).s);
   EXPECT_EQ(Written(flow.vecCommands[1]), RecordPart(0, 1) + Bytes().I32(0).I32(0).I32(0).I32(0).I32(0).s);
 }
 
@@ -378,9 +383,8 @@ TEST_F(FlowDataTest, OldFlowsShiftTheirTriggerKindsAndLoseTheirMemo) {
     int trigger, group;
     int wantTrigger, wantGroup;
   } const cases[] = {
-      {131, 11, 2, 14, 0}, {132, 11, 2, 13, 0}, {100, 4, 1, 4, 0},  {162, 0, 3, 0, 3},
-      {163, 4, 2, 4, 2},   {163, 16, 2, 21, 2}, {761, 18, 1, 21, 1}, {762, 18, 1, 18, 1},
-      {766, 17, 1, 17, 1}, {815, 30, 1, 30, 1},
+      {131, 11, 2, 14, 0}, {132, 11, 2, 13, 0}, {100, 4, 1, 4, 0},   {162, 0, 3, 0, 3},   {163, 4, 2, 4, 2},
+      {163, 16, 2, 21, 2}, {761, 18, 1, 21, 1}, {762, 18, 1, 18, 1}, {766, 17, 1, 17, 1}, {815, 30, 1, 30, 1},
   };
   for (const auto& c : cases) {
     cFlow flow;
@@ -401,9 +405,7 @@ TEST_F(FlowDataTest, ValidationRepairsDatabaseIndexesComparedAsUnsigned) {
   FlowDataSettings env;
   env.nAnimes = 3, env.nSounds = 4;
   SetFlowDataEnv(env);
-  const struct {
-    int anime, sound, wantAnime, wantSound;
-  } fields[] = {{3, 4, 0, 0}, {2, 3, 2, 3}, {-1, -1, 0, 0}};
+  const struct { int anime, sound, wantAnime, wantSound; } fields[] = {{3, 4, 0, 0}, {2, 3, 2, 3}, {-1, -1, 0, 0}};
   for (const auto& f : fields) {
     cFlowCommand c = Command(kCmdWait);
     c.nAnime = static_cast<std::int16_t>(f.anime), c.nSound = static_cast<std::int16_t>(f.sound);
@@ -417,10 +419,10 @@ TEST_F(FlowDataTest, ValidationRepairsDatabaseIndexesComparedAsUnsigned) {
     std::int32_t FlowDataSettings::*count;
     int repair;
   } const params[] = {
-      {kCmdAnimeSet, &FlowDataSettings::nAnimeSets, 0}, {kCmdAnime, &FlowDataSettings::nAnimes, 1},
-      {kCmdEffect, &FlowDataSettings::nEffects, 1},     {kCmdCharaEffect, &FlowDataSettings::nCharaEffects, 1},
+      {kCmdAnimeSet, &FlowDataSettings::nAnimeSets, 0},   {kCmdAnime, &FlowDataSettings::nAnimes, 1},
+      {kCmdEffect, &FlowDataSettings::nEffects, 1},       {kCmdCharaEffect, &FlowDataSettings::nCharaEffects, 1},
       {kCmdScrEffect, &FlowDataSettings::nScrEffects, 1}, {kCmdPicture, &FlowDataSettings::nPictures, 1},
-      {kCmdSound, &FlowDataSettings::nSounds, 1},       {kCmdBgm, &FlowDataSettings::nBgms, 1},
+      {kCmdSound, &FlowDataSettings::nSounds, 1},         {kCmdBgm, &FlowDataSettings::nBgms, 1},
   };
   for (const auto& p : params) {
     for (int family : {0, 1}) {
@@ -490,9 +492,9 @@ TEST_F(FlowDataTest, PaletteReferencesAreRepairedAgainstTheGivenPalettes) {
   const struct {
     int kind, palette, index, wantIndex;
   } summons[] = {
-      {kCmdSummonBlock, 0, 2, 2}, {kCmdSummonBlock, 0, 3, 1},  {kCmdSummonBlock, 1, 2, 1},
-      {kCmdSummonChara, 1, 0, 0}, {kCmdSummonChara, 1, 5, 1},  {kCmdSummonChara, 0, -1, 1},
-      {kCmdSummonItem, 0, 2, 2},  {kCmdSummonItem, 1, 1, 1},   {kCmdSummonItem, 7, 2, 2},
+      {kCmdSummonBlock, 0, 2, 2}, {kCmdSummonBlock, 0, 3, 1}, {kCmdSummonBlock, 1, 2, 1},
+      {kCmdSummonChara, 1, 0, 0}, {kCmdSummonChara, 1, 5, 1}, {kCmdSummonChara, 0, -1, 1},
+      {kCmdSummonItem, 0, 2, 2},  {kCmdSummonItem, 1, 1, 1},  {kCmdSummonItem, 7, 2, 2},
   };
   for (const auto& s : summons) {
     cFlowCommand c = Command(s.kind);
@@ -585,12 +587,12 @@ TEST_F(FlowDataTest, AFlowCutShortAnywhereFailsCleanly) {
 TEST_F(FlowDataTest, ImpossibleCountsFailCleanly) {
   const std::string head = RecordPart(0, kCmdWait) + Bytes().I32(0).I32(0).I32(0).s;
   const std::string cases[] = {
-      head + Bytes().I32(-1).s,                              // sub-flows
-      head + Bytes().I32(INT_MAX).s,                         // sub-flows
-      head + Bytes().I32(0).I32(-1).s,                       // parameters
-      head + Bytes().I32(0).I32(INT_MAX).s,                  // parameters
-      head + Bytes().I32(0).I32(3).I32(1).I32(2).s,          // parameters cut short
-      RecordPart(0, kCmdWait) + Bytes().I32(1).I32(7).s,     // a movement block cut short
+      head + Bytes().I32(-1).s,                           // sub-flows
+      head + Bytes().I32(INT_MAX).s,                      // sub-flows
+      head + Bytes().I32(0).I32(-1).s,                    // parameters
+      head + Bytes().I32(0).I32(INT_MAX).s,               // parameters
+      head + Bytes().I32(0).I32(3).I32(1).I32(2).s,       // parameters cut short
+      RecordPart(0, kCmdWait) + Bytes().I32(1).I32(7).s,  // a movement block cut short
   };
   for (const std::string& bytes : cases) {
     cFlowCommand c;

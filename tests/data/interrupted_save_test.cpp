@@ -41,8 +41,7 @@ TEST(InterruptedSave, AKilledWriterLeavesTheOldOrTheNewFileWhole) {
     ASSERT_TRUE(read.Load("o.dat")) << "round " << round;
     ASSERT_EQ(read.strRankingName.size(), kNameSize);
     const char fill = read.nVolume == 1 ? 'a' : 'b';
-    EXPECT_EQ(read.strRankingName.find_first_not_of(fill), std::string::npos)
-        << "the file is one save, whole";
+    EXPECT_EQ(read.strRankingName.find_first_not_of(fill), std::string::npos) << "the file is one save, whole";
   }
 }
 

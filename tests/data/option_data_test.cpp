@@ -32,8 +32,8 @@ TEST(OptionData, AWrittenFileReadsBackTheSameValuesAndBytes) {
   o.strRankingName = "なまえ";
   ASSERT_TRUE(o.SaveToFile(g_DataPaths[DP_OPTION]));
   const std::string bytes = ReadText(folder.File("user_data/Option.dat"));
-  EXPECT_EQ(bytes, Le32(815) + Le32(4) + Le32(12) + Le32(0) + Le32(3) + Le32(2) + Le32(1) +
-                       Le32(7) + std::string("なまえ") + '\0');
+  EXPECT_EQ(bytes, Le32(815) + Le32(4) + Le32(12) + Le32(0) + Le32(3) + Le32(2) + Le32(1) + Le32(7) +
+                       std::string("なまえ") + '\0');
   cOptionData r;
   ASSERT_TRUE(r.Load(g_DataPaths[DP_OPTION]));
   EXPECT_EQ(r.nColorTheme, 12);
@@ -45,8 +45,7 @@ TEST(OptionData, AWrittenFileReadsBackTheSameValuesAndBytes) {
 
 TEST(OptionData, ValuesOutsideTheirRangesAreClamped) {
   ScopedGameFolder folder;
-  WriteText(folder.File("o.dat"),
-            Le32(815) + Le32(4) + Le32(99) + Le32(-4) + Le32(11) + Le32(-1) + Le32(1) + Le32(1));
+  WriteText(folder.File("o.dat"), Le32(815) + Le32(4) + Le32(99) + Le32(-4) + Le32(11) + Le32(-1) + Le32(1) + Le32(1));
   cOptionData o;
   ASSERT_TRUE(o.Load("o.dat"));
   EXPECT_EQ(o.nColorTheme, 23);

@@ -27,21 +27,15 @@ struct Place {
   std::string name;
 };
 
-std::string PlaceBytes(const Place& p) {
-  return Le32(2) + Le32(p.used) + Le32(p.score) + Le32(1) + Str(p.name);
-}
+std::string PlaceBytes(const Place& p) { return Le32(2) + Le32(p.used) + Le32(p.score) + Le32(1) + Str(p.name); }
 std::string TableBytes(std::int32_t order, const std::vector<Place>& places) {
-  std::string out =
-      Le32(1) + Le32(order) + Le32(0) + Le32(static_cast<std::int32_t>(places.size()));
+  std::string out = Le32(1) + Le32(order) + Le32(0) + Le32(static_cast<std::int32_t>(places.size()));
   for (const Place& p : places) out += PlaceBytes(p);
   return out;
 }
-std::vector<Place> EmptyPlaces(int n = kRankPlaces) {
-  return std::vector<Place>(n, Place{0, 0, ""});
-}
+std::vector<Place> EmptyPlaces(int n = kRankPlaces) { return std::vector<Place>(n, Place{0, 0, ""}); }
 std::string FileBytes(std::int32_t version, const std::vector<std::string>& tables) {
-  std::string out =
-      Le32(version) + Le32(0) + Le32(0) + Le32(static_cast<std::int32_t>(tables.size()));
+  std::string out = Le32(version) + Le32(0) + Le32(0) + Le32(static_cast<std::int32_t>(tables.size()));
   for (const std::string& t : tables) out += t;
   return out;
 }
@@ -113,12 +107,9 @@ TEST(RankTable, NewResultsTakeTheirPlaceAndTheTableKeepsItsLength) {
       {"smaller first tie", 0, {300, 300}, 20, 300, 2, {300, 300, 300}},
       {"values compare signed", 1, {-5}, 20, -3, 0, {-3, -5}},
       {"an empty table", 1, {}, 20, 0, 0, {0}},
-      {"full, last beats the value: unchanged", 1, Descending20(200), 20, 105, -1,
-       Descending20(200)},
-      {"full, beats the last: last dropped", 1, Descending20(200), 20, 106, 19,
-       With(Descending20(200), 19, 106, true)},
-      {"full, best: everything moves down", 1, Descending20(200), 20, 999, 0,
-       With(Descending20(200), 0, 999, true)},
+      {"full, last beats the value: unchanged", 1, Descending20(200), 20, 105, -1, Descending20(200)},
+      {"full, beats the last: last dropped", 1, Descending20(200), 20, 106, 19, With(Descending20(200), 19, 106, true)},
+      {"full, best: everything moves down", 1, Descending20(200), 20, 999, 0, With(Descending20(200), 0, 999, true)},
       {"a table without places stays empty", 1, {}, 0, 50, -1, {}},
   };
   for (const PlacementCase& c : cases) {
@@ -166,8 +157,7 @@ TEST_F(RankingFiles, ARankingRoundTripsByteForByte) {
   cRankingData d;
   const char* names[] = {"abc", "なまえ", "", "x"};
   for (int k = 0; k < kRankingKindCount; ++k)
-    for (int i = 0; i < 4 + k; ++i)
-      d.vTable[k].Insert(names[i % 4], (k == RK_CLEAR_TIME ? 1 : -1) * i * 37);
+    for (int i = 0; i < 4 + k; ++i) d.vTable[k].Insert(names[i % 4], (k == RK_CLEAR_TIME ? 1 : -1) * i * 37);
   ASSERT_EQ(SaveRanking(d, 1, "one.", 0, 0, 0), 1);
   cRankingData r;
   ASSERT_EQ(LoadRanking(r, 1, "one.", 0, 0, 0), 1);
@@ -191,10 +181,7 @@ struct OldFileCase {
 TEST_F(RankingFiles, OldAndShortFilesReadAsFiveTablesInTheKindsOrders) {
   const OldFileCase cases[] = {
       {"180, three tables: HP and SP added greater first", 180, {1, 1, 0}, {1, 1, 0, 1, 1}},
-      {"180, five tables: HP and SP greater first whatever stored",
-       180,
-       {0, 0, 1, 0, 0},
-       {0, 0, 1, 1, 1}},
+      {"180, five tables: HP and SP greater first whatever stored", 180, {0, 0, 1, 0, 0}, {0, 0, 1, 1, 1}},
       {"180, seven tables cut to five", 180, {1, 1, 0, 0, 0, 0, 0}, {1, 1, 0, 1, 1}},
       {"180, one table: the missing ones in their kinds' orders", 180, {1}, {1, 1, 0, 1, 1}},
       {"180, no table", 180, {}, {1, 1, 0, 1, 1}},
@@ -222,9 +209,8 @@ TEST_F(RankingFiles, PlacesReadAreKeptAndEveryTableHasTwentyAfterReading) {
   std::vector<Place> long25 = EmptyPlaces(25);
   long25[0] = {1, 9, "zz"};
   long25[24] = {1, 1, "lost"};
-  const std::vector<std::string> tables = {TableBytes(1, short3), TableBytes(1, long25),
-                                           TableBytes(0, EmptyPlaces()), TableBytes(1, {}),
-                                           TableBytes(1, EmptyPlaces())};
+  const std::vector<std::string> tables = {TableBytes(1, short3), TableBytes(1, long25), TableBytes(0, EmptyPlaces()),
+                                           TableBytes(1, {}), TableBytes(1, EmptyPlaces())};
   WriteText(folder.File("user_data/free/P.rkg"), FileBytes(815, tables));
   cRankingData d;
   ASSERT_EQ(LoadRanking(d, 2, "P.", 0, 0, 0), 1);
@@ -248,12 +234,10 @@ TEST_F(RankingFiles, ABrokenOrNewerFileFailsAndKeepsTheLiveRankings) {
       {"cut before the table count", Le32(815) + Le32(0) + Le32(0)},
       {"negative table count", Le32(815) + Le32(0) + Le32(0) + Le32(-1)},
       {"huge table count", Le32(815) + Le32(0) + Le32(0) + Le32(0x7FFFFFFF) + good},
-      {"huge place count",
-       FileBytes(815, {Le32(1) + Le32(1) + Le32(0) + Le32(0x7FFFFFFF) + place})},
-      {"fields the record does not have",
-       Le32(815) + Le32(2) + Le32(0) + Le32(0) + Le32(0) + Le32(0)},
-      {"a name past the end", FileBytes(815, {Le32(1) + Le32(1) + Le32(0) + Le32(1) + Le32(2) +
-                                              Le32(1) + Le32(5) + Le32(1) + Le32(99) + "ab"})},
+      {"huge place count", FileBytes(815, {Le32(1) + Le32(1) + Le32(0) + Le32(0x7FFFFFFF) + place})},
+      {"fields the record does not have", Le32(815) + Le32(2) + Le32(0) + Le32(0) + Le32(0) + Le32(0)},
+      {"a name past the end", FileBytes(815, {Le32(1) + Le32(1) + Le32(0) + Le32(1) + Le32(2) + Le32(1) + Le32(5) +
+                                              Le32(1) + Le32(99) + "ab"})},
       {"only a version", Le32(815)},
       {"empty", ""},
   };
@@ -336,8 +320,8 @@ TEST(RankingPath, TextsFromFilesBecomeOneSafeNameComponent) {
 
 TEST_F(RankingFiles, UnsafeStageNamesWriteInsideTheRankingFolder) {
   namespace fs = std::filesystem;
-  const std::string names[] = {
-      "../x", "a/b", "c:\\d\\e", "..\\..\\..\\up", std::string("n\x01\n\x7F", 4), "/abs/path."};
+  const std::string names[] = {"../x",      "a/b", "c:\\d\\e", "..\\..\\..\\up", std::string("n\x01\n\x7F", 4),
+                               "/abs/path."};
   cRankingData d;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
@@ -355,8 +339,7 @@ TEST_F(RankingFiles, UnsafeStageNamesWriteInsideTheRankingFolder) {
 
 TEST(NumberTexts, CountDigits) {
   const std::pair<std::int32_t, int> cases[] = {
-      {0, 1},         {9, 1},           {10, 2},       {-10, 2},      {-9, 1},
-      {999999999, 9}, {1000000000, 10}, {INT_MAX, 10}, {INT_MIN, 10},
+      {0, 1}, {9, 1}, {10, 2}, {-10, 2}, {-9, 1}, {999999999, 9}, {1000000000, 10}, {INT_MAX, 10}, {INT_MIN, 10},
   };
   for (const auto& [v, n] : cases) EXPECT_EQ(CountDigits(v), n) << v;
 }

@@ -100,10 +100,10 @@ TEST(ReplayLog, PlaybackOfHandMadeLogs) {
   const std::vector<PlayCase> cases = {
       {"empty", MakeLog({}, {}, {}, {}), {}},
       {"the shorter stream ends it", MakeLog({1}, {3}, {0, 4}, {1, 5}), {{1, 0}, {1, 4}, {1, 4}}},
-      {"a run of 0 or less lasts one frame", MakeLog({1, 2, 3}, {0, -5, 2}, {9}, {9}),
+      {"a run of 0 or less lasts one frame",
+       MakeLog({1, 2, 3}, {0, -5, 2}, {9}, {9}),
        {{1, 9}, {2, 9}, {3, 9}, {3, 9}}},
-      {"a run list shorter than its words ends there", MakeLog({1, 2}, {2}, {0}, {10}),
-       {{1, 0}, {1, 0}}},
+      {"a run list shorter than its words ends there", MakeLog({1, 2}, {2}, {0}, {10}), {{1, 0}, {1, 0}}},
       {"an empty run list ends at once", MakeLog({1}, {}, {0}, {4}), {}},
   };
   for (PlayCase c : cases) EXPECT_EQ(PlayAll(c.log), c.frames) << c.what;

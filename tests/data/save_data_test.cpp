@@ -100,8 +100,7 @@ class SaveDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_nDataVersion = DATA_VERSION;
-    for (const char* f : {"user_data\\story", "user_data\\challenge"})
-      ASSERT_TRUE(CreateDirectoryTree(f));
+    for (const char* f : {"user_data\\story", "user_data\\challenge"}) ASSERT_TRUE(CreateDirectoryTree(f));
     m_map = g_WorldMap;
     g_WorldMap.SetSize(20, 15);
     g_WorldMap.nStartX = 1;
@@ -201,8 +200,7 @@ TEST_F(SaveDataTest, OldVersionsReadWithTheirUpgrades) {
        }},
       {191, "map page read", [](cSaveData& s) { s.nMapPageX = 5; },
        [](const cSaveData& s) { EXPECT_EQ(s.nMapPageX, 5); }},
-      {500, "no carry marks: 25 set",
-       [](cSaveData& s) { s.vecCarryMarks.assign(25, 0); },
+      {500, "no carry marks: 25 set", [](cSaveData& s) { s.vecCarryMarks.assign(25, 0); },
        [](const cSaveData& s) { EXPECT_EQ(s.vecCarryMarks, std::vector<std::int32_t>(25, 1)); }},
       {501, "carry marks read",
        [](cSaveData& s) {
@@ -214,14 +212,12 @@ TEST_F(SaveDataTest, OldVersionsReadWithTheirUpgrades) {
          marks[3] = 1;
          EXPECT_EQ(s.vecCarryMarks, marks);
        }},
-      {753, "exactly 1000 variables",
-       [](cSaveData& s) { s.vecCommonVars[1000] = 7; },
+      {753, "exactly 1000 variables", [](cSaveData& s) { s.vecCommonVars[1000] = 7; },
        [](const cSaveData& s) {
          EXPECT_EQ(s.vecCommonVars.size(), 1000u);
          EXPECT_EQ(s.vecVarSnapshot, std::vector<std::int32_t>(1000, 0));
        }},
-      {754, "a short variable list is padded to 1001",
-       [](cSaveData& s) { s.vecCommonVars.assign(900, 1); },
+      {754, "a short variable list is padded to 1001", [](cSaveData& s) { s.vecCommonVars.assign(900, 1); },
        [](const cSaveData& s) {
          ASSERT_EQ(s.vecCommonVars.size(), 1001u);
          EXPECT_EQ(s.vecCommonVars[899], 1);
@@ -233,8 +229,7 @@ TEST_F(SaveDataTest, OldVersionsReadWithTheirUpgrades) {
          EXPECT_EQ(s.FindStageClear("dir\\Stage."), 800);
          EXPECT_EQ(s.nLink1, 1) << "the progress record has its links from 758";
        }},
-      {757, "no link numbers", [](cSaveData& s) { s.nLink1 = 5; },
-       [](const cSaveData& s) { EXPECT_EQ(s.nLink1, 0); }},
+      {757, "no link numbers", [](cSaveData& s) { s.nLink1 = 5; }, [](const cSaveData& s) { EXPECT_EQ(s.nLink1, 0); }},
       {803, "stage flag 0 set", [](cSaveData& s) { s.vecStageFlags[0] = 0; },
        [](const cSaveData& s) { EXPECT_EQ(s.vecStageFlags[0], 1); }},
       {804, "stage flag 0 read", [](cSaveData& s) { s.vecStageFlags[0] = 0; },
@@ -505,8 +500,7 @@ TEST_F(SaveDataTest, RankingKindCursorSkipsDisabledKinds) {
     int steps;
     std::int32_t to;
   };
-  for (const Case& c : {Case{4, 1, 0}, Case{0, 1, 2}, Case{0, -1, 2}, Case{1, 0, 2}, Case{2, 0, 2},
-                        Case{0, 3, 2}}) {
+  for (const Case& c : {Case{4, 1, 0}, Case{0, 1, 2}, Case{0, -1, 2}, Case{1, 0, 2}, Case{2, 0, 2}, Case{0, 3, 2}}) {
     cSaveData s;
     s.nRankingKind = c.from;
     s.NextEnabledIndex(0, c.steps);

@@ -39,13 +39,14 @@
 
 namespace {
 
-using tRecordTypes = ::testing::Types<
-    cAnimeFrame, cAnime, cAnimeSet, cBlockData, cCharaData, cEdMove, cEdShot, cCommonPalette, cCond, cKeyCondition,
-    cCondList, cDatabase, cFlowCommand, cFlow, cItemDef, cOptionData, cRankEntry, cRankTable, cRankingData, cReplay,
-    cBmpCharaExcDef, cSwordFrame, cSwordTypeDef, cEffectFrame, cEffectDef, cCharaEffectDef,
-    cScrEffectDef, cPictureDef, cSoundDef, cBgmDef, cSavedChara, cStageClearRecord, cStageProgress, cSaveSlotInfo,
-    cSaveData, cScreenOutRule, cBgLayer, cTextRecord, cStage, cSysOptionEntry, cCmdEntry, cSysMenuItem, cSysModeEntry,
-    cSystemData, cWindowPlacement, cTerrainKind, cStageLink, cMapPoint, cWorldMap>;
+using tRecordTypes =
+    ::testing::Types<cAnimeFrame, cAnime, cAnimeSet, cBlockData, cCharaData, cEdMove, cEdShot, cCommonPalette, cCond,
+                     cKeyCondition, cCondList, cDatabase, cFlowCommand, cFlow, cItemDef, cOptionData, cRankEntry,
+                     cRankTable, cRankingData, cReplay, cBmpCharaExcDef, cSwordFrame, cSwordTypeDef, cEffectFrame,
+                     cEffectDef, cCharaEffectDef, cScrEffectDef, cPictureDef, cSoundDef, cBgmDef, cSavedChara,
+                     cStageClearRecord, cStageProgress, cSaveSlotInfo, cSaveData, cScreenOutRule, cBgLayer, cTextRecord,
+                     cStage, cSysOptionEntry, cCmdEntry, cSysMenuItem, cSysModeEntry, cSystemData, cWindowPlacement,
+                     cTerrainKind, cStageLink, cMapPoint, cWorldMap>;
 
 std::size_t BytesOf(const cFieldDesc& d) {
   return static_cast<std::size_t>(d.count) * static_cast<std::size_t>(d.size);

@@ -38,15 +38,21 @@ Edit Set(std::size_t i, std::uint8_t v) {
   return {"set", [=](tList& l) { l[i] = v; }, [=](tVector& x) { x[i] = v; }};
 }
 Edit Count() {
-  return {"count on", [](tList& l) { for (std::uint8_t& b : l) b = static_cast<std::uint8_t>(b + 1); },
-          [](tVector& x) { for (std::uint8_t& b : x) b = static_cast<std::uint8_t>(b + 1); }};
+  return {"count on",
+          [](tList& l) {
+            for (std::uint8_t& b : l) b = static_cast<std::uint8_t>(b + 1);
+          },
+          [](tVector& x) {
+            for (std::uint8_t& b : x) b = static_cast<std::uint8_t>(b + 1);
+          }};
 }
 Edit Clear() {
   return {"clear", [](tList& l) { l.clear(); }, [](tVector& x) { x.clear(); }};
 }
 // A copy or a move of the list through a second one made by `make`.
 Edit CopyThrough(std::size_t otherSize) {
-  return {"copy", [=](tList& l) {
+  return {"copy",
+          [=](tList& l) {
             tList other(otherSize, 9);
             other = l;
             l = tList(other);
@@ -54,7 +60,8 @@ Edit CopyThrough(std::size_t otherSize) {
           [](tVector&) {}};
 }
 Edit MoveThrough(std::size_t otherSize) {
-  return {"move", [=](tList& l) {
+  return {"move",
+          [=](tList& l) {
             tList other(otherSize, 9);
             other = std::move(l);
             EXPECT_TRUE(l.empty()) << "a list moved from holds nothing";

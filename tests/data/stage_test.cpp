@@ -106,7 +106,7 @@ const GatedRow kGated[] = {
 const int kDoubleRows[] = {21, 88, 89, 90, 91, 92};
 // Rows whose stored value matters to normalising; every other row holds
 // 1000 + its number.
-const std::map<int, std::int32_t> kRowValues = {{1, 100}, {4, 50}, {9, 5},   {10, 90},
+const std::map<int, std::int32_t> kRowValues = {{1, 100}, {4, 50},  {9, 5},   {10, 90},
                                                 {11, 5},  {12, 40}, {22, 12}, {24, 1}};
 
 std::int32_t RowValue(int row) {
@@ -277,8 +277,8 @@ TEST_F(StageFileTest, OldVersionsLoadToTheValuesOfTheirLayout) {
     EXPECT_EQ(s.nCpuInvincible, 1098);
     EXPECT_EQ(s.strUnusedText, "note");
 
-    const std::vector<std::int32_t> flags = v < 181 ? std::vector<std::int32_t>{1, 1, 1, 0, 0}
-                                                    : std::vector<std::int32_t>{1, 1, 1, 1, 1};
+    const std::vector<std::int32_t> flags =
+        v < 181 ? std::vector<std::int32_t>{1, 1, 1, 0, 0} : std::vector<std::int32_t>{1, 1, 1, 1, 1};
     EXPECT_EQ(s.vecRankFlags, flags);
     for (int i = 0; i < kScreenOutRuleCount; ++i) {
       const cScreenOutRule& r = s.aRules[i];
@@ -364,10 +364,14 @@ TEST_F(StageFileTest, SpeedConstantsFollowTheHitCheckLevel) {
     double limit, limitStep;
   };
   const Case cases[] = {
-      {1, 1, 1, 6.0, 6.0},     {10, 10, 10, 60.0, 6.0},   {11, 11, 1, 60.0, 60.0},
+      {1, 1, 1, 6.0, 6.0},
+      {10, 10, 10, 60.0, 6.0},
+      {11, 11, 1, 60.0, 60.0},
       {19, 19, 9, 60.0, 60.0 / 9},
       // Outside 1..19 the level is the default.
-      {0, 10, 10, 60.0, 6.0},  {-4, 10, 10, 60.0, 6.0},  {20, 10, 10, 60.0, 6.0},
+      {0, 10, 10, 60.0, 6.0},
+      {-4, 10, 10, 60.0, 6.0},
+      {20, 10, 10, 60.0, 6.0},
       {INT_MAX, 10, 10, 60.0, 6.0},
   };
   for (const Case& c : cases) {

@@ -28,18 +28,15 @@ struct FieldFrom {
   int width;
 };
 const FieldFrom kFieldsFrom[] = {
-    {185, 4}, {0, 4},   {0, 4},   {0, 4},   {205, 4}, {170, 4}, {113, 4}, {184, 4}, {157, 4}, {0, 4},
-    {191, 4}, {191, 4}, {0, 4},   {0, 4},   {167, 4}, {167, 4}, {188, 4}, {224, 4}, {167, 4}, {167, 4},
-    {188, 4}, {224, 4}, {188, 4}, {192, 4}, {187, 4}, {187, 1}, {187, 1}, {187, 1}, {214, 4}, {-1, 4},
-    {261, 4}, {272, 4}, {287, 4}, {515, 4}, {289, 4}, {757, 4}, {525, 4}, {555, 4}, {637, 4}, {669, 4},
-    {677, 4}, {695, 4}, {696, 4}, {697, 4}, {721, 4}, {728, 4}, {733, 4}, {744, 4}, {749, 4}, {752, 4},
-    {763, 4}, {763, 4}, {768, 4}, {773, 4}, {781, 4}, {782, 4}, {783, 4}, {793, 4}, {805, 4}, {808, 4},
-    {670, 4}, {670, 4},
+    {185, 4}, {0, 4},   {0, 4},   {0, 4},   {205, 4}, {170, 4}, {113, 4}, {184, 4}, {157, 4}, {0, 4},   {191, 4},
+    {191, 4}, {0, 4},   {0, 4},   {167, 4}, {167, 4}, {188, 4}, {224, 4}, {167, 4}, {167, 4}, {188, 4}, {224, 4},
+    {188, 4}, {192, 4}, {187, 4}, {187, 1}, {187, 1}, {187, 1}, {214, 4}, {-1, 4},  {261, 4}, {272, 4}, {287, 4},
+    {515, 4}, {289, 4}, {757, 4}, {525, 4}, {555, 4}, {637, 4}, {669, 4}, {677, 4}, {695, 4}, {696, 4}, {697, 4},
+    {721, 4}, {728, 4}, {733, 4}, {744, 4}, {749, 4}, {752, 4}, {763, 4}, {763, 4}, {768, 4}, {773, 4}, {781, 4},
+    {782, 4}, {783, 4}, {793, 4}, {805, 4}, {808, 4}, {670, 4}, {670, 4},
 };
 
-bool HasField(const FieldFrom& f, std::int32_t v) {
-  return f.from < 0 ? v >= 221 && v <= 259 : v >= f.from;
-}
+bool HasField(const FieldFrom& f, std::int32_t v) { return f.from < 0 ? v >= 221 && v <= 259 : v >= f.from; }
 
 struct OldKey {
   std::int32_t kind;
@@ -66,8 +63,8 @@ struct OldFile {
   std::vector<OldItem> status = std::vector<OldItem>(5, OldItem{1, 0, 3, "L"});
   Ints lives = {3, 3, 3, 9};
   Ints infinite = {0, 0, 0, 0};
-  std::vector<std::pair<std::int32_t, Flags>> modes = {{1, Flags(5, 1)}, {1, Flags(5, 1)},
-                                                       {1, Flags(5, 1)}, {0, Flags(5, 0)}};
+  std::vector<std::pair<std::int32_t, Flags>> modes = {
+      {1, Flags(5, 1)}, {1, Flags(5, 1)}, {1, Flags(5, 1)}, {0, Flags(5, 0)}};
   Texts texts = Numbered("t", 21);
   Texts sounds = Texts(17, "");
   Ints bgm = {0, 0, 0, 0};
@@ -147,8 +144,11 @@ struct OldFile {
 
 // The keys as the versions before 286 held them.
 std::vector<OldKey> KeysBefore286(std::int32_t vsync) {
-  return {{0, "WindowMode", 1, "w"}, {0, "Bpp", 16, ""}, {0, "VSync", vsync, ""},
-          {0, "ShowFps", 0, ""},     {1, "FreeStage", 0, "a.lvl9"}};
+  return {{0, "WindowMode", 1, "w"},
+          {0, "Bpp", 16, ""},
+          {0, "VSync", vsync, ""},
+          {0, "ShowFps", 0, ""},
+          {1, "FreeStage", 0, "a.lvl9"}};
 }
 
 bool ReadSystem(cSystemData& d, const std::string& bytes) {
@@ -207,13 +207,13 @@ TEST(SystemDataDefaults, ListsHaveTheirFixedLengths) {
     const char* name;
     std::size_t size, expected;
   } cases[] = {
-      {"carry", d.vecCarryFlags.size(), 25},        {"carry reset", d.vecCarryResetFlags.size(), 25},
-      {"status", d.vecStatusItems.size(), 5},       {"lives", d.vecModeLives.size(), 4},
+      {"carry", d.vecCarryFlags.size(), 25},          {"carry reset", d.vecCarryResetFlags.size(), 25},
+      {"status", d.vecStatusItems.size(), 5},         {"lives", d.vecModeLives.size(), 4},
       {"infinite", d.vecModeInfiniteLives.size(), 4}, {"modes", d.vecModes.size(), 4},
-      {"texts", d.SystemTexts().size(), 29},        {"sounds", d.vecSystemSoundFiles.size(), 17},
-      {"bgm", d.vecSituationBgm.size(), 4},         {"bgm loop", d.vecSituationBgmLoop.size(), 4},
-      {"title menu", d.vecTitleMenu.size(), 7},     {"map menu", d.vecMapMenu.size(), 4},
-      {"option menu", d.vecOptionMenu.size(), 5},   {"mode names", d.vecRankingModeNames.size(), 4},
+      {"texts", d.SystemTexts().size(), 29},          {"sounds", d.vecSystemSoundFiles.size(), 17},
+      {"bgm", d.vecSituationBgm.size(), 4},           {"bgm loop", d.vecSituationBgmLoop.size(), 4},
+      {"title menu", d.vecTitleMenu.size(), 7},       {"map menu", d.vecMapMenu.size(), 4},
+      {"option menu", d.vecOptionMenu.size(), 5},     {"mode names", d.vecRankingModeNames.size(), 4},
       {"ini keys", d.vecIniKeys.size(), 10},
   };
   for (const auto& c : cases) EXPECT_EQ(c.size, c.expected) << c.name;
@@ -327,10 +327,35 @@ TEST_F(SystemDataFiles, TheOldestLayoutReachesTheCurrentNumbering) {
   EXPECT_EQ(d.nChallengeStages, 250);
   // Texts inserted at 12 by step 169 end at 14..16 after step 181 put two at
   // 8 and 9; steps 193 and 756 insert at 22 and 23.
-  const Texts texts = {"t0",  "t1",  "t2",  "t3",  "t4",  "t5",  "t6",  "t7",  "残りHP", "残りSP",
-                       "t8",  "t9",  "t10", "t11", "オートセーブＯＮ", "オートセーブＯＦＦ",
-                       "保存先が不明です！一度は「セーブ」して下さい！", "t12", "t13", "t14", "t15", "t16",
-                       "マップへ戻る", "リトライ", "マップへ戻る", "t17", "t18", "t19", "t20"};
+  const Texts texts = {"t0",
+                       "t1",
+                       "t2",
+                       "t3",
+                       "t4",
+                       "t5",
+                       "t6",
+                       "t7",
+                       "残りHP",
+                       "残りSP",
+                       "t8",
+                       "t9",
+                       "t10",
+                       "t11",
+                       "オートセーブＯＮ",
+                       "オートセーブＯＦＦ",
+                       "保存先が不明です！一度は「セーブ」して下さい！",
+                       "t12",
+                       "t13",
+                       "t14",
+                       "t15",
+                       "t16",
+                       "マップへ戻る",
+                       "リトライ",
+                       "マップへ戻る",
+                       "t17",
+                       "t18",
+                       "t19",
+                       "t20"};
   EXPECT_EQ(d.SystemTexts(), texts);
   // 1 inserted at 16 (step 168), 0 at 14 (201), 0 at 9 (210).
   EXPECT_EQ(d.vecCarryFlags,
@@ -455,7 +480,7 @@ TEST_F(SystemDataFiles, TheIntegerOfVersions221To259IsSkipped) {
     std::size_t fields = 8;
     for (int i = 0; i < 25; ++i) fields += HasField(kFieldsFrom[i], v) ? 4 : 0;
     bytes[fields + 1] = static_cast<char>(200);  // green
-    bytes[fields + 3] = 7;                        // bCompat214, low byte
+    bytes[fields + 3] = 7;                       // bCompat214, low byte
     cSystemData d;
     ASSERT_TRUE(ReadSystem(d, bytes)) << v;
     EXPECT_EQ(d.byTransGreen, 200) << v;
@@ -472,14 +497,14 @@ TEST_F(SystemDataFiles, SwitchesAreOnForFilesOlderThanTheSwitch) {
     std::int32_t cSystemData::*field;
     std::int32_t version;
   } switches[] = {
-      {&cSystemData::bCompat214, 214}, {&cSystemData::bCompat261, 261}, {&cSystemData::bCompat525, 525},
-      {&cSystemData::bCompat555, 555}, {&cSystemData::bCompat669, 669}, {&cSystemData::bCompat677, 677},
-      {&cSystemData::bCompat695, 695}, {&cSystemData::bCompat696, 696}, {&cSystemData::bCompat697, 697},
-      {&cSystemData::bCompat721, 721}, {&cSystemData::bCompat728, 728}, {&cSystemData::bCompat733, 733},
-      {&cSystemData::bCompat744, 744}, {&cSystemData::bCompat749, 749}, {&cSystemData::bCompat752, 752},
+      {&cSystemData::bCompat214, 214},  {&cSystemData::bCompat261, 261},  {&cSystemData::bCompat525, 525},
+      {&cSystemData::bCompat555, 555},  {&cSystemData::bCompat669, 669},  {&cSystemData::bCompat677, 677},
+      {&cSystemData::bCompat695, 695},  {&cSystemData::bCompat696, 696},  {&cSystemData::bCompat697, 697},
+      {&cSystemData::bCompat721, 721},  {&cSystemData::bCompat728, 728},  {&cSystemData::bCompat733, 733},
+      {&cSystemData::bCompat744, 744},  {&cSystemData::bCompat749, 749},  {&cSystemData::bCompat752, 752},
       {&cSystemData::bCompat763A, 763}, {&cSystemData::bCompat763B, 763}, {&cSystemData::bCompat768, 768},
-      {&cSystemData::bCompat773, 773}, {&cSystemData::bCompat781, 781}, {&cSystemData::bCompat782, 782},
-      {&cSystemData::bCompat783, 783}, {&cSystemData::bCompat793, 793}, {&cSystemData::bCompat805, 805},
+      {&cSystemData::bCompat773, 773},  {&cSystemData::bCompat781, 781},  {&cSystemData::bCompat782, 782},
+      {&cSystemData::bCompat783, 783},  {&cSystemData::bCompat793, 793},  {&cSystemData::bCompat805, 805},
       {&cSystemData::bCompat808, 808},
   };
   // A stored value of 5 shows that a version holding the switch reads it.

@@ -41,12 +41,9 @@ TEST(TextScanTest, TheScanGivesWhatThePlainOneGives) {
 
 TEST(TextScanTest, TextsWithManyZerosAndCRsScanAsThePlainOne) {
   const std::string texts[] = {
-      std::string("\r\r\r\r\r\r\r\r\r\0", 10),
-      std::string("abcdefg\0hijklmn\r", 16),
-      std::string("abcdefghijklmno\r\0", 17),
-      std::string("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16),
-      std::string("line one\r\nline two\r\n\0", 21),
-      std::string(100, 'x') + std::string("\r", 1),
+      std::string("\r\r\r\r\r\r\r\r\r\0", 10),       std::string("abcdefg\0hijklmn\r", 16),
+      std::string("abcdefghijklmno\r\0", 17),        std::string("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16),
+      std::string("line one\r\nline two\r\n\0", 21), std::string(100, 'x') + std::string("\r", 1),
   };
   for (const std::string& t : texts) {
     bool fast = false, plain = false;
@@ -74,7 +71,7 @@ TEST(TextScanTest, EveryStringOfARecordLosesItsCRsWhetherTheFileGaveItOrNot) {
   const struct {
     const char* name;
     std::vector<std::string> stored;
-    const char* first;   // the strings before the read
+    const char* first;  // the strings before the read
     const char* second;
     const char* firstAfter;
     const char* secondAfter;

@@ -47,8 +47,8 @@ std::string Point(std::int32_t x, std::int32_t y, const Texts& links, const std:
   return Rec({x, y}, {name}) + List(links);
 }
 // Width, height, pitch, shift, start x, start y, background, picture.
-std::string Header(std::int32_t w, std::int32_t h, std::int32_t pitch, std::int32_t shift,
-                   std::int32_t sx = 9, std::int32_t sy = 7) {
+std::string Header(std::int32_t w, std::int32_t h, std::int32_t pitch, std::int32_t shift, std::int32_t sx = 9,
+                   std::int32_t sy = 7) {
   return Rec({w, h, pitch, shift, sx, sy, 16, 0}, {"map", "title"});
 }
 std::string Kind(std::int32_t t1, std::int32_t impassable, std::int32_t chip) {
@@ -70,8 +70,7 @@ class WorldMapTest : public ::testing::Test {
 };
 
 // A 2 × 1 map: pitch 2, two cells.
-const std::string kSmallMap = Header(2, 1, 2, 1, 1, 0) + List({Kind(5, 1, 3), Kind(0, 0, 4)}) +
-                              IntList({1, 0}) +
+const std::string kSmallMap = Header(2, 1, 2, 1, 1, 0) + List({Kind(5, 1, 3), Kind(0, 0, 4)}) + IntList({1, 0}) +
                               List({Point(1, 0, {Link(0, "s-1.lvl9", 1, 7, 8), Link(2, "")}, "a")}) +
                               List({Point(0, 0, {Link(0, "")}, "t")});
 
@@ -149,9 +148,8 @@ TEST_F(WorldMapTest, WritingNormalizesFirst) {
 }
 
 TEST_F(WorldMapTest, FilesBefore812GetTheTenFixedTerrainKinds) {
-  const std::string body =
-      Header(20, 15, 32, 5) + List({Kind(7, 0, 40), Kind(8, 0, 41), Kind(9, 0, 42)}) + IntList({}) +
-      List({}) + List({});
+  const std::string body = Header(20, 15, 32, 5) + List({Kind(7, 0, 40), Kind(8, 0, 41), Kind(9, 0, 42)}) +
+                           IntList({}) + List({}) + List({});
   cWorldMap old;
   ASSERT_TRUE(LoadBytes(old, body, 811));
   ASSERT_EQ(old.vecTerrainKinds.size(), 10u);
@@ -189,8 +187,8 @@ TEST_F(WorldMapTest, LinksOfOldVersionsTakeTheDefaultsOfTheMissingFields) {
   };
   for (const Case& c : cases) {
     const std::string link = Rec(c.fields, {"title", "x.lvl9"});
-    const std::string body = Header(20, 15, 32, 5) + List({}) + IntList({}) +
-                             List({Point(3, 4, {link, link})}) + List({});
+    const std::string body =
+        Header(20, 15, 32, 5) + List({}) + IntList({}) + List({Point(3, 4, {link, link})}) + List({});
     cWorldMap m;
     ASSERT_TRUE(LoadBytes(m, body, c.version)) << c.version;
     ASSERT_EQ(m.vecPoints.size(), 1u);
@@ -266,8 +264,7 @@ class WorldMapGridTest : public WorldMapTest {
   std::int32_t Cell(int x, int y) const { return map.vecCells[static_cast<std::size_t>(x + (y << map.nPitchShift))]; }
   void ExpectOldCellsKept(int width, int height) const {
     for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        ASSERT_EQ(Cell(x, y), x < 20 && y < 15 ? 1 + x + 100 * y : 0) << x << "," << y;
+      for (int x = 0; x < width; ++x) ASSERT_EQ(Cell(x, y), x < 20 && y < 15 ? 1 + x + 100 * y : 0) << x << "," << y;
   }
   cWorldMap map;
 };
@@ -333,8 +330,7 @@ TEST_F(WorldMapGridTest, NormalizeClearsCellsThatNameNoKindInsideTheMapOnly) {
 }
 
 TEST_F(WorldMapTest, PointsOutsideTheMapAreDroppedTemplatesKept) {
-  const std::string body = Header(20, 15, 32, 5, -3, 15) + List({Kind(0, 0, 0)}) +
-                           IntList(Ints(480, 0)) +
+  const std::string body = Header(20, 15, 32, 5, -3, 15) + List({Kind(0, 0, 0)}) + IntList(Ints(480, 0)) +
                            List({Point(20, 0, {}, "x=w"), Point(5, 5, {}, "in"), Point(-1, 3, {}, "neg x"),
                                  Point(2, 15, {}, "y=h"), Point(19, 14, {}, "corner"), Point(4, -2, {}, "neg y")}) +
                            List({Point(20, 0, {}, "tpl")});
@@ -420,8 +416,8 @@ TEST_F(WorldMapTest, HasStageMatchesStageEntrancesByNameAndValues) {
 
 TEST_F(WorldMapTest, SizesPitchAndCellsFromTheFileAreMadeToAgree) {
   // A stored pitch and shift that disagree with the width, and too few cells.
-  const std::string body = Header(20, 15, 7, 40) + List({Kind(0, 0, 0), Kind(0, 0, 1)}) +
-                           IntList({0, 1, 0, 1}) + List({}) + List({});
+  const std::string body =
+      Header(20, 15, 7, 40) + List({Kind(0, 0, 0), Kind(0, 0, 1)}) + IntList({0, 1, 0, 1}) + List({}) + List({});
   cWorldMap m;
   ASSERT_TRUE(LoadBytes(m, body));
   EXPECT_EQ(m.nPitch, 32);

@@ -55,8 +55,7 @@ std::vector<GameScreen> Screens() {
       // A new game plays Stage1 as in a test play, 88 frames later; the map
       // is back from frame 1040 once the result is passed, its figure
       // stepping on the spot: the dumps hold every step.
-      {"world_map", newGame + "89-937 Right\n393-413 Z\n520-540 Z\n673-693 Z\n1008 Z\n", "", true, 1100, 64,
-       1200},
+      {"world_map", newGame + "89-937 Right\n393-413 Z\n520-540 Z\n673-693 Z\n1008 Z\n", "", true, 1100, 64, 1200},
       // Over the pit, the walker coming into sight.
       {"stage1_play", "1-900 Right\n305-325 Z\n", kDefaultStagePath, false, 370, 90, 380},
       // The run to the goal, the flag in sight from frame 760 until it is
@@ -165,13 +164,12 @@ TEST_P(DefaultGameScreens, TheWindowShowsAFrameOfTheGamesOwnArt) {
   std::printf("screenshot: %s\n", kept.c_str());
 
   const std::string last = m_Folder.File(DumpName(s, s.count - 1));
-  ASSERT_TRUE(program.WaitUntil([&] { return HashLines(m_Folder) > s.first + s.count && Exists(last); },
-                                "the dumped frames"));
+  ASSERT_TRUE(
+      program.WaitUntil([&] { return HashLines(m_Folder) > s.first + s.count && Exists(last); }, "the dumped frames"));
   int matching = -1;
   for (int i = 0; i < s.count && matching < 0; ++i)
     if (Dumped(DumpName(s, i)).pixels == shot.pixels) matching = i;
-  EXPECT_GE(matching, 0) << s.name << ": the window shows none of frames " << s.first << ".."
-                         << s.first + s.count - 1;
+  EXPECT_GE(matching, 0) << s.name << ": the window shows none of frames " << s.first << ".." << s.first + s.count - 1;
   const std::set<std::uint32_t> colours(shot.pixels.begin(), shot.pixels.end());
   EXPECT_GE(colours.size(), kFewestColours) << s.name << " is blank or nearly one colour";
 }

@@ -50,8 +50,8 @@ constexpr int kCaptionChars[] = {5, 5, 3, 4, 5, 6};
 constexpr int kMenuY = 240;
 constexpr int kRowPitch = 32;
 constexpr int kStripWidth = 160;
-constexpr std::uint32_t kInk = 0xFFFFFF;     // the fonts' text colour
-constexpr std::uint32_t kFrame = 0x000000;   // the fonts' frame colour
+constexpr std::uint32_t kInk = 0xFFFFFF;    // the fonts' text colour
+constexpr std::uint32_t kFrame = 0x000000;  // the fonts' frame colour
 constexpr std::uint32_t kKeyColour = 0xFF00FF;
 
 // Strip k of the game-mode image: its own colour over 64 + 8k dots, the rest

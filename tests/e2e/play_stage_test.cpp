@@ -165,8 +165,8 @@ constexpr int kTimeX = 256, kTimeY = 20, kTimeW = 128, kTimeH = 40;
 
 TEST_F(PlayStage, TheStageBannerAndTheStartBannerStand79FramesEachThenPlayBegins) {
   // Right is held from the start: only the play reads it.
-  const Hashes h = Play("1-236 Right\n", 236, {kStageBannerFrame, kStartBannerFrame, kNoBannerFrame,
-                                               kFirstPlayFrame, 220, 234, 235});
+  const Hashes h = Play("1-236 Right\n", 236,
+                        {kStageBannerFrame, kStartBannerFrame, kNoBannerFrame, kFirstPlayFrame, 220, 234, 235});
   EXPECT_EQ(h.Stretch(kStageBannerFrame), std::make_pair(kStageBannerFrame, kStartBannerFrame - 1));
   EXPECT_EQ(h.Stretch(kStartBannerFrame), std::make_pair(kStartBannerFrame, kNoBannerFrame - 1));
   // The last banner call shows the stage as the fade left it, with no word.
@@ -239,8 +239,8 @@ TEST_F(PlayStage, TheGoalFlagClearsTheStageAndTheResultWaitsForTheDecideKey) {
   constexpr int kTotalsX = 336, kTotalsY = 224, kTotalsW = 240, kTotalsH = 64;
   constexpr int kTaken = 849, kWordIn = 874, kTotals = 899, kDecide = 920, kAgain = 937;
   // The first press comes before the result may end and changes nothing.
-  const Hashes h = Play(std::string("1-900 Right\n") + kJumps + "880 Z\n920 Z\n", kAgain + kLastFadeFrame,
-                        {kWordIn, kTotals});
+  const Hashes h =
+      Play(std::string("1-900 Right\n") + kJumps + "880 Z\n920 Z\n", kAgain + kLastFadeFrame, {kWordIn, kTotals});
   // The frame that takes the flag draws nothing; the word slides in a step
   // a frame, then stands.
   EXPECT_EQ(h.Hash(kTaken), h.Hash(kTaken - 1));

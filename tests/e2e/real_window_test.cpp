@@ -127,8 +127,8 @@ TEST(RealWindow, FullScreenFillsTheDisplayWithTheWholeFrameLetterboxed) {
         const std::uint32_t expected = inside ? title.At(col, row) & 0xFFFFFF : 0;
         differing += (shot.At(x, y) & 0xFFFFFF) != expected;
       }
-    EXPECT_EQ(differing, 0) << "the screen shows the drawn frame scaled by " << kScale << " at (" << left << ", "
-                            << top << ")";
+    EXPECT_EQ(differing, 0) << "the screen shows the drawn frame scaled by " << kScale << " at (" << left << ", " << top
+                            << ")";
   }
 }
 

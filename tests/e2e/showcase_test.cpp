@@ -125,8 +125,7 @@ TEST_F(Showcase, TheSignHoldsTheGameThenTheScreenAndTheWalkerChange) {
   EXPECT_EQ(At(window, kWindowX - 1, kWindowY - 1), kSky);
   EXPECT_EQ(At(window, kWindowX + kWindowW, kWindowY + kWindowH), kSky);
   EXPECT_EQ(At(window, kWindowX + 1, kWindowY + 1), kWindow);
-  EXPECT_GT(Count(window, kWindowX, kWindowY, kWindowW, kWindowH, [](std::uint32_t c) { return c == kWhite; }),
-            200);
+  EXPECT_GT(Count(window, kWindowX, kWindowY, kWindowW, kWindowH, [](std::uint32_t c) { return c == kWhite; }), 200);
 
   // The slide moves the picture right, baring the left edge.
   EXPECT_EQ(At(Dumped("56"), 2, 240), kSky);

@@ -174,12 +174,12 @@ enum Channel { kReport = 1, kErrorLog = 2 };
 
 struct StopCase {
   const char* name;
-  const char* ini;  // System.ini; nullptr keeps the default game's
+  const char* ini;                                      // System.ini; nullptr keeps the default game's
   std::function<void(const ScopedGameFolder&)> change;  // after the game is written
-  std::vector<Box> boxes;  // every box shown, in order
-  const char* message;     // the start's last word
-  int channels;            // where else it is written, as the last lines
-  const char* absent = nullptr;  // a folder the start must not leave behind
+  std::vector<Box> boxes;                               // every box shown, in order
+  const char* message;                                  // the start's last word
+  int channels;                                         // where else it is written, as the last lines
+  const char* absent = nullptr;                         // a folder the start must not leave behind
   std::string answers = "ok\nok\nok\n";
   Env env = {};
 };
@@ -210,7 +210,9 @@ std::vector<StopCase> ScreenModeCases() {
   cases.push_back({"DirectDraw full screen at 8 bits with the project's transparent colour",
                    "Direct3D=0\nWindowMode=0\nBpp=8\nExit\n",
                    [](const ScopedGameFolder&) { UseOwnTransparentColour(2); },
-                   {{kErrorCaption, kBadModeMessage}}, kBadModeMessage, 0});
+                   {{kErrorCaption, kBadModeMessage}},
+                   kBadModeMessage,
+                   0});
   return cases;
 }
 
@@ -368,11 +370,10 @@ TEST(StartupFailures, TheChosenDepthFollowsTheProjectsChoices) {
       {"DirectDraw full screen", "Direct3D=0\nWindowMode=0\nBpp=0\nExit\n", -1, "Mode : Fullscreen", "Bpp : 8"},
       {"DirectDraw full screen, own colour", "Direct3D=0\nWindowMode=0\nBpp=0\nExit\n", 2, "Mode : Fullscreen",
        "Bpp : 32"},
-      {"DirectDraw full screen, own colour, 16", "Direct3D=0\nWindowMode=0\nBpp=0\nExit\n", 1,
-       "Mode : Fullscreen", "Bpp : 16"},
+      {"DirectDraw full screen, own colour, 16", "Direct3D=0\nWindowMode=0\nBpp=0\nExit\n", 1, "Mode : Fullscreen",
+       "Bpp : 16"},
       {"Direct3D full screen", "Direct3D=1\nWindowMode=0\nBpp=0\nExit\n", -1, "Mode : Fullscreen", "Bpp : 32"},
-      {"DirectDraw window: the desktop's", "Direct3D=0\nWindowMode=1\nBpp=0\nExit\n", -1, "Mode : Window",
-       "Bpp : 32"},
+      {"DirectDraw window: the desktop's", "Direct3D=0\nWindowMode=1\nBpp=0\nExit\n", -1, "Mode : Window", "Bpp : 32"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -405,9 +406,9 @@ TEST(StartupFailures, ACommandLineStageWithoutANumberedFileStartsTheTitle) {
   const std::string tooLong(300, 'x');
   const struct {
     const char* name;
-    std::string arg;         // empty: none
-    const char* freeStage;   // System.ini's FreeStage
-    std::string missing;     // the name reported; empty: played
+    std::string arg;        // empty: none
+    const char* freeStage;  // System.ini's FreeStage
+    std::string missing;    // the name reported; empty: played
   } cases[] = {
       {"no file at all", "data\\lvl9\\Missing.lvl9", "", "data\\lvl9\\Missing.lvl9"},
       {"only an unnumbered file", "data\\lvl9\\Plain.lvl9", "", "data\\lvl9\\Plain.lvl9"},
@@ -509,10 +510,28 @@ class FolderWatch {
 };
 
 const char* const kStartFolders[] = {
-    "user_data", "user_data\\story", "user_data\\challenge", "user_data\\free", "user_data\\rec9",
-    "data", "data\\database", "data\\lvl9", "data\\lvl9\\old_ver", "data\\work", "data\\pal9",
-    "bmp", "bmp\\back", "bmp\\chara_sp", "bmp\\effect", "bmp\\picture", "bmp\\sword", "bmp\\convert",
-    "bmp\\plt", "bmp\\hbt", "wave", "bgm",
+    "user_data",
+    "user_data\\story",
+    "user_data\\challenge",
+    "user_data\\free",
+    "user_data\\rec9",
+    "data",
+    "data\\database",
+    "data\\lvl9",
+    "data\\lvl9\\old_ver",
+    "data\\work",
+    "data\\pal9",
+    "bmp",
+    "bmp\\back",
+    "bmp\\chara_sp",
+    "bmp\\effect",
+    "bmp\\picture",
+    "bmp\\sword",
+    "bmp\\convert",
+    "bmp\\plt",
+    "bmp\\hbt",
+    "wave",
+    "bgm",
 };
 
 std::string ParentOf(const std::string& gamePath) {

@@ -19,8 +19,7 @@
 namespace {
 
 // A short run that answers every box with OK.
-ProgramOptions ShortRun(const ScopedGameFolder& folder, int frames,
-                        std::vector<std::string> extra = {}) {
+ProgramOptions ShortRun(const ScopedGameFolder& folder, int frames, std::vector<std::string> extra = {}) {
   std::string error;
   EXPECT_TRUE(MakeGameFolder(folder, error)) << error;
   WriteText(folder.File("answers.txt"), "ok\nok\nok\n");
@@ -37,14 +36,8 @@ TEST(Startup, TheReportStartsWithTheVersionAndTheMachine) {
   ASSERT_TRUE(Exists(folder.File("Report_Game.txt")));
   const auto lines = Lines(ReadText(folder.File("Report_Game.txt")));
   const char* const patterns[] = {
-      R"(App : ver 815)",
-      R"(OS : \S.* PID 2 Build \d+)",
-      R"(CPU : .* \d+)",
-      R"(Mem Total : \d+\.\d{3}MB)",
-      R"(Mem Free : +\d+MB)",
-      R"(Vir Total : \d+\.\d{3}MB)",
-      R"(Vir Free : +\d+MB)",
-      R"(HD Free : +\d+MB)",
+      R"(App : ver 815)",     R"(OS : \S.* PID 2 Build \d+)", R"(CPU : .* \d+)",      R"(Mem Total : \d+\.\d{3}MB)",
+      R"(Mem Free : +\d+MB)", R"(Vir Total : \d+\.\d{3}MB)",  R"(Vir Free : +\d+MB)", R"(HD Free : +\d+MB)",
   };
   ASSERT_GE(lines.size(), std::size(patterns));
   for (std::size_t i = 0; i < std::size(patterns); ++i)
@@ -71,8 +64,8 @@ TEST(Startup, RunsTheAskedFramesAndClosesInTheOrderlyPath) {
     EXPECT_EQ(hashes[i].substr(0, hashes[i].find(' ')), std::to_string(i + 1)) << "line " << i;
   // The close path ends the workers in its fixed order, then the window.
   const std::string errorLog = ReadText(folder.File("EC_Game.txt"));
-  const char* const order[] = {"WM_CLOSE 成功！", "thPause.Exit()", "Exit A", "GameLoop WM_QUIT!",
-                               "Exit E", "thGame.Exit()", "WM_DESTROY"};
+  const char* const order[] = {"WM_CLOSE 成功！", "thPause.Exit()", "Exit A",    "GameLoop WM_QUIT!",
+                               "Exit E",          "thGame.Exit()",  "WM_DESTROY"};
   std::size_t at = 0;
   for (const char* line : order) {
     const std::size_t found = errorLog.find(line, at);
@@ -80,21 +73,19 @@ TEST(Startup, RunsTheAskedFramesAndClosesInTheOrderlyPath) {
     at = found;
   }
   // Without "System.ini" the start says so and goes on.
-  EXPECT_NE(ReadText(folder.File("Report_Game.txt")).find("System.ini の読み込みに失敗しました！"),
-            std::string::npos);
+  EXPECT_NE(ReadText(folder.File("Report_Game.txt")).find("System.ini の読み込みに失敗しました！"), std::string::npos);
 }
 
 TEST(Startup, DumpsTheClearedFrameAt640x480) {
   ScopedGameFolder folder;
-  const ProgramRun run =
-      RunProgram(LUMENFOLD_BINARY, folder.Path(), ShortRun(folder, 5, {"--dump-frame", "2:f.png"}));
+  const ProgramRun run = RunProgram(LUMENFOLD_BINARY, folder.Path(), ShortRun(folder, 5, {"--dump-frame", "2:f.png"}));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::string png = ReadText(folder.File("f.png"));
   ASSERT_GE(png.size(), 24u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
   auto be32 = [&](std::size_t at) {
-    return (unsigned char)png[at] << 24 | (unsigned char)png[at + 1] << 16 |
-           (unsigned char)png[at + 2] << 8 | (unsigned char)png[at + 3];
+    return (unsigned char)png[at] << 24 | (unsigned char)png[at + 1] << 16 | (unsigned char)png[at + 2] << 8 |
+           (unsigned char)png[at + 3];
   };
   EXPECT_EQ(be32(16), 640);
   EXPECT_EQ(be32(20), 480);
@@ -126,8 +117,8 @@ TEST(Startup, ASecondCopyAsksAndEndsTheFirstOnlyWhenToldTo) {
   first.env = {{"LUMENFOLD_ERROR_LOG", "1"}};
   StartedProgram running(LUMENFOLD_BINARY, folder.Path(), first);
   // It runs frames once its start is done.
-  ASSERT_TRUE(running.WaitUntil([&] { return !ReadText(folder.File("first.txt")).empty(); },
-                                "the first copy's first frame"));
+  ASSERT_TRUE(
+      running.WaitUntil([&] { return !ReadText(folder.File("first.txt")).empty(); }, "the first copy's first frame"));
 
   ScopedGameFolder second;
   ASSERT_TRUE(MakeGameFolder(second, error)) << error;
@@ -137,8 +128,7 @@ TEST(Startup, ASecondCopyAsksAndEndsTheFirstOnlyWhenToldTo) {
   ask.args = {"--answers", "no.txt"};
   const ProgramRun refused = RunProgram(LUMENFOLD_BINARY, second.Path(), ask);
   EXPECT_EQ(refused.exitCode, 0);
-  EXPECT_NE(refused.err.find(reinterpret_cast<const char*>(u8"[二重起動]")), std::string::npos)
-      << refused.err;
+  EXPECT_NE(refused.err.find(reinterpret_cast<const char*>(u8"[二重起動]")), std::string::npos) << refused.err;
   EXPECT_TRUE(running.Running()) << "answered No, the first copy keeps running";
 
   WriteText(second.File("yes.txt"), "yes\nok\n");
@@ -161,8 +151,7 @@ TEST(Startup, TellsTheEditorAboutStartAndEnd) {
   std::strcpy(address.sun_path, socketPath.c_str());
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-  const ProgramRun run =
-      RunProgram(LUMENFOLD_BINARY, folder.Path(), ShortRun(folder, 3, {"--editor"}));
+  const ProgramRun run = RunProgram(LUMENFOLD_BINARY, folder.Path(), ShortRun(folder, 3, {"--editor"}));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   std::uint32_t packet[4] = {};
   ASSERT_EQ(recv(fd, packet, sizeof packet, MSG_DONTWAIT), 16);
@@ -186,8 +175,7 @@ TEST(Startup, TheDataFolderIsMadeFromTheDefaultsOnlyWhenTheUserAgrees) {
     const ProgramRun run = RunProgram(LUMENFOLD_BINARY, folder.Path(), o);
     // Either way the start stops: without data, or with the defaults' broken System.dat.
     EXPECT_EQ(run.exitCode, kFailedStartExitCode) << run.err;
-    EXPECT_NE(run.err.find(reinterpret_cast<const char*>(u8"デフォルトデータを作成しますか？")),
-              std::string::npos)
+    EXPECT_NE(run.err.find(reinterpret_cast<const char*>(u8"デフォルトデータを作成しますか？")), std::string::npos)
         << run.err;
     const std::string report = ReadText(folder.File("Report_Game.txt"));
     const bool stopped = report.find("「data」フォルダの作成に失敗…") != std::string::npos;

@@ -58,10 +58,7 @@ std::vector<int> Hops(int until) {
 const StageWin& Win(int stage) {
   static const StageWin kWins[] = {
       {849, {305, 432, 585}, 21, 920},  // Stage1: the pit, the walker, the step
-      {812, Hops(792), 20, 860},
-      {815, Hops(792), 20, 880},
-      {792, Hops(704), 20, 840},
-      {836, Hops(748), 20, 880},
+      {812, Hops(792), 20, 860},       {815, Hops(792), 20, 880}, {792, Hops(704), 20, 840}, {836, Hops(748), 20, 880},
   };
   return kWins[stage - 1];
 }
@@ -92,7 +89,7 @@ std::string SaveAndAutoSave(int from) {
   static constexpr struct {
     int after;
     const char* keys;
-  } kPresses[] = {{0, "X"},     {60, "Z"},  {80, "Z"},  {100, "Up"}, {105, "Z"}, {120, "X"},
+  } kPresses[] = {{0, "X"},      {60, "Z"},  {80, "Z"},   {100, "Up"}, {105, "Z"}, {120, "X"},
                   {130, "Down"}, {140, "Z"}, {150, "Up"}, {155, "Z"},  {170, "X"}};
   std::string s;
   for (const auto& p : kPresses) s += At(from + p.after, p.keys);
@@ -246,8 +243,7 @@ TEST_F(Story, AStoryGameSavedAndQuitContinuesOnTheMapWithStage1ClearedAndEntersS
 
   // The map where the game stood, Stage1 marked cleared; then Stage2's
   // banner, a stage without Stage1's coin.
-  const Hashes second =
-      Play(ContinueToStage2(), {}, kStage2Banner + kBannerFrames, {std::to_string(kStage2Banner)});
+  const Hashes second = Play(ContinueToStage2(), {}, kStage2Banner + kBannerFrames, {std::to_string(kStage2Banner)});
   EXPECT_EQ(second.Hash(kContinuedMap), first.Hash(kMapAfterStage1));
   EXPECT_EQ(second.Stretch(kStage2Banner), std::make_pair(kStage2Banner, kStage2Banner + kBannerFrames - 1));
   const Frame stage1 = Dumped(std::to_string(kStage1Banner)), stage2 = Dumped(std::to_string(kStage2Banner));
@@ -286,8 +282,8 @@ TEST_F(Story, AStorySaveThatCannotBeWrittenIsToldAndTheNextSlotTakesTheGame) {
   static constexpr struct {
     int after;
     const char* keys;
-  } kPresses[] = {{0, "X"}, {60, "Z"}, {80, "Z"}, {100, "Up"}, {105, "Z"}, {115, "Down"}, {125, "Z"}, {135, "Up"},
-                  {140, "Z"}};
+  } kPresses[] = {{0, "X"},      {60, "Z"},  {80, "Z"},   {100, "Up"}, {105, "Z"},
+                  {115, "Down"}, {125, "Z"}, {135, "Up"}, {140, "Z"}};
   std::string keys = TitleRowKeys(kNewGame) + PlayStage(1, kStage1Offset);
   for (const auto& p : kPresses) keys += At(1060 + p.after, p.keys);
   Play(keys + At(1280, "Escape"), {"ok"}, 0);

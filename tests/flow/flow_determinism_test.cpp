@@ -24,9 +24,8 @@ struct Op {
 
   cFlowCommand Command() const {
     cFlowCommand c = VarOp(number, op, constant, tenths, zeroTime);
-    const int p[] = {category, varKind,        number,        owner,         status, op,  source,
-                     constant, randMin,        randMax,       operandVarKind, operandNumber, operandOwner,
-                     operandStatus};
+    const int p[] = {category, varKind, number,  owner,          status,        op,           source,
+                     constant, randMin, randMax, operandVarKind, operandNumber, operandOwner, operandStatus};
     for (int i = 0; i < 14; ++i) c.vecParams[static_cast<std::size_t>(i)] = p[i];
     return c;
   }
@@ -44,12 +43,11 @@ cKeyCondition Keys(std::initializer_list<std::pair<int, int>> states, int anyLen
 // it while it is positive, HP drained from the hero on contact.
 cCharaData WalkerDef() {
   cCharaData d = ActorDef({});
-  cFlow roll = Flow(0, {Op{.number = 1, .source = 1, .randMin = -50, .randMax = 50, .zeroTime = true}.Command(),
-                        Wait(3)},
-                    1);
-  cFlow sum = Flow(0, {Op{.category = 1, .varKind = 1, .number = 1, .op = 1, .source = 2, .operandNumber = 1,
-                          .tenths = 1}
-                           .Command()});
+  cFlow roll =
+      Flow(0, {Op{.number = 1, .source = 1, .randMin = -50, .randMax = 50, .zeroTime = true}.Command(), Wait(3)}, 1);
+  cFlow sum = Flow(
+      0,
+      {Op{.category = 1, .varKind = 1, .number = 1, .op = 1, .source = 2, .operandNumber = 1, .tenths = 1}.Command()});
   sum.vecConds = {VarCond(3, 1, 4, 0)};
   cFlow touch = Flow(4, {Op{.owner = 1, .status = 1, .op = 2, .constant = 1}.Command()});
   d.vecFlows = {roll, sum, touch};
@@ -177,7 +175,8 @@ TEST_F(FlowDeterminism, OneKeyBitChangesTheStateFromItsFrameOn) {
     EngineRun run(palette);
     flipped = run.Run(kFrames, 300, cInputState::kRight);  // right is held at 300
   }
-  for (int f = 1; f < 300; ++f) ASSERT_EQ(plain[static_cast<std::size_t>(f - 1)], flipped[static_cast<std::size_t>(f - 1)]) << f;
+  for (int f = 1; f < 300; ++f)
+    ASSERT_EQ(plain[static_cast<std::size_t>(f - 1)], flipped[static_cast<std::size_t>(f - 1)]) << f;
   EXPECT_NE(plain[299], flipped[299]) << "frame 300 already differs";
   EXPECT_NE(plain.back(), flipped.back()) << "and the difference stays";
 }

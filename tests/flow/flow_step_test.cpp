@@ -39,7 +39,14 @@ TEST_F(StepTest, CommandsTakeTheirBudgetsAndTheWalkAdvancesAsTheirKindsSay) {
       {"blocking then a zero-budget command",
        {VarOp(1, 1, 1, 1), VarOp(2, 1, 1, 0)},
        1,
-       {{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 0, 0}, {5, 0, 0, 0}, {6, 0, 0, 0}, {6, 1, 0, 0}, {7, 1, 0, 0}}},
+       {{1, 0, 0, 0},
+        {2, 0, 0, 0},
+        {3, 0, 0, 0},
+        {4, 0, 0, 0},
+        {5, 0, 0, 0},
+        {6, 0, 0, 0},
+        {6, 1, 0, 0},
+        {7, 1, 0, 0}}},
       // Two sub-steps a frame: 12 runs; the restart happens in the second
       // sub-step of the frame in which the flow ended.
       {"two sub-steps a frame",

@@ -147,8 +147,14 @@ TEST_F(TriggerTest, ConditionListsByMode) {
     int mode;
     bool want;
   } cases[] = {
-      {{}, 0, true},          {{}, 1, false},         {{yes, no}, 0, false}, {{yes, yes}, 0, true},
-      {{no, yes}, 1, true},   {{no, no}, 1, false},   {{yes}, 2, false},     {{VarCond(1, 3, 0, 7)}, 0, true},
+      {{}, 0, true},
+      {{}, 1, false},
+      {{yes, no}, 0, false},
+      {{yes, yes}, 0, true},
+      {{no, yes}, 1, true},
+      {{no, no}, 1, false},
+      {{yes}, 2, false},
+      {{VarCond(1, 3, 0, 7)}, 0, true},
       {{VarCond(1, 3, 7, 0)}, 0, false},  // not divisible by 0: never
       {{VarCond(1, 3, 6, 0)}, 0, true},   // divisible by 0: always
       {{VarCond(9, 3, 0, 7)}, 0, false},  // no such kind

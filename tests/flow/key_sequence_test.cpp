@@ -17,8 +17,7 @@
 
 namespace {
 
-constexpr std::uint16_t L = cInputState::kLeft, R = cInputState::kRight, U = cInputState::kUp,
-                        D = cInputState::kDown;
+constexpr std::uint16_t L = cInputState::kLeft, R = cInputState::kRight, U = cInputState::kUp, D = cInputState::kDown;
 constexpr std::uint16_t B1 = 1, B2 = 2;
 
 // Keys as a key condition numbers them.
@@ -148,14 +147,21 @@ TEST(KeyStateTest, PressedNeedsTheLengthReleasedNeedsAFrame) {
     int state;
     bool holds;
   } cases[] = {
-      {1, 5, Frames(1, 10), kPress, true},    {1, 1, Frames(1, 10), kPress, true},
-      {1, 10, Frames(1, 10), kPress, true},   {1, 11, Frames(1, 10), kPress, false},
-      {1, 0, Frames(1, 10), kPress, false},   {0, 5, Frames(1, 10), kPress, false},
-      {1, 0, Frames(0, 0), kPress, true},     // the bounds alone decide without the any-length flag
-      {1, 1000, kAnyLength, kPress, true},    {1, 0, kAnyLength, kPress, false},
-      {1, -1, kAnyLength, kPress, false},     {0, 1, Frames(5, 6), kRelease, true},
-      {0, 100, Frames(1, 10), kRelease, true}, {0, 0, kAnyLength, kRelease, false},
-      {1, 3, kAnyLength, kRelease, false},    {1, 3, kAnyLength, 0, false},
+      {1, 5, Frames(1, 10), kPress, true},
+      {1, 1, Frames(1, 10), kPress, true},
+      {1, 10, Frames(1, 10), kPress, true},
+      {1, 11, Frames(1, 10), kPress, false},
+      {1, 0, Frames(1, 10), kPress, false},
+      {0, 5, Frames(1, 10), kPress, false},
+      {1, 0, Frames(0, 0), kPress, true},  // the bounds alone decide without the any-length flag
+      {1, 1000, kAnyLength, kPress, true},
+      {1, 0, kAnyLength, kPress, false},
+      {1, -1, kAnyLength, kPress, false},
+      {0, 1, Frames(5, 6), kRelease, true},
+      {0, 100, Frames(1, 10), kRelease, true},
+      {0, 0, kAnyLength, kRelease, false},
+      {1, 3, kAnyLength, kRelease, false},
+      {1, 3, kAnyLength, 0, false},
       {1, 3, kAnyLength, 3, false},
   };
   for (const auto& c : cases) {
@@ -177,10 +183,10 @@ TEST(KeyConditionTest, ModesAndTheMatchedStretch) {
     bool holds;
     std::int32_t matched;
   } cases[] = {
-      {three, 0, true, 6},            // all: the shortest stretch
-      {three, 1, true, 9},            // any: the longest
-      {three, 2, false, 7},           // exactly one: three held; the last one counts
-      {three, 7, true, 7},            // other modes always hold
+      {three, 0, true, 6},   // all: the shortest stretch
+      {three, 1, true, 9},   // any: the longest
+      {three, 2, false, 7},  // exactly one: three held; the last one counts
+      {three, 7, true, 7},   // other modes always hold
       {oneOfTwo, 0, false, 6},
       {oneOfTwo, 1, true, 6},
       {oneOfTwo, 2, true, 6},
@@ -208,12 +214,10 @@ TEST(KeyConditionTest, MirroringExchangesLeftAndRightForALeftFacingCharacter) {
     bool facingLeft;
     bool holds;
   } cases[] = {
-      {L, kRight, 1, true, true},          {L, kRight, 1, false, false},
-      {L, kRight, 0, true, false},         {R, kLeft, 1, true, true},
-      {U | R, kUpLeft, 1, true, true},     {U | L, kUpRight, 1, true, true},
-      {D | R, kDownLeft, 1, true, true},   {D | L, kDownRight, 1, true, true},
-      {D | L, kDownLeft, 1, true, false},  {U, kUp, 1, true, true},
-      {D, kDown, 1, true, true},           {L, kAnyDir, 1, true, true},
+      {L, kRight, 1, true, true},        {L, kRight, 1, false, false},       {L, kRight, 0, true, false},
+      {R, kLeft, 1, true, true},         {U | R, kUpLeft, 1, true, true},    {U | L, kUpRight, 1, true, true},
+      {D | R, kDownLeft, 1, true, true}, {D | L, kDownRight, 1, true, true}, {D | L, kDownLeft, 1, true, false},
+      {U, kUp, 1, true, true},           {D, kDown, 1, true, true},          {L, kAnyDir, 1, true, true},
       {0, kNoDir, 1, true, true},
   };
   for (const auto& c : cases) {
@@ -236,7 +240,7 @@ TEST(KeyConditionTest, TheKeysAShortStoredListLacksAreNotTested) {
   const cInputState input = KeyHistory({Dirs(R, 2)});
   for (const int key0 : {0, 1}) {
     cKeyCondition k = Step({{kRight, kPress}});
-    k.vecKeyStates.resize(5);  // as an old file stores it
+    k.vecKeyStates.resize(5);                             // as an old file stores it
     k.vecKeyStates[0] = static_cast<std::uint8_t>(key0);  // "none pressed" would fail if it stood for the rest
     std::int32_t matched = 0;
     EXPECT_EQ(CheckKeyCondition(input, false, k, PresentKeyCursors(input), matched), key0 == 0) << key0;
@@ -253,9 +257,8 @@ TEST(KeySequenceTest, DownThenRightWithinTheSlack) {
     int gap, right, slack;
     bool holds;
   } cases[] = {
-      {0, 1, 0, true},  {0, 10, 0, true}, {0, 11, 0, false}, {1, 3, 0, false},
-      {0, 3, 5, true},  {1, 3, 5, true},  {5, 3, 5, true},   {6, 3, 5, false},
-      {5, 10, 5, true}, {5, 11, 5, false},
+      {0, 1, 0, true}, {0, 10, 0, true}, {0, 11, 0, false}, {1, 3, 0, false}, {0, 3, 5, true},
+      {1, 3, 5, true}, {5, 3, 5, true},  {6, 3, 5, false},  {5, 10, 5, true}, {5, 11, 5, false},
   };
   for (const auto& c : cases) {
     const cInputState input = KeyHistory({Dirs(D, 4), Dirs(0, c.gap), Dirs(R, c.right)});
@@ -295,10 +298,10 @@ TEST(KeySequenceTest, ASimultaneousPressMatchesOnlyThroughTheOverlapRetry) {
     bool allowOverlap;
     bool holds;
   } cases[] = {
-      {0, kAnyLength, true, false},  // no slack, no retry
-      {2, kAnyLength, false, false}, // the newer step holds on the same frame
+      {0, kAnyLength, true, false},   // no slack, no retry
+      {2, kAnyLength, false, false},  // the newer step holds on the same frame
       {2, kAnyLength, true, true},
-      {2, Frames(2, 10), false, true}, // one frame of button 2 is too short for it
+      {2, Frames(2, 10), false, true},  // one frame of button 2 is too short for it
   };
   for (const auto& c : cases) {
     const KeyMatchRules rules{c.slack, false, false, c.allowOverlap};

@@ -259,8 +259,7 @@ TEST(PlainLabelTables, ShiftJisBytesOfTheSymbolsEncodersDisagreeOn) {
       {g_StatusOperatorLabels[6], "\x58\x20\x81\x93"},
       {g_BgLayerOpLabels[2], "\x94\xBD\x93\x5D\x28\x95\x5C\x8E\xA6\x81\xCC\x94\xF1\x95\x5C\x8E\xA6\x29"},
       {g_GiantLabels[1], "\x81\x7E\x34"},
-      {g_CalcModeLabels[1],
-       "\x8D\xC5\x91\xE5\x92\x6C\x82\xC9\x91\xCE\x82\xB7\x82\xE9\x81\x93\x82\xC5\x8E\x77\x92\xE8"},
+      {g_CalcModeLabels[1], "\x8D\xC5\x91\xE5\x92\x6C\x82\xC9\x91\xCE\x82\xB7\x82\xE9\x81\x93\x82\xC5\x8E\x77\x92\xE8"},
       {g_ScrEffectNoteLabels[8],
        "\x44\x69\x72\x65\x63\x74\x33\x44\x97\x4C\x8C\xF8\x8E\x9E\x81\x46\x0A\x44\x69\x72\x65\x63\x74\x33"
        "\x44\x96\xB3\x8C\xF8\x8E\x9E\x81\x46\x92\x78\x82\xA2"},
@@ -274,8 +273,8 @@ TEST(PlainLabelTables, NoLabelLostACharacterToTheEncoder) {
   for (const PlainTable& t : AllPlainTables()) {
     for (const char* label : t.labels) EXPECT_EQ(std::strchr(label, '?'), nullptr) << t.szWhat << ": " << label;
   }
-  for (const std::span<const cStatusLabel> rows : {std::span<const cStatusLabel>(g_CharaStatusLabels),
-                                                    std::span<const cStatusLabel>(g_GameStatusLabels)}) {
+  for (const std::span<const cStatusLabel> rows :
+       {std::span<const cStatusLabel>(g_CharaStatusLabels), std::span<const cStatusLabel>(g_GameStatusLabels)}) {
     for (const cStatusLabel& r : rows) EXPECT_EQ(std::strchr(r.szName, '?'), nullptr) << r.szName;
   }
   for (const cStateLabel& s : g_CharaStateLabels) EXPECT_EQ(std::strchr(s.szName, '?'), nullptr) << s.szName;

@@ -24,11 +24,10 @@ constexpr double kK = 0.7071067811865476;  // 1 / sqrt 2
 
 double Rad(double degrees) { return degrees * std::numbers::pi / 180; }
 
-constexpr int kStraight = 2, kGroundTurn = 3, kCircle = 4, kCharge = 5, kHoming = 6, kAvoid = 7, kCancel = 8,
-              kTurn = 9;
+constexpr int kStraight = 2, kGroundTurn = 3, kCircle = 4, kCharge = 5, kHoming = 6, kAvoid = 7, kCancel = 8, kTurn = 9;
 // Direction options.
-constexpr int kFront = 0, kBack = 1, kLeft = 2, kRight = 3, kFrontY = 4, kUp = 6, kDown = 7, kUpLeft = 8,
-              kDownLeft = 9, kInputDir = 12;
+constexpr int kFront = 0, kBack = 1, kLeft = 2, kRight = 3, kFrontY = 4, kUp = 6, kDown = 7, kUpLeft = 8, kDownLeft = 9,
+              kInputDir = 12;
 
 // A movement command of `kind` with a block made by `edit`; speeds are
 // stored ×10 per frame.
@@ -132,9 +131,7 @@ class MoveTest : public FlowFixture {
     return -1;
   }
   static void Fly(cCharaBase& c) { c.bFlying = 1; }
-  void Ground(int col, int row) {
-    world.EditCellAt(col, row)->Set(std::make_shared<const cBlockData>(GridBlock(1)));
-  }
+  void Ground(int col, int row) { world.EditCellAt(col, row)->Set(std::make_shared<const cBlockData>(GridBlock(1))); }
 };
 
 // ---- direction, angle and facing of the straight move ----
@@ -339,7 +336,7 @@ TEST_F(MoveTest, ApplyMotionTurnsUnlessTheFacingIsFixedOrKept) {
     int fixed, force, keep, code;
     bool right;
   } cases[] = {
-      {0, 0, 0, 2, true}, {1, 0, 0, 2, false}, {1, 1, 0, 2, true},
+      {0, 0, 0, 2, true},  {1, 0, 0, 2, false}, {1, 1, 0, 2, true},
       {0, 0, 1, 2, false}, {0, 1, 1, 2, false}, {0, 0, 0, 0, false},
   };
   cFlowCmdRun r;
@@ -795,10 +792,13 @@ TEST_F(MoveFrames, EachKindAndTimeModeMovesTheActorByWholeSubSteps) {
 
 TEST_F(MoveFrames, ZeroTimeMovesRunningTogetherAddTheirVelocities) {
   auto left = [](int speed, bool zeroTime) {
-    return MoveCmd(kStraight, 1, [=](cEdMove& m) {
-      m.nDirection = kLeft;
-      m.nSpeed = static_cast<std::int16_t>(speed);
-    }, zeroTime);
+    return MoveCmd(
+        kStraight, 1,
+        [=](cEdMove& m) {
+          m.nDirection = kLeft;
+          m.nSpeed = static_cast<std::int16_t>(speed);
+        },
+        zeroTime);
   };
   Build({Flow(0, {left(20, true), left(40, false), Wait(1000)})}, {}, 2);
   const double x0 = Actor().dX;

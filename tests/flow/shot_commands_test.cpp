@@ -101,8 +101,7 @@ TEST_F(ShotCommands, VolleysByFormation) {
       // Four ways from the actor's centre, the first along the direction.
       {"burst", 4, 4, 0, 0, 0, {{579, 552}, {584, 547}, {589, 552}, {584, 557}}, {0, 90, 180, 270}, {5, 5, 5, 5}},
       // Around the firer itself at two half blocks, each flying one way.
-      {"surround", 5, 4, 2, 0, 2, {{611, 552}, {584, 579}, {558, 552}, {584, 526}}, {0, 90, 180, 270},
-       {5, 5, 5, 5}},
+      {"surround", 5, 4, 2, 0, 2, {{611, 552}, {584, 579}, {558, 552}, {584, 526}}, {0, 90, 180, 270}, {5, 5, 5, 5}},
       // One shot per clone volley, each 1 dot a frame faster and 20 dots higher.
       {"clones", 0, 1, 0, 2, 0, {{556, 552}, {555, 532}, {554, 512}}, {0, 0, 0}, {5, 6, 7}},
   };
@@ -198,9 +197,7 @@ TEST_F(ShotCommands, ShotAndSwordWithoutABlockDoNothing) {
 // The world holds a frame for duration × 6F + 1 sub-steps and takes the
 // sword out in the update after its last frame.
 TEST_F(ShotCommands, SwordTakesEachFrameSizeForItsLife) {
-  const struct {
-    int scale, w0, h0, w1, h1;
-  } cases[] = {{1, 20, 10, 40, 12}, {0, 20, 10, 40, 12}, {2, 40, 20, 80, 24}};
+  const struct { int scale, w0, h0, w1, h1; } cases[] = {{1, 20, 10, 40, 12}, {0, 20, 10, 40, 12}, {2, 40, 20, 80, 24}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "scale " << c.scale);
     database.vecSwordTypes.clear();
@@ -353,8 +350,8 @@ TEST_F(ShotCommands, CommandSoundOnAndOffScreen) {
   Build({Flow(0, {Wait(1000)})});
   cFlowCommand command = BlockCmd(kCmdShot, ShotBlock(0, 1, 0), 0);
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.hero ? "hero" : "actor") << " on screen " << c.onScreen << " mode "
-                                    << c.mode << " sound " << c.sound);
+    SCOPED_TRACE(testing::Message() << (c.hero ? "hero" : "actor") << " on screen " << c.onScreen << " mode " << c.mode
+                                    << " sound " << c.sound);
     command.nSound = static_cast<std::int16_t>(c.sound);
     command.nSoundMode = static_cast<std::int8_t>(c.mode);
     cCharaBase& firer = c.hero ? static_cast<cCharaBase&>(Hero()) : Actor();

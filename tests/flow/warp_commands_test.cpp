@@ -145,8 +145,8 @@ TEST_F(WarpTest, EachWayOfGivingThePlace) {
     EXPECT_EQ(actor.geom.nScrX1, static_cast<int>(actor.dX) - 8 - 320) << "the screen rectangle follows";
     // Only a screen point holds the drawing, at the new screen corner.
     const bool screen = c.move.nSpecMode == 5 && c.move.nCoordMode == 2;
-    const std::array<std::int32_t, 4> holds = screen ? std::array<std::int32_t, 4>{1, 1, 64, 192}
-                                                     : std::array<std::int32_t, 4>{0, 0, 7, 7};
+    const std::array<std::int32_t, 4> holds =
+        screen ? std::array<std::int32_t, 4>{1, 1, 64, 192} : std::array<std::int32_t, 4>{0, 0, 7, 7};
     EXPECT_EQ(actor.m_MoveState, holds);
   }
 }
@@ -242,8 +242,8 @@ TEST_F(WarpTest, StatusTwoOnEachStatus) {
       {"vanish player 1 (target 1): HP 0", 1, 0, 0, [](WarpTest& t) { return t.Hero().m_nHp == 0; }, true},
       {"transparent", 0, 1, 1, [](WarpTest& t) { return t.Actor().m_Def.bTransparent == 1; }, false},
       {"fixed facing", 0, 2, 0, [](WarpTest& t) { return t.Actor().m_Def.bFixedFacing == 0; }, false},
-      {"flying on a stage character: nothing",
-       0, 3, 1, [](WarpTest& t) { return !t.Actor().bFlying && t.Actor().m_Def.nMoveMode == 0; }, false},
+      {"flying on a stage character: nothing", 0, 3, 1,
+       [](WarpTest& t) { return !t.Actor().bFlying && t.Actor().m_Def.nMoveMode == 0; }, false},
       {"flying on player 1", 1, 3, 2,
        [](WarpTest& t) { return t.Hero().bFlying == 1 && t.Hero().m_Def.nMoveMode == 2; }, false},
       {"invincible", 0, 4, 2, [](WarpTest& t) { return t.Actor().m_Def.nInvincible == 2; }, false},
@@ -253,8 +253,8 @@ TEST_F(WarpTest, StatusTwoOnEachStatus) {
       {"giant on player 1 rebuilds its parts", 1, 5, 2,
        [](WarpTest& t) {
          const cPlayer& h = t.Hero();
-         const auto body = std::find_if(h.m_Parts.begin(), h.m_Parts.end(),
-                                        [](const PlayerPart& part) { return part.nKind == 0; });
+         const auto body =
+             std::find_if(h.m_Parts.begin(), h.m_Parts.end(), [](const PlayerPart& part) { return part.nKind == 0; });
          return h.m_Def.nGiantScale == 2 && body != h.m_Parts.end() && body->nW == 32 && body->nH == 48;
        },
        false},

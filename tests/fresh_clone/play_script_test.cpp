@@ -90,13 +90,13 @@ TEST(FreshClone, PlayBuildsWhatTheProgramLoadsAndStartsTheDefaultGameWithoutABox
   const std::string sound = work.File("sound.raw");
   ProgramOptions o;
   o.args = {"--answers", work.File("answers.txt"), "--input", work.File("keys.txt"),
-            "--frames", std::to_string(kFrames), "--hash", hashes};
+            "--frames",  std::to_string(kFrames),  "--hash",  hashes};
   o.env = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound}};
   StartedProgram play(tree + "/scripts/play", work.Path(), o);
   // Frames come at their pace, and so does the sound: what is written
   // between two frames is what was heard between them.
-  ASSERT_TRUE(play.WaitUntil([&] { return ShownFrames(hashes) >= kOptionsShown; }, "the options screen",
-                             kPlayDeadline));
+  ASSERT_TRUE(
+      play.WaitUntil([&] { return ShownFrames(hashes) >= kOptionsShown; }, "the options screen", kPlayDeadline));
   const std::uintmax_t optionsFrom = FileSize(sound);
   ASSERT_TRUE(play.WaitUntil([&] { return ShownFrames(hashes) >= kOptionsHeard; }, "the options' music"));
   const std::uintmax_t optionsTo = FileSize(sound);
@@ -105,8 +105,7 @@ TEST(FreshClone, PlayBuildsWhatTheProgramLoadsAndStartsTheDefaultGameWithoutABox
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(LinesStartingWith(run.err, "MessageBox ["), std::vector<std::string>{}) << run.err;
   EXPECT_EQ(LinesStartingWith(run.err, "Dialog [").size(), 1u) << "the start dialog alone: " << run.err;
-  EXPECT_NE(run.out.find("Writing the default game into " + tree + "/build/game.\n"), std::string::npos)
-      << run.out;
+  EXPECT_NE(run.out.find("Writing the default game into " + tree + "/build/game.\n"), std::string::npos) << run.out;
   for (const char* library : {"Vox.so", "GuruGuruSMF4.so"}) EXPECT_TRUE(Exists(tree + "/build/" + library));
   EXPECT_EQ(ShownFrames(hashes), kFrames);
   ASSERT_GT(optionsTo, optionsFrom);

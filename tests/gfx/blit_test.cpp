@@ -51,8 +51,8 @@ class BlitTest : public testing::TestWithParam<TestBackEnd> {
   // system-memory texture sends a blit from it down the software path.
   DDSURFACEDATA& Make(int w, int h, int colorKey, bool system = false) {
     DDSURFACEDATA& s = made.emplace_back();
-    EXPECT_TRUE(DDCreateSurface(s, w, h, colorKey, system ? 1 : 0, system ? DTMEMORYTYPE_SYSTEM : DTMEMORYTYPE_VIDEO_RT,
-                                0, 0));
+    EXPECT_TRUE(
+        DDCreateSurface(s, w, h, colorKey, system ? 1 : 0, system ? DTMEMORYTYPE_SYSTEM : DTMEMORYTYPE_VIDEO_RT, 0, 0));
     return s;
   }
   // Pixel (x, y) = Opaque(1 + x + w * y).
@@ -124,8 +124,8 @@ TEST_P(BlitTest, SameSizeClippingKeepsEveryVisiblePixelInPlace) {
       for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) {
           const int u = i - c.x + c.sx, v = j - c.y + c.sy;
-          const bool covered = i >= c.x && i < c.x + c.w && j >= c.y && j < c.y + c.h && u >= 0 && u < 8 && v >= 0 &&
-                               v < 8;
+          const bool covered =
+              i >= c.x && i < c.x + c.w && j >= c.y && j < c.y + c.h && u >= 0 && u < 8 && v >= 0 && v < 8;
           const std::uint32_t want = covered ? Opaque(1 + u + 8 * v) : Opaque(kBackground);
           EXPECT_EQ(Masked(Get(dst, i, j)), Masked(want))
               << "at " << i << "," << j << " case " << c.x << "," << c.y << "," << c.sx << "," << c.sy

@@ -205,7 +205,9 @@ TEST_F(BlurTest, MosaicBlocksAndTheirColours) {
       DDSURFACEDATA& dst = Dest(g, 10, 1);
       EXPECT_TRUE(DDMosaic(dst, c.x, 0, c.w, 1, c.n, src, c.sx, 0, 0));
       const bool lossy = average && g.mode.nBpp == 16 && !c.average16.empty();
-      EXPECT_EQ(Levels(g, dst, 10, 1), lossy ? c.average16 : average ? c.average : c.corner)
+      EXPECT_EQ(Levels(g, dst, 10, 1), lossy     ? c.average16
+                                       : average ? c.average
+                                                 : c.corner)
           << c.why << ", " << testing::PrintToString(g);
     }
   }
@@ -273,7 +275,10 @@ TEST_F(BlurTest, FastBlurMatchesTheReference) {
   struct Shape {
     int w, h, x, y, rw, rh, sx, sy;
   } shapes[] = {
-      {17, 9, 0, 0, 17, 9, 0, 0}, {17, 9, -3, 2, 15, 9, 4, -2}, {5, 23, 1, -4, 7, 30, -2, 3}, {1, 1, 0, 0, 1, 1, 0, 0},
+      {17, 9, 0, 0, 17, 9, 0, 0},
+      {17, 9, -3, 2, 15, 9, 4, -2},
+      {5, 23, 1, -4, 7, 30, -2, 3},
+      {1, 1, 0, 0, 1, 1, 0, 0},
   };
   const int radii[][2] = {{1, 1}, {2, 3}, {5, 1}, {40, 40}, {-1, 2}, {3, -2}};
   for (const GreyMode& g : kGreyModes) {
@@ -293,9 +298,8 @@ TEST_F(BlurTest, FastBlurMatchesTheReference) {
           const std::vector<std::uint32_t> got = Raw(fast, sh.w, sh.h);
           DDSURFACEDATA& slow = Dest(g, sh.w, sh.h);
           DDBlurReference(slow, sh.x, sh.y, sh.rw, sh.rh, r[0], r[1], src, sh.sx, sh.sy, flags);
-          EXPECT_EQ(got, Raw(slow, sh.w, sh.h))
-              << testing::PrintToString(g) << " " << sh.w << "x" << sh.h << " radius " << r[0] << "," << r[1]
-              << " flags " << flags;
+          EXPECT_EQ(got, Raw(slow, sh.w, sh.h)) << testing::PrintToString(g) << " " << sh.w << "x" << sh.h << " radius "
+                                                << r[0] << "," << r[1] << " flags " << flags;
         }
     }
   }

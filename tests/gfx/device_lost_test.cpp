@@ -205,8 +205,7 @@ TEST_P(DDSurfaceLostTest, FixedTableImagesReloadEmptySurfacesAreMarked) {
 
   DDrawTestLoseSurfaces();
   EXPECT_TRUE(DDRestore());
-  for (DDSURFACEDATA* s : {&PrimarySD, &BackBuffer, &image, &empty})
-    EXPECT_EQ(s->lpDDS->lpDDS->IsLost(), DD_OK);
+  for (DDSURFACEDATA* s : {&PrimarySD, &BackBuffer, &image, &empty}) EXPECT_EQ(s->lpDDS->lpDDS->IsLost(), DD_OK);
   EXPECT_EQ(Pixels(image), imagePixels);
   EXPECT_EQ(image.bLost, 0);
   EXPECT_EQ(empty.bLost, 1);

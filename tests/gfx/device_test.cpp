@@ -50,8 +50,8 @@ class DeviceTest : public ::testing::Test {
     DDrawTestReset();
     ResetSurfaceTables();
     if (switches) switches();
-    return DDInit(mode.bDirect3D, TestBackEndWindow(), 640, 480, mode.nBpp, vsync, mode.nWindowMode, 1, 60,
-                  vsync, g_SD.data(), g_SurfaceInfo.data(), kFixedSurfaceCount, 0);
+    return DDInit(mode.bDirect3D, TestBackEndWindow(), 640, 480, mode.nBpp, vsync, mode.nWindowMode, 1, 60, vsync,
+                  g_SD.data(), g_SurfaceInfo.data(), kFixedSurfaceCount, 0);
   }
 
   ScopedGameFolder folder;
@@ -147,8 +147,7 @@ class DeviceModeTest : public DeviceTest, public ::testing::WithParamInterface<T
     auto expectEntry = [&](int i, int r, int g, int b, int flags) {
       SCOPED_TRACE(i);
       const PALETTEENTRY& e = entries[static_cast<std::size_t>(i)];
-      EXPECT_EQ((std::vector<int>{e.peRed, e.peGreen, e.peBlue, e.peFlags}),
-                (std::vector<int>{r, g, b, flags}));
+      EXPECT_EQ((std::vector<int>{e.peRed, e.peGreen, e.peBlue, e.peFlags}), (std::vector<int>{r, g, b, flags}));
     };
     if (window) {
       expectEntry(0, 0, 0, 0, PC_EXPLICIT);
@@ -191,9 +190,9 @@ TEST_P(DeviceModeTest, StartsTheRequestedBackEndAndReleasesItWhole) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no leak box";
   EXPECT_EQ(lpDTCon, nullptr);
   EXPECT_EQ(lpDDCon, nullptr);
-  for (const void* object : {static_cast<const void*>(lpD3D), static_cast<const void*>(lpDevice),
-                             static_cast<const void*>(lpDD), static_cast<const void*>(lpDDPalette),
-                             static_cast<const void*>(lpDDClipper)})
+  for (const void* object :
+       {static_cast<const void*>(lpD3D), static_cast<const void*>(lpDevice), static_cast<const void*>(lpDD),
+        static_cast<const void*>(lpDDPalette), static_cast<const void*>(lpDDClipper)})
     EXPECT_EQ(object, nullptr);
   for (DDSURFACEDATA* screen : {&PrimarySD, &BackBuffer, &DDWorkSD, &VirBackBuffer, &WorkSD}) {
     EXPECT_EQ(screen->lpDT, nullptr);
@@ -203,8 +202,7 @@ TEST_P(DeviceModeTest, StartsTheRequestedBackEndAndReleasesItWhole) {
   EXPECT_EQ(ErrorLog(), ReportLog()) << "start-up lines go to both logs, nothing else to the error log";
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModes, DeviceModeTest, ::testing::ValuesIn(AllTestBackEnds()),
-                         BackEndName());
+INSTANTIATE_TEST_SUITE_P(AllModes, DeviceModeTest, ::testing::ValuesIn(AllTestBackEnds()), BackEndName());
 
 // ---- starts ----
 
@@ -365,8 +363,7 @@ TEST_P(RenderToBufferTest, SwitchingOffCopiesOnceWithAnOpaqueUntintedCopy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Direct3D, RenderToBufferTest,
-                         ::testing::Values(TestBackEnd{true, 32, 1}, TestBackEnd{true, 16, 0}),
-                         BackEndName());
+                         ::testing::Values(TestBackEnd{true, 32, 1}, TestBackEnd{true, 16, 0}), BackEndName());
 
 TEST_F(DeviceTest, EndFramePresentsTheBackBufferAndCopiesTheVirtualOne) {
   ASSERT_TRUE(StartTestBackEnd({true, 32, 1}));
@@ -440,11 +437,18 @@ TEST_F(DeviceTest, TextureSizesAreRoundedAsTheCapsDemand) {
   };
   const DWORD pow2 = D3DPTEXTURECAPS_POW2, square = D3DPTEXTURECAPS_SQUAREONLY;
   const SizeCase cases[] = {
-      {0, 100, 64, 100, 64},          {0, 0, 0, 0, 0},
-      {pow2, 0, 0, 2, 2},             {pow2, 100, 64, 128, 64},   {pow2, 1, 3, 1, 4},
-      {pow2, 640, 480, 1024, 512},    {pow2, -4, 256, 2, 256},    {pow2, 1025, 2048, 2048, 2048},
-      {square, 100, 64, 100, 100},    {square, 16, 300, 300, 300},
-      {pow2 | square, 100, 20, 128, 128}, {pow2 | square, 0, 5, 8, 8},
+      {0, 100, 64, 100, 64},
+      {0, 0, 0, 0, 0},
+      {pow2, 0, 0, 2, 2},
+      {pow2, 100, 64, 128, 64},
+      {pow2, 1, 3, 1, 4},
+      {pow2, 640, 480, 1024, 512},
+      {pow2, -4, 256, 2, 256},
+      {pow2, 1025, 2048, 2048, 2048},
+      {square, 100, 64, 100, 100},
+      {square, 16, 300, 300, 300},
+      {pow2 | square, 100, 20, 128, 128},
+      {pow2 | square, 0, 5, 8, 8},
   };
   DWORD started = 0xFFFFFFFFu;
   for (const SizeCase& c : cases) {
@@ -471,7 +475,10 @@ TEST_F(DeviceTest, CheckTextureSizeLogsEachSideAboveTheMaximum) {
     std::string lines;
   };
   const CheckCase cases[] = {
-      {1024, 1024, 1, ""}, {1025, 10, 0, wide}, {10, 2048, 0, tall}, {4096, 4096, 0, wide + tall},
+      {1024, 1024, 1, ""},
+      {1025, 10, 0, wide},
+      {10, 2048, 0, tall},
+      {4096, 4096, 0, wide + tall},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);

@@ -112,9 +112,7 @@ class DigitStripsTest : public testing::TestWithParam<std::tuple<TestBackEnd, in
   }
   const TestBackEnd& Mode() const { return std::get<0>(GetParam()); }
   int Fast() const { return std::get<1>(GetParam()); }
-  Mask Expected(int n) const {
-    return ExpectedStrip(g_FontInfo[static_cast<std::size_t>(n)], n < 2 && Fast());
-  }
+  Mask Expected(int n) const { return ExpectedStrip(g_FontInfo[static_cast<std::size_t>(n)], n < 2 && Fast()); }
   Mask Strip(int n) { return MaskOf(g_DigitSD[static_cast<std::size_t>(n)], Mode()); }
 
   // A keyed surface of palette colour 0.

@@ -61,8 +61,8 @@ class DrawHelpersTest : public testing::TestWithParam<TestBackEnd> {
 
   DDSURFACEDATA& Make(int w, int h, bool system = false) {
     DDSURFACEDATA& s = made.emplace_back();
-    EXPECT_TRUE(DDCreateSurface(s, w, h, 0, system ? 1 : 0, system ? DTMEMORYTYPE_SYSTEM : DTMEMORYTYPE_VIDEO_RT, 0,
-                                0));
+    EXPECT_TRUE(
+        DDCreateSurface(s, w, h, 0, system ? 1 : 0, system ? DTMEMORYTYPE_SYSTEM : DTMEMORYTYPE_VIDEO_RT, 0, 0));
     return s;
   }
   // Pixel (x, y) = Opaque(first + x + w * y).
@@ -190,14 +190,14 @@ TEST_P(DrawHelpersTest, WaveMovesEachBandAlongTheSine) {
     DDSURFACEDATA& src = MakeNumbered(4, 4, path);
     DDSURFACEDATA& columns = MakeTarget(8, 8);
     DDWaveBlt(columns, 2, 2, 4, 4, 1, 2.0, 0, 1, src, 0, 0, 0, true);
-    const Grid wantColumns = {{0, 0, 0, 0, 3, 0, 0, 0},   {0, 0, 0, 0, 7, 0, 0, 0},   {0, 0, 0, 2, 11, 4, 0, 0},
-                              {0, 0, 0, 6, 15, 8, 0, 0},  {0, 0, 1, 10, 0, 12, 0, 0}, {0, 0, 5, 14, 0, 16, 0, 0},
-                              {0, 0, 9, 0, 0, 0, 0, 0},   {0, 0, 13, 0, 0, 0, 0, 0}};
+    const Grid wantColumns = {{0, 0, 0, 0, 3, 0, 0, 0},  {0, 0, 0, 0, 7, 0, 0, 0},   {0, 0, 0, 2, 11, 4, 0, 0},
+                              {0, 0, 0, 6, 15, 8, 0, 0}, {0, 0, 1, 10, 0, 12, 0, 0}, {0, 0, 5, 14, 0, 16, 0, 0},
+                              {0, 0, 9, 0, 0, 0, 0, 0},  {0, 0, 13, 0, 0, 0, 0, 0}};
     EXPECT_EQ(Cells(columns), wantColumns) << (path == Path::Software ? "software" : "quad");
     DDSURFACEDATA& rows = MakeTarget(8, 4);
     DDWaveBlt(rows, 2, 0, 4, 4, 1, 2.0, 0, 1, src, 0, 0, 0, false);
-    const Grid wantRows = {{0, 0, 0, 0, 1, 2, 3, 4}, {0, 0, 5, 6, 7, 8, 0, 0}, {9, 10, 11, 12, 0, 0, 0, 0},
-                           {0, 0, 13, 14, 15, 16, 0, 0}};
+    const Grid wantRows = {
+        {0, 0, 0, 0, 1, 2, 3, 4}, {0, 0, 5, 6, 7, 8, 0, 0}, {9, 10, 11, 12, 0, 0, 0, 0}, {0, 0, 13, 14, 15, 16, 0, 0}};
     EXPECT_EQ(Cells(rows), wantRows) << (path == Path::Software ? "software" : "quad");
   }
 }
@@ -265,7 +265,7 @@ TEST_P(DrawHelpersTest, ZigzagInsetAndFaceFollowTheCounter) {
   constexpr int kA = 1, kB = 2;
   struct Case {
     int counter, inset, face;
-  } cases[] = {{0, 0, kA},   {31, 31, kA}, {32, 31, kB}, {63, 0, kB}, {64, 0, kB},
+  } cases[] = {{0, 0, kA},   {31, 31, kA}, {32, 31, kB},  {63, 0, kB}, {64, 0, kB},
                {95, 31, kB}, {96, 31, kA}, {-32, 31, kB}, {-1, 1, kA}};
   for (Path path : Paths()) {
     DDSURFACEDATA& a = MakeUniform(8, 1, kA, path);
@@ -294,8 +294,8 @@ TEST_P(DrawHelpersTest, SplitMovesTheQuartersApart) {
     DDSURFACEDATA& src = MakeNumbered(4, 4, path);
     DDSURFACEDATA& dst = MakeTarget(8, 8);
     DDSplitBlt(dst, 2, 2, 4, 4, src, 0, 0, 1, 0);
-    const Grid want = {{0, 0, 0, 0, 0, 0, 0, 0},  {0, 1, 2, 0, 0, 3, 4, 0},   {0, 5, 6, 0, 0, 7, 8, 0},
-                       {0, 0, 0, 0, 0, 0, 0, 0},  {0, 0, 0, 0, 0, 0, 0, 0},   {0, 9, 10, 0, 0, 11, 12, 0},
+    const Grid want = {{0, 0, 0, 0, 0, 0, 0, 0},     {0, 1, 2, 0, 0, 3, 4, 0}, {0, 5, 6, 0, 0, 7, 8, 0},
+                       {0, 0, 0, 0, 0, 0, 0, 0},     {0, 0, 0, 0, 0, 0, 0, 0}, {0, 9, 10, 0, 0, 11, 12, 0},
                        {0, 13, 14, 0, 0, 15, 16, 0}, {0, 0, 0, 0, 0, 0, 0, 0}};
     EXPECT_EQ(Cells(dst), want) << (path == Path::Software ? "software" : "quad");
   }

@@ -73,7 +73,8 @@ class DrawQueueTest : public testing::Test {
   }
   // 2 x 1: column k is colour (n, k).
   void Source(DDSURFACEDATA& s, bool system = false) {
-    ASSERT_TRUE(DDCreateSurface(s, 2, 1, 0, system ? 1 : 0, system ? DTMEMORYTYPE_SYSTEM : DTMEMORYTYPE_VIDEO_RT, 0, 0));
+    ASSERT_TRUE(
+        DDCreateSurface(s, 2, 1, 0, system ? 1 : 0, system ? DTMEMORYTYPE_SYSTEM : DTMEMORYTYPE_VIDEO_RT, 0, 0));
     const auto n = static_cast<std::uint32_t>(++m_sources);
     for (int k = 0; k < 2; ++k) Pixels(s).Set(k, 0, Colour(n, k));
   }

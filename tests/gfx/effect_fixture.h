@@ -30,9 +30,7 @@ inline constexpr TestBackEnd kDD8{false, 8, 0};
 inline constexpr TestBackEnd kDD16{false, 16, 0};
 inline constexpr TestBackEnd kDD32{false, 32, 1};
 
-inline RasterSurface& Pix(DDSURFACEDATA& s) {
-  return s.lpDT ? s.lpDT->lpSurface->Pixels() : s.lpDDS->lpDDS->Pixels();
-}
+inline RasterSurface& Pix(DDSURFACEDATA& s) { return s.lpDT ? s.lpDT->lpSurface->Pixels() : s.lpDDS->lpDDS->Pixels(); }
 
 class EffectFixture {
  protected:
@@ -57,8 +55,8 @@ class EffectFixture {
   DDSURFACEDATA& Target(int w, int h) { return Make(w, h, false); }
   DDSURFACEDATA& Make(int w, int h, bool system) {
     DDSURFACEDATA& s = made.emplace_back();
-    EXPECT_TRUE(DDCreateSurface(s, w, h, 0, system ? 1 : 0, system ? DTMEMORYTYPE_SYSTEM : DTMEMORYTYPE_VIDEO_RT,
-                                0, 0));
+    EXPECT_TRUE(
+        DDCreateSurface(s, w, h, 0, system ? 1 : 0, system ? DTMEMORYTYPE_SYSTEM : DTMEMORYTYPE_VIDEO_RT, 0, 0));
     return s;
   }
   static void Fill(DDSURFACEDATA& s, std::uint32_t v) {

@@ -25,13 +25,10 @@ RasterSurface& Pix(DDSURFACEDATA& s) { return s.lpDT ? s.lpDT->lpSurface->Pixels
 // The colour bits of a raw pixel (the alpha a blend leaves is not looked at).
 std::uint32_t Color(const RasterSurface& p, std::uint32_t v) {
   switch (p.format) {
-    case RasterFormat::A1R5G5B5:
-      return v & 0x7FFF;
+    case RasterFormat::A1R5G5B5: return v & 0x7FFF;
     case RasterFormat::X8R8G8B8:
-    case RasterFormat::A8R8G8B8:
-      return v & 0xFFFFFF;
-    default:
-      return v;
+    case RasterFormat::A8R8G8B8: return v & 0xFFFFFF;
+    default: return v;
   }
 }
 
@@ -109,7 +106,7 @@ TEST_P(ScreenFadeTest, EveryStepReachesItsEnd) {
   struct Case {
     double step;
     int calls;
-  } cases[] = {{30.0, 4}, {1.0, 91},  {7.0, 14}, {45.0, 3},  {90.0, 2},
+  } cases[] = {{30.0, 4}, {1.0, 91},  {7.0, 14}, {45.0, 3}, {90.0, 2},
                {1e9, 2},  {0.5, 181}, {0.0, 1},  {-5.0, 1}, {std::numeric_limits<double>::quiet_NaN(), 1}};
   for (Kind kind : {Kind::Out, Kind::In})
     for (const Case& c : cases) {
@@ -133,8 +130,10 @@ TEST_P(ScreenFadeTest, FadeOutPictureAtEachAngle) {
     const Angle& a = angles[i];
     // Only Direct3D needs the picture again: DirectDraw fades its snapshot,
     // whatever the back buffer shows meanwhile.
-    if (D3D()) DrawPicture(screen);
-    else if (i > 0) Pix(screen).Set(1, 1, 0);
+    if (D3D())
+      DrawPicture(screen);
+    else if (i > 0)
+      Pix(screen).Set(1, 1, 0);
     EXPECT_EQ(Step(Kind::Out, 30.0), i == 3) << "call " << i + 1;
     if (D3D()) {
       EXPECT_EQ(Shown(screen), Grey(screen, a.grey)) << "call " << i + 1;

@@ -46,9 +46,7 @@ std::uint32_t PalettePixel(const TestBackEnd& mode, DWORD n) {
   return mode.bDirect3D && mode.nBpp == 16 ? RasterFromArgb(RasterFormat::A1R5G5B5, value) : value;
 }
 
-RasterSurface& PixelsOf(DDSURFACEDATA& s) {
-  return s.lpDT ? s.lpDT->lpSurface->Pixels() : s.lpDDS->lpDDS->Pixels();
-}
+RasterSurface& PixelsOf(DDSURFACEDATA& s) { return s.lpDT ? s.lpDT->lpSurface->Pixels() : s.lpDDS->lpDDS->Pixels(); }
 
 using Mask = std::vector<std::string>;
 
@@ -70,8 +68,8 @@ constexpr FontSize kSize16{kCell, kCell, kCell};
 // With `inCells`, each glyph keeps only the part inside its cell, as a glyph
 // blitted from an atlas cell does; a single-byte glyph's cell starts as far
 // above as the glyph does (line heights below 16: one dot).
-Mask ExpectedMask(const std::vector<Placed>& placed, int originX = 0, int originY = 0,
-                  const FontSize& size = kSize16, bool inCells = false) {
+Mask ExpectedMask(const std::vector<Placed>& placed, int originX = 0, int originY = 0, const FontSize& size = kSize16,
+                  bool inCells = false) {
   std::shared_ptr<FontFace> face = FontFace::Open(kFace, size.glyphHeight, 0);
   Mask mask = EmptyMask();
   for (const Placed& p : placed) {
@@ -134,8 +132,8 @@ std::string ParamName(const testing::TestParamInfo<std::tuple<TestBackEnd, int>>
   return DescribeBackEnd(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Fast" : "Glyphs");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, FontTest,
-                         testing::Combine(testing::ValuesIn(AllTestBackEnds()), testing::Values(0, 1)), ParamName);
+INSTANTIATE_TEST_SUITE_P(Modes, FontTest, testing::Combine(testing::ValuesIn(AllTestBackEnds()), testing::Values(0, 1)),
+                         ParamName);
 
 struct GridCase {
   const char* name;
@@ -258,8 +256,10 @@ TEST_P(FontTest, FormattedTextsAreCutAtTheirLimitOnACharacterBoundary) {
       const std::string text = std::string(static_cast<std::size_t>(c.spaces), ' ') + "あB";
       // Cell `limit - 3` lands at x = 8.
       const int x = 8 - (limit - 3) * kCell;
-      if (limit == 255) cFont::DrawTextF(font, target, x, 0, "%s", text.c_str());
-      else cFont::DrawTextBoxF(font, target, x, 0, 1, 1, "%s", text.c_str());
+      if (limit == 255)
+        cFont::DrawTextF(font, target, x, 0, "%s", text.c_str());
+      else
+        cFont::DrawTextBoxF(font, target, x, 0, 1, 1, "%s", text.c_str());
       std::vector<Placed> placed;
       const int kanaCell = c.spaces - (limit - 3);
       if (c.kanaKept) placed.push_back({"あ", 8 + kanaCell * kCell, 0});

@@ -64,9 +64,9 @@ std::vector<std::uint32_t> FramePalette() {
   const std::uint32_t bands[kBandCount] = {0xC86428, 0x2878C8, 0x3CA03C, 0xDCDCDC};
   for (int b = 0; b < kBandCount; ++b) c[static_cast<std::size_t>(kFadeFirst + b)] = bands[b];
   for (int i = 0; i < 216; ++i)
-    c[static_cast<std::size_t>(kCubeFirst + i)] =
-        static_cast<std::uint32_t>(i / 36 * 51) << 16 | static_cast<std::uint32_t>(i / 6 % 6 * 51) << 8 |
-        static_cast<std::uint32_t>(i % 6 * 51);
+    c[static_cast<std::size_t>(kCubeFirst + i)] = static_cast<std::uint32_t>(i / 36 * 51) << 16 |
+                                                  static_cast<std::uint32_t>(i / 6 % 6 * 51) << 8 |
+                                                  static_cast<std::uint32_t>(i % 6 * 51);
   c[kFrameColor] = 0xFF0000;
   c[kTextColor] = 0xFFFFFF;
   return c;
@@ -85,7 +85,8 @@ void MakeBlendTable(const std::vector<std::uint32_t>& colors, DDBLENDTABLE& tabl
         int distance = 0;
         for (int shift : {16, 8, 0}) {
           const int mean = static_cast<int>(Channel(colors[static_cast<std::size_t>(a)], shift) +
-                                            Channel(colors[static_cast<std::size_t>(b)], shift)) / 2;
+                                            Channel(colors[static_cast<std::size_t>(b)], shift)) /
+                           2;
           const int d = mean - static_cast<int>(Channel(colors[static_cast<std::size_t>(e)], shift));
           distance += d * d;
         }
@@ -180,9 +181,8 @@ class FrameDumpTest : public testing::TestWithParam<DumpCase>, protected EffectF
   DDSURFACEDATA& Load(const char* path, const DIBSECTION_DATA& image, int colorKey) {
     WriteTestBitmap(path, image);
     DDSURFACEDATA& s = made.emplace_back();
-    EXPECT_EQ(DDCreateSurfaceFromFile(s, path, colorKey, GetParam().mode.nBpp, 0, DTMEMORYTYPE_VIDEO_NORT, 0, 0, 0,
-                                      0, 0),
-              0)
+    EXPECT_EQ(
+        DDCreateSurfaceFromFile(s, path, colorKey, GetParam().mode.nBpp, 0, DTMEMORYTYPE_VIDEO_NORT, 0, 0, 0, 0, 0), 0)
         << path;
     return s;
   }
@@ -212,14 +212,13 @@ class FrameDumpTest : public testing::TestWithParam<DumpCase>, protected EffectF
     EXPECT_TRUE(BltAlpha(BackBuffer, kAlphaX, kSpriteTop, 32, 32, *sprite, 0, 0, 1, g_BlendTable, 128));
     EXPECT_TRUE(
         BltTint(BackBuffer, kTintX, kSpriteTop, 32, 32, *sprite, 0, 0, 1, g_Palette, g_BlendTable, kTintBlue, 2));
-    EXPECT_TRUE(
-        BltRotate(BackBuffer, kRotateX + 16, kSpriteTop + 16, 32, 32, 16, 16, kRotateAngle, *sprite, 0, 0, 1));
+    EXPECT_TRUE(BltRotate(BackBuffer, kRotateX + 16, kSpriteTop + 16, 32, 32, 16, 16, kRotateAngle, *sprite, 0, 0, 1));
   }
   void DrawLens() {
     DDBlt(BackBuffer, kPlainChequerX, kChequerTop, 64, 64, *chequer, 0, 0, 0);
     DDBlt(BackBuffer, kLensChequerX, kChequerTop, 64, 64, *chequer, 0, 0, 0);
-    EXPECT_TRUE(BltLens(BackBuffer, kLensChequerX + 32, kChequerTop + 32, kLensRadius, kLensDepth, *chequer, 32, 32,
-                        0, 0));
+    EXPECT_TRUE(
+        BltLens(BackBuffer, kLensChequerX + 32, kChequerTop + 32, kLensRadius, kLensDepth, *chequer, 32, 32, 0, 0));
   }
   // The end of the frame as each back end shows it; the shown picture.
   Frame Present() {
@@ -312,8 +311,7 @@ class FrameDumpTest : public testing::TestWithParam<DumpCase>, protected EffectF
     EXPECT_EQ(At(f, kRotateX + 16, kSpriteTop + 16), Color(kSpriteRed)) << "rotate: pivot";
     int turned = 0;
     for (int y = 0; y < 32; ++y)
-      for (int x = 0; x < 32; ++x)
-        turned += At(f, kRotateX + x, kSpriteTop + y) != At(f, kPlainX + x, kSpriteTop + y);
+      for (int x = 0; x < 32; ++x) turned += At(f, kRotateX + x, kSpriteTop + y) != At(f, kPlainX + x, kSpriteTop + y);
     EXPECT_GT(turned, 100) << "rotate: the sprite is turned";
   }
   // Inside the disc the chequer differs from its plain copy; the corners of

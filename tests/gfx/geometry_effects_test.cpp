@@ -209,8 +209,7 @@ TEST_P(GeometryTest, LensWithoutDepthShowsTheCentreExceptOnTheRim) {
       if (d2 > 9) continue;
       const int x = 7 + i, y = 7 + n;
       // At the rim the lens is flat: the pixel keeps its own position.
-      expected[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
-          d2 == 9 ? 1 + x + 15 * y : 1 + 7 + 15 * 7;
+      expected[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = d2 == 9 ? 1 + x + 15 * y : 1 + 7 + 15 * 7;
     }
   EXPECT_EQ(Read(dst), expected);
 }
@@ -376,8 +375,7 @@ TEST_P(GeometryTest, RotationOfAFailedLockIsFalse) {
   DDSURFACEDATA& dst = MakeTarget(8, 8);
   DDSURFACEDATA none;
   DDAllocSurfaceParts(none);
-  EXPECT_EQ(BltRotate(dst, 4, 4, 3, 3, 1, 1, 0, none, 0, 0, 0), D3D())
-      << "Direct3D: a missing source draws nothing";
+  EXPECT_EQ(BltRotate(dst, 4, 4, 3, 3, 1, 1, 0, none, 0, 0, 0), D3D()) << "Direct3D: a missing source draws nothing";
   DDReleaseSurface(&none);
 }
 
@@ -428,7 +426,8 @@ TEST_P(D3DGeometryTest, RotationQuadUsesTheStoredDrawState) {
 // In 16-bit full screen the back buffer is R5G6B5 under A1R5G5B5 textures:
 // the software paths write its own format, green doubled.
 class GeometryFullScreen16Test : public GeometryTest {};
-INSTANTIATE_TEST_SUITE_P(Direct3D16, GeometryFullScreen16Test, testing::Values(TestBackEnd{true, 16, 0}), BackEndName());
+INSTANTIATE_TEST_SUITE_P(Direct3D16, GeometryFullScreen16Test, testing::Values(TestBackEnd{true, 16, 0}),
+                         BackEndName());
 
 TEST_P(GeometryFullScreen16Test, SoftwarePathsWriteTheBackBufferFormat) {
   const std::uint32_t texel = 0x8000u | 3u << 10 | 5u << 5 | 7u, expected = 3u << 11 | 10u << 5 | 7u;

@@ -23,21 +23,19 @@
 
 namespace {
 
-RasterSurface& PixelsOf(DDSURFACEDATA& s) {
-  return s.lpDT ? s.lpDT->lpSurface->Pixels() : s.lpDDS->lpDDS->Pixels();
-}
+RasterSurface& PixelsOf(DDSURFACEDATA& s) { return s.lpDT ? s.lpDT->lpSurface->Pixels() : s.lpDDS->lpDDS->Pixels(); }
 
 std::uint32_t PixelAt(DDSURFACEDATA& s, int x, int y) { return PixelsOf(s).Get(x, y); }
 
 void PutThroughLock(const DDLOCKINFO& lock, int x, int y, std::uint32_t value) {
-  auto* row = static_cast<std::uint8_t*>(lock.lpPixels) +
-              static_cast<std::size_t>(y) * lock.nPitch * lock.nBytesPerPixel;
+  auto* row =
+      static_cast<std::uint8_t*>(lock.lpPixels) + static_cast<std::size_t>(y) * lock.nPitch * lock.nBytesPerPixel;
   std::memcpy(row + static_cast<std::size_t>(x) * lock.nBytesPerPixel, &value, lock.nBytesPerPixel);
 }
 
 std::uint32_t GetThroughLock(const DDLOCKINFO& lock, int x, int y) {
-  const auto* row = static_cast<const std::uint8_t*>(lock.lpPixels) +
-                    static_cast<std::size_t>(y) * lock.nPitch * lock.nBytesPerPixel;
+  const auto* row =
+      static_cast<const std::uint8_t*>(lock.lpPixels) + static_cast<std::size_t>(y) * lock.nPitch * lock.nBytesPerPixel;
   std::uint32_t value = 0;
   std::memcpy(&value, row + static_cast<std::size_t>(x) * lock.nBytesPerPixel, lock.nBytesPerPixel);
   return value;
@@ -46,12 +44,9 @@ std::uint32_t GetThroughLock(const DDLOCKINFO& lock, int x, int y) {
 // A raw value of the depth that no fresh surface holds.
 std::uint32_t Marker(int bpp) {
   switch (bpp) {
-    case 8:
-      return 0x2A;
-    case 16:
-      return 0x7C1F;
-    default:
-      return 0x00112233;
+    case 8: return 0x2A;
+    case 16: return 0x7C1F;
+    default: return 0x00112233;
   }
 }
 
@@ -184,9 +179,7 @@ class LockD3DTest : public testing::TestWithParam<int>, protected LockTestBase {
 };
 
 INSTANTIATE_TEST_SUITE_P(Depths, LockD3DTest, testing::Values(16, 32),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return "D3D" + std::to_string(info.param);
-                         });
+                         [](const testing::TestParamInfo<int>& info) { return "D3D" + std::to_string(info.param); });
 
 TEST_P(LockD3DTest, RenderTargetChangedThroughTheLockShowsInTheNextQuad) {
   Make(texture, 4, 4, 0, 0, DTMEMORYTYPE_VIDEO_RT);
@@ -283,9 +276,8 @@ TEST(PalNumToRGBTest, EveryModeTable) {
     ErrorLogInit(1, "EC_Game.txt");
     EXPECT_EQ(PalNumToRGB(c.number), c.expected);
     ErrorLogInit(0, "EC_Game.txt");
-    const bool logged =
-        Exists(logPath) &&
-        ReadText(logPath).find("PalNumToRGB(DWORD dwPalNum) Err dwPalNum = 256") != std::string::npos;
+    const bool logged = Exists(logPath) &&
+                        ReadText(logPath).find("PalNumToRGB(DWORD dwPalNum) Err dwPalNum = 256") != std::string::npos;
     EXPECT_EQ(logged, c.logs);
     StopTestBackEnd();
   }
@@ -321,8 +313,7 @@ class PrimitiveTest : public testing::TestWithParam<TestBackEnd>, protected Lock
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, PrimitiveTest,
-                         testing::Values(TestBackEnd{true, 32, 1}, TestBackEnd{false, 8, 0},
-                                         TestBackEnd{false, 32, 1}),
+                         testing::Values(TestBackEnd{true, 32, 1}, TestBackEnd{false, 8, 0}, TestBackEnd{false, 32, 1}),
                          BackEndName());
 
 TEST_P(PrimitiveTest, SetPixelIgnoresPointsOutside) {
@@ -342,10 +333,7 @@ TEST_P(PrimitiveTest, CircleOutlines) {
       {3, 3, 0, {}},
       {3, 3, -2, {}},
       {3, 3, 1, {{3, 2}, {3, 4}, {2, 3}, {4, 3}}},
-      {3,
-       3,
-       2,
-       {{3, 1}, {3, 5}, {1, 3}, {5, 3}, {2, 1}, {4, 1}, {2, 5}, {4, 5}, {1, 2}, {1, 4}, {5, 2}, {5, 4}}},
+      {3, 3, 2, {{3, 1}, {3, 5}, {1, 3}, {5, 3}, {2, 1}, {4, 1}, {2, 5}, {4, 5}, {1, 2}, {1, 4}, {5, 2}, {5, 4}}},
       {0, 0, 2, {{0, 2}, {2, 0}, {1, 2}, {2, 1}}},  // the points outside are skipped
   };
   for (const Case& c : cases) {
@@ -390,16 +378,15 @@ class DebugTextTest : public testing::TestWithParam<TestBackEnd>, protected Lock
   // The colour shown at a pixel of the back buffer, as a cell colour.
   std::uint32_t Shown(int x, int y) {
     EndSceneD3D();
-    const std::uint32_t rgb =
-        RasterToArgb(PixelsOf(BackBuffer).format, PixelAt(BackBuffer, x, y)) & 0xFFFFFFu;
+    const std::uint32_t rgb = RasterToArgb(PixelsOf(BackBuffer).format, PixelAt(BackBuffer, x, y)) & 0xFFFFFFu;
     return GetParam().bDirect3D ? 0xFF000000u | rgb : rgb;
   }
 
   DDSURFACEDATA font;
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, DebugTextTest,
-                         testing::Values(TestBackEnd{true, 32, 1}, TestBackEnd{false, 32, 1}), BackEndName());
+INSTANTIATE_TEST_SUITE_P(Modes, DebugTextTest, testing::Values(TestBackEnd{true, 32, 1}, TestBackEnd{false, 32, 1}),
+                         BackEndName());
 
 TEST_P(DebugTextTest, GlyphsLandInTheirCells) {
   struct Glyph {

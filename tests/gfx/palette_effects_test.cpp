@@ -26,8 +26,7 @@ using Palette = std::array<PALETTEENTRY, 256>;
 Palette Ramp() {
   Palette p;
   for (int e = 0; e < 256; ++e)
-    p[static_cast<std::size_t>(e)] = {static_cast<BYTE>(e), static_cast<BYTE>(255 - e), static_cast<BYTE>(e / 2),
-                                      7};
+    p[static_cast<std::size_t>(e)] = {static_cast<BYTE>(e), static_cast<BYTE>(255 - e), static_cast<BYTE>(e / 2), 7};
   return p;
 }
 
@@ -105,8 +104,7 @@ TEST_F(PaletteRangeTest, RotationMovesEntriesWithinTheRangeOnly) {
       Palette target;
       target.fill({1, 2, 3, 4});
       DDRotatePalette(target, c.first, c.last, c.n, c.direction, Ramp());
-      for (auto [at, from] : c.atFrom)
-        EXPECT_EQ(target[static_cast<std::size_t>(at)].peRed, from) << "entry " << at;
+      for (auto [at, from] : c.atFrom) EXPECT_EQ(target[static_cast<std::size_t>(at)].peRed, from) << "entry " << at;
       EXPECT_EQ(target[100].peRed, 100) << "every entry is copied";
     }
   }

@@ -28,9 +28,7 @@ std::uint32_t PixelAt(const DDSURFACEDATA& s, int x, int y) {
   return pixels.Get(x, y) & (pixels.format == RasterFormat::X8R8G8B8 ? 0xFFFFFFu : ~0u);
 }
 
-RasterSurface& PixelsOf(DDSURFACEDATA& s) {
-  return s.lpDT ? s.lpDT->lpSurface->Pixels() : s.lpDDS->lpDDS->Pixels();
-}
+RasterSurface& PixelsOf(DDSURFACEDATA& s) { return s.lpDT ? s.lpDT->lpSurface->Pixels() : s.lpDDS->lpDDS->Pixels(); }
 
 // Entry e is (e, 255 - e, e / 2): every entry differs from the others.
 std::vector<std::uint32_t> RampColors() {
@@ -245,8 +243,7 @@ TEST_P(PaletteModeTest, PixelMapHoldsPaletteNumbers) {
   DDReleaseSurface(&surface);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryBackEnd, PaletteModeTest, testing::ValuesIn(AllTestBackEnds()),
-                         BackEndName());
+INSTANTIATE_TEST_SUITE_P(EveryBackEnd, PaletteModeTest, testing::ValuesIn(AllTestBackEnds()), BackEndName());
 
 class PaletteTest : public testing::Test {
  protected:
@@ -270,13 +267,11 @@ class PaletteTest : public testing::Test {
 
 // Modes that take the palette from the colour table.
 TEST_F(PaletteTest, ShortColourTableLeavesTheRestBlack) {
-  for (const TestBackEnd mode :
-       {TestBackEnd{true, 16, 1}, TestBackEnd{true, 32, 1}, TestBackEnd{false, 8, 0}}) {
+  for (const TestBackEnd mode : {TestBackEnd{true, 16, 1}, TestBackEnd{true, 32, 1}, TestBackEnd{false, 8, 0}}) {
     SCOPED_TRACE(DescribeBackEnd(mode));
     Start(mode.bDirect3D, mode.nBpp, mode.nWindowMode);
     std::vector<std::uint8_t> indexes(16 * 24, 1);
-    WriteTestBitmap(kPalettePath,
-                    MakeIndexedImage(16, 24, {0x112233, 0x445566, 0x778899, 0xAABBCC}, indexes));
+    WriteTestBitmap(kPalettePath, MakeIndexedImage(16, 24, {0x112233, 0x445566, 0x778899, 0xAABBCC}, indexes));
     palette.fill(PALETTEENTRY{0xAB, 0xAB, 0xAB, 0xAB});
     ASSERT_TRUE(DDLoadPaletteFromFile(palette, kPalettePath, 1));
     EXPECT_EQ(palette[3].peRed, 0xAA);

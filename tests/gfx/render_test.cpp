@@ -37,8 +37,7 @@ class SpyDevice : public ForwardingDevice {
     ++nBeginScenes;
     return ForwardingDevice::BeginScene();
   }
-  HRESULT CreateVertexBuffer(UINT l, DWORD u, DWORD f, D3DPOOL p, IDirect3DVertexBuffer9** o,
-                             void* s) override {
+  HRESULT CreateVertexBuffer(UINT l, DWORD u, DWORD f, D3DPOOL p, IDirect3DVertexBuffer9** o, void* s) override {
     ++nVertexBuffers;
     if (nRefuseVertexBuffers > 0) {
       --nRefuseVertexBuffers;
@@ -245,8 +244,7 @@ TEST_F(RenderTest, OneRunPerTargetSwitch) {
     ASSERT_TRUE(DDCreateSurface(expected[0], 4, 4, 0, 0, DTMEMORYTYPE_VIDEO_RT, 0, 0));
     ASSERT_TRUE(DDCreateSurface(expected[1], 4, 4, 0, 0, DTMEMORYTYPE_VIDEO_RT, 0, 0));
     for (auto& e : expected) DDFillSurfaceARGB(e, 0xFF000000u);
-    for (std::size_t i = 0; i < c.targets.size(); ++i)
-      DDFillRectARGB(expected[c.targets[i]], 0, 0, 3, 3, colors[i]);
+    for (std::size_t i = 0; i < c.targets.size(); ++i) DDFillRectARGB(expected[c.targets[i]], 0, 0, 3, 3, colors[i]);
     {
       ScopedSpyDevice device;
       DDBeginFillBatch();

@@ -41,8 +41,7 @@ bool InRestoreList(const DDSURFACEDATA* s) {
 std::uint32_t Loaded(const TestBackEnd& mode, std::uint32_t rgb, int index, bool rgbImage) {
   const std::uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
   if (mode.bDirect3D)
-    return mode.nBpp == 32 ? 0xFF000000u | rgb
-                           : 0x8000u | (r * 31 / 255) << 10 | (g * 31 / 255) << 5 | b * 31 / 255;
+    return mode.nBpp == 32 ? 0xFF000000u | rgb : 0x8000u | (r * 31 / 255) << 10 | (g * 31 / 255) << 5 | b * 31 / 255;
   if (mode.nBpp == 8) return static_cast<std::uint32_t>(index);
   if (mode.nBpp == 32) return rgb;
   if (rgbImage) return (r * 31 / 255) << 11 | (g * 63 / 255) << 5 | b * 31 / 255;
@@ -172,8 +171,7 @@ TEST_P(SurfaceModeTest, MirrorCellsReverseEachWholeCell) {
   DDReleaseSurface(&surface);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryBackEnd, SurfaceModeTest, testing::ValuesIn(AllTestBackEnds()),
-                         BackEndName());
+INSTANTIATE_TEST_SUITE_P(EveryBackEnd, SurfaceModeTest, testing::ValuesIn(AllTestBackEnds()), BackEndName());
 
 // Single-mode cases share one start.
 class SurfaceCreateTest : public testing::Test {
@@ -281,8 +279,7 @@ TEST_F(SurfaceCreateTest, Direct3DWithoutVideoMemoryMakesSystemTextures) {
   EXPECT_EQ(surface.lpDT->nMemoryType, DTMEMORYTYPE_SYSTEM);
   EXPECT_EQ(surface.lpDT->bRenderTarget, 0);
   DDSURFACEDATA loaded;
-  ASSERT_EQ(DDCreateSurfaceFromFile(loaded, "bmp\\Chip.bmp", 1, 32, 0, DTMEMORYTYPE_VIDEO_RT, 0, 0, 0, 0, 0),
-            0);
+  ASSERT_EQ(DDCreateSurfaceFromFile(loaded, "bmp\\Chip.bmp", 1, 32, 0, DTMEMORYTYPE_VIDEO_RT, 0, 0, 0, 0, 0), 0);
   EXPECT_EQ(loaded.lpDT->nMemoryType, DTMEMORYTYPE_SYSTEM);
   EXPECT_EQ(PixelAt(loaded, 7, 7), 0xFF336699u);
   DDReleaseSurface(&surface);
@@ -359,8 +356,7 @@ const LoadCase kLoadCases[] = {
     {"RequiredFileLoads", true, 1, true, 0, true, nullptr},
     {"RequiredFileMissingD3D", true, 1, false, 0, false, BOX_TEXT("bmp\\Debug.bmp", " の読み込みに失敗！")},
     {"RequiredFileMissingDD", false, 1, false, 0, false, BOX_TEXT("bmp\\Debug.bmp", " の読み込みに失敗！")},
-    {"FailedTextureOfARequiredRow", true, 1, true, 8, false,
-     BOX_TEXT("bmp\\Debug.bmp", " の読み込みに失敗！")},
+    {"FailedTextureOfARequiredRow", true, 1, true, 8, false, BOX_TEXT("bmp\\Debug.bmp", " の読み込みに失敗！")},
     {"OptionalFileMissingD3D", true, 48, false, 0, true, nullptr},
     {"OptionalFileMissingDD", false, 48, false, 0, true, nullptr},
     {"EmptyRowIsCreated", true, 63, false, 0, true, nullptr},

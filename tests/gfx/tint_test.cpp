@@ -23,7 +23,7 @@ struct PixelCase {
   TestBackEnd mode;
   EffectPath path;
   int key;
-  int level;  // BltTint: the level; BltAlpha: the alpha
+  int level;       // BltTint: the level; BltAlpha: the alpha
   PALETTEENTRY p;  // BltTint: palette entry 1
   std::uint32_t src, dst, want;
   bool backBuffer = false;  // the destination is BackBuffer

@@ -21,11 +21,10 @@ struct ByteCase {
 
 // The edges of each range, and the single-byte katakana between the lead ranges.
 const ByteCase kByteCases[] = {
-    {0x00, false, false}, {0x2F, false, false}, {0x3F, false, false}, {0x40, false, true},
-    {0x41, false, true},  {0x5C, false, true},  {0x7E, false, true},  {0x7F, false, false},
-    {0x80, false, true},  {0x81, true, true},   {0x9F, true, true},   {0xA0, false, true},
-    {0xA1, false, true},  {0xB1, false, true},  {0xDF, false, true},  {0xE0, true, true},
-    {0xEF, true, true},   {0xFC, true, true},   {0xFD, false, false}, {0xFF, false, false},
+    {0x00, false, false}, {0x2F, false, false}, {0x3F, false, false}, {0x40, false, true},  {0x41, false, true},
+    {0x5C, false, true},  {0x7E, false, true},  {0x7F, false, false}, {0x80, false, true},  {0x81, true, true},
+    {0x9F, true, true},   {0xA0, false, true},  {0xA1, false, true},  {0xB1, false, true},  {0xDF, false, true},
+    {0xE0, true, true},   {0xEF, true, true},   {0xFC, true, true},   {0xFD, false, false}, {0xFF, false, false},
 };
 
 TEST(Codepage, LeadAndTrailBytes) {
@@ -45,13 +44,13 @@ const TextCase kRoundTrips[] = {
     {"data\\System.dat"sv, u8"data\\System.dat"sv},  // 0x5C stays a backslash, not a yen sign
     {"~/a~b"sv, u8"~/a~b"sv},                        // 0x7E stays a tilde, not an overline
     {"\x87\x40\x87\x54"sv, u8"①Ⅰ"sv},                // NEC row 13
-    {"\xFA\x40\xFA\x5C"sv, u8"ⅰ纊"sv},                // IBM extensions, one with trail byte 0x5C
-    {"\xB1\xDF\xA1\xDF"sv, u8"ｱﾟ｡ﾟ"sv},               // half-width katakana are single bytes
-    {"\x95\x5C\x8E\xA6"sv, u8"表示"sv},               // trail byte 0x5C inside a character
-    {"\x83\x41\x83\x61"sv, u8"アヂ"sv},               // trail bytes in the ASCII letter range
-    {"\x81\x60"sv, u8"～"sv},                         // 0x8160 reads as U+FF5E, not U+301C
-    {"\x82\xA0 a\x00z"sv, u8"あ a\0z"sv},             // a NUL passes through
-    {"\xF0\x40"sv, u8"\uE000"sv},                     // user-defined area
+    {"\xFA\x40\xFA\x5C"sv, u8"ⅰ纊"sv},               // IBM extensions, one with trail byte 0x5C
+    {"\xB1\xDF\xA1\xDF"sv, u8"ｱﾟ｡ﾟ"sv},              // half-width katakana are single bytes
+    {"\x95\x5C\x8E\xA6"sv, u8"表示"sv},              // trail byte 0x5C inside a character
+    {"\x83\x41\x83\x61"sv, u8"アヂ"sv},              // trail bytes in the ASCII letter range
+    {"\x81\x60"sv, u8"～"sv},                        // 0x8160 reads as U+FF5E, not U+301C
+    {"\x82\xA0 a\x00z"sv, u8"あ a\0z"sv},            // a NUL passes through
+    {"\xF0\x40"sv, u8"\uE000"sv},                    // user-defined area
 };
 
 TEST(Codepage, RoundTripsBothWays) {
@@ -89,8 +88,7 @@ TEST(Codepage, InvalidCp932IsRefusedAndLeavesTheOutputAlone) {
       "ab\x81 ",   // lead byte followed by a byte that cannot trail
       "\x81\x7F",  // 0x7F is no trail byte
       "\x80",      // undefined single bytes
-      "\xA0",
-      "\xFD\x40",
+      "\xA0",     "\xFD\x40",
   };
   for (const char* text : kInvalid) {
     std::string out = "untouched";
@@ -102,10 +100,10 @@ TEST(Codepage, InvalidCp932IsRefusedAndLeavesTheOutputAlone) {
 
 TEST(Codepage, Utf8WithoutACp932FormIsRefused) {
   const std::string kInvalid[] = {
-      U8(u8"😀"),   // no CP932 form
+      U8(u8"😀"),    // no CP932 form
       U8(u8"a한"),  // Hangul has none either
-      "\xC3",        // cut-off UTF-8
-      "\xC3\x28",    // broken UTF-8
+      "\xC3",       // cut-off UTF-8
+      "\xC3\x28",   // broken UTF-8
   };
   for (const std::string& text : kInvalid) {
     std::string out = "untouched";

@@ -43,8 +43,8 @@ D3DPRESENT_PARAMETERS Windowed(D3DFORMAT format, UINT width = 0, UINT height = 0
 struct QuadVertices {
   RasterVertex v[4];
 };
-QuadVertices MakeQuad(float x, float y, float w, float h, float sx, float sy, float sw, float sh, float tw,
-                      float th, std::uint32_t diffuse = 0xFFFFFFFFu) {
+QuadVertices MakeQuad(float x, float y, float w, float h, float sx, float sy, float sw, float sh, float tw, float th,
+                      std::uint32_t diffuse = 0xFFFFFFFFu) {
   const float left = x - 0.5f, top = y - 0.5f, right = x + w - 0.5f, bottom = y + h - 0.5f;
   const float u0 = sx / tw, v0 = sy / th, u1 = (sx + sw) / tw, v1 = (sy + sh) / th;
   return {{{left, top, 0, 1, diffuse, u0, v0},
@@ -70,9 +70,9 @@ class D3D9Test : public ::testing::Test {
   void Start(D3DFORMAT format = D3DFMT_X8R8G8B8, UINT width = 0, UINT height = 0) {
     m_parameters = Windowed(format, width, height);
     IDirect3DDevice9* device = nullptr;
-    ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                  &m_parameters, &device),
-              D3D_OK);
+    ASSERT_EQ(
+        m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &m_parameters, &device),
+        D3D_OK);
     m_device.reset(device);
   }
 
@@ -94,8 +94,7 @@ class D3D9Test : public ::testing::Test {
   Ref<IDirect3DVertexBuffer9> Vertices(const std::vector<QuadVertices>& quads) {
     IDirect3DVertexBuffer9* buffer = nullptr;
     const UINT length = static_cast<UINT>(quads.size() * sizeof(QuadVertices));
-    EXPECT_EQ(m_device->CreateVertexBuffer(length, D3DUSAGE_WRITEONLY, 0x144, D3DPOOL_MANAGED, &buffer,
-                                           nullptr),
+    EXPECT_EQ(m_device->CreateVertexBuffer(length, D3DUSAGE_WRITEONLY, 0x144, D3DPOOL_MANAGED, &buffer, nullptr),
               D3D_OK);
     void* data = nullptr;
     EXPECT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
@@ -104,8 +103,7 @@ class D3D9Test : public ::testing::Test {
     return Ref<IDirect3DVertexBuffer9>(buffer);
   }
   // Stage 0 as the game sets it for one draw.
-  void Stage(DWORD colorOp, DWORD colorArg1, DWORD colorArg2, DWORD alphaOp, DWORD alphaArg1,
-             DWORD alphaArg2) {
+  void Stage(DWORD colorOp, DWORD colorArg1, DWORD colorArg2, DWORD alphaOp, DWORD alphaArg1, DWORD alphaArg2) {
     m_device->SetTextureStageState(0, D3DTSS_COLOROP, colorOp);
     m_device->SetTextureStageState(0, D3DTSS_COLORARG1, colorArg1);
     m_device->SetTextureStageState(0, D3DTSS_COLORARG2, colorArg2);
@@ -173,11 +171,10 @@ TEST_F(D3D9Test, CreateDeviceFallsBackToSoftwareAndChecksTheBackBuffer) {
   D3D9TestRefuseHardwareProcessing(true);
   D3DPRESENT_PARAMETERS parameters = Windowed(D3DFMT_R5G6B5);
   IDirect3DDevice9* device = nullptr;
-  EXPECT_TRUE(FAILED(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                         &parameters, &device)));
+  EXPECT_TRUE(FAILED(
+      m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device)));
   EXPECT_EQ(device, nullptr);
-  ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                &parameters, &device),
+  ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device),
             D3D_OK);
   m_device.reset(device);
   EXPECT_EQ(parameters.PresentationInterval, D3DPRESENT_INTERVAL_IMMEDIATE);
@@ -198,8 +195,7 @@ TEST_F(D3D9Test, CreateDeviceFallsBackToSoftwareAndChecksTheBackBuffer) {
   for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN, D3DFMT_INDEX16}) {
     D3DPRESENT_PARAMETERS bad = Windowed(format);
     IDirect3DDevice9* refused = nullptr;
-    EXPECT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &bad,
-                                  &refused),
+    EXPECT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &bad, &refused),
               D3DERR_INVALIDCALL)
         << format;
     EXPECT_EQ(refused, nullptr);
@@ -266,10 +262,8 @@ TEST_F(D3D9Test, TextureSizeFollowsTheCapsButIsNeverRounded) {
   EXPECT_EQ(desc.Width, 3u);
   EXPECT_EQ(desc.Height, 5u);
   IDirect3DTexture9* raw = nullptr;
-  EXPECT_EQ(D3DXCreateTexture(m_device.get(), 65, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &raw),
-            D3DERR_INVALIDCALL);
-  EXPECT_EQ(D3DXCreateTexture(m_device.get(), 0, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &raw),
-            D3DERR_INVALIDCALL);
+  EXPECT_EQ(D3DXCreateTexture(m_device.get(), 65, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &raw), D3DERR_INVALIDCALL);
+  EXPECT_EQ(D3DXCreateTexture(m_device.get(), 0, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &raw), D3DERR_INVALIDCALL);
   EXPECT_EQ(raw, nullptr);
 }
 
@@ -279,8 +273,7 @@ TEST_F(D3D9Test, VideoMemoryBudgetCountsDefaultAndManagedTextures) {
   auto first = Texture(16, 16, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
   auto second = Texture(16, 16, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
   IDirect3DTexture9* raw = nullptr;
-  EXPECT_EQ(D3DXCreateTexture(m_device.get(), 16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                              D3DPOOL_DEFAULT, &raw),
+  EXPECT_EQ(D3DXCreateTexture(m_device.get(), 16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &raw),
             D3DERR_OUTOFVIDEOMEMORY);
   EXPECT_EQ(D3DXCreateTexture(m_device.get(), 1, 1, 1, 0, D3DFMT_A1R5G5B5, D3DPOOL_MANAGED, &raw),
             D3DERR_OUTOFVIDEOMEMORY);
@@ -343,15 +336,15 @@ class D3D9FileTest : public D3D9Test {
     Start();
     // Row 0: key, key + 1 in blue (same 5-bit colour, not keyed), black,
     // 0x0F0F0F (truncates to 1, would round to 2); row 1: white, a mix.
-    WriteTestBitmap("bmp\\key.bmp",
-                    MakeRgbImage(4, 2, {kKey, 0x00FF00FEu, 0x00000000u, 0x000F0F0Fu, 0x00FFFFFFu,
-                                        0x00806040u, kKey, 0x00102030u}));
+    WriteTestBitmap(
+        "bmp\\key.bmp",
+        MakeRgbImage(4, 2, {kKey, 0x00FF00FEu, 0x00000000u, 0x000F0F0Fu, 0x00FFFFFFu, 0x00806040u, kKey, 0x00102030u}));
   }
   Ref<IDirect3DTexture9> Load(const char* path, UINT w, UINT h, D3DFORMAT format, DWORD key,
                               HRESULT expected = D3D_OK) {
     IDirect3DTexture9* texture = nullptr;
-    EXPECT_EQ(D3DXCreateTextureFromFileExA(m_device.get(), path, w, h, 1, 0, format, D3DPOOL_MANAGED,
-                                           D3DX_FILTER_NONE, D3DX_DEFAULT, key, nullptr, nullptr, &texture),
+    EXPECT_EQ(D3DXCreateTextureFromFileExA(m_device.get(), path, w, h, 1, 0, format, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                           D3DX_DEFAULT, key, nullptr, nullptr, &texture),
               expected);
     return Ref<IDirect3DTexture9>(texture);
   }
@@ -410,9 +403,8 @@ TEST_F(D3D9FileTest, MissingOrBadFilesFail) {
     EXPECT_FALSE(texture) << path;
   }
   IDirect3DTexture9* texture = nullptr;
-  EXPECT_EQ(D3DXCreateTextureFromFileExA(m_device.get(), "bmp\\key.bmp", 0, 0, 1, 0, D3DFMT_A8R8G8B8,
-                                         D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
-                                         &texture),
+  EXPECT_EQ(D3DXCreateTextureFromFileExA(m_device.get(), "bmp\\key.bmp", 0, 0, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                         D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
             D3DERR_INVALIDCALL);
   EXPECT_EQ(texture, nullptr);
 }
@@ -422,8 +414,7 @@ TEST_F(D3D9Test, RenderTargetTexturesAreReadBackAndUpdatedThroughTheirTwin) {
   auto target = Texture(4, 2, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
   auto surface = Level(target.get());
   IDirect3DSurface9* raw = nullptr;
-  ASSERT_EQ(m_device->CreateOffscreenPlainSurface(4, 2, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &raw, nullptr),
-            D3D_OK);
+  ASSERT_EQ(m_device->CreateOffscreenPlainSurface(4, 2, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &raw, nullptr), D3D_OK);
   Ref<IDirect3DSurface9> twin(raw);
   ASSERT_EQ(m_device->SetRenderTarget(0, surface.get()), D3D_OK);
   ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80112233u, 1.0f, 0), D3D_OK);
@@ -440,12 +431,10 @@ TEST_F(D3D9Test, RenderTargetTexturesAreReadBackAndUpdatedThroughTheirTwin) {
   EXPECT_EQ(m_device->UpdateSurface(twin.get(), nullptr, surface.get(), nullptr), D3DERR_INVALIDCALL);
   ASSERT_EQ(twin->UnlockRect(), D3D_OK);
   ASSERT_EQ(m_device->UpdateSurface(twin.get(), nullptr, surface.get(), nullptr), D3D_OK);
-  EXPECT_EQ(Row(surface.get(), 1), (std::vector<std::uint32_t>{0x80112233u, 0xFFABCDEFu, 0x80112233u,
-                                                               0x80112233u}));
+  EXPECT_EQ(Row(surface.get(), 1), (std::vector<std::uint32_t>{0x80112233u, 0xFFABCDEFu, 0x80112233u, 0x80112233u}));
 
   // Twins must match the target, and only render targets are read back.
-  ASSERT_EQ(m_device->CreateOffscreenPlainSurface(4, 3, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &raw, nullptr),
-            D3D_OK);
+  ASSERT_EQ(m_device->CreateOffscreenPlainSurface(4, 3, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &raw, nullptr), D3D_OK);
   Ref<IDirect3DSurface9> tall(raw);
   EXPECT_EQ(m_device->GetRenderTargetData(surface.get(), tall.get()), D3DERR_INVALIDCALL);
   EXPECT_EQ(m_device->UpdateSurface(tall.get(), nullptr, surface.get(), nullptr), D3DERR_INVALIDCALL);
@@ -491,9 +480,9 @@ TEST_F(D3D9Test, PixelsAreMadeOnFirstUseAndAClearMakesNone) {
     EXPECT_FALSE(HoldsPixels(twin.get()));
     ASSERT_EQ(m_device->SetRenderTarget(0, surface.get()), D3D_OK);
     const RECT corner{2, 1, 3, 2};
-    ASSERT_EQ(m_device->Clear(c.wholeClear ? 0 : 1, c.wholeClear ? nullptr : &corner, D3DCLEAR_TARGET, c.color,
-                              1.0f, 0),
-              D3D_OK);
+    ASSERT_EQ(
+        m_device->Clear(c.wholeClear ? 0 : 1, c.wholeClear ? nullptr : &corner, D3DCLEAR_TARGET, c.color, 1.0f, 0),
+        D3D_OK);
     EXPECT_FALSE(HoldsPixels(surface.get()));
     ASSERT_EQ(m_device->GetRenderTargetData(surface.get(), twin.get()), D3D_OK);
     EXPECT_TRUE(HoldsPixels(twin.get()));
@@ -575,8 +564,7 @@ TEST_F(D3D9Test, SetRenderTargetRefusesSurfacesThatAreNoTargets) {
   auto managed = Texture(2, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
   auto managedSurface = Level(managed.get());
   IDirect3DSurface9* raw = nullptr;
-  ASSERT_EQ(m_device->CreateOffscreenPlainSurface(2, 2, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &raw, nullptr),
-            D3D_OK);
+  ASSERT_EQ(m_device->CreateOffscreenPlainSurface(2, 2, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &raw, nullptr), D3D_OK);
   Ref<IDirect3DSurface9> plain(raw);
 
   ASSERT_EQ(m_device->SetRenderTarget(0, targetSurface.get()), D3D_OK);
@@ -688,14 +676,12 @@ TEST_F(D3D9Test, DrawIndexedPrimitiveDrawsTheQuadOfItsFourIndices) {
   ASSERT_EQ(m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);
   ASSERT_EQ(m_device->SetTexture(0, nullptr), D3D_OK);
   Stage(D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE);
-  auto vertices = Vertices({MakeQuad(0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0xFF0000AAu),
-                            MakeQuad(2, 1, 2, 1, 0, 0, 1, 1, 1, 1, 0xFF0000BBu)});
+  auto vertices = Vertices(
+      {MakeQuad(0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0xFF0000AAu), MakeQuad(2, 1, 2, 1, 0, 0, 1, 1, 1, 1, 0xFF0000BBu)});
   IDirect3DIndexBuffer9* raw = nullptr;
-  EXPECT_EQ(m_device->CreateIndexBuffer(16, D3DUSAGE_WRITEONLY, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &raw,
-                                        nullptr),
+  EXPECT_EQ(m_device->CreateIndexBuffer(16, D3DUSAGE_WRITEONLY, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &raw, nullptr),
             D3DERR_INVALIDCALL);
-  ASSERT_EQ(m_device->CreateIndexBuffer(16, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &raw,
-                                        nullptr),
+  ASSERT_EQ(m_device->CreateIndexBuffer(16, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &raw, nullptr),
             D3D_OK);
   Ref<IDirect3DIndexBuffer9> indices(raw);
   void* data = nullptr;
@@ -719,10 +705,10 @@ TEST_F(D3D9Test, DrawIndexedPrimitiveDrawsTheQuadOfItsFourIndices) {
     UINT minIndex, vertices, start, primitives;
   };
   const Refused refused[] = {
-      {D3DPT_TRIANGLESTRIP, 0, 0, 4, 4, 2},              // indices outside the declared range
-      {D3DPT_TRIANGLESTRIP, 0, 4, 4, 6, 2},              // past the index buffer
-      {D3DPT_TRIANGLESTRIP, 4, 4, 4, 4, 2},              // past the vertex buffer
-      {D3DPT_TRIANGLESTRIP, 0, 4, 4, 4, 4},              // more than one quad
+      {D3DPT_TRIANGLESTRIP, 0, 0, 4, 4, 2},               // indices outside the declared range
+      {D3DPT_TRIANGLESTRIP, 0, 4, 4, 6, 2},               // past the index buffer
+      {D3DPT_TRIANGLESTRIP, 4, 4, 4, 4, 2},               // past the vertex buffer
+      {D3DPT_TRIANGLESTRIP, 0, 4, 4, 4, 4},               // more than one quad
       {static_cast<D3DPRIMITIVETYPE>(4), 0, 4, 4, 4, 2},  // a triangle list
   };
   for (const Refused& r : refused)

@@ -39,8 +39,7 @@ const DepthCase kDepths[] = {
     {"8", 8, false, RasterFormat::I8, DDPF_PALETTEINDEXED8, 0, 0, 0, 0x12, 0x34, 0xFE},
     {"16 R5G6B5", 16, false, RasterFormat::R5G6B5, DDPF_RGB, 0xF800, 0x07E0, 0x001F, 0xF81F, 0x07E0, 0x1234},
     {"16 X1R5G5B5", 16, true, RasterFormat::A1R5G5B5, DDPF_RGB, 0x7C00, 0x03E0, 0x001F, 0x7C1F, 0x03E0, 0x1234},
-    {"32", 32, false, RasterFormat::X8R8G8B8, DDPF_RGB, 0xFF0000, 0xFF00, 0xFF, 0x00FF00FF, 0x0000FF00,
-     0x00123456},
+    {"32", 32, false, RasterFormat::X8R8G8B8, DDPF_RGB, 0xFF0000, 0xFF00, 0xFF, 0x00FF00FF, 0x0000FF00, 0x00123456},
 };
 
 class DDrawTest : public ::testing::Test {
@@ -290,8 +289,7 @@ TEST_F(DDrawTest, StretchSamplesTheNearestSourceColumnAndRow) {
     for (const Case& c : cases) {
       for (bool keyed : {false, true}) {
         const Ref<IDirectDrawSurface7> target = Plain(6, 4);
-        ASSERT_EQ(target->Blt(&c.to, source.get(), &c.from, DDBLT_WAIT | (keyed ? DDBLT_KEYSRC : 0), nullptr),
-                  DD_OK);
+        ASSERT_EQ(target->Blt(&c.to, source.get(), &c.from, DDBLT_WAIT | (keyed ? DDBLT_KEYSRC : 0), nullptr), DD_OK);
         const int sw = c.from.right - c.from.left, sh = c.from.bottom - c.from.top;
         const int w = c.to.right - c.to.left, h = c.to.bottom - c.to.top;
         for (int y = 0; y < 4; ++y)
@@ -299,8 +297,8 @@ TEST_F(DDrawTest, StretchSamplesTheNearestSourceColumnAndRow) {
             const bool inside = x >= c.to.left && x < c.to.right && y >= c.to.top && y < c.to.bottom;
             std::uint32_t expected = 0;
             if (inside)
-              expected = source->Pixels().Get(c.from.left + (x - c.to.left) * sw / w,
-                                              c.from.top + (y - c.to.top) * sh / h);
+              expected =
+                  source->Pixels().Get(c.from.left + (x - c.to.left) * sw / w, c.from.top + (y - c.to.top) * sh / h);
             if (keyed && expected == depth.key) expected = 0;
             EXPECT_EQ(target->Pixels().Get(x, y), expected) << x << "," << y << " keyed " << keyed;
           }
@@ -359,15 +357,18 @@ TEST_F(DDrawTest, AWholeFillWaitsForTheSurfacesFirstUse) {
     void (*use)(IDirectDrawSurface7* surface, IDirectDrawSurface7* other);
   };
   const Case cases[] = {
-      {"filled in part", [](IDirectDrawSurface7* s, IDirectDrawSurface7*) {
+      {"filled in part",
+       [](IDirectDrawSurface7* s, IDirectDrawSurface7*) {
          const RECT r{1, 0, 2, 1};
          ASSERT_EQ(Fill(s, &r, 0x00ABCDEF), DD_OK);
        }},
-      {"copied from", [](IDirectDrawSurface7* s, IDirectDrawSurface7* other) {
+      {"copied from",
+       [](IDirectDrawSurface7* s, IDirectDrawSurface7* other) {
          ASSERT_EQ(other->BltFast(0, 0, s, nullptr, 0), DD_OK);
          ASSERT_EQ(s->BltFast(0, 0, other, nullptr, 0), DD_OK);
        }},
-      {"locked", [](IDirectDrawSurface7* s, IDirectDrawSurface7*) {
+      {"locked",
+       [](IDirectDrawSurface7* s, IDirectDrawSurface7*) {
          DDSURFACEDESC2 desc;
          desc.dwSize = 124;
          ASSERT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
@@ -591,7 +592,7 @@ TEST_F(DDrawTest, VideoMemoryBudgetRefusesWhatDoesNotFit) {
   DDrawTestSetVideoMemory(1000);
   Ref<IDirectDrawSurface7> first, second, third, system;
   ASSERT_EQ(TryPlain(10, 10, DDSCAPS_VIDEOMEMORY, first), DD_OK);  // 400 bytes
-  ASSERT_EQ(TryPlain(10, 10, 0, second), DD_OK);                    // the driver's choice is video
+  ASSERT_EQ(TryPlain(10, 10, 0, second), DD_OK);                   // the driver's choice is video
   EXPECT_EQ(TryPlain(10, 10, DDSCAPS_VIDEOMEMORY, third), DDERR_OUTOFVIDEOMEMORY);
   EXPECT_EQ(third, nullptr);
   EXPECT_EQ(TryPlain(10, 10, 0, third), DDERR_OUTOFVIDEOMEMORY);

@@ -37,9 +37,9 @@ class GameFiles : public testing::Test {
   void SetUp() override {
     for (const char* folder : {"data/lvl9/sub", "data/lvl9/Alpha", "data/lvl9/beta2", "user_data/rec9"})
       fs::create_directories(folder);
-    for (const char* file : {"data/lvl9/x.lvl9_815", "data/lvl9/y.rec9_815", "data/lvl9/A.REC9_815",
-                             "data/lvl9/z.txt", "data/lvl9/.x.lvl9_815.tmp-1", "data/lvl9/plain",
-                             "data/lvl9/sub/s.lvl9_815", "user_data/rec9/old.rec9_815"})
+    for (const char* file :
+         {"data/lvl9/x.lvl9_815", "data/lvl9/y.rec9_815", "data/lvl9/A.REC9_815", "data/lvl9/z.txt",
+          "data/lvl9/.x.lvl9_815.tmp-1", "data/lvl9/plain", "data/lvl9/sub/s.lvl9_815", "user_data/rec9/old.rec9_815"})
       WriteText(file, "1");
     WriteText(U8(u8"data/lvl9/ステージ.lvl9_815"), "1");
     ASSERT_TRUE(GetCurrentDirectoryA(m_current));
@@ -71,8 +71,8 @@ TEST(FilePattern, MatchesAsTheSystemsNamesDo) {
       {"a.b", "*.c; *.b ", true},
       {"abc", "", false},
       {"abc", ";;", false},
-      {"\x95\x5C.txt", "?.txt", true},                // one double-byte character for one '?'
-      {"\x83\x41.txt", "\x83\x61.txt", false},        // trail bytes are not letters
+      {"\x95\x5C.txt", "?.txt", true},          // one double-byte character for one '?'
+      {"\x83\x41.txt", "\x83\x61.txt", false},  // trail bytes are not letters
       {"\x95\x5C\x83\x41.txt", "\x95\x5C*", true},
   };
   for (const auto& c : cases)
@@ -87,7 +87,7 @@ TEST(FilePattern, DefaultExtensionIsAppendedOnlyToANameWithoutOne) {
       {"replay", "rec9_815", "replay.rec9_815"},
       {"replay.rec9_815", "rec9_815", "replay.rec9_815"},
       {"dir.v2\\name", "txt", "dir.v2\\name.txt"},  // the folder's dot is no extension
-      {kHyo + "name", "txt", kHyo + "name.txt"},      // 0x5C inside a character separates nothing
+      {kHyo + "name", "txt", kHyo + "name.txt"},    // 0x5C inside a character separates nothing
       {"name", ".txt", "name.txt"},
       {"name.", "txt", "name."},
       {"name", "*", "name"},
@@ -102,11 +102,8 @@ TEST(FilePattern, NameAndExtensionOffsets) {
     std::string path;
     std::size_t name, extension;
   } cases[] = {
-      {"data\\lvl9\\Stage1.lvl9_815", 10, 17},
-      {"Stage1", 0, std::string::npos},
-      {"a/b.c.d", 2, 6},
-      {kHyo + "\\x", 3, std::string::npos},
-      {"\\", 1, std::string::npos},
+      {"data\\lvl9\\Stage1.lvl9_815", 10, 17}, {"Stage1", 0, std::string::npos}, {"a/b.c.d", 2, 6},
+      {kHyo + "\\x", 3, std::string::npos},    {"\\", 1, std::string::npos},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FileNameOffset(c.path), c.name) << c.path;
@@ -139,7 +136,13 @@ TEST_F(GameFiles, ListingHasFoldersFirstThenMatchingFilesSortedCaseBlind) {
   ASSERT_TRUE(list.Enter("data\\LVL9\\"));
   EXPECT_EQ(list.Folder(), Absolute("data\\lvl9"));
   const std::vector<std::string> expected = {
-      "[..]", "[Alpha]", "[beta2]", "[sub]", "A.REC9_815", "x.lvl9_815", "y.rec9_815",
+      "[..]",
+      "[Alpha]",
+      "[beta2]",
+      "[sub]",
+      "A.REC9_815",
+      "x.lvl9_815",
+      "y.rec9_815",
       "\x83\x58\x83\x65\x81\x5B\x83\x57.lvl9_815",  // ステージ, in the system's code page
   };
   EXPECT_EQ(Shown(list), expected);
@@ -375,8 +378,7 @@ TEST_F(FileDialogAutomation, APathLongerThanTheBufferIsRefused) {
     EXPECT_EQ(out.error, c.error) << c.maxFile;
     // Too small: the first two bytes tell the size needed where they fit.
     const std::string start(m_buffer, 2);
-    const std::string expected =
-        c.chosen ? std::string(path, 0, 2) : c.maxFile >= 2 ? std::string("\x15\0", 2) : "qq";
+    const std::string expected = c.chosen ? std::string(path, 0, 2) : c.maxFile >= 2 ? std::string("\x15\0", 2) : "qq";
     EXPECT_EQ(start, expected) << c.maxFile;
     if (c.chosen) {
       EXPECT_EQ(out.file, path);
@@ -482,23 +484,23 @@ class FileDialogLive : public FileDialogAutomation {
 TEST_F(FileDialogLive, ShowsTheStageFolderAndTakesATypedName) {
   OpenStage();
   const std::vector<std::string> listed = {
-      "[..]", "[Alpha]", "[beta2]", "[sub]", "A.REC9_815", "x.lvl9_815", "y.rec9_815",
-      "\x83\x58\x83\x65\x81\x5B\x83\x57.lvl9_815",
+      "[..]",       "[Alpha]",    "[beta2]",    "[sub]",
+      "A.REC9_815", "x.lvl9_815", "y.rec9_815", "\x83\x58\x83\x65\x81\x5B\x83\x57.lvl9_815",
   };
   const BOOL chosen = RunLive(false, {
-      [&](HWND d) {
-        char caption[128] = {};
-        GetWindowTextA(d, caption, sizeof caption);
-        EXPECT_EQ(std::string(caption), "ステージファイルの読み込み");
-        EXPECT_EQ(TextOf(d, kFileDialogFolderText), Absolute("data\\lvl9"));
-        EXPECT_EQ(TextOf(d, kFileDialogTypeText), "StageFile ( *.lvl9_*;*.rec9_* )");
-        EXPECT_EQ(TextOf(d, IDOK), "開く");
-        EXPECT_EQ(ListItems(d), listed);
-        EXPECT_EQ(GetFocus(), GetDlgItem(d, kFileDialogNameEdit));
-      },
-      Type("x.lvl9_815"),
-      Key(VK_RETURN),
-  });
+                                         [&](HWND d) {
+                                           char caption[128] = {};
+                                           GetWindowTextA(d, caption, sizeof caption);
+                                           EXPECT_EQ(std::string(caption), "ステージファイルの読み込み");
+                                           EXPECT_EQ(TextOf(d, kFileDialogFolderText), Absolute("data\\lvl9"));
+                                           EXPECT_EQ(TextOf(d, kFileDialogTypeText), "StageFile ( *.lvl9_*;*.rec9_* )");
+                                           EXPECT_EQ(TextOf(d, IDOK), "開く");
+                                           EXPECT_EQ(ListItems(d), listed);
+                                           EXPECT_EQ(GetFocus(), GetDlgItem(d, kFileDialogNameEdit));
+                                         },
+                                         Type("x.lvl9_815"),
+                                         Key(VK_RETURN),
+                                     });
   EXPECT_FALSE(m_ranOut);
   EXPECT_EQ(chosen, TRUE);
   EXPECT_EQ(std::string(m_buffer), "data\\lvl9\\x.lvl9_815");
@@ -506,21 +508,23 @@ TEST_F(FileDialogLive, ShowsTheStageFolderAndTakesATypedName) {
 
 TEST_F(FileDialogLive, ReturnOnAFolderEntersItAndOnAFileChoosesIt) {
   OpenStage();
-  const BOOL chosen = RunLive(false, {
-      Click(kFileDialogList),
-      Key(kKeyHome),
-      Key(kKeyDown),
-      Key(kKeyDown),
-      Key(kKeyDown),  // [sub]
-      Key(VK_RETURN),
-      [&](HWND d) {
-        EXPECT_EQ(TextOf(d, kFileDialogFolderText), Absolute("data\\lvl9\\sub"));
-        EXPECT_EQ(ListItems(d), (std::vector<std::string>{"[..]", "s.lvl9_815"}));
-      },
-      Key(kKeyEnd),
-      [&](HWND d) { EXPECT_EQ(TextOf(d, kFileDialogNameEdit), "s.lvl9_815") << "a picked file is the name"; },
-      Key(VK_RETURN),
-  });
+  const BOOL chosen = RunLive(
+      false,
+      {
+          Click(kFileDialogList),
+          Key(kKeyHome),
+          Key(kKeyDown),
+          Key(kKeyDown),
+          Key(kKeyDown),  // [sub]
+          Key(VK_RETURN),
+          [&](HWND d) {
+            EXPECT_EQ(TextOf(d, kFileDialogFolderText), Absolute("data\\lvl9\\sub"));
+            EXPECT_EQ(ListItems(d), (std::vector<std::string>{"[..]", "s.lvl9_815"}));
+          },
+          Key(kKeyEnd),
+          [&](HWND d) { EXPECT_EQ(TextOf(d, kFileDialogNameEdit), "s.lvl9_815") << "a picked file is the name"; },
+          Key(VK_RETURN),
+      });
   EXPECT_FALSE(m_ranOut);
   EXPECT_EQ(chosen, TRUE);
   EXPECT_EQ(std::string(m_buffer), "data\\lvl9\\sub\\s.lvl9_815");
@@ -531,21 +535,22 @@ TEST_F(FileDialogLive, ReturnOnAFolderEntersItAndOnAFileChoosesIt) {
 
 TEST_F(FileDialogLive, TypedFolderIsEnteredAndTypedPatternFilters) {
   OpenStage();
-  const BOOL chosen = RunLive(false, {
-      Type("sub"),
-      Key(VK_RETURN),
-      [&](HWND d) {
-        EXPECT_EQ(TextOf(d, kFileDialogFolderText), Absolute("data\\lvl9\\sub"));
-        EXPECT_EQ(TextOf(d, kFileDialogNameEdit), "");
-      },
-      Type("..\\*.txt"),
-      Key(VK_RETURN),
-      [&](HWND d) {
-        EXPECT_EQ(TextOf(d, kFileDialogFolderText), Absolute("data\\lvl9"));
-        EXPECT_EQ(ListItems(d), (std::vector<std::string>{"[..]", "[Alpha]", "[beta2]", "[sub]", "z.txt"}));
-      },
-      Key(VK_ESCAPE),
-  });
+  const BOOL chosen = RunLive(
+      false, {
+                 Type("sub"),
+                 Key(VK_RETURN),
+                 [&](HWND d) {
+                   EXPECT_EQ(TextOf(d, kFileDialogFolderText), Absolute("data\\lvl9\\sub"));
+                   EXPECT_EQ(TextOf(d, kFileDialogNameEdit), "");
+                 },
+                 Type("..\\*.txt"),
+                 Key(VK_RETURN),
+                 [&](HWND d) {
+                   EXPECT_EQ(TextOf(d, kFileDialogFolderText), Absolute("data\\lvl9"));
+                   EXPECT_EQ(ListItems(d), (std::vector<std::string>{"[..]", "[Alpha]", "[beta2]", "[sub]", "z.txt"}));
+                 },
+                 Key(VK_ESCAPE),
+             });
   EXPECT_FALSE(m_ranOut);
   EXPECT_EQ(chosen, FALSE);
 }
@@ -553,13 +558,13 @@ TEST_F(FileDialogLive, TypedFolderIsEnteredAndTypedPatternFilters) {
 TEST_F(FileDialogLive, SaveProposesTheGivenNameAndAppendsTheExtension) {
   SaveReplay("replay_01");
   const BOOL chosen = RunLive(true, {
-      [&](HWND d) {
-        EXPECT_EQ(TextOf(d, IDOK), "保存");
-        EXPECT_EQ(TextOf(d, kFileDialogNameEdit), "replay_01");
-        EXPECT_EQ(TextOf(d, kFileDialogFolderText), Absolute("user_data\\rec9"));
-      },
-      Key(VK_RETURN),
-  });
+                                        [&](HWND d) {
+                                          EXPECT_EQ(TextOf(d, IDOK), "保存");
+                                          EXPECT_EQ(TextOf(d, kFileDialogNameEdit), "replay_01");
+                                          EXPECT_EQ(TextOf(d, kFileDialogFolderText), Absolute("user_data\\rec9"));
+                                        },
+                                        Key(VK_RETURN),
+                                    });
   EXPECT_FALSE(m_ranOut);
   EXPECT_EQ(chosen, TRUE);
   EXPECT_EQ(std::string(m_buffer), "user_data\\rec9\\replay_01.rec9_815");
@@ -584,12 +589,12 @@ TEST_F(FileDialogLive, TheFilterIndexChoosesOnePairOfTheList) {
     std::vector<std::string> expected = {"[..]", "[Alpha]", "[beta2]", "[sub]"};
     expected.insert(expected.end(), c.files.begin(), c.files.end());
     RunLive(false, {
-        [&](HWND d) {
-          EXPECT_EQ(TextOf(d, kFileDialogTypeText), c.description) << c.index;
-          EXPECT_EQ(ListItems(d), expected) << c.index;
-        },
-        Key(VK_ESCAPE),
-    });
+                       [&](HWND d) {
+                         EXPECT_EQ(TextOf(d, kFileDialogTypeText), c.description) << c.index;
+                         EXPECT_EQ(ListItems(d), expected) << c.index;
+                       },
+                       Key(VK_ESCAPE),
+                   });
     EXPECT_FALSE(m_ranOut);
   }
 }

@@ -26,12 +26,12 @@ namespace fs = std::filesystem;
 std::string U8(std::u8string_view text) { return std::string(reinterpret_cast<const char*>(text.data()), text.size()); }
 
 // CP932 forms of the Japanese names used below.
-const std::string kSave = "\x83\x5A\x81\x5B\x83\x75";    // セーブ
-const std::string kHyo = "\x95\x5C";                      // 表, trail byte 0x5C
-const std::string kData = "\x83\x66\x81\x5B\x83\x5E";    // データ
-const std::string kHyoji = "\x95\x5C\x8E\xA6";            // 表示
-const std::string kA = "\x83\x41";                        // ア
-const std::string kDi = "\x83\x61";                       // ヂ: ア with its trail byte "lowercased"
+const std::string kSave = "\x83\x5A\x81\x5B\x83\x75";  // セーブ
+const std::string kHyo = "\x95\x5C";                   // 表, trail byte 0x5C
+const std::string kData = "\x83\x66\x81\x5B\x83\x5E";  // データ
+const std::string kHyoji = "\x95\x5C\x8E\xA6";         // 表示
+const std::string kA = "\x83\x41";                     // ア
+const std::string kDi = "\x83\x61";                    // ヂ: ア with its trail byte "lowercased"
 
 std::vector<std::string> Listing(const std::string& folder) {
   std::vector<std::string> names;
@@ -124,8 +124,7 @@ TEST_F(PathTranslation, LinuxPathsGoBackInGameForm) {
 }
 
 TEST_F(PathTranslation, EveryNameOnDiskSurvivesTheRoundTrip) {
-  const std::string kNames[] = {U8(u8"¥100.txt"), U8(u8"😀.txt"), U8(u8"表.txt"), U8(u8"〜wave"), kDi,
-                                "Mixed.Case"};
+  const std::string kNames[] = {U8(u8"¥100.txt"), U8(u8"😀.txt"), U8(u8"表.txt"), U8(u8"〜wave"), kDi, "Mixed.Case"};
   for (const std::string& name : kNames) {
     WriteText("Data/" + name, name);
     EXPECT_EQ(ToNativePath(FromNativePath("Data/" + name)), "Data/" + name) << testing::PrintToString(name);
@@ -352,8 +351,8 @@ TEST_F(FileSystem, AttributesTellFoldersFilesAndReadOnlyFiles) {
     const char* path;
     DWORD attributes;
   } kCases[] = {
-      {"data", FILE_ATTRIBUTE_DIRECTORY},      {".", FILE_ATTRIBUTE_DIRECTORY},
-      {"DATA\\A.TXT", FILE_ATTRIBUTE_NORMAL},  {"data\\locked.txt", FILE_ATTRIBUTE_READONLY},
+      {"data", FILE_ATTRIBUTE_DIRECTORY},       {".", FILE_ATTRIBUTE_DIRECTORY},
+      {"DATA\\A.TXT", FILE_ATTRIBUTE_NORMAL},   {"data\\locked.txt", FILE_ATTRIBUTE_READONLY},
       {"data\\b.txt", INVALID_FILE_ATTRIBUTES}, {"", INVALID_FILE_ATTRIBUTES},
   };
   for (const auto& c : kCases) {
@@ -475,7 +474,7 @@ TEST(PathHelpers, RelativePathsFromAFolderToAFile) {
       {"\\a\\b", "\\a\\b\\sub\\name", "sub\\name"},
       {"\\a\\b", "\\a\\x\\y", "..\\x\\y"},
       {"\\a\\b\\c", "\\x", "..\\..\\..\\x"},
-      {"\\a\\b\\", "\\A\\B\\Name", "Name"},  // case-blind; the file's spelling kept
+      {"\\a\\b\\", "\\A\\B\\Name", "Name"},   // case-blind; the file's spelling kept
       {"\\a\\b", "\\a\\bc\\d", "..\\bc\\d"},  // whole components, not string prefixes
       {"\\", "\\x\\y", "x\\y"},
       {"\\a\\b\\..\\c", "/a/c/./f", "f"},

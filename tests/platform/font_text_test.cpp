@@ -98,8 +98,8 @@ TEST(FontFaceTest, FixedFacesAdvanceHalfOrFullProportionalOnesByShape) {
     FontFace* face;
     const char* text;
     int width;
-  } cases[] = {{gothic.get(), "i", 7},    {gothic.get(), "W", 7},  {gothic.get(), "ｱ", 7},
-               {gothic.get(), "あ", 15},  {gothic.get(), "iW", 14}, {proportional.get(), "i", 4},
+  } cases[] = {{gothic.get(), "i", 7},        {gothic.get(), "W", 7},     {gothic.get(), "ｱ", 7},
+               {gothic.get(), "あ", 15},      {gothic.get(), "iW", 14},   {proportional.get(), "i", 4},
                {proportional.get(), "W", 14}, {proportional.get(), "", 0}};
   for (const auto& c : cases) EXPECT_EQ(c.face->MeasureRun(c.text), c.width) << c.text;
 }
@@ -126,10 +126,10 @@ TEST(FontFaceTest, GlyphPixelsOfAsciiAndJapaneseText) {
     const char* character;
     std::uint64_t hash;
   } cases[] = {
-      {gothic.get(), "あ", 3165866317950356809ull},       {gothic.get(), "漢", 4203878092456839922ull},
-      {gothic.get(), "ｱ", 14307251308374367899ull},        {gothic.get(), "①", 1782729431712804888ull},
-      {small.get(), "A", 4347086443684709715ull},         {small.get(), "字", 15305474368373155147ull},
-      {proportional.get(), "W", 6285033383420592890ull},  {proportional.get(), "ア", 14245876671226967788ull},
+      {gothic.get(), "あ", 3165866317950356809ull},      {gothic.get(), "漢", 4203878092456839922ull},
+      {gothic.get(), "ｱ", 14307251308374367899ull},      {gothic.get(), "①", 1782729431712804888ull},
+      {small.get(), "A", 4347086443684709715ull},        {small.get(), "字", 15305474368373155147ull},
+      {proportional.get(), "W", 6285033383420592890ull}, {proportional.get(), "ア", 14245876671226967788ull},
   };
   for (const auto& c : cases) EXPECT_EQ(GlyphHash(c.face->Glyph(c.character)), c.hash) << c.character;
 }
@@ -309,10 +309,10 @@ class D3DXFontTest : public testing::TestWithParam<D3DFORMAT> {
     p.Windowed = TRUE;
     p.BackBufferFormat = GetParam();
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device), D3D_OK);
-    ASSERT_EQ(D3DXCreateTexture(device, 64, 32, 1, D3DUSAGE_RENDERTARGET,
-                                GetParam() == D3DFMT_R5G6B5 ? D3DFMT_A1R5G5B5 : D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                &target),
-              D3D_OK);
+    ASSERT_EQ(
+        D3DXCreateTexture(device, 64, 32, 1, D3DUSAGE_RENDERTARGET,
+                          GetParam() == D3DFMT_R5G6B5 ? D3DFMT_A1R5G5B5 : D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
+        D3D_OK);
     target->GetSurfaceLevel(0, &level);
     device->SetRenderTarget(0, level);
     D3DXFONT_DESCA desc;

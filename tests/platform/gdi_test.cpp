@@ -141,7 +141,7 @@ ReadCase Rle4Case(const char* name, std::uint32_t headerSize) {
               "758f31857f38956f3f05ff00a55f46b54f4da55f46b54f4da55f46"
               "15ef0725df0e15ef0725df0e15ef0735cf1545bf1c55af23659f2a"),
           {12, 13, 12, 13, 12, 13, 12, 13, 12, 1, 2, 3, 4, 5, 0, 0, 0, 0,
-           7, 8, 9, 0, 10, 11, 10, 11, 10, 1, 2, 1, 2, 1, 3, 4, 5, 6}};
+           7,  8,  9,  0,  10, 11, 10, 11, 10, 1, 2, 1, 2, 1, 3, 4, 5, 6}};
 }
 
 std::vector<ReadCase> ReadCases() {
@@ -231,12 +231,7 @@ std::vector<ReadCase> ReadCases() {
        {0x112233},
        {}},
       {"1 bit in a 12-byte core header with 3-byte entries",
-       {.headerSize = 12,
-        .width = 2,
-        .height = 2,
-        .bitCount = 1,
-        .table = {kRed, kBlue},
-        .rows = {{0x40}, {0x80}}},
+       {.headerSize = 12, .width = 2, .height = 2, .bitCount = 1, .table = {kRed, kBlue}, .rows = {{0x40}, {0x80}}},
        true,
        2,
        {kBlue, kRed, kRed, kBlue},
@@ -265,8 +260,7 @@ std::vector<ReadCase> ReadCases() {
            "10203010203000ffffffff000000ff00ff00102030"
            "102030102030102030102030102030102030102030"
            "ff0000ff0000ff000000ff000000ffffff0000ffff"),
-       {4, 4, 0, 0, 0, 0, 0, 3, 3, 3, 3, 3, 3, 3, 0, 0, 5, 4, 3, 2, 0,
-        0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 2, 3, 4, 5}},
+       {4, 4, 0, 0, 0, 0, 0, 3, 3, 3, 3, 3, 3, 3, 0, 0, 5, 4, 3, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 2, 3, 4, 5}},
       Rle4Case("RLE4 of an odd width with absolute runs and a delta", 40),
       Rle4Case("RLE4 in a 64-byte OS/2 2.x header", 64),
       {"8 bit in a 64-byte OS/2 2.x header",
@@ -337,17 +331,12 @@ TEST(GdiRead, BadFilesAreRefusedWithAReasonAndTheTargetKept) {
   Bmp os2Fields = SmallRgb();
   os2Fields.headerSize = 64;
   os2Fields.compression = 3;
-  Bmp longTable = {
-      .width = 1, .height = 1, .bitCount = 8, .colorsUsed = 200, .table = {0, 0}, .rows = {{0}}};
+  Bmp longTable = {.width = 1, .height = 1, .bitCount = 8, .colorsUsed = 200, .table = {0, 0}, .rows = {{0}}};
   Bmp fields24 = SmallRgb();
   fields24.compression = 3;
   fields24.masks = {0xFF0000, 0xFF00, 0xFF};
-  Bmp holes = {.width = 1,
-                .height = 1,
-                .bitCount = 16,
-                .compression = 3,
-                .masks = {0x5000, 0x03E0, 0x1F},
-                .rows = {{0, 0}}};
+  Bmp holes = {
+      .width = 1, .height = 1, .bitCount = 16, .compression = 3, .masks = {0x5000, 0x03E0, 0x1F}, .rows = {{0, 0}}};
   Bmp noMasks = {.width = 1, .height = 1, .bitCount = 16, .compression = 3};
   const struct {
     const char* name;
@@ -376,8 +365,7 @@ TEST(GdiRead, BadFilesAreRefusedWithAReasonAndTheTargetKept) {
          return f;
        }(),
        "bit count"},
-      {"offset past the end", Patched(good, 10, static_cast<std::uint32_t>(good.size() + 10)),
-       "past the end"},
+      {"offset past the end", Patched(good, 10, static_cast<std::uint32_t>(good.size() + 10)), "past the end"},
       {"offset inside the header", Patched(good, 10, 20), "inside the headers"},
       {"truncated pixels", Bytes(good.begin(), good.end() - 1), "truncated pixel data"},
       {"RLE8 run past its row", rle(2, 1, 1, {0x03, 0x01, 0x00, 0x01}), "past the end of its row"},
@@ -444,18 +432,15 @@ TEST(GdiWrite, StoredLayoutsReadBackIdentically) {
        .colorsUsed = 5,
        .table = {1, 2, 3, 4, 5},
        .rows = {{0, 1, 2}, {3, 4, 0}, {4, 4, 4}}},
-      {.width = 3,
-       .height = 2,
-       .bitCount = 24,
-       .rows = {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {9, 8, 7, 6, 5, 4, 3, 2, 1}}},
+      {.width = 3, .height = 2, .bitCount = 24, .rows = {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {9, 8, 7, 6, 5, 4, 3, 2, 1}}},
   };
   for (const Bmp& bmp : stored) {
     Bytes file = bmp.File();
     // The writer pads with zeros.
     DIBSECTION_DATA image = Read(file);
     for (int y = 0; y < image.height; ++y)
-      std::fill(image.bits.begin() + y * image.stride + bmp.rows[0].size(),
-                image.bits.begin() + (y + 1) * image.stride, 0);
+      std::fill(image.bits.begin() + y * image.stride + bmp.rows[0].size(), image.bits.begin() + (y + 1) * image.stride,
+                0);
     const DIBSECTION_DATA back = Read(WriteBitmapBytes(image));
     EXPECT_EQ(back.width, image.width);
     EXPECT_EQ(back.height, image.height);
@@ -464,8 +449,7 @@ TEST(GdiWrite, StoredLayoutsReadBackIdentically) {
     EXPECT_EQ(back.stride, image.stride);
     EXPECT_EQ(back.bits, image.bits);
     ASSERT_EQ(back.colors.size(), image.colors.size());
-    for (std::size_t i = 0; i < back.colors.size(); ++i)
-      EXPECT_EQ(back.colors[i].rgbBlue, image.colors[i].rgbBlue);
+    for (std::size_t i = 0; i < back.colors.size(); ++i) EXPECT_EQ(back.colors[i].rgbBlue, image.colors[i].rgbBlue);
   }
 }
 
@@ -558,15 +542,15 @@ constexpr std::uint32_t kMixed = 0x80C040;
 
 TEST_F(GdiBlit, EachSurfaceFormatGetsItsConversion) {
   const Bmp indexed = {.width = 4,
-                        .height = 1,
-                        .bitCount = 8,
-                        .colorsUsed = 4,
-                        .table = {0, kLowBits, kWhite, kMixed},
-                        .rows = {{1, 2, 3, 9}}};
+                       .height = 1,
+                       .bitCount = 8,
+                       .colorsUsed = 4,
+                       .table = {0, kLowBits, kWhite, kMixed},
+                       .rows = {{1, 2, 3, 9}}};
   const Bmp rgb = {.width = 4,
-                    .height = 1,
-                    .bitCount = 24,
-                    .rows = {{0x07, 0x03, 0x0F, 0xFF, 0xFF, 0xFF, 0x40, 0xC0, 0x80, 0, 0, 0}}};
+                   .height = 1,
+                   .bitCount = 24,
+                   .rows = {{0x07, 0x03, 0x0F, 0xFF, 0xFF, 0xFF, 0x40, 0xC0, 0x80, 0, 0, 0}}};
   const struct {
     RasterFormat format;
     const Bmp* bmp;
@@ -656,11 +640,10 @@ TEST_F(GdiBlit, StretchMirrorReversesEachCellInPlace) {
     Start(FourColumns(), 4, 2, RasterFormat::I8);
     for (int cell = 0; cell < 2; ++cell) {
       const int x = cell * 2, w = c.mirrorX ? -2 : 2, h = c.mirrorY ? -2 : 2;
-      const BOOL done = c.negativeDestination
-                            ? StretchBlt(m_target, c.mirrorX ? x + 1 : x, c.mirrorY ? 1 : 0, w, h, m_source,
-                                         x, 0, 2, 2, SRCCOPY)
-                            : StretchBlt(m_target, x, 0, 2, 2, m_source, c.mirrorX ? x + 1 : x,
-                                         c.mirrorY ? 1 : 0, w, h, SRCCOPY);
+      const BOOL done =
+          c.negativeDestination
+              ? StretchBlt(m_target, c.mirrorX ? x + 1 : x, c.mirrorY ? 1 : 0, w, h, m_source, x, 0, 2, 2, SRCCOPY)
+              : StretchBlt(m_target, x, 0, 2, 2, m_source, c.mirrorX ? x + 1 : x, c.mirrorY ? 1 : 0, w, h, SRCCOPY);
       ASSERT_EQ(done, TRUE);
     }
     EXPECT_EQ(Row(0), c.row0);

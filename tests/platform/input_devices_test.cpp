@@ -105,10 +105,25 @@ TEST(VirtualKeyTableTest, NamesFindTheirCodesWhateverTheCase) {
     const char* name;
     int code;
   } cases[] = {
-      {"Right", VK_RIGHT}, {"right", VK_RIGHT}, {"RIGHT", VK_RIGHT}, {"z", 'Z'},       {"7", '7'},
-      {"Space", 0x20},     {"Escape", 0x1B},    {"F2", VK_F2},       {"Return", 0x0D}, {"Enter", 0x0D},
-      {"Numpad4", 0x64},   {"LShift", 0xA0},    {"Shift", 0x10},     {"Yen", 0xDC},    {"LButton", VK_LBUTTON},
-      {"Rihgt", 0},        {"", 0},             {"F25", 0},          {"Joy0.Left", 0},
+      {"Right", VK_RIGHT},
+      {"right", VK_RIGHT},
+      {"RIGHT", VK_RIGHT},
+      {"z", 'Z'},
+      {"7", '7'},
+      {"Space", 0x20},
+      {"Escape", 0x1B},
+      {"F2", VK_F2},
+      {"Return", 0x0D},
+      {"Enter", 0x0D},
+      {"Numpad4", 0x64},
+      {"LShift", 0xA0},
+      {"Shift", 0x10},
+      {"Yen", 0xDC},
+      {"LButton", VK_LBUTTON},
+      {"Rihgt", 0},
+      {"", 0},
+      {"F25", 0},
+      {"Joy0.Left", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(VirtualKeyByName(c.name), c.code) << c.name;
   // Every name leads back to its code.

@@ -28,12 +28,12 @@ constexpr int kEscape = 0x1B, kSpace = 0x20;
 TEST(InputScriptTest, EachFrameHoldsWhatItsLinesName) {
   InputScript script;
   Parse(script,
-      "# frames  held\n"
-      "120-180 Right Z\r\n"
-      "\n"
-      "   150   space  # trailing words after a hash are a comment\n"
-      "175-200 z\n"
-      "1 F1 F2 F3 Escape\n");
+        "# frames  held\n"
+        "120-180 Right Z\r\n"
+        "\n"
+        "   150   space  # trailing words after a hash are a comment\n"
+        "175-200 z\n"
+        "1 F1 F2 F3 Escape\n");
   const struct {
     int frame;
     std::vector<int> keys;

@@ -82,8 +82,7 @@ TEST(MessageQueue, PostThreadMessageNeedsTheTargetsQueue) {
   std::promise<void> go, queueReady;
   std::promise<UINT> received;
   DWORD id = 0;
-  std::tuple<std::promise<void>*, std::promise<void>*, std::promise<UINT>*> state(&go, &queueReady,
-                                                                                 &received);
+  std::tuple<std::promise<void>*, std::promise<void>*, std::promise<UINT>*> state(&go, &queueReady, &received);
   HANDLE h = BeginThreadEx(
       [](void* p) -> unsigned {
         auto* s = static_cast<std::tuple<std::promise<void>*, std::promise<void>*, std::promise<UINT>*>*>(p);
@@ -139,10 +138,13 @@ TEST(MessageQueue, RunOnThreadRunsInsideTheTargetsPump) {
   std::promise<DWORD> ranOn;
   std::thread worker([&] {
     bool served = false;
-    const LRESULT r = RunOnThread(owner, [&] {
-      ranOn.set_value(GetCurrentThreadId());
-      return LRESULT{5};
-    }, &served);
+    const LRESULT r = RunOnThread(
+        owner,
+        [&] {
+          ranOn.set_value(GetCurrentThreadId());
+          return LRESULT{5};
+        },
+        &served);
     EXPECT_TRUE(served);
     EXPECT_EQ(r, 5);
     PostThreadMessageA(owner, kDone, 0, 0);
@@ -152,7 +154,9 @@ TEST(MessageQueue, RunOnThreadRunsInsideTheTargetsPump) {
   EXPECT_EQ(ranOn.get_future().get(), owner);
 
   bool served = true;
-  EXPECT_EQ(RunOnThread(0xFFFFFF, [] { return LRESULT{1}; }, &served), 0);
+  EXPECT_EQ(RunOnThread(
+                0xFFFFFF, [] { return LRESULT{1}; }, &served),
+            0);
   EXPECT_FALSE(served) << "a thread without a queue cannot serve";
 }
 
@@ -183,8 +187,8 @@ __attribute__((destructor)) void PingTheWaiterAfterTheDestructors() {
   if (!waiter) return;
   DWORD code = 0;
   const bool served = PostThreadMessageA(g_waiterIdAtExit.load(), kPing, 0, 0) &&
-                      WaitForSingleObject(waiter, INFINITE) == WAIT_OBJECT_0 &&
-                      GetExitCodeThread(waiter, &code) && code == kPing;
+                      WaitForSingleObject(waiter, INFINITE) == WAIT_OBJECT_0 && GetExitCodeThread(waiter, &code) &&
+                      code == kPing;
   CloseHandle(waiter);
   _exit(served ? kServedAfterExit : kLostAfterExit);
 }

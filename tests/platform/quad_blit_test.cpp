@@ -25,7 +25,9 @@ namespace {
 using Quad = std::array<RasterVertex, 4>;
 using raster_test::Lcg;
 
-RasterVertex Vert(float x, float y, std::uint32_t diffuse, float u, float v) { return {x, y, 0.0f, 1.0f, diffuse, u, v}; }
+RasterVertex Vert(float x, float y, std::uint32_t diffuse, float u, float v) {
+  return {x, y, 0.0f, 1.0f, diffuse, u, v};
+}
 
 // A blit of w x h pixels at (x, y) from texel (sx, sy) of a tw x th texture,
 // texels per pixel `scale`; `shift` moves the positions and `texShift` the
@@ -92,7 +94,8 @@ std::string Dump(const RasterSurface& s) {
 
 // Both paths from the same picture; empty when they agree. A null texture
 // draws the target onto itself.
-std::string Mismatch(const RasterSurface& start, const RasterSurface* texture, const Quad& q, const RasterStage& stage) {
+std::string Mismatch(const RasterSurface& start, const RasterSurface* texture, const Quad& q,
+                     const RasterStage& stage) {
   RasterSurface fast = start, reference = start;
   RasterDrawQuad(fast, texture ? texture : &fast, q.data(), stage);
   RasterDrawQuadReference(reference, texture ? texture : &reference, q.data(), stage);
@@ -115,17 +118,17 @@ const Blit kBlits[] = {
     {4, 1, 33, 3, 1, 2},
     {6, 2, 48, 6, 0, 0},
     {2, 1, 31, 4, 9, 5},
-    {-7, -3, 32, 8, 0, 0},               // clipped left and top
-    {50, 35, 32, 8, 3, 4},               // clipped right and bottom
-    {-20, -30, 110, 80, 0, 0},           // clipped on every edge, wrapping
-    {3, 2, 32, 4, 30, 22},               // wrapping past the texture's right and bottom
-    {3, 2, 16, 4, -5, -3},               // starting before the texture's left and top
-    {2, 1, 32, 4, 0, 0, 0.25f},          // positions a quarter pixel in
-    {2, 1, 32, 4, 0, 0, 0.5f},           // half a pixel: another pixel centre
-    {2, 1, 17, 4, 0, 0, 1.0f / 256},     // the least step the snapping keeps
-    {2, 1, 32, 4, 0, 0, 0.0f, 0.3f},     // texel coordinates a third in
-    {2, 1, 32, 4, 0, 0, 0.49f, 0.51f},   // both, across the texel boundary
-    {2, 1, 32, 4, 0, 0, 0.0f, -0.75f},   // texel coordinates before their texel
+    {-7, -3, 32, 8, 0, 0},                               // clipped left and top
+    {50, 35, 32, 8, 3, 4},                               // clipped right and bottom
+    {-20, -30, 110, 80, 0, 0},                           // clipped on every edge, wrapping
+    {3, 2, 32, 4, 30, 22},                               // wrapping past the texture's right and bottom
+    {3, 2, 16, 4, -5, -3},                               // starting before the texture's left and top
+    {2, 1, 32, 4, 0, 0, 0.25f},                          // positions a quarter pixel in
+    {2, 1, 32, 4, 0, 0, 0.5f},                           // half a pixel: another pixel centre
+    {2, 1, 17, 4, 0, 0, 1.0f / 256},                     // the least step the snapping keeps
+    {2, 1, 32, 4, 0, 0, 0.0f, 0.3f},                     // texel coordinates a third in
+    {2, 1, 32, 4, 0, 0, 0.49f, 0.51f},                   // both, across the texel boundary
+    {2, 1, 32, 4, 0, 0, 0.0f, -0.75f},                   // texel coordinates before their texel
     {2, 1, 32, 4, 0, 0, 0.0f, 0.0f, 1.0f + 1.0f / 256},  // a hair larger than one to one
     {2, 1, 32, 4, 0, 0, 0.0f, 0.0f, 1.0f - 1.0f / 256},  // a hair smaller
     {2, 1, 32, 4, 4, 0, 0.0f, 0.0f, 1.0f, true},         // mirrored
@@ -171,8 +174,8 @@ TEST(QuadBlit, SmallBlitsMatchTheReferencePath) {
       for (const StageCase& sc : kStages)
         for (std::size_t b = 0; b < std::size(kBlits); ++b)
           ASSERT_EQ(Mismatch(start, &texture, BlitQuad(kBlits[b], kTexW, kTexH, sc.diffuse), sc.stage), "")
-              << sc.name << " texture " << static_cast<int>(pair.texture) << " target "
-              << static_cast<int>(pair.target) << " texels " << static_cast<int>(kind) << " blit " << b;
+              << sc.name << " texture " << static_cast<int>(pair.texture) << " target " << static_cast<int>(pair.target)
+              << " texels " << static_cast<int>(kind) << " blit " << b;
     }
 }
 
@@ -335,9 +338,18 @@ TEST(QuadBlit, CornersSnapAlikeWhetherOrNotTheyPairUp) {
 // halves and the values either side of them, both signs, the bounds and
 // past them, values that are not numbers, tiny and random ones.
 TEST(QuadBlit, SnappingRoundsHalvesAwayFromZeroWithinTheBounds) {
-  std::vector<float> values = {0.0f, -0.0f, 1e-30f, -1e-30f, std::numeric_limits<float>::denorm_min(),
-                               32768.0f, -32768.0f, 65536.0f, -65536.0f, 1e30f,
-                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+  std::vector<float> values = {0.0f,
+                               -0.0f,
+                               1e-30f,
+                               -1e-30f,
+                               std::numeric_limits<float>::denorm_min(),
+                               32768.0f,
+                               -32768.0f,
+                               65536.0f,
+                               -65536.0f,
+                               1e30f,
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
                                std::numeric_limits<float>::quiet_NaN()};
   for (float bound : {32768.0f, 65536.0f, 0.5f, 1.0f})
     for (float sign : {1.0f, -1.0f}) {
@@ -364,8 +376,9 @@ TEST(QuadBlit, SnappingRoundsHalvesAwayFromZeroWithinTheBounds) {
   };
   using PositionSnap = bool (*)(float, float, float, float, std::int32_t(&)[4]);
   using TexelSnap = bool (*)(float, float, int, std::int32_t(&)[2]);
-  const std::pair<PositionSnap, TexelSnap> kinds[] = {{raster_simd::SnapPositions, raster_simd::SnapTexels},
-                                                 {raster_simd::SnapPositionsByLane, raster_simd::SnapTexelsByLane}};
+  const std::pair<PositionSnap, TexelSnap> kinds[] = {
+      {raster_simd::SnapPositions, raster_simd::SnapTexels},
+      {raster_simd::SnapPositionsByLane, raster_simd::SnapTexelsByLane}};
   for (const auto& [snapPositions, snapTexels] : kinds)
     for (std::size_t i = 0; i < values.size(); ++i) {
       const float a = values[i], b = values[(i * 7 + 3) % values.size()];
@@ -418,12 +431,14 @@ TEST(QuadBlit, KeyedBlockLanesMatchSse2) {
     // Narrow values too, which the packs keep rather than saturate: the
     // alpha bytes the keyed test narrows are such values.
     if (trial % 2) {
-      raster_simd::Sse2Lanes::Store(a.data(), raster_simd::Sse2Lanes::TopByte32(raster_simd::Sse2Lanes::Load(a.data())));
+      raster_simd::Sse2Lanes::Store(a.data(),
+                                    raster_simd::Sse2Lanes::TopByte32(raster_simd::Sse2Lanes::Load(a.data())));
       for (int i = 1; i < 16; i += 2) b[i] = b[i - 1] & 0x80 ? 0xFF : 0x00;
     }
     const auto scalar = KeyedTestOps<raster_simd::ScalarLanes>(a, b);
     const auto sse2 = KeyedTestOps<raster_simd::Sse2Lanes>(a, b);
-    for (std::size_t op = 0; op < scalar.size(); ++op) ASSERT_EQ(scalar[op], sse2[op]) << names[op] << " trial " << trial;
+    for (std::size_t op = 0; op < scalar.size(); ++op)
+      ASSERT_EQ(scalar[op], sse2[op]) << names[op] << " trial " << trial;
   }
 }
 #endif

@@ -65,9 +65,9 @@ std::string Where(RasterFormat f, const KeyCase& k, const std::string& name) {
 // clipped on every edge.
 TEST(RasterFastFill, MatchesTheReferenceInEveryFormatClipAndWidth) {
   const RasterRect rects[] = {
-      {0, 0, 701, 11}, {3, 2, 4, 3},     {1, 0, 16, 5},    {2, 1, 19, 9},    {0, 3, 33, 4},    {5, 0, 68, 2},
-      {7, 4, 135, 6},  {1, 1, 257, 10},  {9, 0, 530, 3},   {-5, -2, 8, 6},   {600, 8, 745, 20}, {-9, 4, 750, 7},
-      {5, 5, 5, 9},    {8, 3, 2, 9},
+      {0, 0, 701, 11},   {3, 2, 4, 3},    {1, 0, 16, 5},   {2, 1, 19, 9},  {0, 3, 33, 4},
+      {5, 0, 68, 2},     {7, 4, 135, 6},  {1, 1, 257, 10}, {9, 0, 530, 3}, {-5, -2, 8, 6},
+      {600, 8, 745, 20}, {-9, 4, 750, 7}, {5, 5, 5, 9},    {8, 3, 2, 9},
   };
   for (RasterFormat f : kAllFormats)
     for (std::uint32_t value : {0u, 0xA5C3E1F7u, 0xFFFFFFFFu})
@@ -76,9 +76,9 @@ TEST(RasterFastFill, MatchesTheReferenceInEveryFormatClipAndWidth) {
         RasterSurface reference = fast;
         RasterFill(fast, r, value);
         RasterFillReference(reference, r, value);
-        EXPECT_EQ(fast.bytes, reference.bytes) << "format " << static_cast<int>(f) << " value " << std::hex << value
-                                               << std::dec << " rect " << r.left << "," << r.top << "," << r.right
-                                               << "," << r.bottom;
+        EXPECT_EQ(fast.bytes, reference.bytes)
+            << "format " << static_cast<int>(f) << " value " << std::hex << value << std::dec << " rect " << r.left
+            << "," << r.top << "," << r.right << "," << r.bottom;
       }
 }
 
@@ -93,22 +93,14 @@ struct CopyCase {
 // Source 40 x 12, target 37 x 11: widths 1 .. 40 cross every vector step of
 // every pixel size; the rest clip on each edge of either surface.
 const CopyCase kCopyCases[] = {
-    {"inside", 2, 1, {3, 2, 30, 9}},
-    {"one pixel", 5, 5, {7, 3, 8, 4}},
-    {"width 3", 0, 0, {1, 0, 4, 5}},
-    {"width 15", 1, 2, {0, 1, 15, 6}},
-    {"width 17", 4, 0, {5, 0, 22, 12}},
-    {"width 31", 3, 3, {2, 2, 33, 7}},
-    {"width 33", 2, 4, {1, 1, 34, 8}},
-    {"target's left", -5, 2, {0, 0, 20, 6}},
-    {"target's top", 3, -4, {0, 0, 21, 9}},
-    {"target's right", 25, 1, {0, 0, 19, 8}},
-    {"target's bottom", 1, 8, {0, 0, 35, 12}},
-    {"target's every edge", -3, -2, {0, 0, 40, 12}},
-    {"source's left", 4, 1, {-6, 0, 13, 5}},
-    {"source's top", 2, 2, {0, -3, 9, 7}},
-    {"source's right", 0, 0, {29, 1, 47, 10}},
-    {"source's bottom", 6, 0, {3, 5, 20, 19}},
+    {"inside", 2, 1, {3, 2, 30, 9}},           {"one pixel", 5, 5, {7, 3, 8, 4}},
+    {"width 3", 0, 0, {1, 0, 4, 5}},           {"width 15", 1, 2, {0, 1, 15, 6}},
+    {"width 17", 4, 0, {5, 0, 22, 12}},        {"width 31", 3, 3, {2, 2, 33, 7}},
+    {"width 33", 2, 4, {1, 1, 34, 8}},         {"target's left", -5, 2, {0, 0, 20, 6}},
+    {"target's top", 3, -4, {0, 0, 21, 9}},    {"target's right", 25, 1, {0, 0, 19, 8}},
+    {"target's bottom", 1, 8, {0, 0, 35, 12}}, {"target's every edge", -3, -2, {0, 0, 40, 12}},
+    {"source's left", 4, 1, {-6, 0, 13, 5}},   {"source's top", 2, 2, {0, -3, 9, 7}},
+    {"source's right", 0, 0, {29, 1, 47, 10}}, {"source's bottom", 6, 0, {3, 5, 20, 19}},
     {"nothing left", 40, 0, {0, 0, 10, 10}},
 };
 
@@ -134,11 +126,11 @@ TEST(RasterFastCopy, CopiesInsideOneSurfaceReadTheOldPicture) {
     RasterRect src;
   };
   const Move moves[] = {
-      {"right by 1", 1, 0, {0, 0, 35, 10}},     {"left by 1", -1, 0, {1, 0, 36, 10}},
-      {"right by 5", 5, 0, {2, 1, 30, 9}},      {"left by 19", -19, 0, {20, 0, 36, 10}},
-      {"down by 1", 0, 1, {0, 0, 36, 9}},       {"up by 2", 0, -2, {0, 2, 36, 10}},
-      {"down right", 3, 2, {0, 0, 31, 8}},      {"up left", -7, -3, {8, 3, 36, 10}},
-      {"down left", -2, 4, {4, 0, 36, 6}},      {"onto itself", 0, 0, {1, 1, 30, 9}},
+      {"right by 1", 1, 0, {0, 0, 35, 10}},        {"left by 1", -1, 0, {1, 0, 36, 10}},
+      {"right by 5", 5, 0, {2, 1, 30, 9}},         {"left by 19", -19, 0, {20, 0, 36, 10}},
+      {"down by 1", 0, 1, {0, 0, 36, 9}},          {"up by 2", 0, -2, {0, 2, 36, 10}},
+      {"down right", 3, 2, {0, 0, 31, 8}},         {"up left", -7, -3, {8, 3, 36, 10}},
+      {"down left", -2, 4, {4, 0, 36, 6}},         {"onto itself", 0, 0, {1, 1, 30, 9}},
       {"right off the edge", 9, 1, {0, 0, 36, 9}}, {"up off the edge", 2, -6, {0, 0, 30, 10}},
   };
   for (RasterFormat f : kAllFormats)
@@ -161,9 +153,12 @@ TEST(RasterFastStretch, MatchesTheReferenceScaledClippedAndInPlace) {
   };
   // Source 23 x 9, target 31 x 13.
   const Case cases[] = {
-      {"grow 1:2", {0, 0, 30, 12}, {2, 1, 17, 7}},     {"shrink 3:1", {1, 1, 8, 4}, {0, 0, 21, 9}},
-      {"odd ratios", {3, 2, 26, 13}, {1, 0, 18, 9}},   {"same size", {0, 0, 20, 8}, {3, 1, 23, 9}},
-      {"one column", {4, 0, 5, 13}, {0, 0, 23, 9}},    {"target's left and top", {-7, -3, 20, 10}, {0, 0, 23, 9}},
+      {"grow 1:2", {0, 0, 30, 12}, {2, 1, 17, 7}},
+      {"shrink 3:1", {1, 1, 8, 4}, {0, 0, 21, 9}},
+      {"odd ratios", {3, 2, 26, 13}, {1, 0, 18, 9}},
+      {"same size", {0, 0, 20, 8}, {3, 1, 23, 9}},
+      {"one column", {4, 0, 5, 13}, {0, 0, 23, 9}},
+      {"target's left and top", {-7, -3, 20, 10}, {0, 0, 23, 9}},
       {"target's right and bottom", {15, 6, 40, 20}, {0, 0, 23, 9}},
       {"source's edges", {0, 0, 31, 13}, {-4, -2, 27, 12}},
   };

@@ -145,11 +145,10 @@ std::vector<Bytes> Apply(const Bytes& ab, const Bytes& bb) {
 }
 
 TEST(RasterLaneFallback, MatchesSse2InEveryOperation) {
-  const char* const names[] = {"Splat32",  "Splat16",  "Splat64", "Set32",   "And",     "Or",        "Xor",
-                               "Select",   "Eq32",     "Eq16",    "Eq8",     "Mask32",  "MaskBytes", "Shr32 24",
-                               "Shr32 5",  "Spread32", "Add16",   "Sub16",   "Mul16",   "MulHi16",   "Shr16 8",
-                               "Shr16 3",  "Shl16",    "Spread16", "WidenLo", "WidenHi", "ZipLo16",   "ZipHi16",
-                               "Narrow",   "Alphas16"};
+  const char* const names[] = {
+      "Splat32", "Splat16", "Splat64",   "Set32",    "And",     "Or",       "Xor",     "Select",  "Eq32",   "Eq16",
+      "Eq8",     "Mask32",  "MaskBytes", "Shr32 24", "Shr32 5", "Spread32", "Add16",   "Sub16",   "Mul16",  "MulHi16",
+      "Shr16 8", "Shr16 3", "Shl16",     "Spread16", "WidenLo", "WidenHi",  "ZipLo16", "ZipHi16", "Narrow", "Alphas16"};
   Lcg rng{31337};
   for (int trial = 0; trial < 2000; ++trial) {
     Bytes a, b;

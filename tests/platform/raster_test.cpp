@@ -7,9 +7,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,9 @@ namespace {
 using Quad = std::array<RasterVertex, 4>;
 using raster_test::kAllFormats;
 
-RasterVertex Vert(float x, float y, std::uint32_t diffuse, float u, float v) { return {x, y, 0.0f, 1.0f, diffuse, u, v}; }
+RasterVertex Vert(float x, float y, std::uint32_t diffuse, float u, float v) {
+  return {x, y, 0.0f, 1.0f, diffuse, u, v};
+}
 
 // The quad the game builds for a blit: destination x, y, w, h from source
 // sx, sy, sw, sh of a tw x th texture, positions offset by -0.5.
@@ -28,8 +30,10 @@ Quad BlitQuad(int x, int y, int w, int h, int sx, int sy, int sw, int sh, int tw
               std::uint32_t diffuse = 0xFFFFFFFFu) {
   const float l = static_cast<float>(x) - 0.5f, t = static_cast<float>(y) - 0.5f;
   const float r = static_cast<float>(x + w) - 0.5f, b = static_cast<float>(y + h) - 0.5f;
-  const float u0 = static_cast<float>(sx) / static_cast<float>(tw), u1 = static_cast<float>(sx + sw) / static_cast<float>(tw);
-  const float v0 = static_cast<float>(sy) / static_cast<float>(th), v1 = static_cast<float>(sy + sh) / static_cast<float>(th);
+  const float u0 = static_cast<float>(sx) / static_cast<float>(tw),
+              u1 = static_cast<float>(sx + sw) / static_cast<float>(tw);
+  const float v0 = static_cast<float>(sy) / static_cast<float>(th),
+              v1 = static_cast<float>(sy + sh) / static_cast<float>(th);
   return {Vert(l, t, diffuse, u0, v0), Vert(l, b, diffuse, u0, v1), Vert(r, t, diffuse, u1, v0),
           Vert(r, b, diffuse, u1, v1)};
 }
@@ -49,10 +53,12 @@ RasterStage Stage(std::uint32_t colorOp, std::uint32_t c1, std::uint32_t c2, std
 }
 
 RasterStage CopyStage(bool blend) {
-  return Stage(kTexOpSelectArg1, kTexArgTexture, kTexArgDiffuse, kTexOpSelectArg1, kTexArgTexture, kTexArgDiffuse, blend);
+  return Stage(kTexOpSelectArg1, kTexArgTexture, kTexArgDiffuse, kTexOpSelectArg1, kTexArgTexture, kTexArgDiffuse,
+               blend);
 }
 RasterStage SolidStage(bool blend) {
-  return Stage(kTexOpSelectArg2, kTexArgTexture, kTexArgDiffuse, kTexOpSelectArg2, kTexArgTexture, kTexArgDiffuse, blend);
+  return Stage(kTexOpSelectArg2, kTexArgTexture, kTexArgDiffuse, kTexOpSelectArg2, kTexArgTexture, kTexArgDiffuse,
+               blend);
 }
 
 // A surface whose pixel (x, y) holds base + y * width + x (raw).
@@ -98,13 +104,12 @@ TEST(RasterConvert, ChannelsRoundToNearest) {
     std::uint32_t pixel, argb;
   };
   const Case cases[] = {
-      {RasterFormat::R5G6B5, 0xF800, 0xFFFF0000u},   // 31 -> 255
-      {RasterFormat::R5G6B5, 0x07E0, 0xFF00FF00u},   // 63 -> 255
-      {RasterFormat::R5G6B5, 0x8000, 0xFF840000u},   // 16 -> 132
-      {RasterFormat::R5G6B5, 0x0400, 0xFF008200u},   // green 32 -> 130
+      {RasterFormat::R5G6B5, 0xF800, 0xFFFF0000u},    // 31 -> 255
+      {RasterFormat::R5G6B5, 0x07E0, 0xFF00FF00u},    // 63 -> 255
+      {RasterFormat::R5G6B5, 0x8000, 0xFF840000u},    // 16 -> 132
+      {RasterFormat::R5G6B5, 0x0400, 0xFF008200u},    // green 32 -> 130
       {RasterFormat::A1R5G5B5, 0x8001, 0xFF000008u},  // 1 -> 8
-      {RasterFormat::A1R5G5B5, 0x7FFF, 0x00FFFFFFu},
-      {RasterFormat::X8R8G8B8, 0x12345678u, 0xFF345678u},
+      {RasterFormat::A1R5G5B5, 0x7FFF, 0x00FFFFFFu}, {RasterFormat::X8R8G8B8, 0x12345678u, 0xFF345678u},
       {RasterFormat::I8, 0x5A, 0xFF5A5A5Au},
   };
   for (const Case& c : cases) EXPECT_EQ(RasterToArgb(c.format, c.pixel), c.argb) << std::hex << c.pixel;
@@ -115,8 +120,7 @@ TEST(RasterConvert, ChannelsRoundToNearest) {
       {RasterFormat::A1R5G5B5, 0x0010, 0x00000080u},  // 128 -> (128*31+127)/255 = 16
       {RasterFormat::R5G6B5, 0x0020, 0x00000400u},    // green 4 -> (4*63+127)/255 = 1
       {RasterFormat::R5G6B5, 0x0000, 0x00000200u},    // green 2 -> 0
-      {RasterFormat::X8R8G8B8, 0xFF123456u, 0x00123456u},
-      {RasterFormat::I8, 0x56, 0xFF123456u},
+      {RasterFormat::X8R8G8B8, 0xFF123456u, 0x00123456u}, {RasterFormat::I8, 0x56, 0xFF123456u},
   };
   for (const Case& c : down) EXPECT_EQ(RasterFromArgb(c.format, c.argb), c.pixel) << std::hex << c.argb;
 }
@@ -156,14 +160,10 @@ struct ClipCase {
 };
 
 const ClipCase kFillCases[] = {
-    {"left", {-2, 1, 2, 2}, "....xx.........."},
-    {"right", {2, 0, 9, 1}, "..xx............"},
-    {"top", {1, -5, 2, 1}, ".x.............."},
-    {"bottom", {3, 2, 4, 40}, "...........x...x"},
-    {"both sides", {-1, 3, 10, 4}, "............xxxx"},
-    {"everything", {-9, -9, 9, 9}, "xxxxxxxxxxxxxxxx"},
-    {"outside", {4, 0, 8, 4}, "................"},
-    {"inverted", {3, 3, 1, 1}, "................"},
+    {"left", {-2, 1, 2, 2}, "....xx.........."},        {"right", {2, 0, 9, 1}, "..xx............"},
+    {"top", {1, -5, 2, 1}, ".x.............."},         {"bottom", {3, 2, 4, 40}, "...........x...x"},
+    {"both sides", {-1, 3, 10, 4}, "............xxxx"}, {"everything", {-9, -9, 9, 9}, "xxxxxxxxxxxxxxxx"},
+    {"outside", {4, 0, 8, 4}, "................"},      {"inverted", {3, 3, 1, 1}, "................"},
 };
 
 TEST(RasterFill, ClipsEveryEdgeInEveryPixelSize) {
@@ -171,7 +171,9 @@ TEST(RasterFill, ClipsEveryEdgeInEveryPixelSize) {
     for (const ClipCase& c : kFillCases) {
       RasterSurface s(4, 4, f);
       RasterFill(s, c.rect, 0xA5A5A5A5u);
-      const std::uint32_t value = RasterBytesPerPixel(f) == 1 ? 0xA5u : RasterBytesPerPixel(f) == 2 ? 0xA5A5u : 0xA5A5A5A5u;
+      const std::uint32_t value = RasterBytesPerPixel(f) == 1   ? 0xA5u
+                                  : RasterBytesPerPixel(f) == 2 ? 0xA5A5u
+                                                                : 0xA5A5A5A5u;
       for (int i = 0; i < 16; ++i)
         EXPECT_EQ(s.Get(i % 4, i / 4), c.mask[i] == 'x' ? value : 0u) << c.name << " pixel " << i;
     }
@@ -185,10 +187,14 @@ TEST(RasterCopy, KeepsSourceAndDestinationPairedWhenClipped) {
     RasterRect src;
   };
   const Case cases[] = {
-      {"inside", 1, 1, {0, 0, 2, 2}},          {"off the left", -1, 0, {0, 0, 3, 2}},
-      {"off the right", 3, 2, {0, 0, 3, 3}},   {"off the top", 0, -2, {1, 0, 3, 4}},
-      {"off the bottom", 2, 3, {0, 0, 4, 4}},  {"source before its left", 1, 1, {-1, -1, 2, 2}},
-      {"source past its end", 0, 0, {2, 2, 9, 9}}, {"nowhere", 5, 5, {0, 0, 4, 4}},
+      {"inside", 1, 1, {0, 0, 2, 2}},
+      {"off the left", -1, 0, {0, 0, 3, 2}},
+      {"off the right", 3, 2, {0, 0, 3, 3}},
+      {"off the top", 0, -2, {1, 0, 3, 4}},
+      {"off the bottom", 2, 3, {0, 0, 4, 4}},
+      {"source before its left", 1, 1, {-1, -1, 2, 2}},
+      {"source past its end", 0, 0, {2, 2, 9, 9}},
+      {"nowhere", 5, 5, {0, 0, 4, 4}},
   };
   for (RasterFormat f : {RasterFormat::I8, RasterFormat::A1R5G5B5, RasterFormat::X8R8G8B8}) {
     const RasterSurface source = Numbered(4, 4, f);
@@ -316,9 +322,9 @@ TEST(RasterBlend, SourceAlphaOnAllFourChannels) {
       {RasterFormat::A8R8G8B8, 0x00FFFFFFu, 0x12345678u, 0x12345678u},  // alpha 0 leaves it
       {RasterFormat::A8R8G8B8, 0xFF010203u, 0x12345678u, 0xFF010203u},
       {RasterFormat::X8R8G8B8, 0x80FF0000u, 0x000000FFu, 0xFF80007Fu},  // byte 3 becomes 0xFF
-      {RasterFormat::R5G6B5, 0x80FF0000u, 0x001F, 0x800F},    // red 128 -> 16, blue 127 -> 15
-      {RasterFormat::A1R5G5B5, 0x80FFFFFFu, 0x0000, 0x4210},  // alpha 64: the bit stays clear
-      {RasterFormat::A1R5G5B5, 0xC0FFFFFFu, 0x0000, 0xDEF7},  // alpha 145: set; colour 192 -> 23
+      {RasterFormat::R5G6B5, 0x80FF0000u, 0x001F, 0x800F},              // red 128 -> 16, blue 127 -> 15
+      {RasterFormat::A1R5G5B5, 0x80FFFFFFu, 0x0000, 0x4210},            // alpha 64: the bit stays clear
+      {RasterFormat::A1R5G5B5, 0xC0FFFFFFu, 0x0000, 0xDEF7},            // alpha 145: set; colour 192 -> 23
   };
   for (const Path& path : kPaths)
     for (const Case& c : cases) {
@@ -331,8 +337,7 @@ TEST(RasterBlend, WithoutBlendingTheSourceIsWritten) {
   for (const Path& path : kPaths) {
     EXPECT_EQ(Shade1(path.draw, 0, 0x00ABCDEFu, SolidStage(false), 0x11111111u), 0x00ABCDEFu) << path.name;
     EXPECT_EQ(Shade1(path.draw, 0x00ABCDEFu, 0, CopyStage(false), 0x11111111u), 0x00ABCDEFu) << path.name;
-    EXPECT_EQ(Shade1(path.draw, 0x00ABCDEFu, 0, CopyStage(false), 0, RasterFormat::X8R8G8B8), 0xFFABCDEFu)
-        << path.name;
+    EXPECT_EQ(Shade1(path.draw, 0x00ABCDEFu, 0, CopyStage(false), 0, RasterFormat::X8R8G8B8), 0xFFABCDEFu) << path.name;
   }
 }
 
@@ -409,8 +414,8 @@ TEST(RasterCoverage, AxisAlignedQuadCoversCentresFromLeftToBeforeRight) {
     int first, end;
   };
   const Case cases[] = {
-      {-0.5f, 3.5f, 0, 4}, {0.3f, 2.7f, 1, 3},  {1.0f, 3.0f, 1, 3},   {0.99f, 3.01f, 1, 4},
-      {2.25f, 2.75f, 0, 0}, {2.0f, 2.5f, 2, 3}, {-9.0f, 0.0f, 0, 0},  {3.5f, 0.5f, 1, 4},  // right to left
+      {-0.5f, 3.5f, 0, 4},  {0.3f, 2.7f, 1, 3}, {1.0f, 3.0f, 1, 3},  {0.99f, 3.01f, 1, 4},
+      {2.25f, 2.75f, 0, 0}, {2.0f, 2.5f, 2, 3}, {-9.0f, 0.0f, 0, 0}, {3.5f, 0.5f, 1, 4},  // right to left
   };
   for (const Case& c : cases) {
     RasterSurface target(6, 6, RasterFormat::A8R8G8B8);
@@ -615,14 +620,14 @@ TEST(RasterFastPaths, MatchTheReferencePath) {
       {kTexOpModulate, kTexArgTexture, kTexArgTFactor, kTexOpModulate, kTexArgTFactor, kTexArgTexture},
   };
   const std::vector<Quad (*)(std::uint32_t)> shapes = {
-      [](std::uint32_t d) { return BlitQuad(1, 2, 8, 5, 0, 0, 8, 5, 48, 8, d); },     // same size
-      [](std::uint32_t d) { return BlitQuad(3, 1, 13, 3, 5, 2, 13, 3, 48, 8, d); },   // odd width, unaligned
-      [](std::uint32_t d) { return BlitQuad(-5, 3, 46, 4, 1, 0, 46, 4, 48, 8, d); },  // clipped on both sides
-      [](std::uint32_t d) { return BlitQuad(0, 0, 11, 9, 0, 0, 8, 8, 48, 8, d); },    // grow
-      [](std::uint32_t d) { return BlitQuad(2, 1, 4, 3, 1, 1, 7, 6, 48, 8, d); },     // shrink
-      [](std::uint32_t d) { return BlitQuad(-3, 1, 9, 5, 8, 7, -8, -5, 48, 8, d); },  // mirrored, clipped
+      [](std::uint32_t d) { return BlitQuad(1, 2, 8, 5, 0, 0, 8, 5, 48, 8, d); },        // same size
+      [](std::uint32_t d) { return BlitQuad(3, 1, 13, 3, 5, 2, 13, 3, 48, 8, d); },      // odd width, unaligned
+      [](std::uint32_t d) { return BlitQuad(-5, 3, 46, 4, 1, 0, 46, 4, 48, 8, d); },     // clipped on both sides
+      [](std::uint32_t d) { return BlitQuad(0, 0, 11, 9, 0, 0, 8, 8, 48, 8, d); },       // grow
+      [](std::uint32_t d) { return BlitQuad(2, 1, 4, 3, 1, 1, 7, 6, 48, 8, d); },        // shrink
+      [](std::uint32_t d) { return BlitQuad(-3, 1, 9, 5, 8, 7, -8, -5, 48, 8, d); },     // mirrored, clipped
       [](std::uint32_t d) { return BlitQuad(3, -2, 40, 12, 44, 3, 40, 12, 48, 8, d); },  // wrapped, clipped
-      [](std::uint32_t d) {  // rotated
+      [](std::uint32_t d) {                                                              // rotated
         return Quad{Vert(6.3f, 0.2f, d, 0, 0), Vert(0.1f, 5.7f, d, 0, 1), Vert(11.8f, 6.1f, d, 1, 0),
                     Vert(5.6f, 11.6f, d, 1, 1)};
       },
@@ -642,8 +647,8 @@ TEST(RasterFastPaths, MatchTheReferencePath) {
               const RasterStage stage = Stage(o.colorOp, o.c1, o.c2, o.alphaOp, o.a1, o.a2, blend, factor);
               const std::string mismatch = Mismatch(start, source, texture, shapes[shape](diffuse), stage);
               ASSERT_EQ(mismatch, "") << "op " << o.colorOp << "/" << o.alphaOp << " texels " << source.name
-                                      << " target " << static_cast<int>(gf) << " blend " << blend << " shape "
-                                      << shape << std::hex << " diffuse " << diffuse << " factor " << factor;
+                                      << " target " << static_cast<int>(gf) << " blend " << blend << " shape " << shape
+                                      << std::hex << " diffuse " << diffuse << " factor " << factor;
             }
       }
 }
@@ -664,10 +669,14 @@ TEST(RasterFastPaths, RowsOfEveryWidthAndStart) {
   const RasterStage fill =
       Stage(kTexOpSelectArg2, kTexArgTexture, kTexArgDiffuse, kTexOpDisable, kTexArgTexture, kTexArgDiffuse, true);
   const Case cases[] = {
-      {"keyed copy", CopyStage(true), 0xFFFFFFFFu},   {"opaque copy", constAlpha, 0xFFFFFFFFu},
-      {"translucent copy", constAlpha, 0x80FFFFFFu},  {"faded texels", modulate, 0x7FFFFFFFu},
-      {"tinted texels", modulate, 0xFE406080u},       {"fill", fill, 0xFF123456u},
-      {"fade", fill, 0x80000000u},                    {"faint fade", fill, 0x01FFFFFFu},
+      {"keyed copy", CopyStage(true), 0xFFFFFFFFu},
+      {"opaque copy", constAlpha, 0xFFFFFFFFu},
+      {"translucent copy", constAlpha, 0x80FFFFFFu},
+      {"faded texels", modulate, 0x7FFFFFFFu},
+      {"tinted texels", modulate, 0xFE406080u},
+      {"fill", fill, 0xFF123456u},
+      {"fade", fill, 0x80000000u},
+      {"faint fade", fill, 0x01FFFFFFu},
       {"heavy fade", fill, 0xFE80C040u},
   };
   constexpr int kWidths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 31, 32, 33, 63, 257, 300};

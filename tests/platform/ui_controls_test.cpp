@@ -151,10 +151,9 @@ TEST_F(LiveDialog, EnUpdateFollowsEveryChangeWithTheNewTextAlreadyReadable) {
   std::vector<Command> edit;
   for (const Command& c : TheRecord().commands)
     if (c.id == kEdit) edit.push_back(c);
-  const std::vector<Command> expected{{kEdit, EN_SETFOCUS}, {kEdit, EN_UPDATE},  {kEdit, EN_CHANGE},
-                                      {kEdit, EN_UPDATE},   {kEdit, EN_CHANGE},  {kEdit, EN_UPDATE},
-                                      {kEdit, EN_CHANGE},   {kEdit, EN_UPDATE},  {kEdit, EN_CHANGE},
-                                      {kEdit, EN_KILLFOCUS}};
+  const std::vector<Command> expected{
+      {kEdit, EN_SETFOCUS}, {kEdit, EN_UPDATE}, {kEdit, EN_CHANGE}, {kEdit, EN_UPDATE}, {kEdit, EN_CHANGE},
+      {kEdit, EN_UPDATE},   {kEdit, EN_CHANGE}, {kEdit, EN_UPDATE}, {kEdit, EN_CHANGE}, {kEdit, EN_KILLFOCUS}};
   EXPECT_EQ(edit, expected);
 }
 
@@ -238,19 +237,19 @@ TEST_F(LiveDialog, TheListBoxKeepsItsItemsAndScrollsToTheChoice) {
   LRESULT count = 0, length = 0, emptyAfterReset = 0;
   RasterSurface before, after;
   Run({Look([&](HWND d) {
-         HWND list = GetDlgItem(d, kList);
-         for (const char* item : {"zero", "one", "two", "three", "four"})
-           SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
-         count = SendMessageA(list, LB_GETCOUNT, 0, 0);
-         char text[16] = {};
-         length = SendMessageA(list, LB_GETTEXT, 2, reinterpret_cast<LPARAM>(text));
-         third = text;
-         RenderDialog(d, before);
-         SendMessageA(list, LB_SETCURSEL, 4, 0);
-         RenderDialog(d, after);
-         SendMessageA(list, LB_RESETCONTENT, 0, 0);
-         emptyAfterReset = SendMessageA(list, LB_GETCURSEL, 0, 0);
-       })});
+    HWND list = GetDlgItem(d, kList);
+    for (const char* item : {"zero", "one", "two", "three", "four"})
+      SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    char text[16] = {};
+    length = SendMessageA(list, LB_GETTEXT, 2, reinterpret_cast<LPARAM>(text));
+    third = text;
+    RenderDialog(d, before);
+    SendMessageA(list, LB_SETCURSEL, 4, 0);
+    RenderDialog(d, after);
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    emptyAfterReset = SendMessageA(list, LB_GETCURSEL, 0, 0);
+  })});
   EXPECT_EQ(count, 5);
   EXPECT_EQ(third, "two");
   EXPECT_EQ(length, 3);

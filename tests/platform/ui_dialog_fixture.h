@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/virtual_keys.h"
 #include "platform/ui/dialog_box.h"
 #include "platform/ui/dialog_testing.h"
 #include "platform/video/video.h"
-#include "platform/input/virtual_keys.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 

@@ -169,9 +169,8 @@ TEST_F(LiveDialog, MetricsAndTheWorkAreaOfTheDesktop) {
   EXPECT_EQ(work.bottom, height);
   const struct {
     int index, value;
-  } cases[] = {{SM_CXSCREEN, width}, {SM_CYSCREEN, height}, {SM_CYCAPTION, 19}, {SM_CXDLGFRAME, 3},
-               {SM_CYDLGFRAME, 3},   {SM_CXVSCROLL, 17},    {SM_CYHSCROLL, 17}, {SM_CYMENU, 19},
-               {SM_CXFRAME, 4},      {SM_CYFRAME, 4}};
+  } cases[] = {{SM_CXSCREEN, width}, {SM_CYSCREEN, height}, {SM_CYCAPTION, 19}, {SM_CXDLGFRAME, 3}, {SM_CYDLGFRAME, 3},
+               {SM_CXVSCROLL, 17},   {SM_CYHSCROLL, 17},    {SM_CYMENU, 19},    {SM_CXFRAME, 4},    {SM_CYFRAME, 4}};
   for (const auto& c : cases) EXPECT_EQ(GetSystemMetrics(c.index), c.value) << c.index;
 }
 

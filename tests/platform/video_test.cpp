@@ -47,17 +47,15 @@ LRESULT RecordMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-std::vector<std::uint32_t> Filled(std::uint32_t color) {
-  return std::vector<std::uint32_t>(kFramePixels, color);
-}
+std::vector<std::uint32_t> Filled(std::uint32_t color) { return std::vector<std::uint32_t>(kFramePixels, color); }
 
 // Every pixel different enough to tell where a picture pixel came from.
 std::vector<std::uint32_t> Pattern() {
   std::vector<std::uint32_t> frame(kFramePixels);
   for (int y = 0; y < kScreenHeight; ++y)
     for (int x = 0; x < kScreenWidth; ++x)
-      frame[static_cast<std::size_t>(y) * kScreenWidth + x] = static_cast<std::uint32_t>(
-          (x & 0xFF) << 16 | (y & 0xFF) << 8 | (x >> 8) << 4 | (y >> 8) | 0x08);
+      frame[static_cast<std::size_t>(y) * kScreenWidth + x] =
+          static_cast<std::uint32_t>((x & 0xFF) << 16 | (y & 0xFF) << 8 | (x >> 8) << 4 | (y >> 8) | 0x08);
   return frame;
 }
 
@@ -69,8 +67,7 @@ void SubmitFromWorker(const std::vector<std::vector<std::uint32_t>>& frames) {
 }
 
 std::size_t QueuedUserEvents() {
-  return static_cast<std::size_t>(
-      SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_LASTEVENT));
+  return static_cast<std::size_t>(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_LASTEVENT));
 }
 
 class VideoWindowTest : public ::testing::Test {
@@ -105,8 +102,7 @@ class VideoWindowTest : public ::testing::Test {
     SDL_PumpEvents();
     SDL_Event shown{};
     Uint32 id = 0;
-    if (SDL_PeepEvents(&shown, 1, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) == 1)
-      id = shown.window.windowID;
+    if (SDL_PeepEvents(&shown, 1, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) == 1) id = shown.window.windowID;
     Drain();
     return id;
   }
@@ -193,17 +189,14 @@ const EventCase kEventCases[] = {
     {"focus lost", Window<SDL_WINDOWEVENT_FOCUS_LOST>, WM_ACTIVATEAPP, 0, 0},
     {"focus gained", Window<SDL_WINDOWEVENT_FOCUS_GAINED>, WM_ACTIVATEAPP, 1, 0},
     {"moved", Window<SDL_WINDOWEVENT_MOVED, -8, 30>, WM_MOVE, 0, 0x001EFFF8},
-    {"resized", Window<SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600>, WM_SIZE, SIZE_RESTORED,
-     0x02580320},
+    {"resized", Window<SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600>, WM_SIZE, SIZE_RESTORED, 0x02580320},
     {"escape", Key<SDL_KEYDOWN, SDLK_ESCAPE>, WM_KEYDOWN, VK_ESCAPE, kPressed},
     {"escape released", Key<SDL_KEYUP, SDLK_ESCAPE>, WM_KEYUP, VK_ESCAPE, kReleased},
-    {"return held", Key<SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, 1>, WM_KEYDOWN,
-     VK_RETURN, kRepeated},
+    {"return held", Key<SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, 1>, WM_KEYDOWN, VK_RETURN, kRepeated},
     {"keypad enter", Key<SDL_KEYDOWN, SDLK_KP_ENTER>, WM_KEYDOWN, VK_RETURN, kPressed},
     {"space", Key<SDL_KEYDOWN, SDLK_SPACE>, WM_KEYDOWN, VK_SPACE, kPressed},
     {"letter", Key<SDL_KEYDOWN, SDLK_z>, WM_KEYDOWN, 'Z', kPressed},
-    {"letter on a non-Latin layout", Key<SDL_KEYDOWN, 0x0444, SDL_SCANCODE_A>, WM_KEYDOWN, 'A',
-     kPressed},
+    {"letter on a non-Latin layout", Key<SDL_KEYDOWN, 0x0444, SDL_SCANCODE_A>, WM_KEYDOWN, 'A', kPressed},
     {"digit", Key<SDL_KEYDOWN, SDLK_0>, WM_KEYDOWN, '0', kPressed},
     {"left", Key<SDL_KEYDOWN, SDLK_LEFT>, WM_KEYDOWN, 0x25, kPressed},
     {"up", Key<SDL_KEYDOWN, SDLK_UP>, WM_KEYDOWN, 0x26, kPressed},
@@ -306,13 +299,15 @@ TEST_F(VideoPictureTest, FrameIsScaledNearestAndLetterboxed) {
   struct Point {
     int outX, outY, srcX, srcY;
   };
-  const Point points[] = {{160, 0, 0, 0},       {1119, 719, 639, 479}, {1119, 0, 639, 0},
-                          {160, 719, 0, 479},   {160 + 3 * 100, 3 * 50, 200, 100},
+  const Point points[] = {{160, 0, 0, 0},
+                          {1119, 719, 639, 479},
+                          {1119, 0, 639, 0},
+                          {160, 719, 0, 479},
+                          {160 + 3 * 100, 3 * 50, 200, 100},
                           {160 + 3 * 211, 3 * 173, 422, 346}};
   for (const Point& p : points) {
     SCOPED_TRACE(testing::Message() << "picture " << p.outX << "," << p.outY);
-    EXPECT_EQ(At(picture, p.outX, p.outY),
-              frame[static_cast<std::size_t>(p.srcY) * kScreenWidth + p.srcX]);
+    EXPECT_EQ(At(picture, p.outX, p.outY), frame[static_cast<std::size_t>(p.srcY) * kScreenWidth + p.srcX]);
   }
   for (const int x : {0, 159, 1120, 1279}) EXPECT_EQ(At(picture, x, 360), 0u) << "bar at " << x;
 }
@@ -465,12 +460,10 @@ TEST(VideoDriverKind, OnlyDriversWithoutADisplayAreHeadless) {
     bool headless;
   };
   const Case cases[] = {
-      {"offscreen", true}, {"dummy", true},    {"x11", false},      {"wayland", false},
-      {"kmsdrm", false},   {"Offscreen", false}, {"offscreenx", false}, {"", false},
-      {nullptr, false},
+      {"offscreen", true},  {"dummy", true},       {"x11", false}, {"wayland", false}, {"kmsdrm", false},
+      {"Offscreen", false}, {"offscreenx", false}, {"", false},    {nullptr, false},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(IsHeadlessVideoDriver(c.driver), c.headless) << (c.driver ? c.driver : "null");
+  for (const Case& c : cases) EXPECT_EQ(IsHeadlessVideoDriver(c.driver), c.headless) << (c.driver ? c.driver : "null");
 }
 
 bool HeadlessRun() { return IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()); }
@@ -552,8 +545,7 @@ std::vector<std::uint32_t> ShownPicture(const char* renderDriver, int width, int
       // The whole output, bars included, not only the scaled frame.
       SDL_RenderSetLogicalSize(renderer, 0, 0);
       picture.resize(static_cast<std::size_t>(width) * height);
-      if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_XRGB8888, picture.data(),
-                               width * 4) != 0)
+      if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_XRGB8888, picture.data(), width * 4) != 0)
         picture.clear();
       for (std::uint32_t& p : picture) p &= 0x00FFFFFF;
     }
@@ -576,30 +568,27 @@ TEST(VideoHeadless, TheSoftwarePictureEqualsTheAcceleratedOne) {
   const char* accelerated = nullptr;
   for (int i = 0; i < SDL_GetNumRenderDrivers() && !accelerated; ++i) {
     SDL_RendererInfo info{};
-    if (SDL_GetRenderDriverInfo(i, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED))
-      accelerated = info.name;
+    if (SDL_GetRenderDriverInfo(i, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED)) accelerated = info.name;
   }
   if (!accelerated) GTEST_SKIP() << "SDL has no accelerated renderer here";
   struct Size {
     int width, height;
   };
-  const Size sizes[] = {{640, 480}, {1280, 960}, {1920, 1440}, {641, 480}, {640, 483},
-                        {1403, 960}, {1280, 1001}};
+  const Size sizes[] = {{640, 480}, {1280, 960}, {1920, 1440}, {641, 480}, {640, 483}, {1403, 960}, {1280, 1001}};
   const auto frame = Pattern();
   for (const Size& size : sizes) {
     SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
     const auto reference = ShownPicture(accelerated, size.width, size.height, frame);
     if (reference.empty()) GTEST_SKIP() << accelerated << " does not draw on this machine";
-    const std::size_t centre =
-        static_cast<std::size_t>(size.height / 2) * size.width + size.width / 2;
+    const std::size_t centre = static_cast<std::size_t>(size.height / 2) * size.width + size.width / 2;
     ASSERT_NE(reference[centre], 0u) << "the frame was drawn";
     const auto shown = ShownPicture(nullptr, size.width, size.height, frame);
     ASSERT_EQ(shown.size(), reference.size());
     std::size_t differing = 0, first = 0;
     for (std::size_t i = 0; i < shown.size(); ++i)
       if (shown[i] != reference[i] && differing++ == 0) first = i;
-    EXPECT_EQ(differing, 0u) << "first at " << first % size.width << "," << first / size.width
-                             << ": " << std::hex << shown[first] << " against " << reference[first];
+    EXPECT_EQ(differing, 0u) << "first at " << first % size.width << "," << first / size.width << ": " << std::hex
+                             << shown[first] << " against " << reference[first];
   }
 }
 

@@ -45,8 +45,8 @@ struct PresentCase {
   TestBackEnd mode;
   bool playScene;
   int stageRate;
-  int fps;      // what the play scene is handed once the first second is counted
-  bool waits;   // every present waited for the blank
+  int fps;     // what the play scene is handed once the first second is counted
+  bool waits;  // every present waited for the blank
 };
 void PrintTo(const PresentCase& c, std::ostream* os) { *os << c.name; }
 

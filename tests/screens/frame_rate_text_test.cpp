@@ -76,8 +76,10 @@ TEST_P(FrameRateTextTest, TheTextLandsWhereShowFpsSays) {
         ++changed;
         ASSERT_TRUE(x >= c.area.left && x < c.area.right && y >= c.area.top && y < c.area.bottom) << x << "," << y;
       }
-    if (c.showFps == 0) EXPECT_EQ(changed, 0);
-    else EXPECT_GT(changed, 20) << "\"FPS\" at least";
+    if (c.showFps == 0)
+      EXPECT_EQ(changed, 0);
+    else
+      EXPECT_GT(changed, 20) << "\"FPS\" at least";
   }
 }
 

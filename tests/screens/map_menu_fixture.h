@@ -145,8 +145,8 @@ class MenuSceneFixture : public ::testing::Test {
     }
     if (const char* dir = std::getenv("LUMENFOLD_DUMP_DIR")) {
       std::string error;
-      EXPECT_TRUE(WritePng(std::string(dir) + "/" + dumpName + ".png", frame.data(), kScreenWidth, kScreenHeight,
-                           error))
+      EXPECT_TRUE(
+          WritePng(std::string(dir) + "/" + dumpName + ".png", frame.data(), kScreenWidth, kScreenHeight, error))
           << error;
     }
     return frame;

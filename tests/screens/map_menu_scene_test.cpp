@@ -155,7 +155,8 @@ TEST_F(MapMenuSceneTest, AFailedSaveIsToldInABoxAndKeepsTheRememberedSlot) {
   testing::internal::CaptureStderr();
   Press(*scene, 0, kDecide);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find(reinterpret_cast<const char*>(u8"MessageBox [エラー] user_data\\story\\Story01.dat の保存に失敗しました！")),
+  EXPECT_NE(err.find(reinterpret_cast<const char*>(
+                u8"MessageBox [エラー] user_data\\story\\Story01.dat の保存に失敗しました！")),
             std::string::npos)
       << err;
   EXPECT_EQ(TakeSounds(), (std::vector<int>{1, 1, 3})) << "no saved sound";
@@ -198,9 +199,7 @@ TEST_F(MapMenuSceneTest, ASavedSlotIsOverwrittenOnlyOnYes) {
 }
 
 TEST_F(MapMenuSceneTest, TheSlotWindowOpensOnTheRememberedSlotWithinTheList) {
-  const struct {
-    int remembered, cursor, top;
-  } cases[] = {{-1, 0, 0}, {0, 0, 0}, {50, 50, 50}, {98, 98, 89}};
+  const struct { int remembered, cursor, top; } cases[] = {{-1, 0, 0}, {0, 0, 0}, {50, 50, 50}, {98, 98, 89}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.remembered);
     g_SaveData.nSaveSlot = c.remembered;
@@ -249,7 +248,8 @@ TEST_F(MapMenuSceneTest, AutoSaveSwitch) {
     EXPECT_EQ(g_SaveData.bAutoSave, c.flagAfter);
     EXPECT_EQ(Exists(SlotFile(folder, 3)), c.written);
     if (c.written) {
-      EXPECT_TRUE(SameBytes(ReadText(SlotFile(folder, 3)), ExpectedSlotBytes(c.flagAfter))) << "written with the switch";
+      EXPECT_TRUE(SameBytes(ReadText(SlotFile(folder, 3)), ExpectedSlotBytes(c.flagAfter)))
+          << "written with the switch";
     }
     EXPECT_EQ(menu.nState, cMapMenuScene::kStateMenu);
     EXPECT_EQ(g_MenuCursor.Current().nRow, kRowAutoSave);

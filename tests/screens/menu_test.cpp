@@ -24,8 +24,7 @@ using List = std::vector<cCmdEntry>;
 
 // "はじめ" and "おわり" are three characters of six bytes: widths count characters.
 List SampleList() {
-  return {cCmdEntry("はじめ"), cCmdEntry("ABCDEFGH", 0), cCmdEntry("設定"), cCmdEntry("おわり"),
-          cCmdEntry("X", 0)};
+  return {cCmdEntry("はじめ"), cCmdEntry("ABCDEFGH", 0), cCmdEntry("設定"), cCmdEntry("おわり"), cCmdEntry("X", 0)};
 }
 
 // ---- command lists ----------------------------------------------------------
@@ -238,8 +237,8 @@ TEST(MenuCursorTest, ListMovesScrollPageAndClamp) {
       int top = c.top;
       cursor.MoveList(c.keys, vertical, top, 100, 16, 40, c.visible, c.total, c.paging);
       const int along = 100 + 16 * (c.wantIndex - c.wantTop);
-      const cMenuCursorPos want = vertical ? cMenuCursorPos{77, c.wantIndex, 40, along}
-                                           : cMenuCursorPos{c.wantIndex, 77, along, 40};
+      const cMenuCursorPos want =
+          vertical ? cMenuCursorPos{77, c.wantIndex, 40, along} : cMenuCursorPos{c.wantIndex, 77, along, 40};
       const cMenuCursorPos& got = cursor.Current();
       EXPECT_TRUE(Same(got, want)) << c.name << (vertical ? " vertical" : " horizontal") << ": (" << got.nCol << ", "
                                    << got.nRow << ") at (" << got.nX << ", " << got.nY << ")";
@@ -349,8 +348,7 @@ class DrawListTest : public testing::Test {
         mask[static_cast<std::size_t>(py)][static_cast<std::size_t>(px)] = c;
     };
     for (int py = y - 1; py <= y + h; ++py)
-      for (int px = x - 1; px <= x + w; ++px)
-        put(px, py, px < x || py < y || px >= x + w || py >= y + h ? 'f' : 'b');
+      for (int px = x - 1; px <= x + w; ++px) put(px, py, px < x || py < y || px >= x + w || py >= y + h ? 'f' : 'b');
     std::shared_ptr<FontFace> face = FontFace::Open(kFace, 16, 0);
     for (std::size_t j = 0; j < captions.size(); ++j) {
       const std::string_view text = captions[j];

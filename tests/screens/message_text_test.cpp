@@ -226,8 +226,9 @@ TEST_F(MessageTextTest, EachPlacementModePutsTheMessageWhereItsModeSays) {
     int placement;
     int x, y;
   } cases[] = {
-      {kPlaceScreenCentre, 317, 229}, {kPlaceAboveSelf, 207, 137}, {kPlaceBelowSelf, 207, 185},
-      {kPlaceOnSelf, 207, 160},       {kPlaceAboveHero, 207, 137}, {kPlaceBelowHero, 207, 185},
+      {kPlaceScreenCentre, 317, 229}, {kPlaceAboveSelf, 207, 137},
+      {kPlaceBelowSelf, 207, 185},    {kPlaceOnSelf, 207, 160},
+      {kPlaceAboveHero, 207, 137},    {kPlaceBelowHero, 207, 185},
       {kPlaceOnHero, 207, 160},       {kPlaceScreenBlocks, 101, 125},
       {kPlaceStageBlocks, 64, 180},  // (5 x 32 + 5 - 100.5, 7 x 32 - 3 - 40.25), truncated
   };
@@ -327,9 +328,9 @@ TEST_F(MessageTextTest, AWindowOpensFromItsCentreForNineCallsThenShowsItsText) {
     int call, frozen;
     Bounds frame;
   } calls[] = {
-      {1, 0, {315, 238, 322, 240}}, {2, 1, {312, 237, 326, 241}}, {3, 0, {309, 236, 329, 242}},
-      {4, 1, {305, 235, 332, 243}}, {5, 0, {302, 234, 336, 244}}, {6, 0, {299, 233, 339, 244}},
-      {7, 1, {295, 232, 342, 245}}, {8, 0, {292, 231, 345, 246}}, {9, 0, {289, 230, 349, 247}},
+      {1, 0, {315, 238, 322, 240}},  {2, 1, {312, 237, 326, 241}},  {3, 0, {309, 236, 329, 242}},
+      {4, 1, {305, 235, 332, 243}},  {5, 0, {302, 234, 336, 244}},  {6, 0, {299, 233, 339, 244}},
+      {7, 1, {295, 232, 342, 245}},  {8, 0, {292, 231, 345, 246}},  {9, 0, {289, 230, 349, 247}},
       {10, 1, {287, 231, 352, 248}}, {11, 0, {287, 231, 352, 248}},
   };
   for (const auto& c : calls) {

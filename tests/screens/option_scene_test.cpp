@@ -50,8 +50,8 @@ struct Request {
 };
 
 std::vector<cCmdEntry> SixEntries() {
-  return {cCmdEntry("Theme"), cCmdEntry("BGM"), cCmdEntry("SE"), cCmdEntry("Mode"), cCmdEntry("Name"),
-          cCmdEntry("Back")};
+  return {cCmdEntry("Theme"), cCmdEntry("BGM"),  cCmdEntry("SE"),
+          cCmdEntry("Mode"),  cCmdEntry("Name"), cCmdEntry("Back")};
 }
 
 // A software back end with the window and accessory pictures, the three
@@ -265,10 +265,13 @@ TEST_F(OptionSceneTest, TheRowsAreTheEnabledEntriesInListOrder) {
     std::vector<int> entries;
   } cases[] = {
       {"all six", SixEntries(), {0, 1, 2, 3, 4, 5}},
-      {"two disabled", {cCmdEntry("T"), cCmdEntry("B", 0), cCmdEntry("S"), cCmdEntry("M", 0), cCmdEntry("N"),
-                        cCmdEntry("R")}, {0, 2, 4, 5}},
-      {"none enabled: the theme alone", {cCmdEntry("T", 0), cCmdEntry("B", 0), cCmdEntry("S", 0),
-                                         cCmdEntry("M", 0), cCmdEntry("N", 0), cCmdEntry("R", 0)}, {0}},
+      {"two disabled",
+       {cCmdEntry("T"), cCmdEntry("B", 0), cCmdEntry("S"), cCmdEntry("M", 0), cCmdEntry("N"), cCmdEntry("R")},
+       {0, 2, 4, 5}},
+      {"none enabled: the theme alone",
+       {cCmdEntry("T", 0), cCmdEntry("B", 0), cCmdEntry("S", 0), cCmdEntry("M", 0), cCmdEntry("N", 0),
+        cCmdEntry("R", 0)},
+       {0}},
       {"the project's list has no theme entry", cSystemData().vecOptionMenu, {1, 2, 3, 4, 5}},
   };
   for (const auto& c : cases) {
@@ -292,11 +295,11 @@ TEST_F(OptionSceneTest, EachValueStepsWithUpAndDownAndWrapsAtItsEnds) {
     std::uint16_t key;
     int result;
   } cases[] = {
-      {0, &cOptionData::nColorTheme, 5, kUp, 6},     {0, &cOptionData::nColorTheme, 23, kUp, 0},
-      {0, &cOptionData::nColorTheme, 0, kDown, 23},  {1, &cOptionData::bMusic, 1, kUp, 0},
-      {1, &cOptionData::bMusic, 0, kDown, 1},        {2, &cOptionData::nVolume, 10, kUp, 0},
-      {2, &cOptionData::nVolume, 0, kDown, 10},      {2, &cOptionData::nVolume, 4, kLeft, 4},
-      {3, &cOptionData::nNameEntryMode, 3, kUp, 0},  {3, &cOptionData::nNameEntryMode, 0, kDown, 3},
+      {0, &cOptionData::nColorTheme, 5, kUp, 6},       {0, &cOptionData::nColorTheme, 23, kUp, 0},
+      {0, &cOptionData::nColorTheme, 0, kDown, 23},    {1, &cOptionData::bMusic, 1, kUp, 0},
+      {1, &cOptionData::bMusic, 0, kDown, 1},          {2, &cOptionData::nVolume, 10, kUp, 0},
+      {2, &cOptionData::nVolume, 0, kDown, 10},        {2, &cOptionData::nVolume, 4, kLeft, 4},
+      {3, &cOptionData::nNameEntryMode, 3, kUp, 0},    {3, &cOptionData::nNameEntryMode, 0, kDown, 3},
       {3, &cOptionData::nNameEntryMode, 2, kRight, 2},
   };
   for (const auto& c : cases) {

@@ -133,7 +133,7 @@ TEST_F(PlayCommandsTest, HoldsLastTheirTimeOrUntilTheKeyAndTakeOutWhatTheyShowed
     polled.watch = [&] {
       if (seen.empty())
         seen = {static_cast<int>(scene->MessageList.size()), static_cast<int>(scene->m_Effects.size()),
-              static_cast<int>(scene->m_Pictures.size())};
+                static_cast<int>(scene->m_Pictures.size())};
     };
     PlayCommand(c.command);
     polled.watch = nullptr;

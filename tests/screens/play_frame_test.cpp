@@ -108,8 +108,10 @@ TEST_F(PlaySceneTest, TheEndOfADeathTakesALifeAndChoosesTheNextState) {
     int state;
     std::int32_t left;
   } cases[] = {
-      {0, 0, 2, cGameScene::kStateBanner, 1},   {0, 1, 2, cGameScene::kStateContinue, 1},
-      {2, 1, 2, cGameScene::kStateBanner, 1},   {0, 1, 0, cGameScene::kStateGameOver, 0},
+      {0, 0, 2, cGameScene::kStateBanner, 1},
+      {0, 1, 2, cGameScene::kStateContinue, 1},
+      {2, 1, 2, cGameScene::kStateBanner, 1},
+      {0, 1, 0, cGameScene::kStateGameOver, 0},
       {0, 0, kInfiniteLives, cGameScene::kStateBanner, kInfiniteLives},
   };
   for (const auto& c : cases) {

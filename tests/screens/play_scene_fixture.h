@@ -104,9 +104,9 @@ class PlaySceneTest : public ::testing::Test {
   // Every picture of the system images that must exist, and one layer image.
   static void WritePictures() {
     const DIBSECTION_DATA cell = MakeRgbImage(64, 64, std::vector<std::uint32_t>(64 * 64, 0x336699));
-    for (const char* path : {kBlockImage, "bmp\\Character1.bmp", "bmp\\Item.bmp", "bmp\\Item_Mini.bmp",
-                             "bmp\\Mark.bmp", "bmp\\Window.bmp", "bmp\\StatusWindow.bmp", "bmp\\Title.bmp",
-                             "bmp\\Accessory.bmp", "bmp\\Symbol.bmp", "bmp\\Word.bmp", kLayerImage})
+    for (const char* path : {kBlockImage, "bmp\\Character1.bmp", "bmp\\Item.bmp", "bmp\\Item_Mini.bmp", "bmp\\Mark.bmp",
+                             "bmp\\Window.bmp", "bmp\\StatusWindow.bmp", "bmp\\Title.bmp", "bmp\\Accessory.bmp",
+                             "bmp\\Symbol.bmp", "bmp\\Word.bmp", kLayerImage})
       WriteTestBitmap(path, cell);
     // The shot sheet: 8 columns by 30 rows of 16-dot cells.
     WriteTestBitmap("bmp\\Shot.bmp", MakeRgbImage(128, 480, std::vector<std::uint32_t>(128 * 480, 0x996633)));

@@ -331,7 +331,7 @@ TEST_F(PlayStatesTest, DecideAfterANewRecordEntersTheNameShowsTheRankingThenLeav
     g_Stage.bResultImage = 0;
     scene->nState = cGameScene::kStateResult;
     scene->nSubState = 0;
-    scene->Result();  // no result image: the tally is done at once
+    scene->Result();          // no result image: the tally is done at once
     keys.decideFrames = {2};  // the ranking display's second frame
     PressDecide();
     testing::internal::CaptureStderr();
@@ -340,7 +340,8 @@ TEST_F(PlayStatesTest, DecideAfterANewRecordEntersTheNameShowsTheRankingThenLeav
     EXPECT_EQ(scene->nState, cGameScene::kStateLeave);
     EXPECT_EQ(keys.frame, 2) << "the ranking showed either way";
     EXPECT_EQ(SystemSounds(sound), c.sounds);
-    const std::string box = reinterpret_cast<const char*>(u8"MessageBox [エラー] user_data\\free\\s01.rkg の保存に失敗しました！");
+    const std::string box =
+        reinterpret_cast<const char*>(u8"MessageBox [エラー] user_data\\free\\s01.rkg の保存に失敗しました！");
     EXPECT_EQ(err.find(box) != std::string::npos, c.blocked) << err;
     EXPECT_EQ(scene->bNameEntered, 1);
     const cRankEntry& first = g_RankingData.Table(0).vEntry[0];

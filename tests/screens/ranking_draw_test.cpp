@@ -202,10 +202,12 @@ struct ValueCase {
 };
 
 const ValueCase kValueCases[] = {
-    {"ClearTimesAreTimeTexts", RK_CLEAR_TIME, {{"A", 12345}, {"B", 6000}},
-     ".#..#....########.", ".#..#....########."},
-    {"AnEmptyFirstPlaceStillSetsTheWidth", RK_HP_LEFT, {{"", 100000}, {"B", 7}},
-     "..................", ".#..#.........#..."},
+    {"ClearTimesAreTimeTexts", RK_CLEAR_TIME, {{"A", 12345}, {"B", 6000}}, ".#..#....########.", ".#..#....########."},
+    {"AnEmptyFirstPlaceStillSetsTheWidth",
+     RK_HP_LEFT,
+     {{"", 100000}, {"B", 7}},
+     "..................",
+     ".#..#.........#..."},
     {"SpIsAnInteger", RK_SP_LEFT, {{"A", 250}, {"B", 17}}, ".#..#....###......", ".#..#.....##......"},
     {"AKindAboveFourDrawsNoValue", 5, {{"A", 42}, {"B", 7}}, ".#..#.............", ".#..#............."},
 };
@@ -381,8 +383,7 @@ TEST_F(RankingDrawTest, ThePanelWidthComesFromTheWidestLabelAndValue) {
        (7 + 3 + 3) * 16},
       {"TenDigitsOverATime", Panel({true, false, true, false, false}, {1234567890, 0, 0, 0, 0}), "残り時間",
        (10 + 5 + 3) * 16},
-      {"ATimeIsEightWide", Panel({false, true, true, false, false}, {0, 5, 0, 0, 0}), "残り時間",
-       (8 + 5 + 3) * 16},
+      {"ATimeIsEightWide", Panel({false, true, true, false, false}, {0, 5, 0, 0, 0}), "残り時間", (8 + 5 + 3) * 16},
   };
   for (const auto& c : cases) {
     Clear();

@@ -133,9 +133,8 @@ struct KeySpan {
 // Right over the coin with a jump on the way, a rest, back left with
 // another jump, then right again: 120 play frames.
 const KeySpan kScript[] = {
-    {30, cInputState::kRight, 0}, {6, cInputState::kRight, kDecide}, {34, cInputState::kRight, 0},
-    {10, 0, 0},                   {8, cInputState::kLeft, 0},        {4, cInputState::kLeft, kDecide},
-    {28, cInputState::kRight, 0},
+    {30, cInputState::kRight, 0}, {6, cInputState::kRight, kDecide}, {34, cInputState::kRight, 0}, {10, 0, 0},
+    {8, cInputState::kLeft, 0},   {4, cInputState::kLeft, kDecide},  {28, cInputState::kRight, 0},
 };
 
 // What one play frame left: the world's state and the picture drawn.
@@ -262,7 +261,8 @@ TEST_F(ReplayPlaybackTest, APlayedBackRecordingDrawsTheSameFramesAndEndsInTheSam
   EXPECT_NE(other.entryState, recorded.entryState);
   EXPECT_NE(other.frames.back().state, recorded.frames.back().state);
   int pictures = 0;
-  for (std::size_t i = 0; i < other.frames.size(); ++i) pictures += other.frames[i].picture != recorded.frames[i].picture;
+  for (std::size_t i = 0; i < other.frames.size(); ++i)
+    pictures += other.frames[i].picture != recorded.frames[i].picture;
   EXPECT_GT(pictures, 0) << "the flickering block is drawn from the game's numbers";
 }
 
@@ -306,8 +306,7 @@ class DeathOfPlayerOneTest : public DefaultGameSceneTest {
 };
 
 // Pixels of the rectangle that differ between two pictures.
-int Changed(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int x0, int y0, int x1,
-            int y1) {
+int Changed(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int x0, int y0, int x1, int y1) {
   int n = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) n += PixelAt(a, x, y) != PixelAt(b, x, y);

@@ -329,9 +329,7 @@ std::vector<std::int32_t> ColourCommand(int r, int g, int b, int strength, int b
 
 class ColorOverlayTest : public testing::TestWithParam<TestBackEnd> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(StartWithWorkSurfaces(GetParam()));
-  }
+  void SetUp() override { ASSERT_TRUE(StartWithWorkSurfaces(GetParam())); }
   void TearDown() override { StopTestBackEnd(); }
   bool Direct3D() const { return GetParam().bDirect3D; }
   // The level of each of n unfrozen frames, then whether it is still on.

@@ -57,9 +57,7 @@ class StageSelectSceneTest : public MenuSceneFixture {
   }
   static int Cursor() { return g_MenuCursor.Current().nRow; }
   // A dot of the panel set apart, to tell whether it was drawn again.
-  static void MarkPanel(cStageSelectScene& scene) {
-    DDFillRect(scene.m_vecPanel.front(), 10, 10, 1, 1, 3);
-  }
+  static void MarkPanel(cStageSelectScene& scene) { DDFillRect(scene.m_vecPanel.front(), 10, 10, 1, 1, 3); }
   static bool PanelMarked(cStageSelectScene& scene) {
     RasterSurface& pixels = scene.m_vecPanel.front().lpDT->lpSurface->Pixels();
     return (pixels.Get(10, 10) & 0xFFFFFF) == (PalNumToRGB(3) & 0xFFFFFF);
@@ -96,8 +94,8 @@ TEST_F(StageSelectSceneTest, TwelveStagesShowTenRowsAndPageByLeftAndRight) {
     int cursor, top;
     const char* stageName;
   } steps[] = {
-      {kRight, 9, 2, "data\\lvl9\\c10."},  {kRight, 11, 2, "data\\lvl9\\c12."}, {kUp, 10, 2, "data\\lvl9\\c11."},
-      {kLeft, 1, 0, "data\\lvl9\\c02."},   {kLeft, 0, 0, "data\\lvl9\\c01."},   {kUp, 0, 0, "data\\lvl9\\c01."},
+      {kRight, 9, 2, "data\\lvl9\\c10."}, {kRight, 11, 2, "data\\lvl9\\c12."}, {kUp, 10, 2, "data\\lvl9\\c11."},
+      {kLeft, 1, 0, "data\\lvl9\\c02."},  {kLeft, 0, 0, "data\\lvl9\\c01."},   {kUp, 0, 0, "data\\lvl9\\c01."},
   };
   auto scene = Open();
   EXPECT_EQ(g_SaveData.strStageName, "data\\lvl9\\c01.") << "the first stage is the run's from the start";

@@ -68,7 +68,8 @@ class TitleSceneTest : public ::testing::Test {
     g_SystemData.bTitleMenuCentred = 0;
     g_SystemData.nChallengeStages = 3;
     g_SystemData.vecModeLives = {5, 6, 7, 8};
-    for (int mode = 0; mode < 4; ++mode) g_SystemData.vecModes[static_cast<std::size_t>(mode)].bRanking = mode % 2 ? 0 : 1;
+    for (int mode = 0; mode < 4; ++mode)
+      g_SystemData.vecModes[static_cast<std::size_t>(mode)].bRanking = mode % 2 ? 0 : 1;
     g_WorldMap.SetSize(10, 10);
     g_WorldMap.nStartX = 3;
     g_WorldMap.nStartY = 4;
@@ -241,10 +242,10 @@ struct Choice {
   const char* what;
   int row;
   int dialogAnswer;
-  int state;       // after the decide
-  int nextScene;   // -1: unchanged
-  int playMode;    // -1: unchanged
-  UINT dialog;     // 0: none
+  int state;      // after the decide
+  int nextScene;  // -1: unchanged
+  int playMode;   // -1: unchanged
+  UINT dialog;    // 0: none
   bool close;
 };
 

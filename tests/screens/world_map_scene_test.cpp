@@ -87,7 +87,8 @@ void BuildMap(cWorldMap& map) {
   map.vecTerrainKinds.assign(2, cTerrainKind());
   map.vecTerrainKinds[kWaterKind].bImpassable = 1;
   map.vecTerrainKinds[kWaterKind].nChip = 6;
-  for (Cell c : {kWaterCell, kRoadCell}) map.vecCells[static_cast<std::size_t>(c.x + (c.y << map.nPitchShift))] = kWaterKind;
+  for (Cell c : {kWaterCell, kRoadCell})
+    map.vecCells[static_cast<std::size_t>(c.x + (c.y << map.nPitchShift))] = kWaterKind;
   AddPoint(map, kWallCell, Link(2, 0, 0, ""));
   AddPoint(map, kRoadCell, Link(1, 0, 0, ""));
   AddPoint(map, kManualCell, Link(0, kManualStage, 1, "data\\a.lvl9", "ステージＡ"));
@@ -110,7 +111,8 @@ DIBSECTION_DATA Picture(int w, int h, std::uint32_t fill, const std::vector<Patc
 }
 
 void WritePictures() {
-  WriteTestBitmap("bmp\\WorldMapChip.bmp", Picture(160, 64, kChipOther, {{0, 0, 32, 32, kGrass}, {32, 32, 32, 32, kWater}}));
+  WriteTestBitmap("bmp\\WorldMapChip.bmp",
+                  Picture(160, 64, kChipOther, {{0, 0, 32, 32, kGrass}, {32, 32, 32, 32, kWater}}));
   WriteTestBitmap("bmp\\WorldEvent.bmp",
                   Picture(64, 64, kIconOther, {{0, 32, 32, 32, kIconOpen}, {32, 32, 32, 32, kIconCleared}}));
   WriteTestBitmap("bmp\\Accessory.bmp", Picture(128, 128, kAccessoryOther,
@@ -245,9 +247,9 @@ TEST_F(WorldMapSceneTest, EachPressStepsOneCellAlongWhatTheCellAllows) {
     const char* name;
     std::vector<int> presses;
     Cell to;
-    int direction;      // the figure's
+    int direction;       // the figure's
     int savedDirection;  // kept in the save data: the last accepted step's
-    Cell before;        // the save data's cell before the last move
+    Cell before;         // the save data's cell before the last move
   } cases[] = {
       {"left and down together go left only", {kLeft | kDown}, kPlain, 2, 2, kStart},
       {"impassable terrain without a point refuses", {kRight}, kStart, 3, 0, kStart},

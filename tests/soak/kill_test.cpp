@@ -74,8 +74,8 @@ WriteKind OptionsChanged() {
   WriteKind k{"options", TitleRowKeys(kOptions), "", {}};
   for (int c = 40; c < 40 + 160 * 2; c += 160) {
     if (c > 40) k.keys += At(c, "Z");
-    k.keys += At(c + 40, "Down") + At(c + 50, "Z") + At(c + 60, "Up") + At(c + 70, "Z") + At(c + 80, "Up") +
-              At(c + 100, "X");
+    k.keys +=
+        At(c + 40, "Down") + At(c + 50, "Z") + At(c + 60, "Up") + At(c + 70, "Z") + At(c + 80, "Up") + At(c + 100, "X");
     k.anchors.push_back({c + 100, 8000, 18000});
   }
   return k;
@@ -90,8 +90,8 @@ std::string WinStage1(int offset) {
 
 // A new game with Stage1 cleared and saved into slot 1 from the map menu.
 std::string NewGameSavedAndQuit() {
-  return TitleRowKeys(kNewGame) + WinStage1(88) + At(1060, "X") + At(1120, "Z") + At(1140, "Z") +
-         At(1160, "Up") + At(1165, "Z") + At(1180, "X") + At(1280, "Escape");
+  return TitleRowKeys(kNewGame) + WinStage1(88) + At(1060, "X") + At(1120, "Z") + At(1140, "Z") + At(1160, "Up") +
+         At(1165, "Z") + At(1180, "X") + At(1280, "Escape");
 }
 
 // Slot 1 continued; on the map, the menu saves into slot 1 every 200 frames:
@@ -99,8 +99,8 @@ std::string NewGameSavedAndQuit() {
 WriteKind SlotSaved() {
   WriteKind k{"saves", TitleRowKeys(kContinue) + At(60, "Z"), "", {}};
   for (int c = 120; c < 120 + 200 * 2; c += 200) {
-    k.keys += At(c, "X") + At(c + 60, "Z") + At(c + 80, "Z") + At(c + 100, "Up") + At(c + 105, "Z") +
-              At(c + 120, "X") + At(c + 140, "X");
+    k.keys += At(c, "X") + At(c + 60, "Z") + At(c + 80, "Z") + At(c + 100, "Up") + At(c + 105, "Z") + At(c + 120, "X") +
+              At(c + 140, "X");
     k.anchors.push_back({c + 105, 0, 8000});
   }
   return k;
@@ -125,8 +125,7 @@ constexpr int kFreePlayOffset = 56;
 const char* const kStage1File = "data\\lvl9\\Stage1.lvl9_815";
 const char* const kReplayFile = "user_data\\rec9\\run.rec9_815";
 WriteKind ReplaySaved(bool fileExists) {
-  WriteKind k{"replays", TitleRowKeys(kFreePlay) + WinStage1(kFreePlayOffset), std::string(kStage1File) + "\n",
-              {}};
+  WriteKind k{"replays", TitleRowKeys(kFreePlay) + WinStage1(kFreePlayOffset), std::string(kStage1File) + "\n", {}};
   bool exists = fileExists;
   for (const int jump : {305, 432}) {
     const int frame = kFreePlayOffset + jump;
@@ -420,8 +419,7 @@ TEST_F(KilledWhileWriting, EveryFileIsTheOldOrTheNewOneWholeAndTheNextStartLeave
   std::string byKind;
   for (const WriteKind& kind : kinds)
     byKind += std::string(byKind.empty() ? "" : ", ") + kind.name + " " + std::to_string(leftTemporary[kind.name]);
-  std::printf("[ kills    ] %d kills, %d left a temporary before the next start (%s)\n", kills, left,
-              byKind.c_str());
+  std::printf("[ kills    ] %d kills, %d left a temporary before the next start (%s)\n", kills, left, byKind.c_str());
 }
 
 }  // namespace

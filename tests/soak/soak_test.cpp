@@ -59,11 +59,23 @@ std::string StoryStage1(int b) {
 // from 1580: back to the map, the map menu, down to its last row (back to
 // the title), whose question starts on "no". The title stands from 1843.
 std::string StoryStage2Lost(int b) {
-  return Presses(b, {{1060, "Right"}, {1080, "Right"}, {1100, "Right"}, {1120, "Right"},
-                     {1140, "Z"}, {1150, "Up"}, {1160, "Z"}}) +
+  return Presses(b, {{1060, "Right"},
+                     {1080, "Right"},
+                     {1100, "Right"},
+                     {1120, "Right"},
+                     {1140, "Z"},
+                     {1150, "Up"},
+                     {1160, "Z"}}) +
          Span(b + 1177, b + 1700, "Right") +
-         Presses(b, {{1600, "Down"}, {1610, "Z"}, {1700, "X"}, {1760, "Down"}, {1770, "Down"},
-                     {1780, "Down"}, {1790, "Z"}, {1800, "Up"}, {1810, "Z"}});
+         Presses(b, {{1600, "Down"},
+                     {1610, "Z"},
+                     {1700, "X"},
+                     {1760, "Down"},
+                     {1770, "Down"},
+                     {1780, "Down"},
+                     {1790, "Z"},
+                     {1800, "Up"},
+                     {1810, "Z"}});
 }
 
 // Down to the options row (the title's sixth) and in; the volume (second
@@ -72,9 +84,21 @@ std::string StoryStage2Lost(int b) {
 // options row, stands again from 2043.
 std::string Options(int b) {
   const int t = b + 1840;
-  return Presses(t, {{20, "Down"}, {22, "Down"}, {24, "Down"}, {26, "Down"}, {28, "Down"}, {40, "Z"},
-                     {80, "Down"}, {90, "Z"}, {100, "Up"}, {110, "Z"}, {120, "Z"}, {130, "Down"},
-                     {140, "Z"}, {150, "Up"}, {170, "X"}});
+  return Presses(t, {{20, "Down"},
+                     {22, "Down"},
+                     {24, "Down"},
+                     {26, "Down"},
+                     {28, "Down"},
+                     {40, "Z"},
+                     {80, "Down"},
+                     {90, "Z"},
+                     {100, "Up"},
+                     {110, "Z"},
+                     {120, "Z"},
+                     {130, "Down"},
+                     {140, "Z"},
+                     {150, "Up"},
+                     {170, "X"}});
 }
 
 // Up to the challenge row and in; the first stage of the list, its play
@@ -82,8 +106,8 @@ std::string Options(int b) {
 // title, and up to "new game" for the next cycle.
 std::string Challenge(int b) {
   const int c = b + 2040;
-  std::string s = Presses(c, {{20, "Up"}, {22, "Up"}, {24, "Up"}, {40, "Z"}, {100, "Z"}}) +
-                  Span(c + 117, c + 700, "Right");
+  std::string s =
+      Presses(c, {{20, "Up"}, {22, "Up"}, {24, "Up"}, {40, "Z"}, {100, "Z"}}) + Span(c + 117, c + 700, "Right");
   for (int press = 292; press <= 732; press += 44) s += Span(c + press, c + press + 19, "Z");
   return s + Presses(c, {{800, "X"}, {860, "Up"}, {870, "Up"}});
 }
@@ -113,12 +137,9 @@ constexpr struct Checkpoint {
   int frame;
   const char* what;
 } kCheckpoints[] = {
-    {39, "the title, its cursor on new game"},
-    {1000, "Stage1's totals"},
-    {1590, "the question after the fall in Stage2"},
-    {1795, "the map menu's question before the title"},
-    {1955, "the options, the volume a step up"},
-    {2760, "the challenge stage's result"},
+    {39, "the title, its cursor on new game"},       {1000, "Stage1's totals"},
+    {1590, "the question after the fall in Stage2"}, {1795, "the map menu's question before the title"},
+    {1955, "the options, the volume a step up"},     {2760, "the challenge stage's result"},
     {2820, "the stage select after the clear"},
 };
 
@@ -199,9 +220,9 @@ class SoakRun : public testing::Test {
     Tally("EC_Game.txt", soak);
     int errors = 0;
     for (const auto& entry : soak.errorLines) errors += entry.second;
-    std::cout << "soak: " << soak.frames << " frames in " << soak.seconds << " s, peak resident set "
-              << soak.peakKiB << " KiB, " << soak.stageStarts << " stage starts, " << errors
-              << " error lines in the logs (" << soak.errorLines.size() << " different)\n";
+    std::cout << "soak: " << soak.frames << " frames in " << soak.seconds << " s, peak resident set " << soak.peakKiB
+              << " KiB, " << soak.stageStarts << " stage starts, " << errors << " error lines in the logs ("
+              << soak.errorLines.size() << " different)\n";
     return soak;
   }
 

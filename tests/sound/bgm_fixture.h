@@ -63,7 +63,8 @@ inline std::string MakeLibraryFolder(const ScopedGameFolder& game, const std::st
 // every decoded sample differs from 0 and from the fill of a pull.
 inline std::string ToneOgg(int frames, int rate) {
   std::vector<float> samples(static_cast<std::size_t>(frames));
-  for (int i = 0; i < frames; ++i) samples[static_cast<std::size_t>(i)] = 0.3f + 0.2f * std::sin(0.05f * static_cast<float>(i));
+  for (int i = 0; i < frames; ++i)
+    samples[static_cast<std::size_t>(i)] = 0.3f + 0.2f * std::sin(0.05f * static_cast<float>(i));
   std::string bytes;
   EncodeOggVorbis(samples, 1, rate, 0.4f, bytes);
   return bytes;
@@ -72,9 +73,9 @@ inline std::string ToneOgg(int frames, int rate) {
 // One note of one quarter (480 ticks at the default 120 per minute, so half
 // a second), then the end of the track.
 inline std::string OneNoteSmf() {
-  const unsigned char bytes[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
-                                 'M', 'T', 'r', 'k', 0, 0, 0, 13, 0x00, 0x90, 0x3C, 0x64,
-                                 0x83, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00};
+  const unsigned char bytes[] = {'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    0,    0,    1,
+                                 0x01, 0xE0, 'M',  'T',  'r',  'k',  0,    0,    0,    13,   0x00, 0x90,
+                                 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00};
   return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 

@@ -78,9 +78,7 @@ TEST_F(GgsPlayerTest, LoadingTwiceKeepsTheFirstLibraryAndFreeingUnloadsOnce) {
 
 TEST_F(GgsPlayerTest, TheMasterVolumeIsTheTruncatedPercentOf127Minus127) {
   ASSERT_EQ(ggs.Init(folder, FakeMusicOutput::Host()), 1);
-  const struct {
-    int volume, master;
-  } cases[] = {{100, 0}, {80, -26}, {50, -64}, {10, -115}, {0, -127}};
+  const struct { int volume, master; } cases[] = {{100, 0}, {80, -26}, {50, -64}, {10, -115}, {0, -127}};
   for (const auto& c : cases) {
     ASSERT_EQ(ggs.Play(0, "note.mid", 0, c.volume), 1);
     EXPECT_EQ(ggs.MasterVolume(), c.master) << c.volume;

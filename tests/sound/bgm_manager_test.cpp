@@ -7,9 +7,9 @@
 #include "core/process.h"
 #include "data/database.h"
 #include "data/system_data.h"
-#include "sound/bgm_manager.h"
 #include "platform/audio/audio_device.h"
 #include "platform/win/message_queue.h"
+#include "sound/bgm_manager.h"
 #include "tests/sound/bgm_fixture.h"
 
 namespace {

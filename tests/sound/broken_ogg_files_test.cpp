@@ -232,7 +232,8 @@ std::string RewrittenTone(Which which, const Rewrite& rewrite, int serial = 1) {
   return WritePages(packets, serial);
 }
 std::string Untouched(int serial = 1) {
-  return RewrittenTone(Which::kFirst, [](Book&) {}, serial);
+  return RewrittenTone(
+      Which::kFirst, [](Book&) {}, serial);
 }
 
 // The tone with the rate field of its identification header replaced.
@@ -353,9 +354,10 @@ TEST_F(BrokenOggFilesTest, CodebooksTheDecoderWouldFailOnAreRefusedAsAMissingFil
       {"a codeword left unclaimed in the first book", [] { return RewrittenTone(Which::kFirst, ShiftedLength(+1)); }},
       {"a lone entry with a 2-bit code", [] { return RewrittenTone(Which::kFirst, LoneEntry(2)); }},
       {"ordered runs that leave code unclaimed",
-       [] { return RewrittenTone(Which::kFirst, [](Book& b) { b.Rewrite(NoValues(Ordered(b, 3, {7, 1}))); }); }},
-      {"the second link of a chain",
-       [] { return Untouched(1) + RewrittenTone(Which::kLast, ShiftedLength(-1), 2); }},
+       [] { return RewrittenTone(Which::kFirst, [](Book& b) {
+              b.Rewrite(NoValues(Ordered(b, 3, {7, 1})));
+            }); }},
+      {"the second link of a chain", [] { return Untouched(1) + RewrittenTone(Which::kLast, ShiftedLength(-1), 2); }},
   };
   const int missing = Start("missing.ogg", true);
   ASSERT_EQ(missing, 0);
@@ -399,7 +401,10 @@ TEST_F(BrokenOggFilesTest, AnyOtherCompleteCodeOpensAndPlaysItsLength) {
     Rewrite rewrite;
   } cases[] = {
       {"ordered, 8 entries of 3 bits", Which::kFirst, [](Book& b) { b.Rewrite(NoValues(Ordered(b, 3, {8}))); }},
-      {"ordered, 6 of 3 bits and 4 of 4", Which::kFirst, [](Book& b) { b.Rewrite(NoValues(Ordered(b, 3, {6, 4}))); }},
+      {"ordered, 6 of 3 bits and 4 of 4", Which::kFirst,
+       [](Book& b) {
+         b.Rewrite(NoValues(Ordered(b, 3, {6, 4})));
+       }},
       {"a lone entry with the 1-bit code", Which::kFirst, LoneEntry(1)},
       {"sparse, no entry used", Which::kFirst,
        [](Book& b) { b.Rewrite(NoValues(Unordered(std::vector<unsigned>(b.lengths.size(), 0), true))); }},
@@ -507,7 +512,10 @@ TEST_F(BrokenOggFilesTest, AChainWithALaterLinkTheDecoderRefusesIsRefusedAsAMiss
     const char* name;
     std::function<std::string()> link;
   } cases[] = {
-      {"a stream of another codec", [] { return WritePages({{"not a header of this codec", 0}}, 3); }},
+      {"a stream of another codec",
+       [] {
+         return WritePages({{"not a header of this codec", 0}}, 3);
+       }},
       {"headers cut short", [] { return Pages(Untouched(2)).at(0); }},
       {"an identification header of rate 0", [] { return ToneClaimingRate(0, 2); }},
       {"headers 64 KiB of other bytes apart",

@@ -118,8 +118,8 @@ TEST(DefaultSounds, EverySoundRisesAndFallsWithoutAClick) {
     const int body = largestStep(kEdge, s.size() - kEdge);
     const int edges = std::max(largestStep(0, kEdge), largestStep(s.size() - kEdge, s.size()));
     const int ends = std::max(largestStep(0, 5), largestStep(s.size() - 5, s.size()));
-    std::printf("sound %d: largest step in its last 4 samples %d, its edge ms %d, its body %d (of 32767)\n", i,
-                ends, edges, body);
+    std::printf("sound %d: largest step in its last 4 samples %d, its edge ms %d, its body %d (of 32767)\n", i, ends,
+                edges, body);
     EXPECT_LE(ends, 327);
     EXPECT_LE(edges * 3, body);
   }

@@ -27,9 +27,7 @@ Bytes Records(std::initializer_list<std::vector<DWORD>> records) {
   return out;
 }
 
-Bytes Recorded(const MIDIHDR& header) {
-  return Bytes(header.lpData, header.lpData + header.dwBytesRecorded);
-}
+Bytes Recorded(const MIDIHDR& header) { return Bytes(header.lpData, header.lpData + header.dwBytesRecorded); }
 
 // `count` note-ons (key 0..127 in turn) at the same time, as a track's bytes.
 Bytes ShortEvents(int count) {
@@ -81,7 +79,8 @@ TEST_F(MidiStreamTest, EachEventBecomesOneRecordAndTheEndMarkerCallsBack) {
   };
   auto song = Song(track);
   const Bytes expected =
-      Concat({Records({{0, 0, 0x05C0}, {0, 0, 0x80000004}}), {0xF0, 0x43, 0x12, 0xF7},
+      Concat({Records({{0, 0, 0x05C0}, {0, 0, 0x80000004}}),
+              {0xF0, 0x43, 0x12, 0xF7},
               Records({{0, 0, 0x0107A120}, {0, 0, 0x00643C90}, {720, 0, 0x00003C80}, {0, 0, kEnd}})});
   EXPECT_EQ(Recorded(song->Header(0)), expected);
   EXPECT_EQ(song->Header(0).dwFlags, MHDR_PREPARED | MHDR_INQUEUE);
@@ -160,7 +159,7 @@ TEST_F(MidiStreamTest, TheEndMarkerStopsAndRewindsAndALoopStartsAgain) {
 }
 
 TEST_F(MidiStreamTest, TempoEventsTimeTheNotesThatFollow) {
-  const Bytes track = {0x00, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90,  // 250000: 125 samples a tick
+  const Bytes track = {0x00, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90,                          // 250000: 125 samples a tick
                        0x00, 0x90, 0x3C, 0x64, 0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,  // 1000000 at tick 96
                        0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00};
   auto song = Song(track);

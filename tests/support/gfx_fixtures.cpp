@@ -24,8 +24,8 @@ bool StartTestBackEnd(const TestBackEnd& mode) {
   DDReleaseAll();
   ResetSwitches();
   ResetSurfaceTables();
-  return DDInit(mode.bDirect3D, TestBackEndWindow(), 640, 480, mode.nBpp, 0, mode.nWindowMode, 1, 60, 0,
-                g_SD.data(), g_SurfaceInfo.data(), kFixedSurfaceCount, 0);
+  return DDInit(mode.bDirect3D, TestBackEndWindow(), 640, 480, mode.nBpp, 0, mode.nWindowMode, 1, 60, 0, g_SD.data(),
+                g_SurfaceInfo.data(), kFixedSurfaceCount, 0);
 }
 
 void StopTestBackEnd() {

@@ -47,9 +47,7 @@ class ForwardingDevice : public IDirect3DDevice9 {
 
   HRESULT TestCooperativeLevel() override { return m_inner->TestCooperativeLevel(); }
   HRESULT Reset(D3DPRESENT_PARAMETERS* p) override { return m_inner->Reset(p); }
-  HRESULT Present(const RECT* s, const RECT* d, HWND w, const void* r) override {
-    return m_inner->Present(s, d, w, r);
-  }
+  HRESULT Present(const RECT* s, const RECT* d, HWND w, const void* r) override { return m_inner->Present(s, d, w, r); }
   HRESULT GetBackBuffer(UINT c, UINT i, D3DBACKBUFFER_TYPE t, IDirect3DSurface9** o) override {
     return m_inner->GetBackBuffer(c, i, t, o);
   }
@@ -77,16 +75,13 @@ class ForwardingDevice : public IDirect3DDevice9 {
   HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE t, INT b, UINT m, UINT v, UINT s, UINT n) override {
     return m_inner->DrawIndexedPrimitive(t, b, m, v, s, n);
   }
-  HRESULT CreateVertexBuffer(UINT l, DWORD u, DWORD f, D3DPOOL p, IDirect3DVertexBuffer9** o,
-                             void* s) override {
+  HRESULT CreateVertexBuffer(UINT l, DWORD u, DWORD f, D3DPOOL p, IDirect3DVertexBuffer9** o, void* s) override {
     return m_inner->CreateVertexBuffer(l, u, f, p, o, s);
   }
-  HRESULT CreateIndexBuffer(UINT l, DWORD u, D3DFORMAT f, D3DPOOL p, IDirect3DIndexBuffer9** o,
-                            void* s) override {
+  HRESULT CreateIndexBuffer(UINT l, DWORD u, D3DFORMAT f, D3DPOOL p, IDirect3DIndexBuffer9** o, void* s) override {
     return m_inner->CreateIndexBuffer(l, u, f, p, o, s);
   }
-  HRESULT CreateOffscreenPlainSurface(UINT w, UINT h, D3DFORMAT f, D3DPOOL p, IDirect3DSurface9** o,
-                                      void* s) override {
+  HRESULT CreateOffscreenPlainSurface(UINT w, UINT h, D3DFORMAT f, D3DPOOL p, IDirect3DSurface9** o, void* s) override {
     return m_inner->CreateOffscreenPlainSurface(w, h, f, p, o, s);
   }
   HRESULT GetRenderTargetData(IDirect3DSurface9* r, IDirect3DSurface9* t) override {

@@ -11,8 +11,8 @@
 
 extern char** environ;
 
-inline std::vector<std::string> ProgramEnvironment(
-    const std::string& runtime, const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+inline std::vector<std::string> ProgramEnvironment(const std::string& runtime,
+                                                   const std::vector<std::pair<std::string, std::string>>& extra = {}) {
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;

@@ -31,8 +31,8 @@ std::string Seconds(std::chrono::milliseconds d) {
 // The child's side of the fork, with only calls that are safe in a copy of a
 // threaded process. Its own group, so a kill reaches anything it starts; and
 // it dies with the test process, even one the CTest timeout kills.
-[[noreturn]] void BecomeProgram(const char* folder, const char* outPath, const char* errPath,
-                                char* const* argv, char* const* envp, pid_t parent) {
+[[noreturn]] void BecomeProgram(const char* folder, const char* outPath, const char* errPath, char* const* argv,
+                                char* const* envp, pid_t parent) {
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(127);
@@ -49,8 +49,7 @@ std::string Seconds(std::chrono::milliseconds d) {
 
 }  // namespace
 
-StartedProgram::StartedProgram(const std::string& binary, const std::string& folder,
-                               const ProgramOptions& options) {
+StartedProgram::StartedProgram(const std::string& binary, const std::string& folder, const ProgramOptions& options) {
   static std::atomic<int> serial{0};
   const std::string tag = std::to_string(serial++);
   m_outPath = folder + "/.stdout" + tag;
@@ -65,8 +64,7 @@ StartedProgram::StartedProgram(const std::string& binary, const std::string& fol
   std::vector<char*> envp = Pointers(env);
   const pid_t parent = getpid();
   const pid_t pid = fork();
-  if (pid == 0)
-    BecomeProgram(folder.c_str(), m_outPath.c_str(), m_errPath.c_str(), argv.data(), envp.data(), parent);
+  if (pid == 0) BecomeProgram(folder.c_str(), m_outPath.c_str(), m_errPath.c_str(), argv.data(), envp.data(), parent);
   if (pid < 0) {
     ADD_FAILURE() << "fork failed for " << binary;
     m_reaped = true;
@@ -115,8 +113,7 @@ ProgramRun StartedProgram::Wait(std::chrono::milliseconds deadline) {
     if (Clock::now() >= end) {
       KillAndReap();
       ProgramRun run = Collect();
-      ADD_FAILURE() << "the program did not end within " << Seconds(deadline)
-                    << " and was killed; it printed:\n"
+      ADD_FAILURE() << "the program did not end within " << Seconds(deadline) << " and was killed; it printed:\n"
                     << run.err;
       run.exitCode = -1;
       return run;
@@ -136,8 +133,7 @@ bool StartedProgram::WaitUntil(const std::function<bool()>& ready, const std::st
     if (ended || Clock::now() >= end) {
       KillAndReap();
       ADD_FAILURE() << (ended ? "the program ended before " + what
-                              : what + " did not happen within " + Seconds(deadline) +
-                                    "; the program was killed")
+                              : what + " did not happen within " + Seconds(deadline) + "; the program was killed")
                     << "; it printed:\n"
                     << ReadText(m_errPath);
       return false;
@@ -147,8 +143,7 @@ bool StartedProgram::WaitUntil(const std::function<bool()>& ready, const std::st
   return true;
 }
 
-ProgramRun RunProgram(const std::string& binary, const std::string& folder,
-                      const ProgramOptions& options) {
+ProgramRun RunProgram(const std::string& binary, const std::string& folder, const ProgramOptions& options) {
   StartedProgram program(binary, folder, options);
   return program.Wait();
 }

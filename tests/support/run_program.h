@@ -72,5 +72,4 @@ class StartedProgram {
 };
 
 // Starts the program and waits for its end (at most kProgramDeadline).
-ProgramRun RunProgram(const std::string& binary, const std::string& folder,
-                      const ProgramOptions& options = {});
+ProgramRun RunProgram(const std::string& binary, const std::string& folder, const ProgramOptions& options = {});

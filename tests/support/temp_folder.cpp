@@ -52,9 +52,7 @@ std::string ReadText(const std::string& path) {
   return s.str();
 }
 
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
@@ -75,8 +73,7 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 std::map<std::string, std::string> FilesUnder(const std::string& folder) {
   std::map<std::string, std::string> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-    if (e.is_regular_file())
-      files[std::filesystem::relative(e.path(), folder).string()] = ReadText(e.path().string());
+    if (e.is_regular_file()) files[std::filesystem::relative(e.path(), folder).string()] = ReadText(e.path().string());
   return files;
 }
 

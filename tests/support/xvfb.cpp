@@ -21,9 +21,27 @@ std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
 
 // The XWD header's words, in file order.
 enum XwdWord {
-  kHeaderSize, kVersion, kFormat, kDepth, kWidth, kHeight, kXOffset, kByteOrder, kBitmapUnit,
-  kBitOrder, kBitmapPad, kBitsPerPixel, kBytesPerLine, kVisualClass, kRedMask, kGreenMask, kBlueMask,
-  kBitsPerRgb, kColormapEntries, kColourCount, kWordCount
+  kHeaderSize,
+  kVersion,
+  kFormat,
+  kDepth,
+  kWidth,
+  kHeight,
+  kXOffset,
+  kByteOrder,
+  kBitmapUnit,
+  kBitOrder,
+  kBitmapPad,
+  kBitsPerPixel,
+  kBytesPerLine,
+  kVisualClass,
+  kRedMask,
+  kGreenMask,
+  kBlueMask,
+  kBitsPerRgb,
+  kColormapEntries,
+  kColourCount,
+  kWordCount
 };
 constexpr int kZPixmap = 2;
 constexpr std::size_t kColourEntryBytes = 12;
@@ -75,8 +93,8 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-           "-noreset", static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
+           static_cast<char*>(nullptr));
     _exit(127);
   }
   close(ready[1]);
@@ -145,8 +163,7 @@ unsigned long FirstWindow(const XvfbDisplay& display, const std::string& how, co
 }
 
 // The values of a `getwindowgeometry --shell` answer.
-bool Geometry(const XvfbDisplay& display, unsigned long window, const char* first, const char* second, int& a,
-              int& b) {
+bool Geometry(const XvfbDisplay& display, unsigned long window, const char* first, const char* second, int& a, int& b) {
   std::string out;
   if (display.Run({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}, &out) != 0) return false;
   bool haveA = false, haveB = false;
@@ -193,9 +210,7 @@ bool XvfbDisplay::Keys(const std::vector<std::string>& keys) const {
   return Run(argv) == 0;
 }
 
-bool XvfbDisplay::Type(const std::string& text) const {
-  return Run({"xdotool", "type", "--delay", "40", text}) == 0;
-}
+bool XvfbDisplay::Type(const std::string& text) const { return Run({"xdotool", "type", "--delay", "40", text}) == 0; }
 
 bool XvfbDisplay::Shot(Screenshot& out, std::string& error) const {
   std::string bytes;

@@ -124,8 +124,8 @@ TEST_P(DefaultPictures, TheMenusLoadTheirPicturesWithoutABox) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, DefaultPictures,
-                         testing::Values(TestBackEnd{true, 32, 1}, TestBackEnd{false, 8, 0}), BackEndName());
+INSTANTIATE_TEST_SUITE_P(Modes, DefaultPictures, testing::Values(TestBackEnd{true, 32, 1}, TestBackEnd{false, 8, 0}),
+                         BackEndName());
 
 // Cells the drawing reads hold a picture; the figures stand on the
 // transparent colour (index 0), so their cells' corners are clear.
@@ -138,16 +138,16 @@ TEST(DefaultPictureCells, PicturesSitInTheCellsTheDrawingReads) {
     int x, y, w, h;
     bool clearCorner;
   } cells[] = {
-      {"bmp\\Block.bmp", 0, 32, 32, 32, false},        // chip 1, the ground
-      {"bmp\\Character1.bmp", 0, 32, 32, 32, true},    // the hero
-      {"bmp\\Character1.bmp", 608, 64, 32, 32, true},  // the walker, frame 19
-      {"bmp\\Item.bmp", 0, 32, 64, 32, true},          // the coin, both frames
-      {"bmp\\Item.bmp", 0, 64, 64, 32, true},          // the goal flag
-      {"bmp\\Word.bmp", 0, 0, 128, 32, true},          // "STAGE"
-      {"bmp\\Word.bmp", 160, 0, 80, 32, true},         // "START"
-      {"bmp\\Word.bmp", 288, 160, 32, 32, true},       // time digit 9
-      {"bmp\\Accessory.bmp", 64, 0, 16, 16, true},     // menu cursor
-      {"bmp\\Accessory.bmp", 0, 160, 50, 16, false},   // HP fill below the threshold
+      {"bmp\\Block.bmp", 0, 32, 32, 32, false},         // chip 1, the ground
+      {"bmp\\Character1.bmp", 0, 32, 32, 32, true},     // the hero
+      {"bmp\\Character1.bmp", 608, 64, 32, 32, true},   // the walker, frame 19
+      {"bmp\\Item.bmp", 0, 32, 64, 32, true},           // the coin, both frames
+      {"bmp\\Item.bmp", 0, 64, 64, 32, true},           // the goal flag
+      {"bmp\\Word.bmp", 0, 0, 128, 32, true},           // "STAGE"
+      {"bmp\\Word.bmp", 160, 0, 80, 32, true},          // "START"
+      {"bmp\\Word.bmp", 288, 160, 32, 32, true},        // time digit 9
+      {"bmp\\Accessory.bmp", 64, 0, 16, 16, true},      // menu cursor
+      {"bmp\\Accessory.bmp", 0, 160, 50, 16, false},    // HP fill below the threshold
       {"bmp\\GameMode.bmp", 0, 64, 192, 32, true},      // "CHALLENGE", row type 2
       {"bmp\\GameMode.bmp", 0, 192, 192, 32, true},     // "QUIT", row type 6
       {"bmp\\WorldMapChip.bmp", 64, 0, 32, 32, false},  // chip 2, the road

@@ -38,8 +38,7 @@ struct PaletteCommand {
   const cFlowCommand* command;
 };
 
-void AddCommands(const std::string& entry, const std::vector<cFlowCommand>& commands,
-                 std::vector<PaletteCommand>& out);
+void AddCommands(const std::string& entry, const std::vector<cFlowCommand>& commands, std::vector<PaletteCommand>& out);
 
 void AddFlows(const std::string& entry, const std::vector<cFlow>& flows, std::vector<PaletteCommand>& out) {
   for (const cFlow& flow : flows) AddCommands(entry, flow.vecCommands, out);
@@ -168,8 +167,11 @@ std::pair<std::int32_t, std::int32_t> RangeOf(const cFlowCommand& c, int kind, i
   const struct {
     int kind, first;
     bool moveType;
-  } layoutRuns[] = {{kCmdShot, 2, false},       {kCmdSummonChara, 2, false}, {kCmdSummonBlock, 0, false},
-                    {kCmdSummonItem, 1, false}, {kCmdShot, 15, true}};
+  } layoutRuns[] = {{kCmdShot, 2, false},
+                    {kCmdSummonChara, 2, false},
+                    {kCmdSummonBlock, 0, false},
+                    {kCmdSummonItem, 1, false},
+                    {kCmdShot, 15, true}};
   for (const auto& run : layoutRuns) {
     const int j = index - run.first;
     if (run.kind != kind || j < 0 || j >= kShotParams || !c.pShot) continue;

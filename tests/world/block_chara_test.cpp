@@ -190,9 +190,9 @@ TEST_F(BlockChara, LandingHeroIsRiddenByTheHeroAndMayJumpOffTheFloor) {
   EXPECT_EQ(hero.m_bNoJumpFloor, 0);
   EXPECT_EQ(hero.m_bJumpLock, 1) << "the hero's jump lock is its keys'";
   const std::vector<FiredTrigger> expected = {{9, kTrigRiddenByHero, 0, 0},
-                                               {9, kTrigRiddenByChara, 0, 0},
-                                               {0, kTrigHitBlockChara, -1, 0},
-                                               {0, kTrigOnBlockChara, -1, 0}};
+                                              {9, kTrigRiddenByChara, 0, 0},
+                                              {0, kTrigHitBlockChara, -1, 0},
+                                              {0, kTrigOnBlockChara, -1, 0}};
   EXPECT_EQ(Fired(), expected);
   // Riding already: landing again raises no ridden triggers.
   Fired().clear();
@@ -520,10 +520,7 @@ TEST_F(BlockChara, SqueezeNeedsEveryCornerHeldNowOrAtTheStart) {
     int result;
   } cases[] = {
       {"one block over all", {{390, 490, 450, 550}}, {400, 500, 431, 531}, 1},
-      {"corners held now on the left and at the start on the right",
-       {{390, 490, 411, 550}},
-       {380, 500, 411, 531},
-       1},
+      {"corners held now on the left and at the start on the right", {{390, 490, 411, 550}}, {380, 500, 411, 531}, 1},
       {"the bottom row one dot above y2 counts", {{390, 490, 450, 530}}, {600, 600, 631, 631}, 1},
       {"the bottom row missed", {{390, 490, 450, 529}}, {600, 600, 631, 631}, 0},
       {"the start's bottom row one dot above its y2", {{390, 490, 450, 520}}, {400, 490, 431, 521}, 1},

@@ -268,9 +268,8 @@ TEST_F(CharaBaseTest, GravityIsSuspendedByFlyingCarriersCancelsAndUpwardKnockBac
     double dVY;
   };
   const Case cases[] = {
-      {"plain", 0, 0, 0, 0, 1.5},         {"flying", 1, 0, 0, 0, 0.5},  {"on a character", 0, 1, 0, 0, 0.5},
-      {"cancelled", 0, 0, 1, 0, 0.5},     {"knocked up", 0, 0, 0, -1, 0.5},
-      {"knocked down", 0, 0, 0, 1, 1.5},
+      {"plain", 0, 0, 0, 0, 1.5},     {"flying", 1, 0, 0, 0, 0.5},      {"on a character", 0, 1, 0, 0, 0.5},
+      {"cancelled", 0, 0, 1, 0, 0.5}, {"knocked up", 0, 0, 0, -1, 0.5}, {"knocked down", 0, 0, 0, 1, 1.5},
   };
   for (const Case& k : cases) {
     cCharaBase c;

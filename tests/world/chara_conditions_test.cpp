@@ -38,10 +38,14 @@ TEST_F(CharaBaseTest, StateConditionsReadFacingFootingAndScreen) {
     int nHolds;
   };
   const Case cases[] = {
-      {"left", 0, 0, 0, 0, 0, 0, 1},          {"left, facing right", 0, 0, 0, 0, 0, 1, 0},
-      {"right", 1, 0, 0, 0, 0, 1, 1},         {"on a block", 2, 0, 0, 0, 0, 0, 1},
-      {"jumping", 2, 0, 0, 1, 0, 0, 0},       {"falling", 2, 0, 0, 0, 1, 0, 0},
-      {"falling on a carrier", 2, 0, 1, 0, 1, 0, 1}, {"flying", 2, 2, 1, 0, 0, 0, 0},
+      {"left", 0, 0, 0, 0, 0, 0, 1},
+      {"left, facing right", 0, 0, 0, 0, 0, 1, 0},
+      {"right", 1, 0, 0, 0, 0, 1, 1},
+      {"on a block", 2, 0, 0, 0, 0, 0, 1},
+      {"jumping", 2, 0, 0, 1, 0, 0, 0},
+      {"falling", 2, 0, 0, 0, 1, 0, 0},
+      {"falling on a carrier", 2, 0, 1, 0, 1, 0, 1},
+      {"flying", 2, 2, 1, 0, 0, 0, 0},
   };
   for (const Case& k : cases) {
     cCharaBase c;
@@ -136,8 +140,7 @@ TEST_F(CharaBaseTest, PositionConditionRefreshesTheOthersRectangleUnlessAnOldRep
     int nPlaybackVersion, bCompat782;
     bool bRefreshed;
   };
-  const Case cases[] = {{0, 0, true}, {815, 0, true}, {782, 0, true}, {781, 0, false}, {700, 0, false},
-                         {0, 1, false}};
+  const Case cases[] = {{0, 0, true}, {815, 0, true}, {782, 0, true}, {781, 0, false}, {700, 0, false}, {0, 1, false}};
   cCond cond = Cond(0, 0);
   cond.nValue = 1;
   for (const Case& k : cases) {
@@ -180,8 +183,7 @@ TEST_F(CharaBaseTest, PositionConditionDistancesFromDamagedFilesStayInRange) {
     std::int32_t nValue;
     std::int16_t nOpK;
     int nDots;
-  } const cases[] = {
-      {3, 2, 50}, {-1, 4, -12}, {2147483647, 32767, 1 << 20}, {-2147483647 - 1, -32768, -(1 << 20)}};
+  } const cases[] = {{3, 2, 50}, {-1, 4, -12}, {2147483647, 32767, 1 << 20}, {-2147483647 - 1, -32768, -(1 << 20)}};
   for (const Case& k : cases) {
     cond.nValue = k.nValue;
     cond.nOpK = k.nOpK;
@@ -207,15 +209,15 @@ TEST_F(CharaBaseTest, KeyConditionModesCountMatches) {
     int nHolds;
   };
   const Case cases[] = {
-      {0, {0, 1, 2}, 1},                 // left pressed, right released
-      {0, {0, 1, 1}, 0},                 // right is not held
-      {0, {}, 1},                        // nothing tested
-      {1, {0, 2, 1}, 0},                 // neither matches
-      {1, {0, 2, 2}, 1},                 // right released matches
-      {1, {1}, 0},                       // "no direction" is not held
+      {0, {0, 1, 2}, 1},                             // left pressed, right released
+      {0, {0, 1, 1}, 0},                             // right is not held
+      {0, {}, 1},                                    // nothing tested
+      {1, {0, 2, 1}, 0},                             // neither matches
+      {1, {0, 2, 2}, 1},                             // right released matches
+      {1, {1}, 0},                                   // "no direction" is not held
       {2, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1}, 0},  // three match
-      {2, {0, 1, 1}, 1},                 // exactly one
-      {3, {0, 1}, 0},                    // unknown mode
+      {2, {0, 1, 1}, 1},                             // exactly one
+      {3, {0, 1}, 0},                                // unknown mode
   };
   for (const Case& k : cases) {
     cKeyCondition keys;

@@ -354,7 +354,7 @@ struct GaugeCase {
   const char* why;
   int nMax, nStartHp, nDelta, nThreshold;
   int bSp;
-  int nDraws;  // drawn this often before the row is read
+  int nDraws;                                        // drawn this often before the row is read
   std::vector<std::pair<int, std::uint32_t>> spans;  // {width, colour} from the gauge's left
 };
 

@@ -68,18 +68,10 @@ class CharaListIndex : public ::testing::Test {
         break;
       }
       case 'B':
-      case 'O':
-        SetBlock(At(op.at), op.kind == 'B');
-        break;
-      case 'e':
-        list.erase(std::next(list.begin(), op.at));
-        break;
-      case 'p':
-        list.pop_back();
-        break;
-      case 'c':
-        list.clear();
-        break;
+      case 'O': SetBlock(At(op.at), op.kind == 'B'); break;
+      case 'e': list.erase(std::next(list.begin(), op.at)); break;
+      case 'p': list.pop_back(); break;
+      case 'c': list.clear(); break;
     }
   }
 };

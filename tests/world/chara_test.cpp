@@ -231,12 +231,9 @@ TEST_F(CharaTest, StepResultsAreRenamedByMovementKind) {
     int nResult;
   };
   const Case cases[] = {
-      {"walking, below the stage", 0, 790, 1, 7},
-      {"walking, out of the map", 0, 1100, 1, 7},
-      {"walking, above the map", 0, 2, -5, 3},
-      {"walking, inside", 0, 500, 1, 0},
-      {"flying, below the stage", 1, 790, 1, 5},
-      {"flying, out of the map", 1, 1110, 1, 8},
+      {"walking, below the stage", 0, 790, 1, 7}, {"walking, out of the map", 0, 1100, 1, 7},
+      {"walking, above the map", 0, 2, -5, 3},    {"walking, inside", 0, 500, 1, 0},
+      {"flying, below the stage", 1, 790, 1, 5},  {"flying, out of the map", 1, 1110, 1, 8},
       {"flying, above the map", 1, 2, -5, 8},
   };
   for (const Case& k : cases) {
@@ -517,8 +514,8 @@ TEST_F(CharaTest, WakeRangeTestsOnlyTheAxesNotIgnored) {
     int nResult;
   };
   const Case cases[] = {
-      {0, 500, 500, 1}, {0, 500, 40, 0},  // far above
-      {1, 500, 40, 1},                    // kind 1 ignores the vertical axis
+      {0, 500, 500, 1},  {0, 500, 40, 0},  // far above
+      {1, 500, 40, 1},                     // kind 1 ignores the vertical axis
       {1, 1200, 500, 0}, {2, 1200, 500, 1}, {2, 500, 40, 0}, {3, 2000, 20, 1},
   };
   for (const Case& k : cases) {

@@ -128,7 +128,7 @@ TEST_F(Collision, ProbeLinesPickTheHighestAttributeWithTheirTieBreaks) {
     const char* what;
     std::vector<std::string> rows;
     int baseW, baseH, scale;
-    int x1, y1, x2, y2;  // offsets from T(0)
+    int x1, y1, x2, y2;              // offsets from T(0)
     int wantCol, wantRow, wantAttr;  // stage tile; -99 none
   } cases[] = {
       // Horizontal: equal attributes, the probe nearer the centre wins.
@@ -153,7 +153,7 @@ TEST_F(Collision, ProbeLinesPickTheHighestAttributeWithTheirTieBreaks) {
     chara.nBaseHitH = c.baseH;
     chara.m_Def.nGiantScale = static_cast<std::int8_t>(c.scale);
     const CellProbe p = ProbeLine(f.world, chara, static_cast<int>(T(0)) + c.x1, static_cast<int>(T(0)) + c.y1,
-                                   static_cast<int>(T(0)) + c.x2, static_cast<int>(T(0)) + c.y2);
+                                  static_cast<int>(T(0)) + c.x2, static_cast<int>(T(0)) + c.y2);
     EXPECT_EQ(p.pCell, c.wantCol == -99 ? nullptr : Tile(c.wantCol, c.wantRow)) << c.what;
     EXPECT_EQ(p.nAttr, c.wantAttr) << c.what;
   }
@@ -168,8 +168,9 @@ TEST_F(Collision, ProbesOutsideTheMapReadEmptyWithoutAliasing) {
   f.world.EditCellAt(last, 11)->Set(std::make_shared<const cBlockData>(GridBlock(1)));
   f.world.EditCellAt(0, 13)->Set(std::make_shared<const cBlockData>(GridBlock(1)));
   cChara& c = Cpu(T(0), T(0));
-  struct Case { int x, y1, y2; } cases[] = {
-      {-5, 12 * 32, 12 * 32 + 31}, {(last + 1) * 32 + 3, 12 * 32, 12 * 32 + 31}, {40, -100, -70}};
+  struct Case {
+    int x, y1, y2;
+  } cases[] = {{-5, 12 * 32, 12 * 32 + 31}, {(last + 1) * 32 + 3, 12 * 32, 12 * 32 + 31}, {40, -100, -70}};
   for (const Case& k : cases) {
     const CellProbe p = ProbeLine(f.world, c, k.x, k.y1, k.x, k.y2);
     EXPECT_EQ(p.pCell, nullptr) << k.x << "," << k.y1;
@@ -277,7 +278,14 @@ const SideTest kSides[] = {
 };
 
 TEST_F(Collision, DeadlyBlocksAndFlyingModesOnEverySide) {
-  struct Case { const char* what; bool hero; int mode; char block; int wantResult; bool wantPushed; } cases[] = {
+  struct Case {
+    const char* what;
+    bool hero;
+    int mode;
+    char block;
+    int wantResult;
+    bool wantPushed;
+  } cases[] = {
       {"hero on a deadly block dies", true, kWalk, 'X', 2, false},
       {"hero on a solid block is pushed", true, kWalk, '#', 0, true},
       {"computer takes a deadly block as solid", false, kWalk, 'X', 0, true},
@@ -311,7 +319,10 @@ TEST_F(Collision, PassThroughGroupSeesTheBlockAsEmpty) {
   cBlockData gate = GridBlock(1);
   gate.nPassThrough = 1;
   options.legend.blocks['G'] = gate;
-  struct Case { int group; int wantLanded; } cases[] = {{1, 0}, {2, 1}};
+  struct Case {
+    int group;
+    int wantLanded;
+  } cases[] = {{1, 0}, {2, 1}};
   for (const Case& c : cases) {
     Load({"...", "G.."}, options);
     cChara& chara = Cpu(T(0), T(0) + 4, kWalk, c.group);
@@ -376,7 +387,12 @@ TEST_F(Collision, TheHeroStandsOnTheCellUnderItsCentre) {
 
 TEST_F(Collision, FloorAndCeilingOrderFollowsTheSpeedSign) {
   // A 40-dot body in a 32-dot gap touches floor and ceiling by 4 dots each.
-  struct Case { const char* what; int mode; double vy; double wantY1; } cases[] = {
+  struct Case {
+    const char* what;
+    int mode;
+    double vy;
+    double wantY1;
+  } cases[] = {
       {"falling: floor first", kWalk, 1, T(1)},
       {"rising: ceiling first", kWalk, -1, T(1) - 8},
       {"standing: ceiling first", kWalk, 0, T(1) - 8},
@@ -508,8 +524,7 @@ TEST_F(Collision, FootAndHeadRecheck) {
     EXPECT_EQ(chara.m_bEdgeBottom, c.wantLanded) << c.what;
     EXPECT_EQ(chara.m_bEdgeTop, c.wantBumped) << c.what;
     const bool floorTouched = c.floor != '.' && c.mode != kFlyThrough && !(c.mode == kFlyDie);
-    EXPECT_EQ(chara.m_pLastBlock, floorTouched && (c.wantLanded || c.floor == 'X') ? Tile(0, 3) : nullptr)
-        << c.what;
+    EXPECT_EQ(chara.m_pLastBlock, floorTouched && (c.wantLanded || c.floor == 'X') ? Tile(0, 3) : nullptr) << c.what;
   }
 }
 
@@ -534,13 +549,14 @@ TEST_F(Collision, AppearanceConditionsAreAskedAtEveryProbePoint) {
     hero.dVY = 1;
     EXPECT_EQ(HitFloor(f.world, hero), 0);
     EXPECT_EQ(hero.m_bEdgeBottom, holds) << holds;
-    EXPECT_EQ(flow.appearanceChecks,
-              std::vector<const cMapCell*>(holds ? 5u : 2u, Tile(0, 1)))
-        << holds;
+    EXPECT_EQ(flow.appearanceChecks, std::vector<const cMapCell*>(holds ? 5u : 2u, Tile(0, 1))) << holds;
   }
 
   // A once-only block stays solid after its conditions held once.
-  struct Case { char block; int wantLandedAfter; } cases[] = {{'C', 0}, {'O', 1}};
+  struct Case {
+    char block;
+    int wantLandedAfter;
+  } cases[] = {{'C', 0}, {'O', 1}};
   for (const Case& c : cases) {
     Load({"...", std::string(1, c.block) + ".."}, options);
     flow.nAppearanceResult = 1;
@@ -579,7 +595,10 @@ class CollisionJump : public Collision {
 };
 
 TEST_F(CollisionJump, APressJumpsUntilTheAirCountReachesEightFrames) {
-  struct Case { int airSteps; int wantJumped, wantFalling; } cases[] = {{15, 1, 0}, {16, 0, 1}};
+  struct Case {
+    int airSteps;
+    int wantJumped, wantFalling;
+  } cases[] = {{15, 1, 0}, {16, 0, 1}};
   for (const Case& c : cases) {
     cPlayer& p = HeroOverAGap();
     for (int i = 0; i < c.airSteps; ++i) EXPECT_EQ(HitFloor(f.world, p), 0);
@@ -594,7 +613,12 @@ TEST_F(CollisionJump, APressJumpsUntilTheAirCountReachesEightFrames) {
 }
 
 TEST_F(CollisionJump, ReachingTheAirCountSetsFlagsBySideAndRiding) {
-  struct Case { const char* what; bool hero; int riding; int wantFalling, wantMayRise; } cases[] = {
+  struct Case {
+    const char* what;
+    bool hero;
+    int riding;
+    int wantFalling, wantMayRise;
+  } cases[] = {
       {"walking hero", true, 0, 1, 1},
       {"riding hero", true, 1, 0, 0},
       {"computer", false, 0, 1, -1},
@@ -650,7 +674,12 @@ TEST_F(Collision, AnAutoScrollingViewKillsAWalkerAndHoldsAFlyer) {
 }
 
 TEST_F(Collision, TheHeroIsKeptInsideAScrollingViewSideways) {
-  struct Case { const char* what; int autoX, mode; double x1, wantX1; int wantLeft, wantRight; } cases[] = {
+  struct Case {
+    const char* what;
+    int autoX, mode;
+    double x1, wantX1;
+    int wantLeft, wantRight;
+  } cases[] = {
       {"left of the view", 1, kWalk, 390, 400, 1, 0},
       {"right of the view", 1, kWalk, 1020, 400 + 640 - 32 - 1, 0, 1},
       {"a flyer in a following view", 0, kFly, 390, 400, 1, 0},
@@ -674,7 +703,13 @@ TEST_F(Collision, TheHeroIsKeptInsideAScrollingViewSideways) {
 TEST_F(Collision, SnapToGroundPullsASlowWalkerOntoTheGroundAhead) {
   // n = 2: the snap works up to 0.5 and sets 3.5. The ground lies at tile 3
   // of the row under the feet.
-  struct Case { const char* what; int compat793; double vx, vy; int riding, falling; double wantVY; } cases[] = {
+  struct Case {
+    const char* what;
+    int compat793;
+    double vx, vy;
+    int riding, falling;
+    double wantVY;
+  } cases[] = {
       {"ground ahead", 0, 64, 0.5, 0, 0, 3.5},
       {"no ground under the next position", 0, 0, 0.5, 0, 0, 0.5},
       {"too fast", 0, 64, 0.75, 0, 0, 0.75},
@@ -742,7 +777,11 @@ TEST_F(CollisionBlocks, JumpBlockSpeedsAndRiseTimesAreExact) {
   // n = 2, gravity 1: 0.25 per sub-step, the hero's factor 0.99 - 0.025.
   // The value is a signed byte of half blocks; a downward height gives no
   // launch speed, so the rise time is the bare sub-step count.
-  struct Case { int value; double wantVY; int wantHold; } cases[] = {
+  struct Case {
+    int value;
+    double wantVY;
+    int wantHold;
+  } cases[] = {
       {258, -3.9825093057016865, 17},  // 2 half blocks
       {1, -2.8527213362636026, 13},
       {127, -30.879999999999999, 125},
@@ -798,12 +837,9 @@ TEST_F(CollisionBlocks, NoJumpFloorAndWhenEffectsStart) {
     bool standing;
     int wantNoJump, wantSteps;
   } cases[] = {
-      {"no-jump block sets it", 2, 0, 0, true, 1, 0},
-      {"a plain block clears it", 0, 0, 0, true, 0, 0},
-      {"a speed block clears it", 3, 0, 0, true, 0, 1},
-      {"not while flying", 3, 1, 0, true, 1, 0},
-      {"not while a countdown runs", 3, 0, 2, true, 1, 1},
-      {"not when standing on nothing", 3, 0, 0, false, 1, 0},
+      {"no-jump block sets it", 2, 0, 0, true, 1, 0},      {"a plain block clears it", 0, 0, 0, true, 0, 0},
+      {"a speed block clears it", 3, 0, 0, true, 0, 1},    {"not while flying", 3, 1, 0, true, 1, 0},
+      {"not while a countdown runs", 3, 0, 2, true, 1, 1}, {"not when standing on nothing", 3, 0, 0, false, 1, 0},
   };
   for (const Case& c : cases) {
     cPlayer& hero = HeroOn(Effect(c.kind, 100));
@@ -868,7 +904,13 @@ TEST_F(CollisionItems, SteppingOntoTheBlockAppliesItOnce) {
 }
 
 TEST_F(CollisionItems, TheWaitEndsOnFallingOrOnAnotherBlock) {
-  struct Case { const char* what; int falling; bool otherBlock; int wantState; double wantVY; } cases[] = {
+  struct Case {
+    const char* what;
+    int falling;
+    bool otherBlock;
+    int wantState;
+    double wantVY;
+  } cases[] = {
       {"standing on the same block", 0, false, 9, 0},
       {"falling", 1, false, 0, 0},
       {"stepped onto another block: snaps", 0, true, 0, 3.5},

@@ -190,10 +190,11 @@ class Contacts : public ::testing::Test, public WorldFixture {
   }
 
   bool HasShot(int key) const {
-    return std::any_of(world.m_Shots.begin(), world.m_Shots.end(),
-                       [key](const cShot& s) { return s.nKey == key; });
+    return std::any_of(world.m_Shots.begin(), world.m_Shots.end(), [key](const cShot& s) { return s.nKey == key; });
   }
-  int GroupShots(int group) const { return static_cast<int>(world.m_ShotGroups[static_cast<std::size_t>(group)].size()); }
+  int GroupShots(int group) const {
+    return static_cast<int>(world.m_ShotGroups[static_cast<std::size_t>(group)].size());
+  }
   std::vector<int> HitKeys(const cShot& s) const {
     std::vector<int> keys;
     for (const cCharaBase* c : s.hitList) keys.push_back(c->nKey);
@@ -257,9 +258,9 @@ TEST_F(Contacts, PierceFlagsAndSwordsDecideBetweenListedAndConsumed) {
     int isShot, pierceChara, pierceBlock, blockChara;
     bool consumed;
   } cases[] = {
-      {1, 0, 0, 0, true},   {1, 1, 0, 0, false}, {1, 2, 0, 0, true},  // only 1 pierces
-      {1, 1, 0, 1, true},   {1, 0, 1, 1, false}, {1, 0, 1, 0, true},  // the block-character flag for them
-      {0, 0, 0, 0, false},  {0, 0, 0, 1, false},                      // a sword is never consumed
+      {1, 0, 0, 0, true},  {1, 1, 0, 0, false}, {1, 2, 0, 0, true},  // only 1 pierces
+      {1, 1, 0, 1, true},  {1, 0, 1, 1, false}, {1, 0, 1, 0, true},  // the block-character flag for them
+      {0, 0, 0, 0, false}, {0, 0, 0, 1, false},                      // a sword is never consumed
   };
   for (const Case& c : cases) {
     log.clear();
@@ -337,8 +338,8 @@ TEST_F(Contacts, WhatAShotCarriesDecidesNoDamageSkipAndTheOldTriggerOnlyRule) {
     ProcessCharacterContacts(world);
     ProcessCharacterContacts(world);
     const std::string where = "power " + std::to_string(c.power) + " impact " + std::to_string(c.impact) + " item " +
-                              std::to_string(c.itemPalette) + " 763B " + std::to_string(c.compat763B) +
-                              " no-damage " + std::to_string(c.noDamage);
+                              std::to_string(c.itemPalette) + " 763B " + std::to_string(c.compat763B) + " no-damage " +
+                              std::to_string(c.noDamage);
     EXPECT_EQ(Count(Trig(1, kTrigHitShot)), c.triggers) << where;
     EXPECT_EQ(HasShot(10), c.shotLeft) << where;
     EXPECT_EQ(target.m_nHp, c.hp) << where;
@@ -356,7 +357,10 @@ TEST_F(Contacts, ContactChecksPerFrameLimitShotsToTheirSubSteps) {
     int subSteps, checks;
     std::vector<int> hits;  // trigger 7 per sub-step
   } cases[] = {
-      {4, 2, {1, 0, 1, 0}}, {4, 0, {1, 1, 1, 1}}, {3, 1, {1, 0, 0}}, {2, 4, {1, 1}},
+      {4, 2, {1, 0, 1, 0}},
+      {4, 0, {1, 1, 1, 1}},
+      {3, 1, {1, 0, 0}},
+      {2, 4, {1, 1}},
   };
   world.m_Compat.bCompat763B = 1;  // an empty shot touches again every sub-step
   AddTestShot(10, 0);
@@ -397,8 +401,8 @@ TEST_F(Contacts, OnScreenOnlyFlagKeepsOffScreenObjectsOut) {
     n.bOnScreen = c.first;
     p.bOnScreen = c.second;
     ProcessCharacterContacts(world);
-    const std::string where = "flag " + std::to_string(c.flag) + " on screen " + std::to_string(c.first) + "/" +
-                              std::to_string(c.second);
+    const std::string where =
+        "flag " + std::to_string(c.flag) + " on screen " + std::to_string(c.first) + "/" + std::to_string(c.second);
     EXPECT_EQ(Count(Trig(1, kTrigHitShot)), c.meet ? 1 : 0) << where;
     EXPECT_EQ(Count(Trig(2, kTrigHitChara, 3)), c.meet ? 1 : 0) << where;
     ClearObjects();
@@ -416,7 +420,9 @@ TEST_F(Contacts, ShotHitTellsItsOwnerWhenAskedTo) {
       {true, 1, 0, {Trig(1, kTrigHitShot, 5), Trig(5, kTrigAttackHit, 1, 9)}},
       {true, 0, 0, {Trig(1, kTrigHitShot, 5)}},
       {false, 1, 0, {Trig(1, kTrigHitShot)}},
-      {true, 1, 2,
+      {true,
+       1,
+       2,
        {Trig(1, kTrigHitShot, 5), Trig(5, kTrigAttackHit, 1, 9), Trig(1, kTrigDamaged, 5),
         Trig(5, kTrigAttackDamaged, 1, 9), Sys(7)}},
       {true, 0, 2, {Trig(1, kTrigHitShot, 5), Trig(1, kTrigDamaged, 5), Sys(7)}},
@@ -444,7 +450,7 @@ TEST_F(Contacts, KillsThatEndThePlayEndThePass) {
     int result;
     bool laterHit, deathSound, dead;
   } cases[] = {
-      {1, 0, 0, true, true, true},    // a computer character dies, the pass goes on
+      {1, 0, 0, true, true, true},     // a computer character dies, the pass goes on
       {0, 0, 2, false, false, false},  // the hero: 2, and its death is handled by the frame
       {1, 1, 1, false, true, false},   // a death that ends the stage
   };
@@ -637,11 +643,9 @@ TEST_F(Contacts, BodyAttackKillsDecideTheResult) {
     int result;
     tEvents sounds;
   } cases[] = {
-      {false, 0, 0, 0, {Sys(7), Sys(kSoundCharaDies)}},
-      {true, 0, 0, 2, {Sys(7)}},
+      {false, 0, 0, 0, {Sys(7), Sys(kSoundCharaDies)}}, {true, 0, 0, 2, {Sys(7)}},
       {false, 0, 1, 1, {Sys(7), Sys(kSoundCharaDies)}},  // a death that ends the stage
-      {false, 1, 0, 0, {Sys(7), Sys(kSoundCharaDies)}},
-      {true, 1, 0, 2, {Sys(7)}},
+      {false, 1, 0, 0, {Sys(7), Sys(kSoundCharaDies)}}, {true, 1, 0, 2, {Sys(7)}},
       {false, 1, 1, 1, {Sys(7), Sys(kSoundCharaDies)}},
   };
   for (const Case& c : cases) {
@@ -663,8 +667,8 @@ TEST_F(Contacts, BodyAttackKillsDecideTheResult) {
     EXPECT_EQ(sounds, c.sounds) << where;
     EXPECT_EQ(victim.m_NoHitKeys.empty(), true) << "a killed character records no attacker; " << where;
     EXPECT_EQ(victim.m_bDead, c.result == 0 ? 1 : 0) << where;
-    EXPECT_EQ(Count(Trig(3, kTrigHitChara, 4)), c.result == 0 ? 1 : 0) << "later pairs only when the pass goes on; "
-                                                                       << where;
+    EXPECT_EQ(Count(Trig(3, kTrigHitChara, 4)), c.result == 0 ? 1 : 0)
+        << "later pairs only when the pass goes on; " << where;
     EXPECT_EQ(world.m_bInContactPass, 0) << where;
     world.CharaList.clear();
     world.Players.clear();
@@ -680,9 +684,9 @@ TEST_F(Contacts, ShotsThatCanBeShotDownVanishByTheirVanishValues) {
     int downA, downB, vanishA, vanishB;
     bool overlap, aLeft, bLeft;
   } cases[] = {
-      {1, 1, 3, 3, true, false, false},  {1, 1, 5, 3, true, true, false},  {1, 1, 3, 5, true, false, true},
-      {0, 1, 9, 0, true, true, false},   {1, 0, 0, 9, true, false, true},  {0, 0, 3, 3, true, true, true},
-      {1, 1, 3, 3, false, true, true},   {1, 1, -1, 3, true, false, true},  // a signed value
+      {1, 1, 3, 3, true, false, false}, {1, 1, 5, 3, true, true, false},  {1, 1, 3, 5, true, false, true},
+      {0, 1, 9, 0, true, true, false},  {1, 0, 0, 9, true, false, true},  {0, 0, 3, 3, true, true, true},
+      {1, 1, 3, 3, false, true, true},  {1, 1, -1, 3, true, false, true},  // a signed value
   };
   for (const Case& c : cases) {
     cShot& a = AddTestShot(10, 0);
@@ -728,9 +732,8 @@ TEST_F(Contacts, PickupTakesOnlyTakeableTouchedItems) {
     Box box;
     bool applied, stays, touched;
   } cases[] = {
-      {0, 1, 0, kHere, true, false, true},   {1, 1, 0, kHere, true, true, true},
-      {2, 1, 0, kHere, false, true, false},  {0, 0, 0, kHere, false, true, false},
-      {0, 1, 1, kHere, false, true, false},  {0, 1, 0, kAway, false, true, false},
+      {0, 1, 0, kHere, true, false, true},  {1, 1, 0, kHere, true, true, true},   {2, 1, 0, kHere, false, true, false},
+      {0, 0, 0, kHere, false, true, false}, {0, 1, 1, kHere, false, true, false}, {0, 1, 0, kAway, false, true, false},
   };
   cPlayer& hero = AddHero();
   for (const Case& c : cases) {
@@ -738,8 +741,8 @@ TEST_F(Contacts, PickupTakesOnlyTakeableTouchedItems) {
     cItem& item = AddItem(7, c.mode, 4, c.box);
     item.bPresent = c.present;
     item.bHeld = c.held;
-    const std::string where = "mode " + std::to_string(c.mode) + " present " + std::to_string(c.present) +
-                              " held " + std::to_string(c.held);
+    const std::string where =
+        "mode " + std::to_string(c.mode) + " present " + std::to_string(c.present) + " held " + std::to_string(c.held);
     EXPECT_EQ(PickUpItems(world, hero), 0) << where;
     EXPECT_EQ(Count(Db(4)), c.applied ? 1 : 0) << where;
     EXPECT_EQ(world.ItemList.size(), c.stays ? 1u : 0u) << where;
@@ -757,7 +760,10 @@ TEST_F(Contacts, RepeatItemActsOncePerTouch) {
     int applied;  // database sounds so far
     std::vector<int> taken;
   } steps[] = {
-      {kHere, 1, {7}}, {kHere, 1, {7}}, {kAway, 1, {}}, {kHere, 2, {7}},
+      {kHere, 1, {7}},
+      {kHere, 1, {7}},
+      {kAway, 1, {}},
+      {kHere, 2, {7}},
   };
   int touches = 0;
   for (const Step& s : steps) {

@@ -121,17 +121,17 @@ TEST_F(Damage, BodyAttackLosesPowerLessDefence) {
   struct Case {
     int power, defence, invincible, hp, wantHp, wantResult;
   } cases[] = {
-      {5, 8, 0, 7, 7, 0},        // clamped to 0
-      {0, 0, 0, 7, 7, 0},        // no power
-      {-3, 0, 0, 7, 10, 0},      // heals 3
-      {-3, 5, 0, 7, 10, 0},      // healing ignores defence
-      {-9, 0, 0, 7, 10, 0},      // not above the maximum
-      {9, 2, 0, 7, 0, 1},        // exactly 0
-      {20, -5, 0, 7, 0, 1},      // negative defence adds
-      {9, 0, 1, 7, 7, 0},        // invincible
-      {-3, 0, 1, 5, 8, 0},       // an invincible character still heals
+      {5, 8, 0, 7, 7, 0},              // clamped to 0
+      {0, 0, 0, 7, 7, 0},              // no power
+      {-3, 0, 0, 7, 10, 0},            // heals 3
+      {-3, 5, 0, 7, 10, 0},            // healing ignores defence
+      {-9, 0, 0, 7, 10, 0},            // not above the maximum
+      {9, 2, 0, 7, 0, 1},              // exactly 0
+      {20, -5, 0, 7, 0, 1},            // negative defence adds
+      {9, 0, 1, 7, 7, 0},              // invincible
+      {-3, 0, 1, 5, 8, 0},             // an invincible character still heals
       {INT_MAX, INT_MIN, 0, 7, 0, 1},  // clamped to 999999, no overflow
-      {INT_MIN, 0, 0, 7, 0, 1},  // negating it wraps to a loss, as 32 bits do
+      {INT_MIN, 0, 0, 7, 0, 1},        // negating it wraps to a loss, as 32 bits do
   };
   for (const Case& c : cases) {
     cCharaBase victim, attacker;
@@ -181,7 +181,7 @@ TEST_F(Damage, ShotDamageUsesTheShotAndASwordPushesAlongItsFacing) {
   shot.shot.nEffect = 2;
   shot.shot.nGiantScale = 2;
   shot.shot.nImpact = 5;
-  shot.dVX = 3;  // moving right
+  shot.dVX = 3;           // moving right
   shot.bFacingRight = 0;  // but a sword facing left
   shot.bIsShot = 0;
   EXPECT_EQ(TakeShotDamage(victim, shot), 0);
@@ -445,7 +445,7 @@ TEST_F(Damage, RemoveDeadCharasByTheDeathHandlingSwitch) {
     std::vector<int> wantKeys;
     std::vector<int> wantSounds;
   } cases[] = {
-      {0, {1, 5}, {}},        // removed at once, silently
+      {0, {1, 5}, {}},         // removed at once, silently
       {1, {1, 3, 4, 5}, {9}},  // kept for their death sequence; a corpse is not killed again
   };
   for (const Case& c : cases) {
@@ -505,10 +505,9 @@ TEST(DamageArithmetic, CompareByKind) {
   struct Case {
     int a, b, kind, want;
   } cases[] = {
-      {3, 3, 0, 1},  {3, 4, 0, 0},  {3, 4, 1, 1},  {4, 4, 2, 1}, {3, 4, 2, 0},  {4, 4, 3, 1},
-      {5, 4, 3, 0},  {5, 4, 4, 1},  {4, 4, 4, 0},  {3, 4, 5, 1}, {4, 4, 5, 0},  {7, 0, 6, 1},
-      {7, 0, 7, 0},  {-9, 3, 6, 1}, {-9, 3, 7, 0}, {7, 3, 7, 1}, {7, -7, 6, 1}, {INT_MIN, -1, 6, 1},
-      {INT_MIN, 3, 7, 1}, {1, 1, 8, 0}, {1, 1, -1, 0},
+      {3, 3, 0, 1},  {3, 4, 0, 0}, {3, 4, 1, 1},  {4, 4, 2, 1},        {3, 4, 2, 0},       {4, 4, 3, 1}, {5, 4, 3, 0},
+      {5, 4, 4, 1},  {4, 4, 4, 0}, {3, 4, 5, 1},  {4, 4, 5, 0},        {7, 0, 6, 1},       {7, 0, 7, 0}, {-9, 3, 6, 1},
+      {-9, 3, 7, 0}, {7, 3, 7, 1}, {7, -7, 6, 1}, {INT_MIN, -1, 6, 1}, {INT_MIN, 3, 7, 1}, {1, 1, 8, 0}, {1, 1, -1, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(CompareByKind(c.a, c.b, c.kind), c.want) << c.a << " " << c.b << " " << c.kind;
 }
@@ -517,8 +516,13 @@ TEST(DamageArithmetic, PercentOfRoundsHalfAwayFromZeroAndWrapsLike32Bits) {
   struct Case {
     int a, b, want;
   } cases[] = {
-      {7, 50, 4}, {-7, 50, -4}, {5, -10, -1}, {200, 50, 100}, {1, 49, 0}, {0, -5, 0},
-      {65536, 65536, 0},            // the product wraps to 0
+      {7, 50, 4},
+      {-7, 50, -4},
+      {5, -10, -1},
+      {200, 50, 100},
+      {1, 49, 0},
+      {0, -5, 0},
+      {65536, 65536, 0},           // the product wraps to 0
       {999999, 999999, -7293800},  // wraps to -729379967; x 0.01 = -7293799.67
   };
   for (const Case& c : cases) EXPECT_EQ(PercentOf(c.a, c.b), c.want) << c.a << " x " << c.b;

@@ -85,10 +85,10 @@ TEST_F(Fire, DirectionAnglesAndCodes) {
   const struct {
     int option, right, input, playback, code;
   } cases[] = {
-      {0, 1, 0, 0, 3},  {0, 0, 0, 0, 2},  {1, 1, 0, 0, 2},  {1, 0, 0, 0, 3},  {4, 1, 0, 0, 7},
-      {4, 0, 0, 0, 6},  {5, 1, 0, 0, 6},  {5, 0, 0, 0, 7},  {8, 0, 0, 0, 8},  {11, 1, 0, 0, 11},
-      {12, 1, 5, 0, 8}, {12, 1, 0, 0, 3}, {12, 0, 9, 0, 2},  // rule B in normal play
-      {12, 0, 9, 700, 0},                                    // an old replay keeps rule A
+      {0, 1, 0, 0, 3},    {0, 0, 0, 0, 2},  {1, 1, 0, 0, 2},  {1, 0, 0, 0, 3}, {4, 1, 0, 0, 7},
+      {4, 0, 0, 0, 6},    {5, 1, 0, 0, 6},  {5, 0, 0, 0, 7},  {8, 0, 0, 0, 8}, {11, 1, 0, 0, 11},
+      {12, 1, 5, 0, 8},   {12, 1, 0, 0, 3}, {12, 0, 9, 0, 2},  // rule B in normal play
+      {12, 0, 9, 700, 0},                                      // an old replay keeps rule A
       {13, 1, 0, 0, 13},
   };
   for (const auto& c : cases) {
@@ -120,7 +120,7 @@ TEST_F(Fire, LineOriginCentresALineAcrossEachDirection) {
     int code, x, y, stepX, stepY;
     double ux, uy;
   } cases[] = {
-      {2, 85, 176, 0, 32, -1, 0},      {3, 132, 176, 0, 32, 1, 0},    {6, 76, 184, 32, 0, 0, -1},
+      {2, 85, 176, 0, 32, -1, 0},      {3, 132, 176, 0, 32, 1, 0},      {6, 76, 184, 32, 0, 0, -1},
       {7, 76, 232, 32, 0, 0, 1},       {8, 68, 213, 32, -32, -kK, -kK}, {9, 68, 201, 32, 32, -kK, kK},
       {10, 101, 168, 32, 32, kK, -kK}, {11, 101, 246, 32, -32, kK, kK},
   };
@@ -150,7 +150,7 @@ TEST_F(Fire, LineOriginCentresALineAcrossEachDirection) {
 TEST_F(Fire, StackOriginStandsOnTheFirersFeet) {
   const struct {
     int code, right, x;
-  } cases[] = {{2, 1, 85}, {3, 0, 132}, {6, 1, 132}, {6, 0, 85},  {7, 1, 132},
+  } cases[] = {{2, 1, 85}, {3, 0, 132}, {6, 1, 132}, {6, 0, 85},   {7, 1, 132},
                {7, 0, 85}, {8, 1, 85},  {9, 1, 85},  {10, 0, 132}, {11, 0, 132}};
   block.nCount = 3;
   block.nFormParam[0] = 1;
@@ -169,8 +169,8 @@ TEST_F(Fire, StackOriginStandsOnTheFirersFeet) {
 TEST_F(Fire, SpreadOriginIsOnePointInFront) {
   const struct {
     int code, x, y;
-  } cases[] = {{2, 85, 208},  {3, 132, 208}, {6, 108, 184},  {7, 108, 232},
-               {8, 91, 191},  {9, 91, 224},  {10, 124, 191}, {11, 124, 224}};
+  } cases[] = {{2, 85, 208}, {3, 132, 208}, {6, 108, 184},  {7, 108, 232},
+               {8, 91, 191}, {9, 91, 224},  {10, 124, 191}, {11, 124, 224}};
   for (const auto& c : cases) {
     cShotSpawn sp = Spawn(c.code);
     SpreadOrigin(world, firer, block, sp);
@@ -307,9 +307,7 @@ TEST_F(Fire, RotatingLineCrossesTheTravelCentredOnTheRotatedPoint) {
   block.bFormOption = 1;
   block.nCount = 3;
   block.nFormParam[0] = 1;
-  const struct {
-    int angle, stepX, stepY;
-  } cases[] = {{90, 32, 0}, {180, 0, -32}, {270, -32, 0}};
+  const struct { int angle, stepX, stepY; } cases[] = {{90, 32, 0}, {180, 0, -32}, {270, -32, 0}};
   for (const auto& c : cases) {
     cShotSpawn sp = Spawn(2);
     sp.nAngle = c.angle;
@@ -350,8 +348,8 @@ TEST_F(Fire, AimAngleLooksAtTheSlotsCharacter) {
     bool hasTarget;
     int right, x, y, angle;
   } cases[] = {
-      {false, 1, 0, 0, 180}, {false, 0, 0, 0, 0},     // no target: the facing
-      {true, 0, 300, 200, 180}, {true, 0, 100, 0, 90},  // right, above
+      {false, 1, 0, 0, 180},    {false, 0, 0, 0, 0},        // no target: the facing
+      {true, 0, 300, 200, 180}, {true, 0, 100, 0, 90},      // right, above
       {true, 0, 100, 400, 270}, {true, 1, -100, 200, 360},  // below, left
   };
   block.nAimSlot = 2;
@@ -407,11 +405,10 @@ TEST_F(Fire, ThunderRowsEnterFromTheEdgeBehindTheTravel) {
   const struct {
     int code, tight, perRow, x, y, stepX, stepY, rowX, rowY;
   } cases[] = {
-      {3, 1, 3, 0, 76, 16, 0, 0, 32},      {3, 0, 3, 0, 76, 32, 0, 0, 32},
-      {2, 1, 3, 624, 76, -16, 0, 0, 32},   {7, 0, 2, 292, 0, 0, 32, 32, 0},
-      {6, 1, 1, 308, 464, 0, -16, 0, 0},   {11, 1, 3, 178, 22, 11, 11, 22, -22},
-      {11, 0, 1, 200, 0, 22, 22, 0, 0},    {8, 1, 1, 624, 424, -11, -11, 0, 0},
-      {9, 1, 3, 394, -22, -11, 11, 22, 22}, {10, 0, 1, 0, 416, 22, -22, 0, 0},
+      {3, 1, 3, 0, 76, 16, 0, 0, 32},    {3, 0, 3, 0, 76, 32, 0, 0, 32},      {2, 1, 3, 624, 76, -16, 0, 0, 32},
+      {7, 0, 2, 292, 0, 0, 32, 32, 0},   {6, 1, 1, 308, 464, 0, -16, 0, 0},   {11, 1, 3, 178, 22, 11, 11, 22, -22},
+      {11, 0, 1, 200, 0, 22, 22, 0, 0},  {8, 1, 1, 624, 424, -11, -11, 0, 0}, {9, 1, 3, 394, -22, -11, 11, 22, 22},
+      {10, 0, 1, 0, 416, 22, -22, 0, 0},
   };
   block.nFormParam[0] = 1;
   block.nFormParam[2] = 2;
@@ -457,10 +454,10 @@ TEST_F(Fire, ThunderDiagonalsStartWhereTheDiagonalLeavesTheScreen) {
   } cases[] = {
       {8, 500, 400, 0, 2, 553, 475, -22, -22, 22, -22},  // meets the bottom edge
       {8, 500, 400, 1, 1, 564, 464, -11, -11, 0, 0},
-      {9, 500, 400, 1, 2, 613, 281, -11, 11, 22, 22},    // meets the right edge
+      {9, 500, 400, 1, 2, 613, 281, -11, 11, 22, 22},  // meets the right edge
       {9, 300, 100, 0, 2, 405, -11, -22, 22, 22, 22},
-      {10, 500, 400, 0, 3, 430, 442, 22, -22, 22, 22},   // meets the bottom edge
-      {11, 50, 400, 1, 2, -11, 361, 11, 11, 22, -22},    // meets the left edge
+      {10, 500, 400, 0, 3, 430, 442, 22, -22, 22, 22},  // meets the bottom edge
+      {11, 50, 400, 1, 2, -11, 361, 11, 11, 22, -22},   // meets the left edge
   };
   block.nFormParam[0] = 1;
   block.nFormParam[2] = 2;
@@ -487,10 +484,9 @@ TEST_F(Fire, OriginsTruncateTheScrollWhereTheyShould) {
   const struct {
     int origin, codeOrAngle, x, y;
   } cases[] = {
-      {kLine, 2, 1085, 2176},     {kLine, 8, 1068, 2213},     {kLine, 9, 1068, 2201},
-      {kLine, 10, 1101, 2168},    {kLine, 11, 1101, 2246},    {kSpread, 8, 1091, 2191},
-      {kSpread, 9, 1091, 2224},   {kSpread, 10, 1124, 2191},  {kSpread, 11, 1124, 2224},
-      {kRotate, 0, 1084, 2208},   {kRotate, 135, 1125, 2191}, {kRotate, 200, 1131, 2216},
+      {kLine, 2, 1085, 2176},    {kLine, 8, 1068, 2213},   {kLine, 9, 1068, 2201},     {kLine, 10, 1101, 2168},
+      {kLine, 11, 1101, 2246},   {kSpread, 8, 1091, 2191}, {kSpread, 9, 1091, 2224},   {kSpread, 10, 1124, 2191},
+      {kSpread, 11, 1124, 2224}, {kRotate, 0, 1084, 2208}, {kRotate, 135, 1125, 2191}, {kRotate, 200, 1131, 2216},
       {kCentre, 3, 1108, 2208},
   };
   for (const auto& c : cases) {
@@ -514,9 +510,8 @@ TEST_F(Fire, AimFlagTurnsTheAimingFormationsTowardTheTarget) {
     int formation, rotate, x, y;
     double angle;  // of the velocity; -1: the direction's own (s, 0)
   } cases[] = {
-      {0, 0, 132, 208, 150}, {1, 0, 132, 216, 148}, {1, 1, 132, 216, 148},
-      {2, 0, 132, 208, 150}, {2, 1, 129, 197, 154}, {3, 0, 0, 108, -1},
-      {4, 0, 108, 208, 180}, {5, 0, 277, 108, 180},
+      {0, 0, 132, 208, 150}, {1, 0, 132, 216, 148}, {1, 1, 132, 216, 148}, {2, 0, 132, 208, 150},
+      {2, 1, 129, 197, 154}, {3, 0, 0, 108, -1},    {4, 0, 108, 208, 180}, {5, 0, 277, 108, 180},
   };
   firer.m_Targets[0] = &target;
   block.bAim = 1;

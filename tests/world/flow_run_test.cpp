@@ -96,9 +96,12 @@ std::vector<cFlowCommand> Parse(const std::string& text) {
 std::string Labels(const std::vector<cFlowCommand>& list) {
   std::string s;
   for (const cFlowCommand& c : list) {
-    if (c.nKind == kWait) s += static_cast<char>(c.nSound);
-    else if (c.nKind == kVanish && c.nFamily == 0) s += 'V';
-    else s += '?';
+    if (c.nKind == kWait)
+      s += static_cast<char>(c.nSound);
+    else if (c.nKind == kVanish && c.nFamily == 0)
+      s += 'V';
+    else
+      s += '?';
   }
   return s;
 }
@@ -110,17 +113,17 @@ TEST(LoopUnrollingTest, LoopsAreUnrolledInPlace) {
     int loops;
   } cases[] = {
       {"A L3,2 B C D", "ABCBCBCD", 1},
-      {"L2,5 B C", "BCBC", 1},          // the block stops at the end of the list
-      {"A L3,1", "A", 1},                // nothing follows: only the loop goes
-      {"L2,2 L2,1 B", "BBBB", 3},        // a nested loop is copied, then each copy unrolled
+      {"L2,5 B C", "BCBC", 1},     // the block stops at the end of the list
+      {"A L3,1", "A", 1},          // nothing follows: only the loop goes
+      {"L2,2 L2,1 B", "BBBB", 3},  // a nested loop is copied, then each copy unrolled
       {"L2,1 A L3,1 B", "AABBB", 2},
-      {"A L1,2 B C", "ABC", 1},          // R <= 1 leaves the block once
+      {"A L1,2 B C", "ABC", 1},  // R <= 1 leaves the block once
       {"A L0,2 B C", "ABC", 1},
       {"A L-4,2 B C", "ABC", 1},
-      {"A L3,0 B", "AB", 1},             // F <= 0 only removes the loop
+      {"A L3,0 B", "AB", 1},  // F <= 0 only removes the loop
       {"A L3,-2 B", "AB", 1},
-      {"A l3,1 B", "ABBB", 1},           // item family ループ is kind 24
-      {"V A", "VA", 0},                  // character kind 24 is 消滅, no loop
+      {"A l3,1 B", "ABBB", 1},  // item family ループ is kind 24
+      {"V A", "VA", 0},         // character kind 24 is 消滅, no loop
       {"A B", "AB", 0},
       {"", "", 0},
   };
@@ -234,10 +237,8 @@ TEST(LoopUnrollingTest, MissingParametersAreReportedAndParameterZeroServes) {
   std::vector<cFlowCommand> bare = Parse("L A");
   ExpandLoopCommands(bare);
   EXPECT_EQ(Labels(bare), "A");
-  EXPECT_EQ(ReadText(folder.File("Report_Game.txt")),
-            "err V[1] ( 1 , 4 )\nerr V[0] ( 0 , 4 )\nerr V[1] ( 0 , 4 )\n");
+  EXPECT_EQ(ReadText(folder.File("Report_Game.txt")), "err V[1] ( 1 , 4 )\nerr V[0] ( 0 , 4 )\nerr V[1] ( 0 , 4 )\n");
 }
-
 
 // ---------------------------------------------------------------------------
 // Installation on a character.
@@ -285,7 +286,8 @@ class FlowStoreTest : public ::testing::Test {
       EXPECT_EQ(state.nIndex, static_cast<int>(i));
       EXPECT_EQ(state.pFlow, &flows[i]);
       ASSERT_EQ(state.vecKeyConds.size(), flows[i].vecKeyConds.size());
-      for (std::size_t j = 0; j < state.vecKeyConds.size(); ++j) EXPECT_EQ(state.vecKeyConds[j], &flows[i].vecKeyConds[j]);
+      for (std::size_t j = 0; j < state.vecKeyConds.size(); ++j)
+        EXPECT_EQ(state.vecKeyConds[j], &flows[i].vecKeyConds[j]);
       ASSERT_EQ(state.vecCmdRuns.size(), flows[i].vecCommands.size());
       for (std::size_t j = 0; j < state.vecCmdRuns.size(); ++j)
         EXPECT_EQ(state.vecCmdRuns[j].pCmd, &flows[i].vecCommands[j]);
@@ -453,15 +455,15 @@ TEST_F(FlowStoreTest, StraightMovementsDeriveSpeedOrTime) {
     std::int32_t budget;
     double dSpeed;
   } cases[] = {
-      {kLine, 0, 0, 4, 0, 0, 20, 0, 60, 2.0},              // time and speed given
-      {kLine, 1, 0, 4, 0, 0, 20, 0, 60, 64.0 / 60},        // time and distance: 4 hbl
-      {3, 1, 1, 30, 0, 0, 20, 0, 60, 30.0 / 60},           // distance in dots
-      {5, 1, 0, 4, 2, 3, 20, 0, 60, 160.0 / 60},           // (4 + 2 × 3) hbl
-      {7, 2, 0, 4, 0, 0, 20, 0, 32, 2.0},                  // speed and distance
-      {kLine, 2, 0, -5, 0, 0, 30, 0, 26, 30 * 0.1},        // -80 / 3 truncated, made positive
-      {kLine, 2, 0, -5, 0, 0, 30, 1, -26, 30 * 0.1},       // kept negative by the switch
-      {kLine, 2, 1, 7, 0, 0, 0, 0, INT32_MIN, 0.0},        // no speed: the x86 conversion
-      {kCancel, 2, 0, 4, 0, 0, 20, 0, 60, 2.0},            // 移動の無効化 has no initialiser
+      {kLine, 0, 0, 4, 0, 0, 20, 0, 60, 2.0},         // time and speed given
+      {kLine, 1, 0, 4, 0, 0, 20, 0, 60, 64.0 / 60},   // time and distance: 4 hbl
+      {3, 1, 1, 30, 0, 0, 20, 0, 60, 30.0 / 60},      // distance in dots
+      {5, 1, 0, 4, 2, 3, 20, 0, 60, 160.0 / 60},      // (4 + 2 × 3) hbl
+      {7, 2, 0, 4, 0, 0, 20, 0, 32, 2.0},             // speed and distance
+      {kLine, 2, 0, -5, 0, 0, 30, 0, 26, 30 * 0.1},   // -80 / 3 truncated, made positive
+      {kLine, 2, 0, -5, 0, 0, 30, 1, -26, 30 * 0.1},  // kept negative by the switch
+      {kLine, 2, 1, 7, 0, 0, 0, 0, INT32_MIN, 0.0},   // no speed: the x86 conversion
+      {kCancel, 2, 0, 4, 0, 0, 20, 0, 60, 2.0},       // 移動の無効化 has no initialiser
   };
   for (const auto& c : cases) {
     world.m_Compat.bCompat695 = c.compat695;
@@ -507,9 +509,9 @@ TEST_F(FlowStoreTest, CircleMovementsMirrorScaleAndDerive) {
       {1, 0, 1, 1, 5, 0, 0, 10, 0, 160.0, 60.0, 180.0, 120.0 / 120 / 2, 120},
       {0, 1, 0, 0, 25, 0, 0, 10, 0, 640.0, 60.0, 180.0, 120.0 / 120 / 2, 120},  // radius capped at 20
       {0, 1, 0, 0, -3, 0, 0, 10, 0, 0.0, 60.0, 180.0, 120.0 / 120 / 2, 120},
-      {0, 1, 0, 0, 5, 0, 1, 5, 0, 160.0, 60.0, 180.0, 5 * 0.1 / 2, 240},     // budget = 120 / 0.25 / 2
-      {0, 1, 0, 0, 5, 0, 1, -5, 0, 160.0, 60.0, 180.0, -5 * 0.1 / 2, 240},   // made non-negative
-      {0, 1, 0, 0, 5, 0, 2, 10, 0, 160.0, 60.0, 180.0, 10 * 0.1 / 2, 120},     // other modes: nothing
+      {0, 1, 0, 0, 5, 0, 1, 5, 0, 160.0, 60.0, 180.0, 5 * 0.1 / 2, 240},        // budget = 120 / 0.25 / 2
+      {0, 1, 0, 0, 5, 0, 1, -5, 0, 160.0, 60.0, 180.0, -5 * 0.1 / 2, 240},      // made non-negative
+      {0, 1, 0, 0, 5, 0, 2, 10, 0, 160.0, 60.0, 180.0, 10 * 0.1 / 2, 120},      // other modes: nothing
       {1, 1, 1, 2, 5, 0, 0, 10, 2, 160.0, 420.0, 540.0, 120.0 / 120 / 2, 120},  // senses 2 and 3 follow
       {1, 1, 0, 3, 5, 0, 0, 10, 3, 160.0, 420.0, 540.0, 120.0 / 120 / 2, 120},  // the facing, never swapped
   };
@@ -892,23 +894,37 @@ std::vector<MemoryCase> MemoryCases() {
   return {
       {"a huge loop", {HugeLoop()}, 1, 0, {}, false, 65536},
       // The waits it copies weigh 65 each: 1008 of them, 15 commands short.
-      {"a huge loop over a command holding a huge loop", {FlowOf({Loop({kHuge, 1}), Holding(0, kCmdWait)})}, 1, 0,
-       {}, false, 65520},
+      {"a huge loop over a command holding a huge loop",
+       {FlowOf({Loop({kHuge, 1}), Holding(0, kCmdWait)})},
+       1,
+       0,
+       {},
+       false,
+       65520},
       // The item's list as above; the first flow change installs the whole
       // 65536 on the hero, the 1007 others their 63 waits.
-      {"an item's huge loop over flow changes holding a huge loop", {}, 0, 0,
-       {Loop({kHuge, 1}, 1), Holding(1, kItemCmdChangeFlow)}, false, 65520 + 65536 + 1007 * 63},
+      {"an item's huge loop over flow changes holding a huge loop",
+       {},
+       0,
+       0,
+       {Loop({kHuge, 1}, 1), Holding(1, kItemCmdChangeFlow)},
+       false,
+       65520 + 65536 + 1007 * 63},
       {"4 instances of a huge loop", {HugeLoop()}, 1, 3, {}, false, 131072},
       // The second takes what is left, the loop commands it was charged
       // for included; the others keep their wait once.
       {"1024 instances of a huge loop", {HugeLoop()}, 8, 127, {}, false, 65536 + 65534 + 1022},
       // The 128 holders of the first placement share 131072, 1024 each; the
       // 896 others hold the item's one command.
-      {"1024 holders of an item's huge loop", {FlowOf({wait})}, 8, 127,
-       {Loop({kHuge, 1}, 1), Command(1, kItemGameWait)}, true, 1024 + 128 * 1024 + 896},
+      {"1024 holders of an item's huge loop",
+       {FlowOf({wait})},
+       8,
+       127,
+       {Loop({kHuge, 1}, 1), Command(1, kItemGameWait)},
+       true,
+       1024 + 128 * 1024 + 896},
       // An ordinary loop is unrolled in full however many install it.
-      {"1024 instances of an ordinary loop", {FlowOf({Loop({10, 3}), wait, wait, wait})}, 8, 127, {}, false,
-       1024 * 30},
+      {"1024 instances of an ordinary loop", {FlowOf({Loop({10, 3}), wait, wait, wait})}, 8, 127, {}, false, 1024 * 30},
   };
 }
 

@@ -86,7 +86,7 @@ TEST(AnimePlayer, HoldFrameRefusesUnforcedChangesOnly) {
   EXPECT_EQ(player.SetAnime(0, 0), 0);
   EXPECT_EQ(player.nAnime, 1);
   EXPECT_EQ(player.ChangeAnime(1, 0), 1);  // already current
-  player.nFrame = 1;                        // a frame that does not hold
+  player.nFrame = 1;                       // a frame that does not hold
   player.nTick = 3;
   EXPECT_EQ(player.SetAnime(0, 0), 1);
   EXPECT_EQ(player.nAnime, 0);
@@ -113,7 +113,9 @@ TEST(AnimePlayer, StepsThroughFramesAndTheirControlValues) {
       {"duration 0 lasts one step", {{{0, 0, 0}, {1, 0, 0}, {kAnimeStepLoop, 0, 0}}}, 4, {1, 0, 1, 0}},
       {"hold repeats the last picture", {{{3, 1, 0}, {4, 2, 0}, {kAnimeStepHold, 0, 0}}}, 6, {4, 4, 4, 4, 4, 4}},
       {"jump starts the other animation at once",
-       {{{0, 1, 0}, {kAnimeStepJump, 2, 0}}, {{9, 1, 0}, {kAnimeStepLoop, 0, 0}}, {{6, 2, 0}, {7, 1, 0}, {kAnimeStepLoop, 0, 0}}},
+       {{{0, 1, 0}, {kAnimeStepJump, 2, 0}},
+        {{9, 1, 0}, {kAnimeStepLoop, 0, 0}},
+        {{6, 2, 0}, {7, 1, 0}, {kAnimeStepLoop, 0, 0}}},
        4,
        {6, 6, 7, 6}},
       {"finished", {{{0, 1, 0}, {kAnimeStepEnd, 0, 0}}}, 1, {kAnimeStepEnd}},

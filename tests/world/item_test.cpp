@@ -75,8 +75,7 @@ TEST_F(ItemTest, SetupBindsAFlyingLeftFacingObjectOfGroupZero) {
   EXPECT_EQ(item.bHeld, 0);
   EXPECT_EQ(item.bPresent, 0) << "a stage item waits for its appearance";
   ASSERT_EQ(item.anime.vecAnimes.size(), 1u);
-  EXPECT_EQ(item.anime.vecAnimes[0],
-            (AnimeStepList{{0, 15, 1}, {1, 15, 1}, {kAnimeStepLoop, 0, 1}}));
+  EXPECT_EQ(item.anime.vecAnimes[0], (AnimeStepList{{0, 15, 1}, {1, 15, 1}, {kAnimeStepLoop, 0, 1}}));
 }
 
 TEST_F(ItemTest, ZeroScaleIsMendedInTheDefinitionAndActsAsOne) {

@@ -427,9 +427,7 @@ class AimAhead : public Physics {
 };
 
 TEST_F(AimAhead, ToTheRightAndDownItMeetsTheTargetAtItsOwnSpeed) {
-  const struct {
-    int toX, toY;
-  } cases[] = {{30, 40}, {60, 20}};  // mostly vertical, mostly horizontal
+  const struct { int toX, toY; } cases[] = {{30, 40}, {60, 20}};  // mostly vertical, mostly horizontal
   for (const auto& c : cases) {
     double vx = 0, vy = 0;
     int facing = -1;
@@ -607,9 +605,9 @@ TEST(CompareForTarget, EightComparisonsAndSafeDivisibility) {
   const struct {
     int variable, value, comparison;
     bool result;
-  } cases[] = {{5, 5, 0, true},   {5, 4, 0, false}, {5, 4, 1, true},    {5, 5, 2, true},       {4, 5, 2, false},
-               {5, 5, 3, true},   {6, 5, 3, false}, {6, 5, 4, true},    {5, 6, 5, true},       {-6, 3, 6, true},
-               {7, 3, 6, false},  {7, 0, 6, true},  {7, 0, 7, false},   {7, 3, 7, true},       {INT_MIN, -1, 6, true},
+  } cases[] = {{5, 5, 0, true},       {5, 4, 0, false}, {5, 4, 1, true},  {5, 5, 2, true}, {4, 5, 2, false},
+               {5, 5, 3, true},       {6, 5, 3, false}, {6, 5, 4, true},  {5, 6, 5, true}, {-6, 3, 6, true},
+               {7, 3, 6, false},      {7, 0, 6, true},  {7, 0, 7, false}, {7, 3, 7, true}, {INT_MIN, -1, 6, true},
                {INT_MIN, 7, 7, true}, {1, 1, 8, false}, {1, 1, -1, false}};
   for (const auto& c : cases)
     EXPECT_EQ(CompareForTarget(c.variable, c.value, c.comparison), c.result)
@@ -680,15 +678,13 @@ TEST_F(TargetSearch, FiltersExcludeByIdDeathInvincibilityBlockAndVariables) {
       {"key", [](cChara&, TargetFilter& f) { f.bExcludeKey = 1, f.nKey = 5; }, false},
       {"other key", [](cChara&, TargetFilter& f) { f.bExcludeKey = 1, f.nKey = 6; }, true},
       {"inv 1", [](cChara& ch, TargetFilter& f) { ch.m_Def.nInvincible = 1, f.bExcludeInv1 = 1; }, false},
-      {"inv 2 kept by inv 1",
-       [](cChara& ch, TargetFilter& f) { ch.m_Def.nInvincible = 2, f.bExcludeInv1 = 1; }, true},
+      {"inv 2 kept by inv 1", [](cChara& ch, TargetFilter& f) { ch.m_Def.nInvincible = 2, f.bExcludeInv1 = 1; }, true},
       {"inv 2", [](cChara& ch, TargetFilter& f) { ch.m_Def.nInvincible = 2, f.bExcludeInv2 = 1; }, false},
-      {"block chara",
-       [](cChara& ch, TargetFilter& f) { ch.m_Def.bBlockChara = 1, f.bExcludeBlockChara = 1; }, false},
+      {"block chara", [](cChara& ch, TargetFilter& f) { ch.m_Def.bBlockChara = 1, f.bExcludeBlockChara = 1; }, false},
       {"var divisible",
        [](cChara&, TargetFilter& f) { f.bVarTest = 1, f.nVarIndex = 3, f.nValue = 4, f.nComparison = 6; }, true},
-      {"var >",
-       [](cChara&, TargetFilter& f) { f.bVarTest = 1, f.nVarIndex = 3, f.nValue = 12, f.nComparison = 4; }, false},
+      {"var >", [](cChara&, TargetFilter& f) { f.bVarTest = 1, f.nVarIndex = 3, f.nValue = 12, f.nComparison = 4; },
+       false},
   };
   for (const Case& k : cases) {
     cChara copy;
@@ -787,8 +783,7 @@ int MoveOrBounce(cGameObj& o, bool vertical) {
 // The state the physics operations write.
 void AppendState(std::vector<double>& trace, const cGameObj& o) {
   trace.insert(trace.end(), {o.dX, o.dY, o.dX2, o.dY2, o.dVX, o.dVY});
-  for (int v : {o.nBlkX1, o.nBlkY1, o.nBlkX2, o.nBlkY2, o.geom.nScrX1, o.geom.nScrY1, o.geom.nScrX2,
-                o.geom.nScrY2})
+  for (int v : {o.nBlkX1, o.nBlkY1, o.nBlkX2, o.nBlkY2, o.geom.nScrX1, o.geom.nScrY1, o.geom.nScrX2, o.geom.nScrY2})
     trace.push_back(v);
 }
 

@@ -22,13 +22,13 @@ class ScriptedFlowEngine : public RecordingFlowEngine {
  public:
   std::vector<std::string> log;
   std::vector<int> changeImmediate;
-  std::vector<int> itemResults;      // per item command, in order
-  std::vector<int> itemKillsAt;      // command index at which HP drops to 0
-  cPlayer* pDeferOn = nullptr;       // the step of run 0 defers a change here
-  int nKillOnStep = -1;              // run index whose step kills the player
-  int nResizeOnStep = -1;            // run index whose step resizes the run vector
+  std::vector<int> itemResults;  // per item command, in order
+  std::vector<int> itemKillsAt;  // command index at which HP drops to 0
+  cPlayer* pDeferOn = nullptr;   // the step of run 0 defers a change here
+  int nKillOnStep = -1;          // run index whose step kills the player
+  int nResizeOnStep = -1;        // run index whose step resizes the run vector
   std::size_t nResizeTo = 0;
-  std::vector<int> finishRuns;       // run indexes whose step reports the end
+  std::vector<int> finishRuns;  // run indexes whose step reports the end
 
   int StepFlow(cCharaBase& chara, cFlowRun& run) override {
     log.push_back("step " + std::to_string(run.nIndex));
@@ -305,10 +305,8 @@ TEST_F(PlayerTest, StepYRenamesOnlyAWalkingPlayersFallOutOfTheStage) {
     double y, vy;
     int result;
   } cases[] = {
-      {"walking, below the stage", 0, 790, 1, 7},
-      {"walking, out of the map", 0, 1100, 1, 7},
-      {"walking, above the map", 0, 2, -5, 3},
-      {"walking, inside", 0, 500, 1, 0},
+      {"walking, below the stage", 0, 790, 1, 7}, {"walking, out of the map", 0, 1100, 1, 7},
+      {"walking, above the map", 0, 2, -5, 3},    {"walking, inside", 0, 500, 1, 0},
       {"flying, below the stage", 2, 790, 1, 0},  // kept on the screen, never 8
   };
   for (const Case& c : cases) {
@@ -342,8 +340,8 @@ TEST_F(PlayerTest, DeathRunAndDeathEndTheWalk) {
     std::vector<std::string> steps;
   } cases[] = {
       {0, -1, 0, {"step 0", "step 1", "step 2"}},
-      {1, -1, 0, {"step 1"}},           // only the died flow
-      {0, 0, 1, {"step 0"}},            // HP 0: the walk ends at once
+      {1, -1, 0, {"step 1"}},                     // only the died flow
+      {0, 0, 1, {"step 0"}},                      // HP 0: the walk ends at once
       {0, 1, 1, {"step 0", "step 1", "step 2"}},  // a died flow does not end it
   };
   for (const Case& c : cases) {
@@ -415,8 +413,7 @@ TEST_F(PlayerTest, WalkSetsTheBaseSpeedsAndResetsTheJump) {
     int compat214, flying, sync;
     double wantVX, wantVY;
   } cases[] = {
-      {0, 0, 1, 1.5, 9}, {0, 2, 1, 1.5, 2.5}, {0, 2, 0, 0, 0}, {0, 0, 0, 0, 9},
-      {1, 2, 0, 1.5, 2.5}, {1, 0, 1, 0, 9},
+      {0, 0, 1, 1.5, 9}, {0, 2, 1, 1.5, 2.5}, {0, 2, 0, 0, 0}, {0, 0, 0, 0, 9}, {1, 2, 0, 1.5, 2.5}, {1, 0, 1, 0, 9},
   };
   for (const Case& c : cases) {
     f.world.m_Compat.bCompat214 = c.compat214;

@@ -106,8 +106,8 @@ TEST(Rectangles, OverlapIncludesSharedEdgesAndCorners) {
   const struct {
     cDblRect b;
     bool overlaps;
-  } cases[] = {{{10, 0, 20, 10}, true},  {{10, 10, 20, 20}, true},      {{10.5, 0, 20, 10}, false},
-               {{0, -5, 10, -0.1}, false}, {{2, 2, 3, 3}, true}, {{-5, -5, 0, 0}, true}};
+  } cases[] = {{{10, 0, 20, 10}, true},    {{10, 10, 20, 20}, true}, {{10.5, 0, 20, 10}, false},
+               {{0, -5, 10, -0.1}, false}, {{2, 2, 3, 3}, true},     {{-5, -5, 0, 0}, true}};
   for (const auto& c : cases) {
     EXPECT_EQ(cDblRect::Overlaps(a, c.b), c.overlaps) << c.b.x1 << "," << c.b.y1;
     EXPECT_EQ(cDblRect::Overlaps(c.b, a), c.overlaps);

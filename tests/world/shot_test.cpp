@@ -67,7 +67,12 @@ TEST_F(Shots, SetupTakesFacingBoxAndGroupFromTheFirer) {
 }
 
 TEST_F(Shots, SetupScalesAroundTheCentreAndFixesScaleZero) {
-  struct Case { int scale; int wantScale; double wantX, wantY; int wantHitW, wantBoxW, wantBoxOffX; } cases[] = {
+  struct Case {
+    int scale;
+    int wantScale;
+    double wantX, wantY;
+    int wantHitW, wantBoxW, wantBoxOffX;
+  } cases[] = {
       {0, 1, 400, 400, 16, 8, 4},  // 0 counts as 1, also in the command's block
       {1, 1, 400, 400, 16, 8, 4},
       {3, 3, 400, 400, 48, 24, 12},  // the spawn position is set after scaling
@@ -129,7 +134,9 @@ TEST_F(Shots, SetupTakesTheTargetSlotAndTheNotification) {
 TEST_F(Shots, AimAccelSharesTheAccelerationAlongTheDirection) {
   cShot shot;
   shot.dAccel = 6;
-  struct Case { double dirX, dirY, wantX, wantY; } cases[] = {
+  struct Case {
+    double dirX, dirY, wantX, wantY;
+  } cases[] = {
       {3, 4, 3.0 / 5 * 6 / 1 / 60, 4.0 / 5 * 6 / 1 / 60},
       {-3, 4, -3.0 / 5 * 6 / 1 / 60, 4.0 / 5 * 6 / 1 / 60},
       {-7, 0, -0.1, 0},
@@ -180,12 +187,15 @@ TEST_F(Shots, AnAcceleratingShotGainsItsAccelerationTwicePerStep) {
 
 TEST_F(Shots, TheBaseVelocityFollowsTheScrollOnlyWhenSynchronised) {
   // Scroll speeds 1.5 across and 0.5 down; the shot's own speed (2, -1).
-  struct Case { int sync, compat214, atLimitX, atLimitY; double wantVX, wantVY; } cases[] = {
+  struct Case {
+    int sync, compat214, atLimitX, atLimitY;
+    double wantVX, wantVY;
+  } cases[] = {
       {0, 0, 0, 0, 2, -1},              // own speed only
       {1, 0, 0, 0, 2 + 1.5, -1 + 0.5},  // plus the scroll
       {1, 0, 1, 0, 2, -1 + 0.5},        // an axis at its limit does not move
       {1, 0, 0, 1, 2 + 1.5, -1},
-      {1, 1, 0, 0, 2, -1},              // the old rule: never synchronised
+      {1, 1, 0, 0, 2, -1},  // the old rule: never synchronised
   };
   for (const Case& c : cases) {
     world.m_Compat.bCompat214 = c.compat214;
@@ -358,8 +368,8 @@ TEST_F(Shots, HomingOnTheNearestSearchesAgainEveryStep) {
   for (int kind : {5, 7}) {
     world.CharaList.clear();
     world.m_CharaGroups.assign(World::kGroups, {});
-    cChara& a = AddChara(1, 2, 388, 488);   // distance 700
-    cChara& b = AddChara(2, 2, 88, 1088);   // distance 1000
+    cChara& a = AddChara(1, 2, 388, 488);  // distance 700
+    cChara& b = AddChara(2, 2, 88, 1088);  // distance 1000
     cEdShot block = Block(kind, 50, 0, 10, 2);
     cShot shot;
     SetupShot(shot, block, Spawn(2, 0));
@@ -429,7 +439,11 @@ TEST_F(Shots, AnAcceleratingHomerTurnsOnceThenSteersByAcceleration) {
 // Wave and fall
 
 TEST_F(Shots, TheWaveFirstStepsAcrossItsTravel) {
-  struct Case { int level; double vx; int phase; } cases[] = {{1, 2, 0}, {2, 2, 0}, {1, -2, 0}, {1, 2, 90}};
+  struct Case {
+    int level;
+    double vx;
+    int phase;
+  } cases[] = {{1, 2, 0}, {2, 2, 0}, {1, -2, 0}, {1, 2, 90}};
   for (const Case& c : cases) {
     Load(c.level);
     const double n = world.m_dStepFactor;
@@ -458,7 +472,10 @@ TEST_F(Shots, TheWaveFirstStepsAcrossItsTravel) {
 
 TEST_F(Shots, LaterWaveStepsAccelerateAndStopAtASignChange) {
   // crosses: the second step's swing passes 0.
-  struct Case { int rate; bool crosses; } cases[] = {{10, false}, {90, true}};
+  struct Case {
+    int rate;
+    bool crosses;
+  } cases[] = {{10, false}, {90, true}};
   for (const Case& c : cases) {
     cEdShot block = Block(8, 20, 2, c.rate);
     cShot shot;
@@ -579,7 +596,10 @@ TEST_F(Shots, ARangeCrossedWithinAFrameSplitsTheVelocityByDirection) {
 }
 
 TEST_F(Shots, AShotStopsAtItsRangeWithOrWithoutTheScroll) {
-  struct Case { int sync, atLimitX; double wantVX; } cases[] = {
+  struct Case {
+    int sync, atLimitX;
+    double wantVX;
+  } cases[] = {
       {0, 0, 0},    // stands
       {1, 0, 1.5},  // moves with the screen
       {1, 1, 4},    // the axis at its limit: the step's speed stays
@@ -622,14 +642,18 @@ TEST_F(Shots, HitsMapProbesCornersOrTheWholeOfAWideShot) {
   rows[2][5] = '#';
   rows[5][2] = '#';  // (12, 15)
   Load(1, rows);
-  struct Case { double x, y; int w, h, pass; int want; } cases[] = {
-      {400, 400, 16, 16, 0, 0},   // cell (12, 12)
-      {410, 410, 16, 16, 0, 1},   // its corner reaches (13, 13)
-      {410, 410, 16, 16, 1, 0},   // passes blocks
-      {360, 360, 96, 40, 0, 0},   // wide: columns 11..13, rows 11..12, nothing
-      {360, 390, 96, 40, 0, 1},   // rows 12..13: (13, 13)
-      {420, 380, 80, 8, 0, 1},    // columns sampled 13, 14, 15 at row 11..12: (15, 12)
-      {352, 480, 96, 8, 0, 1},    // every 32 dots: column 12 between the ends
+  struct Case {
+    double x, y;
+    int w, h, pass;
+    int want;
+  } cases[] = {
+      {400, 400, 16, 16, 0, 0},     // cell (12, 12)
+      {410, 410, 16, 16, 0, 1},     // its corner reaches (13, 13)
+      {410, 410, 16, 16, 1, 0},     // passes blocks
+      {360, 360, 96, 40, 0, 0},     // wide: columns 11..13, rows 11..12, nothing
+      {360, 390, 96, 40, 0, 1},     // rows 12..13: (13, 13)
+      {420, 380, 80, 8, 0, 1},      // columns sampled 13, 14, 15 at row 11..12: (15, 12)
+      {352, 480, 96, 8, 0, 1},      // every 32 dots: column 12 between the ends
       {-40, -700, 400, 400, 0, 0},  // far outside the map: empty, no report
       {1200, 1000, 400, 400, 0, 0},
   };
@@ -846,8 +870,12 @@ TEST_F(Shots, AShotLeavesItsGroupListFromAnyPlace) {
     int index;
     bool byAddress;
   } cases[] = {
-      {"front", 0, false}, {"middle", 2, false}, {"end", 4, false},
-      {"front, by address", 0, true}, {"middle, by address", 2, true}, {"end, by address", 4, true},
+      {"front", 0, false},
+      {"middle", 2, false},
+      {"end", 4, false},
+      {"front, by address", 0, true},
+      {"middle, by address", 2, true},
+      {"end, by address", 4, true},
   };
   for (const auto& c : cases) {
     world.m_Shots.clear();
@@ -870,8 +898,7 @@ TEST_F(Shots, AShotLeavesItsGroupListFromAnyPlace) {
     if (c.byAddress) {
       DestroyShot(world, gone);
     } else {
-      auto it =
-          std::find_if(world.m_Shots.begin(), world.m_Shots.end(), [&](const cShot& s) { return &s == gone; });
+      auto it = std::find_if(world.m_Shots.begin(), world.m_Shots.end(), [&](const cShot& s) { return &s == gone; });
       EraseShot(world, it);
     }
     filed.erase(filed.begin() + c.index);
@@ -892,10 +919,8 @@ TEST_F(Shots, ShotsLeaveTheirGroupsInAnyOrder) {
     const char* name;
     std::vector<int> order;  // keys, in the order they go
   } cases[] = {
-      {"as filed", {0, 1, 2, 3, 4, 5, 6, 7}},
-      {"last first", {7, 6, 5, 4, 3, 2, 1, 0}},
-      {"middle out", {3, 4, 2, 5, 1, 6, 0, 7}},
-      {"one group, then the other", {0, 2, 4, 6, 7, 5, 3, 1}},
+      {"as filed", {0, 1, 2, 3, 4, 5, 6, 7}},    {"last first", {7, 6, 5, 4, 3, 2, 1, 0}},
+      {"middle out", {3, 4, 2, 5, 1, 6, 0, 7}},  {"one group, then the other", {0, 2, 4, 6, 7, 5, 3, 1}},
       {"ends inward", {0, 7, 1, 6, 2, 5, 3, 4}},
   };
   for (const auto& c : cases) {

@@ -292,8 +292,7 @@ TEST_F(ChangeBlocks, ProtectedCellsStay) {
     f.world.m_Compat.bCompat637 = k.compat637;
     f.flow.nAppearanceResult = k.holds;
     f.world.ChangeBlock(TileX(0), TileX(1), 0, place, deadly);
-    EXPECT_EQ(f.world.CellAt(10, 11)->nHit, k.stays ? 1 : 2)
-        << k.compat637 << k.graphic << k.conds << k.holds;
+    EXPECT_EQ(f.world.CellAt(10, 11)->nHit, k.stays ? 1 : 2) << k.compat637 << k.graphic << k.conds << k.holds;
   }
 }
 

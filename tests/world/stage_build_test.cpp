@@ -135,9 +135,7 @@ TEST_F(StageBuild, TheSavedStartPositionMovesTheHero) {
 }
 
 TEST_F(StageBuild, PitchIsThePowerOfTwoAboveTheMarginedWidth) {
-  const struct {
-    int w, pitch;
-  } cases[] = {{12, 32}, {13, 64}, {100, 128}, {109, 256}};
+  const struct { int w, pitch; } cases[] = {{12, 32}, {13, 64}, {100, 128}, {109, 256}};
   for (const auto& k : cases) {
     std::vector<std::string> rows(2, std::string(static_cast<std::size_t>(k.w), '.'));
     rows[0][0] = 'P';
@@ -256,9 +254,11 @@ TEST(ShotHitSteps, MarksSpreadOverTheFrame) {
   const struct {
     int n, k;
     std::vector<std::int32_t> steps;
-  } cases[] = {{4, 4, {1, 1, 1, 1}}, {3, 2, {1, 1, 0}},       {5, 3, {1, 1, 0, 1, 0}},
-               {6, 4, {1, 1, 0, 1, 1, 0}}, {3, 0, {1, 1, 1}}, {2, 50, {1, 1}},
-               {3, -1, {1, 0, 0}},  {0, 2, {}}, {1, INT32_MIN, {1}}, {4, -1000000000, {1, 0, 0, 0}}};
+  } cases[] = {{4, 4, {1, 1, 1, 1}},    {3, 2, {1, 1, 0}},
+               {5, 3, {1, 1, 0, 1, 0}}, {6, 4, {1, 1, 0, 1, 1, 0}},
+               {3, 0, {1, 1, 1}},       {2, 50, {1, 1}},
+               {3, -1, {1, 0, 0}},      {0, 2, {}},
+               {1, INT32_MIN, {1}},     {4, -1000000000, {1, 0, 0, 0}}};
   for (const auto& c : cases) EXPECT_EQ(BuildShotHitSteps(c.n, c.k), c.steps) << c.n << " / " << c.k;
 }
 
@@ -281,9 +281,7 @@ TEST_F(StageBuild, EveryPlayStartsTheLayersFromTheirOrigin) {
 
 TEST_F(StageBuild, AStageTooLargeForAMapFailsWithTheMessage) {
   SetAutomationAnswers({});
-  const struct {
-    std::int32_t w, h;
-  } cases[] = {{0, 5}, {INT32_MAX, 5}, {5, INT32_MIN}, {1 << 20, 1 << 20}};
+  const struct { std::int32_t w, h; } cases[] = {{0, 5}, {INT32_MAX, 5}, {5, INT32_MIN}, {1 << 20, 1 << 20}};
   for (const auto& k : cases) {
     Build({"P."});
     stage.nWidth = k.w;

@@ -76,9 +76,9 @@ TEST_F(StageValues, GiantsWithBoxesAtTheEndsOfInt32SetUpAndMove) {
 
 TEST_F(StageValues, AFlyingGiantInAnAutoScrollingViewWithLimitsAtTheEndsOfInt32) {
   std::vector<tStageSetting> settings = {
-      {&cStage::bLimitLeft, 1},         {&cStage::bLimitRight, 1},      {&cStage::bLimitTop, 1},
-      {&cStage::bLimitBottom, 1},       {&cStage::nLimitLeft, INT_MIN}, {&cStage::nLimitRight, INT_MAX},
-      {&cStage::nLimitTop, INT_MIN},    {&cStage::nLimitBottom, INT_MAX}, {&cStage::bAutoScrollY, 1},
+      {&cStage::bLimitLeft, 1},         {&cStage::bLimitRight, 1},           {&cStage::bLimitTop, 1},
+      {&cStage::bLimitBottom, 1},       {&cStage::nLimitLeft, INT_MIN},      {&cStage::nLimitRight, INT_MAX},
+      {&cStage::nLimitTop, INT_MIN},    {&cStage::nLimitBottom, INT_MAX},    {&cStage::bAutoScrollY, 1},
       {&cStage::nAutoScrollSpeedY, 10}, {&cStage::nPlayerFlyBodyH, INT_MIN}, {&cStage::nPlayerFlyHitH, INT_MAX},
   };
   BuildFromFile(OpenRows("..........P........."), settings, 1);

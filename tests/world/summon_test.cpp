@@ -131,9 +131,7 @@ TEST_F(Summon, ItemsAreLaidOutFromTheRefreshedRectangleAtTheirOwnSize) {
 }
 
 TEST_F(Summon, CharactersTakeTheGroupAndFacingTheBlockAsks) {
-  const struct {
-    int side, reverse, group, facing;
-  } cases[] = {{0, 0, 5, 1}, {1, 0, 0, 1}, {2, 1, 6, 0}};
+  const struct { int side, reverse, group, facing; } cases[] = {{0, 0, 5, 1}, {1, 0, 0, 1}, {2, 1, 6, 0}};
   const int index = AddChara(1, 5);
   block.nSummonNo = static_cast<std::int16_t>(index);
   block.nSide = 6;

@@ -56,13 +56,13 @@ TEST_F(Swords, AnchorsPlaceTheSwordAroundItsOwner) {
       {0, 0, 1, 0, 0, 0, 0, 320 + 100 - 20, 200 + 24 + 320 - 5, 0},
       {1, 1, 1, 0, 0, 0, 0, 320 + 100 - 20, 200 + 24 + 320 - 5, 0},  // behind: facing reversed
       {1, 0, 1, 0, 0, 0, 0, 320 + 132, 200 + 24 + 320 - 5, 1},
-      {2, 1, 1, 0, 0, 0, 0, 100 + 16 + 320 - 10, 200 + 320 - 10, 1},  // above
-      {3, 0, 1, 0, 0, 0, 0, 100 + 16 + 320 - 10, 320 + 247 + 1, 0},   // below
-      {0, 1, 2, 0, 0, 0, 0, 320 + 132, 200 + 24 + 320 - 10, 1},       // scaled 40 x 20
+      {2, 1, 1, 0, 0, 0, 0, 100 + 16 + 320 - 10, 200 + 320 - 10, 1},          // above
+      {3, 0, 1, 0, 0, 0, 0, 100 + 16 + 320 - 10, 320 + 247 + 1, 0},           // below
+      {0, 1, 2, 0, 0, 0, 0, 320 + 132, 200 + 24 + 320 - 10, 1},               // scaled 40 x 20
       {0, 0, 1, 3, -2, 1, 1, 320 + 100 - 20 + 3, 200 + 24 + 320 - 5 - 2, 0},  // offsets
       {0, 1, 1, 3, -2, 1, 0, 320 + 132 - 3, 200 + 24 + 320 - 5 - 2, 1},       // mirrored x facing right
       {0, 1, 1, 3, -2, 0, 1, 320 + 132 + 3, 200 + 24 + 320 - 5 + 2, 1},       // mirrored y facing right
-      {0, 1, 2, 3, -2, 0, 0, 320 + 132 + 6, 200 + 24 + 320 - 10 - 4, 1},     // offsets scale too
+      {0, 1, 2, 3, -2, 0, 0, 320 + 132 + 6, 200 + 24 + 320 - 10 - 4, 1},      // offsets scale too
   };
   for (const Case& c : cases) {
     records.database.vecSwordTypes.clear();
@@ -116,7 +116,11 @@ TEST_F(Swords, EachFrameLastsItsDurationThenTheSwordEnds) {
 TEST_F(Swords, ASwordEndsWithoutFramesOrALivingOwner) {
   AddSwordType({});  // type 0 has no frames
   AddSwordType({Frame(0, 20, 10, 0, 0, 0, 0, 5)});
-  struct Case { const char* name; int type; void (*spoil)(cShot&, cPlayer&); } cases[] = {
+  struct Case {
+    const char* name;
+    int type;
+    void (*spoil)(cShot&, cPlayer&);
+  } cases[] = {
       {"no frames", 0, [](cShot&, cPlayer&) {}},
       {"a type the database lacks", 7, [](cShot&, cPlayer&) {}},
       {"the owner died", 1, [](cShot&, cPlayer& o) { o.m_bDead = 1; }},

@@ -130,9 +130,9 @@ TEST_F(WorldStep, HeroDeathChecksAfterItsMoves) {
   using tBlocks = std::vector<cChara*>;
   struct Case {
     const char* name;
-    std::vector<std::pair<int, int>> cells;  // (column, row) of a block on the short stage
-    char block;                              // their kind
-    std::function<void(World&)> setup;       // the tall stage: the view before the sub-step
+    std::vector<std::pair<int, int>> cells;       // (column, row) of a block on the short stage
+    char block;                                   // their kind
+    std::function<void(World&)> setup;            // the tall stage: the view before the sub-step
     std::function<void(cPlayer&, tBlocks&)> act;  // inside the hero's flow walk
     std::vector<std::string> lines;
     bool gated;
@@ -250,6 +250,5 @@ TEST_F(WorldStep, HeroDeathChecksAfterItsMoves) {
       }
     }
 }
-
 
 }  // namespace

@@ -102,8 +102,8 @@ class WorldStep : public ::testing::Test, public StageRecords {
   }
 
   int SystemSounds(int number) const {
-    return static_cast<int>(std::count(sound.requests.begin(), sound.requests.end(),
-                                       SoundRequest{SoundRequest::kSystem, number, 0}));
+    return static_cast<int>(
+        std::count(sound.requests.begin(), sound.requests.end(), SoundRequest{SoundRequest::kSystem, number, 0}));
   }
   bool Fired(int key, int trigger) const {
     return std::any_of(flow.fired.begin(), flow.fired.end(),

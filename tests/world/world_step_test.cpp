@@ -119,7 +119,8 @@ TEST(WorldStepRun, OneKeyBitChangesTheStateFromItsFrameOn) {
     flipped = run.Run(kFrames, 300, PlayerInput::kLeft);
   }
   ASSERT_EQ(plain.size(), flipped.size());
-  for (int f = 1; f < 300; ++f) ASSERT_EQ(plain[static_cast<std::size_t>(f - 1)], flipped[static_cast<std::size_t>(f - 1)]) << f;
+  for (int f = 1; f < 300; ++f)
+    ASSERT_EQ(plain[static_cast<std::size_t>(f - 1)], flipped[static_cast<std::size_t>(f - 1)]) << f;
   EXPECT_NE(plain[299], flipped[299]) << "frame 300 already differs";
   EXPECT_NE(plain.back(), flipped.back()) << "and the difference stays";
 }
@@ -140,8 +141,7 @@ TEST(WorldStepRun, ScriptedRunMatchesItsPinnedHashes) {
   ScriptedRun run;
   const std::vector<std::uint64_t> hashes = run.Run(kFrames);
   ASSERT_EQ(hashes.size(), static_cast<std::size_t>(kFrames));
-  for (const auto& p : pinned)
-    EXPECT_EQ(hashes[static_cast<std::size_t>(p.frame - 1)], p.hash) << "frame " << p.frame;
+  for (const auto& p : pinned) EXPECT_EQ(hashes[static_cast<std::size_t>(p.frame - 1)], p.hash) << "frame " << p.frame;
   EXPECT_EQ(run.world.nTimeLeft, 300 - kFrames / 60) << "the time limit counted every 60th frame";
 }
 
@@ -201,8 +201,8 @@ struct KeyStage : StageRecords {
   }
 
   int DatabaseSounds(int number) const {
-    return static_cast<int>(std::count(sound.requests.begin(), sound.requests.end(),
-                                       SoundRequest{SoundRequest::kDatabase, number, 0}));
+    return static_cast<int>(
+        std::count(sound.requests.begin(), sound.requests.end(), SoundRequest{SoundRequest::kDatabase, number, 0}));
   }
 };
 
@@ -510,7 +510,6 @@ TEST_F(WorldStep, AStageThatFailedToBuildIsNotStepped) {
 }
 
 }  // namespace
-
 
 TEST_F(WorldStep, AShotTouchingABlockGoesButASwordSwingsOn) {
   std::vector<std::string> rows = OpenRows("..P.................");

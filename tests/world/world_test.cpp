@@ -50,8 +50,8 @@ TEST(WorldTearDown, OneSidedLinksAreNeverFollowed) {
     SCOPED_TRACE(c.name);
     auto world = std::make_unique<World>();
     WorldScope scope(*world);
-    Linked objects{world->Players.emplace_back(), world->CharaList.emplace_back(),
-                    world->CharaList.emplace_back(), world->m_Shots.emplace_back()};
+    Linked objects{world->Players.emplace_back(), world->CharaList.emplace_back(), world->CharaList.emplace_back(),
+                   world->m_Shots.emplace_back()};
     objects.first.nKey = 1;
     objects.second.nKey = 2;
     c.link(objects);
