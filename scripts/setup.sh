@@ -15,6 +15,8 @@ LUMENFOLD_PACKAGES=(
 )
 # What scripts/fuzz needs on top: clang with libFuzzer and the sanitizer runtimes.
 LUMENFOLD_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+# What scripts/test and scripts/check_format need on top: the pinned formatter.
+LUMENFOLD_FORMAT_PACKAGES=(clang-format-14)
 
 # Installs what is missing of LUMENFOLD_PACKAGES and of the packages given.
 lumenfold_install_missing() {
