@@ -63,10 +63,12 @@ ChildRun Spawn(std::vector<std::string> args, const std::string& folder) {
 
   ChildRun run;
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
+  // vfork: a fork would copy the benchmark's page tables, milliseconds
+  // that the start benchmarks would count.
+  const pid_t pid = vfork();
   if (pid < 0) return run;
   if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
+    // Only system calls between vfork and exec: the memory is the parent's.
     const int null = open("/dev/null", O_RDWR);
     if (null < 0 || chdir(folder.c_str()) != 0) _exit(127);
     dup2(null, 0);
