@@ -310,50 +310,79 @@ inline std::uint32_t KeyedAlpha(const Shade& shade) {
   return shade.tables.a[0] == 0 && a < 255 ? a : 0;
 }
 
-// Put<D, true> of four opaque source pixels at alpha `a` (`flip` turns
-// their alpha byte, 255, into it), stored where `opaque` is set, the rest
-// left (Opaque: set everywhere): one alpha needs no per-pixel weights.
+// The weights of one alpha for BlendOneAlpha. The channels in the low byte
+// of each 16-bit lane (B, R) are masked, those in the high byte (G, A)
+// shifted down, so that no lane is widened or narrowed by a shuffle. The
+// source's alpha byte is weighed by 0: the result's alpha takes a * a as
+// its source term through the bias instead.
+struct OneAlpha {
+  V low, a, ia, highA, lowBias, highBias, div;
+
+  explicit OneAlpha(std::uint32_t alpha)
+      : low(L::Splat32(0x00FF00FFu)),
+        a(L::Splat16(alpha)),
+        ia(L::Splat16(255u - alpha)),
+        highA(L::Splat32(alpha)),
+        lowBias(L::Splat16(kBias)),
+        highBias(L::Splat32(kBias | (alpha * alpha + kBias) << 16)),
+        div(L::Splat16(257)) {}
+
+  // (x + 127) / 255 == (x + 128) * 257 >> 16 for x <= 255 * 255.
+  static constexpr std::uint32_t kBias = 128;
+};
+
+// Put<D, true> of four opaque source pixels at the weights' alpha, stored
+// where `opaque` is set, the rest left (Opaque: set everywhere): one alpha
+// needs no per-pixel weights.
 template <RasterFormat D, bool Opaque>
-[[gnu::always_inline]] inline void BlendOneAlpha(std::uint8_t* p, V s, V opaque, V flip, V a, V ia) {
+[[gnu::always_inline]] inline void BlendOneAlpha(std::uint8_t* p, V s, V opaque, const OneAlpha& w) {
   const V dstOr = L::Splat32(Px<D>::FromArgb(0));
   const V d = L::Load(p);
-  const V src = L::Xor(s, flip);
   const V dd = L::Or(d, dstOr);
-  auto half = [&](V sw, V dw) { return raster_simd::Div255<L>(L::Add16(L::Mul16(sw, a), L::Mul16(dw, ia))); };
-  const V out = L::Or(L::Narrow(half(L::WidenLo(src), L::WidenLo(dd)), half(L::WidenHi(src), L::WidenHi(dd))), dstOr);
+  auto weigh = [&w](V src, V dst, V a, V bias) {
+    return L::MulHi16(L::Add16(L::Add16(L::Mul16(src, a), L::Mul16(dst, w.ia)), bias), w.div);
+  };
+  const V lowOut = weigh(L::And(s, w.low), L::And(dd, w.low), w.a, w.lowBias);
+  const V highOut = weigh(L::Shr16(s, 8), L::Shr16(dd, 8), w.highA, w.highBias);
+  const V out = L::Or(L::Or(lowOut, L::Shl16(highOut, 8)), dstOr);
   L::Store(p, Opaque ? out : L::Select(opaque, out, d));
 }
 
-// Put<D, true> of n 32-bit texels (as raw | formatAlpha) whose alpha goes
+// True when all sixteen pixels' alpha bytes are 255.
+[[gnu::always_inline]] inline bool AllOpaque(const V (&s)[4]) {
+  const V all = L::Or(L::And(L::And(s[0], s[1]), L::And(s[2], s[3])), L::Splat32(0x00FFFFFFu));
+  return L::MaskBytes(L::Eq32(all, L::Splat32(~0u))) == 0xFFFF;
+}
+
+// Put<D, true> of n 32-bit texels (as raw | FormatAlpha) whose alpha goes
 // through the table, when KeyedAlpha gives `alpha`: sixteen keyed texels
 // take the one alpha without a lookup, and any other group goes through
 // the table and the general blend.
-template <RasterFormat D>
-void KeyedAlphaRow32(std::uint8_t* dst, const std::uint8_t* src, int n, std::uint32_t formatAlpha, std::uint32_t alpha,
-                     const Shade& shade) {
-  const V add = L::Splat32(formatAlpha), flip = L::Splat32((alpha ^ 255u) << 24);
-  const V a = L::Splat16(alpha), ia = L::Splat16(255u - alpha);
+template <RasterFormat D, std::uint32_t FormatAlpha>
+void KeyedAlphaRow32(std::uint8_t* dst, const std::uint8_t* src, int n, std::uint32_t alpha, const Shade& shade) {
+  const V add = L::Splat32(FormatAlpha);
+  const OneAlpha weights(alpha);
   int i = 0;
   for (; i + 16 <= n; i += 16) {
     std::uint8_t* p = dst + 4 * i;
     const std::uint8_t* q = src + 4 * i;
     V s[4], opaque[4];
 #pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-      s[k] = L::Or(L::Load(q + 16 * k), add);
-      opaque[k] = L::TopByte32(s[k]);
+    for (int k = 0; k < 4; ++k) s[k] = L::Or(L::Load(q + 16 * k), add);
+    // Opaque runs, the common case, are told apart with the fewest steps.
+    if (AllOpaque(s)) {
+#pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) BlendOneAlpha<D, true>(p + 16 * k, s[k], s[k], weights);
+      continue;
     }
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) opaque[k] = L::TopByte32(s[k]);
     // As in Texels32::Block: sixteen alphas of 0 or 255 at once.
     const V alphas = L::PackSigned16(L::PackSigned32(opaque[0], opaque[1]), L::PackSigned32(opaque[2], opaque[3]));
     if (L::MaskBytes(L::Eq8(alphas, L::Spread8(alphas))) == 0xFFFF) {
-      const int set = L::MaskBytes(alphas);
-      if (set == 0) continue;  // all clear
-      if (set == 0xFFFF) {
+      if (L::MaskBytes(alphas) != 0) {  // not all clear
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) BlendOneAlpha<D, true>(p + 16 * k, s[k], opaque[k], flip, a, ia);
-      } else {
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) BlendOneAlpha<D, false>(p + 16 * k, s[k], opaque[k], flip, a, ia);
+        for (int k = 0; k < 4; ++k) BlendOneAlpha<D, false>(p + 16 * k, s[k], opaque[k], weights);
       }
     } else {
       std::uint32_t buf[16];
@@ -365,7 +394,7 @@ void KeyedAlphaRow32(std::uint8_t* dst, const std::uint8_t* src, int n, std::uin
     }
   }
   for (; i < n; ++i)
-    Put<D, true>(dst + 4 * i, Source<Kernel::TexelAlphaTable>(Load<4>(src + 4 * i) | formatAlpha, shade));
+    Put<D, true>(dst + 4 * i, Source<Kernel::TexelAlphaTable>(Load<4>(src + 4 * i) | FormatAlpha, shade));
 }
 
 // Sources that take a table or the combiner per texel: shaded into a buffer
@@ -648,7 +677,7 @@ void SpanTexels(std::uint8_t* dst, const std::uint32_t* tex, int n, const Shade&
   } else if constexpr (kWide) {
     if constexpr (Blend && K == Kernel::TexelAlphaTable) {
       if (const std::uint32_t alpha = KeyedAlpha(shade)) {
-        KeyedAlphaRow32<D>(dst, reinterpret_cast<const std::uint8_t*>(tex), n, 0, alpha, shade);
+        KeyedAlphaRow32<D, 0>(dst, reinterpret_cast<const std::uint8_t*>(tex), n, alpha, shade);
         return;
       }
     }
@@ -723,7 +752,7 @@ template <RasterFormat D, RasterFormat S, bool Blend, Kernel K>
   } else if constexpr (kWide) {
     if constexpr (Blend && K == Kernel::TexelAlphaTable) {
       if (const std::uint32_t alpha = KeyedAlpha(shade)) {
-        KeyedAlphaRow32<D>(dst, src, n, Px<S>::ToArgb(0), alpha, shade);
+        KeyedAlphaRow32<D, Px<S>::ToArgb(0)>(dst, src, n, alpha, shade);
         return;
       }
     }

@@ -758,6 +758,47 @@ TEST(RasterFastPaths, ConstantBlendsOfEveryAlphaMatchTheReferencePath) {
   }
 }
 
+// Keyed texels modulated by a constant alpha of every value (the
+// translucent sprite): runs of sixteen opaque texels blend at that one
+// alpha, keyed groups select, clear ones leave the target, and a stray
+// translucent texel sends its group through the table. Random texels and
+// targets, 32-bit textures onto 32-bit targets and the target onto itself,
+// at every start within a vector.
+TEST(RasterFastPaths, KeyedTexelsAtEveryConstantAlphaMatchTheReferencePath) {
+  constexpr int kW = 16 * 7 + 5, kH = 3;
+  const RasterStage modulate =
+      Stage(kTexOpModulate, kTexArgTexture, kTexArgDiffuse, kTexOpModulate, kTexArgTexture, kTexArgDiffuse, true);
+  Lcg rng{2025};
+  // Groups of sixteen: opaque, opaque, keyed, clear, opaque but for one
+  // translucent texel, opaque...; X8R8G8B8 keeps a random byte 3.
+  auto keyed = [&rng](RasterFormat f) {
+    RasterSurface s(kW, kH, f);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int group = x / 16;
+        std::uint32_t alpha = 255;
+        if (group == 2 && (x * 5 + y) % 3 == 0) alpha = 0;
+        if (group == 3) alpha = 0;
+        if (group == 4 && x % 16 == 7) alpha = rng.Next() % 254 + 1;
+        const std::uint32_t p = rng.Next();
+        s.Set(x, y, f == RasterFormat::X8R8G8B8 ? p : (p & 0x00FFFFFFu) | alpha << 24);
+      }
+    return s;
+  };
+  const TexelSource sources[] = {kSources[0], kSources[1], kSources[6]};
+  for (RasterFormat gf : {RasterFormat::A8R8G8B8, RasterFormat::X8R8G8B8})
+    for (const TexelSource& source : sources) {
+      const RasterSurface texture = keyed(source.format);
+      const RasterSurface start = source.kind == TexelSource::kTarget ? keyed(gf) : RandomSurface(rng, kW, kH, gf);
+      for (std::uint32_t alpha = 0; alpha < 256; ++alpha)
+        for (int x = 0; x < 4; ++x) {
+          const Quad q = BlitQuad(x, 0, kW - 4, kH, 4 - x, 0, kW - 4, kH, kW, kH, alpha << 24 | 0xFFFFFFu);
+          ASSERT_EQ(Mismatch(start, source, texture, q, modulate), "")
+              << "texels " << source.name << " target " << static_cast<int>(gf) << " alpha " << alpha << " at " << x;
+        }
+    }
+}
+
 TEST(RasterFastPaths, BadQuadsDrawNothing) {
   const RasterSurface texture = Numbered(2, 2, RasterFormat::A8R8G8B8, 0xFF000000u);
   const RasterSurface empty;
