@@ -66,9 +66,8 @@ std::vector<std::uint32_t> overlayFrame;
 struct FrameMailbox {
   std::mutex mutex;
   std::vector<std::uint32_t> frames[2];
-  int latest = -1;       // the newest whole frame; -1 before the first
-  int taken = -1;        // the one the window took last, the main thread's to read
-  bool pending = false;  // latest was not yet taken by the window
+  int latest = -1;  // the newest whole frame; -1 before the first
+  int taken = -1;   // the one the window took last, the main thread's to read; latest is waiting while they differ
 };
 FrameMailbox mailbox;
 // One frame is written at a time: its buffer is its producer's until queued.
@@ -310,7 +309,6 @@ int ClaimFrameToWrite() {
     if (slot != mailbox.latest && slot != mailbox.taken) return slot;
   const int slot = mailbox.latest;
   mailbox.latest = mailbox.taken;
-  mailbox.pending = false;
   return slot;
 }
 
@@ -318,8 +316,7 @@ int ClaimFrameToWrite() {
 bool TakePendingFrame() {
   {
     std::lock_guard lock(mailbox.mutex);
-    if (!mailbox.pending) return false;
-    mailbox.pending = false;
+    if (mailbox.latest == mailbox.taken) return false;
     mailbox.taken = mailbox.latest;
   }
   frameShown = true;
@@ -622,7 +619,6 @@ void VideoSubmitFrameWith(const std::function<void(std::vector<std::uint32_t>& f
   {
     std::lock_guard lock(mailbox.mutex);
     mailbox.latest = slot;
-    mailbox.pending = true;
   }
   PushWake();
 }
