@@ -755,6 +755,14 @@ TEST(HashFrame, MatchesXxh3OverLittleEndianPixels) {
   EXPECT_EQ(HashFrame(nullptr, 0, 0), 0x2d06800538d394c2ull) << "no pixels: the hash of no bytes";
 }
 
+// Long inputs take the vector code the machine offers; the values are the
+// library's portable ones.
+TEST(HashFrame, AWholeFrameHashesAsOnEveryMachine) {
+  const auto frame = Pattern();
+  EXPECT_EQ(HashFrame(frame.data(), kScreenWidth, kScreenHeight), 0xa4217c35a44f23f4ull);
+  EXPECT_EQ(HashFrame(frame.data(), 1001, 1), 0x9ad8295b5c23914dull);
+}
+
 TEST(HashFrame, OnePixelChangesTheHash) {
   const auto frame = Pattern();
   const std::uint64_t base = HashFrame(frame.data(), kScreenWidth, kScreenHeight);
