@@ -166,13 +166,13 @@ void AutomationFrameShown(std::uint32_t frame, const std::uint32_t* pixels) {
       std::fprintf(stderr, "lumenfold: frame %u not written: %s\n", frame, error.c_str());
   }
   if (!a.strHashFile.empty()) {
-    // Opened per frame only in test runs; a new run starts a new file.
-    static bool started = false;
-    if (std::FILE* f = std::fopen(a.strHashFile.c_str(), started ? "a" : "w")) {
-      started = true;
-      std::fprintf(f, "%u %016llx\n", frame,
+    // A new run starts a new file; each line is written out as its frame is
+    // shown, so that a run that dies keeps the frames before.
+    static std::FILE* hashes = std::fopen(a.strHashFile.c_str(), "w");
+    if (hashes) {
+      std::fprintf(hashes, "%u %016llx\n", frame,
                    static_cast<unsigned long long>(HashFrame(pixels, kScreenWidth, kScreenHeight)));
-      std::fclose(f);
+      std::fflush(hashes);
     }
   }
 }
