@@ -171,11 +171,14 @@ class PlayFolder {
   }
   bool Ready() const { return m_ready; }
   const std::string& Path() const { return m_game.Path(); }
-  std::vector<std::string> Play() const {
-    return {LUMENFOLD_BINARY, "--fast",
-            "--answers",      m_game.File("answers.txt"),
-            "--input",        m_game.File("keys.txt"),
-            "--frames",       std::to_string(kFlagTaken)};
+  // With `hashed`, every shown frame's hash is written as tests do.
+  std::vector<std::string> Play(bool hashed) const {
+    std::vector<std::string> args = {LUMENFOLD_BINARY, "--fast",
+                                     "--answers",      m_game.File("answers.txt"),
+                                     "--input",        m_game.File("keys.txt"),
+                                     "--frames",       std::to_string(kFlagTaken)};
+    if (hashed) args.insert(args.end(), {"--hash", m_game.File("hashes.txt")});
+    return args;
   }
   bool UseBackEnd(int direct3D) const { return m_game.UseBackEnd(direct3D); }
 
@@ -185,7 +188,7 @@ class PlayFolder {
 };
 
 // Argument: 1 Direct3D, 0 DirectDraw.
-void BM_StagePlay(benchmark::State& state) {
+void StagePlayRuns(benchmark::State& state, bool hashed) {
   static const PlayFolder folder;
   if (!folder.Ready() || !folder.UseBackEnd(static_cast<int>(state.range(0)))) {
     state.SkipWithError("the game folder could not be made");
@@ -193,7 +196,7 @@ void BM_StagePlay(benchmark::State& state) {
   }
   double whole = 0.0, rss = 0.0;
   for (auto _ : state) {
-    const ChildRun run = Spawn(folder.Play(), folder.Path());
+    const ChildRun run = Spawn(folder.Play(hashed), folder.Path());
     if (run.exitCode != 0) {
       state.SkipWithError("the program did not exit with 0");
       return;
@@ -207,6 +210,12 @@ void BM_StagePlay(benchmark::State& state) {
   state.counters["fps"] = whole > 0 ? kFlagTaken * static_cast<double>(state.iterations()) / whole : 0;
   state.counters["peak_rss_mib"] = rss;
 }
+
+void BM_StagePlay(benchmark::State& state) { StagePlayRuns(state, false); }
 BENCHMARK(BM_StagePlay)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same with --hash: what hashing adds to a frame of the whole program.
+void BM_StagePlayHashed(benchmark::State& state) { StagePlayRuns(state, true); }
+BENCHMARK(BM_StagePlayHashed)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
