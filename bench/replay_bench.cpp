@@ -11,7 +11,9 @@
 // after the title's choice over the time they add to a run that stops at
 // the choice. BM_StagePlay times the recorded play itself (walking and
 // jumping through the first stage to its flag) with the game's own options,
-// music on, and reports its peak resident memory.
+// music on, and reports its peak resident memory; play_fps counts its frames
+// after the choice as playback_fps does. BM_StagePlayHashed is the same run
+// with --hash.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -171,12 +173,12 @@ class PlayFolder {
   }
   bool Ready() const { return m_ready; }
   const std::string& Path() const { return m_game.Path(); }
-  // With `hashed`, every shown frame's hash is written as tests do.
-  std::vector<std::string> Play(bool hashed) const {
-    std::vector<std::string> args = {LUMENFOLD_BINARY, "--fast",
-                                     "--answers",      m_game.File("answers.txt"),
-                                     "--input",        m_game.File("keys.txt"),
-                                     "--frames",       std::to_string(kFlagTaken)};
+  // A run that stops after `frames`; with `hashed`, every shown frame's hash
+  // is written as tests do.
+  std::vector<std::string> Play(int frames, bool hashed) const {
+    std::vector<std::string> args = {
+        LUMENFOLD_BINARY,        "--fast",   "--answers",           m_game.File("answers.txt"), "--input",
+        m_game.File("keys.txt"), "--frames", std::to_string(frames)};
     if (hashed) args.insert(args.end(), {"--hash", m_game.File("hashes.txt")});
     return args;
   }
@@ -194,20 +196,26 @@ void StagePlayRuns(benchmark::State& state, bool hashed) {
     state.SkipWithError("the game folder could not be made");
     return;
   }
-  double whole = 0.0, rss = 0.0;
+  double whole = 0.0, choice = 0.0, rss = 0.0;
   for (auto _ : state) {
-    const ChildRun run = Spawn(folder.Play(hashed), folder.Path());
-    if (run.exitCode != 0) {
+    const ChildRun toChoice = Spawn(folder.Play(kChoice, hashed), folder.Path());
+    const ChildRun run = Spawn(folder.Play(kFlagTaken, hashed), folder.Path());
+    if (toChoice.exitCode != 0 || run.exitCode != 0) {
       state.SkipWithError("the program did not exit with 0");
       return;
     }
     state.SetIterationTime(run.seconds);
     whole += run.seconds;
+    choice += toChoice.seconds;
     rss = std::max(rss, run.maxRssMiB);
   }
+  const double runs = static_cast<double>(state.iterations());
   state.SetLabel(state.range(0) ? "Direct3D 32" : "DirectDraw 32");
   state.counters["frames"] = kFlagTaken;
-  state.counters["fps"] = whole > 0 ? kFlagTaken * static_cast<double>(state.iterations()) / whole : 0;
+  state.counters["fps"] = whole > 0 ? kFlagTaken * runs / whole : 0;
+  // The frames from the title's choice on (the stage's load among them) over
+  // the time they add to a run that stops at the choice: the start left out.
+  state.counters["play_fps"] = whole > choice ? (kFlagTaken - kChoice) * runs / (whole - choice) : 0;
   state.counters["peak_rss_mib"] = rss;
 }
 
