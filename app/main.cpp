@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
   // One malloc arena for every thread: the per-thread arenas each kept
   // megabytes of freed pages for a handful of allocations.
   mallopt(M_ARENA_MAX, 1);
+  // Large blocks (pictures, frames, the synthesizer's tables) mapped on their
+  // own go back as soon as they are freed; glibc's own threshold rises with
+  // each one freed and then keeps them in the heap.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   // Before any thread starts: a termination request becomes an orderly close.
   RouteTerminationToWindow();
   ProgramArguments args;
