@@ -5,8 +5,10 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/ddraw/ddraw.h"
 
@@ -73,6 +75,16 @@ class DDrawClipper final : public DDrawChild<IDirectDrawClipper> {
 
 enum class DDrawSurfaceKind { Plain, Primary, BackBuffer };
 
+// A picture's pixels while nothing has read them since it was written
+// through its first device context: an index into at most 256 colours for
+// each pixel, a quarter of the bytes.
+struct DDrawPackedPixels {
+  std::vector<std::uint32_t> colours;
+  std::vector<std::uint8_t> indexes;  // row after row, no padding
+  // The pixels once read, for every surface that shares the packing.
+  std::weak_ptr<const RasterSurface> unpacked;
+};
+
 struct DDrawSurfaceShape {
   int width = 0;
   int height = 0;
@@ -107,9 +119,10 @@ class DDrawSurface final : public DDrawChild<IDirectDrawSurface7> {
   bool InSystemMemory() const override { return m_system; }
   bool SharePixelsWith(IDirectDrawSurface7* other) override;
 
-  // Bytes of its own or shared with another surface.
-  bool HoldsBytes() const { return !m_pixels.bytes.empty() || m_sharedPixels; }
-  bool SharesBytes() const { return m_sharedPixels != nullptr; }
+  // Bytes of its own (packed or not) or shared with another surface.
+  bool HoldsBytes() const { return !m_pixels.bytes.empty() || m_sharedPixels || m_packed; }
+  bool SharesBytes() const { return m_sharedPixels || (m_packed && m_packed.use_count() > 1); }
+  bool PacksBytes() const { return m_packed != nullptr; }
 
   // The primary of a flipping chain owns one reference to its back buffer.
   void AttachBackBuffer(DDrawSurface* back) { m_back = back; }
@@ -128,12 +141,17 @@ class DDrawSurface final : public DDrawChild<IDirectDrawSurface7> {
   // Hands its own bytes over to a block it can share (see SharePixelsWith).
   const std::shared_ptr<const RasterSurface>& SharedPixels();
   bool Shareable() const;
+  // Packs the pixels when they have few enough colours (see DDrawPackedPixels).
+  void PackIfFewColours();
+  // Swaps a packing shared with other surfaces for the bytes they share once read.
+  void ReadSharedPacking();
   void ShowIfPrimary();
   void Show(const RasterSurface& pixels) const;
   DWORD Caps() const;
 
-  RasterSurface m_pixels;  // the shape alone while the bytes are shared or not made
+  RasterSurface m_pixels;  // the shape alone while the bytes are shared, packed or not made
   std::shared_ptr<const RasterSurface> m_sharedPixels;
+  std::shared_ptr<DDrawPackedPixels> m_packed;
   std::optional<RasterFillRect> m_pendingFill;  // a whole fill not made yet (see Blt)
   DDrawSurfaceKind m_kind;
   bool m_system;
@@ -144,6 +162,8 @@ class DDrawSurface final : public DDrawChild<IDirectDrawSurface7> {
   DWORD m_key = 0;
   bool m_holdsShownFrame = false;  // no bytes yet: the content is the frame on display
   std::unique_ptr<HDC__> m_dc;
+  bool m_hadDC = false;
+  bool m_packOnRelease = false;  // the open context is the first and made the bytes
   DDrawSurface* m_back = nullptr;
   DDrawPalette* m_palette = nullptr;
   DDrawClipper* m_clipper = nullptr;

@@ -1,6 +1,7 @@
 // DirectDraw surfaces in software: fills, plain, stretched and keyed copies,
 // locks, device contexts, loss and restore, and the screen's flip chain.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -46,6 +47,49 @@ constexpr CapsRow kCapsRows[] = {
     {DDrawSurfaceKind::Primary, DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY},
     {DDrawSurfaceKind::BackBuffer, DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY},
 };
+
+// The pixels of a 32-bit surface as indexes into their colours; null when
+// they have more than 256.
+std::unique_ptr<DDrawPackedPixels> Pack(const RasterSurface& pixels) {
+  const std::size_t count = static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height);
+  if (pixels.BytesPerPixel() != 4 || pixels.pitch != pixels.width || count == 0) return nullptr;
+  auto packed = std::make_unique<DDrawPackedPixels>();
+  packed->indexes.resize(count);
+  // The colours seen so far by open addressing; a run of one colour skips the search.
+  constexpr std::size_t kSlots = 1024;
+  std::array<std::int16_t, kSlots> slots;
+  slots.fill(-1);
+  std::uint32_t last = 0;
+  std::uint8_t lastIndex = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t value;
+    std::memcpy(&value, pixels.bytes.data() + 4 * i, 4);
+    if (i == 0 || value != last) {
+      std::size_t slot = (value * 2654435761u) >> 22;
+      while (slots[slot] >= 0 && packed->colours[static_cast<std::size_t>(slots[slot])] != value)
+        slot = (slot + 1) & (kSlots - 1);
+      if (slots[slot] < 0) {
+        if (packed->colours.size() == 256) return nullptr;
+        slots[slot] = static_cast<std::int16_t>(packed->colours.size());
+        packed->colours.push_back(value);
+      }
+      last = value;
+      lastIndex = static_cast<std::uint8_t>(slots[slot]);
+    }
+    packed->indexes[i] = lastIndex;
+  }
+  return packed;
+}
+
+RasterSurface Unpack(const DDrawPackedPixels& packed, const RasterSurface& shape) {
+  RasterSurface pixels(shape.width, shape.height, shape.format);
+  std::uint8_t* out = pixels.bytes.data();
+  for (const std::uint8_t index : packed.indexes) {
+    std::memcpy(out, &packed.colours[index], 4);
+    out += 4;
+  }
+  return pixels;
+}
 
 // Swaps a counted reference held in `slot` for another (either may be null).
 template <typename T>
@@ -95,6 +139,11 @@ DWORD DDrawSurface::Caps() const {
 // their source.
 RasterSurface& DDrawSurface::Storage() {
   if (!m_pixels.bytes.empty()) return m_pixels;
+  if (m_packed) {
+    m_pixels = Unpack(*m_packed, m_pixels);
+    m_packed.reset();
+    return m_pixels;
+  }
   if (m_sharedPixels) {
     m_pixels = *m_sharedPixels;
     m_sharedPixels.reset();
@@ -113,7 +162,20 @@ RasterSurface& DDrawSurface::Storage() {
   return m_pixels;
 }
 
-const RasterSurface& DDrawSurface::StorageToRead() { return m_sharedPixels ? *m_sharedPixels : Storage(); }
+const RasterSurface& DDrawSurface::StorageToRead() {
+  if (m_packed && (m_packed.use_count() > 1 || !m_packed->unpacked.expired())) ReadSharedPacking();
+  return m_sharedPixels ? *m_sharedPixels : Storage();
+}
+
+void DDrawSurface::ReadSharedPacking() {
+  std::shared_ptr<const RasterSurface> whole = m_packed->unpacked.lock();
+  if (!whole) {
+    whole = std::make_shared<const RasterSurface>(Unpack(*m_packed, m_pixels));
+    m_packed->unpacked = whole;
+  }
+  m_sharedPixels = std::move(whole);
+  m_packed.reset();
+}
 
 // Sharing waits for whatever is pending, and never takes bytes handed out
 // through a lock or a device context.
@@ -135,6 +197,16 @@ const std::shared_ptr<const RasterSurface>& DDrawSurface::SharedPixels() {
 bool DDrawSurface::SharePixelsWith(IDirectDrawSurface7* other) {
   DDrawSurface* from = dynamic_cast<DDrawSurface*>(other);
   if (!from || from == this || !Shareable() || !from->Shareable()) return false;
+  // Equal pixels pack alike: colours in the order they first come.
+  if (m_packed && from->m_packed) {
+    const DDrawPackedPixels& mine = *m_packed;
+    const DDrawPackedPixels& theirs = *from->m_packed;
+    if (m_pixels.width != from->m_pixels.width || m_pixels.format != from->m_pixels.format ||
+        mine.colours != theirs.colours || mine.indexes != theirs.indexes)
+      return false;
+    m_packed = from->m_packed;
+    return true;
+  }
   const RasterSurface& mine = StorageToRead();
   const RasterSurface& theirs = from->StorageToRead();
   if (mine.width != theirs.width || mine.height != theirs.height || mine.format != theirs.format ||
@@ -190,6 +262,7 @@ HRESULT DDrawSurface::Blt(const RECT* dstRect, IDirectDrawSurface7* src, const R
     // creation) takes no memory until it is drawn on or read.
     if (m_pixels.bytes.empty() && !m_holdsShownFrame && to == Whole(m_pixels)) {
       m_sharedPixels.reset();
+      m_packed.reset();
       m_pendingFill.reset();
       if (value != 0) m_pendingFill = RasterFillRect{to, value};
     } else {
@@ -266,6 +339,10 @@ HRESULT DDrawSurface::GetDC(HDC* dc) {
   *dc = nullptr;
   if (HRESULT hr = Usable(); FAILED(hr)) return hr;
   if (m_dc) return DDERR_DCALREADYCREATED;
+  // A picture is loaded through the first context of a surface still
+  // without bytes; most pictures have few colours and many are never drawn.
+  m_packOnRelease = !m_hadDC && m_kind == DDrawSurfaceKind::Plain && !HoldsBytes();
+  m_hadDC = true;
   m_dc = std::make_unique<HDC__>();
   m_dc->surface = &Storage();
   *dc = m_dc.get();
@@ -275,7 +352,16 @@ HRESULT DDrawSurface::GetDC(HDC* dc) {
 HRESULT DDrawSurface::ReleaseDC(HDC dc) {
   if (!dc || dc != m_dc.get()) return DDERR_INVALIDPARAMS;
   m_dc.reset();
+  if (m_packOnRelease && !m_locked) PackIfFewColours();
+  m_packOnRelease = false;
   return DD_OK;
+}
+
+void DDrawSurface::PackIfFewColours() {
+  std::shared_ptr<DDrawPackedPixels> packed = Pack(m_pixels);
+  if (!packed) return;
+  m_packed = std::move(packed);
+  m_pixels = RasterSurface::Shape(m_pixels.width, m_pixels.height, m_pixels.format);
 }
 
 HRESULT DDrawSurface::GetPixelFormat(DDPIXELFORMAT* format) {
@@ -312,6 +398,7 @@ HRESULT DDrawSurface::Restore() {
   if (m_lost) {
     std::fill(m_pixels.bytes.begin(), m_pixels.bytes.end(), std::uint8_t{0});
     m_sharedPixels.reset();
+    m_packed.reset();
     m_pendingFill.reset();
     m_holdsShownFrame = false;
     m_lost = false;

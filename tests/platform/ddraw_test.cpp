@@ -442,6 +442,104 @@ TEST_F(DDrawTest, EqualPicturesShareTheirBytesUntilOneChanges) {
   EXPECT_EQ(AllPixels(third.get()), std::vector<std::uint32_t>(6, 0x00777777));
 }
 
+bool PacksBytes(IDirectDrawSurface7* surface) {
+  const auto* own = dynamic_cast<const DDrawSurface*>(surface);
+  return own && own->PacksBytes();
+}
+
+// `count` pixels cycling through `colours` values, the X byte set.
+std::vector<std::uint32_t> Picture(int count, int colours, std::uint32_t base) {
+  std::vector<std::uint32_t> values;
+  for (int i = 0; i < count; ++i) values.push_back(base | static_cast<std::uint32_t>(i % colours) << 8);
+  return values;
+}
+
+// Writes a picture through the surface's device context, as pictures load.
+void DrawThroughDC(IDirectDrawSurface7* surface, int colours, std::uint32_t base) {
+  HDC dc = nullptr;
+  ASSERT_EQ(surface->GetDC(&dc), DD_OK);
+  RasterSurface& pixels = *dc->surface;
+  const std::vector<std::uint32_t> values = Picture(pixels.width * pixels.height, colours, base);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    pixels.Set(static_cast<int>(i) % pixels.width, static_cast<int>(i) / pixels.width, values[i]);
+  ASSERT_EQ(surface->ReleaseDC(dc), DD_OK);
+}
+
+// A picture written through the first device context of a surface keeps
+// its pixels as indexes into no more than 256 colours until it is next
+// used; whatever uses it then finds the pixels written.
+TEST_F(DDrawTest, APictureOfFewColoursIsPackedUntilItIsUsed) {
+  constexpr int kWidth = 17, kHeight = 16;  // room for 257 colours
+  constexpr std::uint32_t kBase = 0xAB000011;
+  struct Case {
+    const char* name;
+    int colours;
+    bool packed;
+  };
+  const Case cases[] = {{"one colour", 1, true}, {"256 colours", 256, true}, {"257 colours", 257, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ref<IDirectDrawSurface7> picture = Plain(kWidth, kHeight), copy = Plain(kWidth, kHeight);
+    ASSERT_EQ(Fill(picture.get(), nullptr, 0x00777777), DD_OK);  // as a new surface is cleared
+    DrawThroughDC(picture.get(), c.colours, kBase);
+    EXPECT_EQ(PacksBytes(picture.get()), c.packed);
+    EXPECT_TRUE(HoldsBytes(picture.get()));
+    ASSERT_EQ(copy->BltFast(0, 0, picture.get(), nullptr, 0), DD_OK);
+    EXPECT_FALSE(PacksBytes(picture.get()));
+    const std::vector<std::uint32_t> written = Picture(kWidth * kHeight, c.colours, kBase);
+    EXPECT_EQ(AllPixels(copy.get()), written);
+    EXPECT_EQ(AllPixels(picture.get()), written);
+  }
+}
+
+// Two loads of one picture share its packing, and once read its bytes.
+TEST_F(DDrawTest, EqualPackedPicturesShareThePackingAndThenTheBytes) {
+  const auto load = [&](std::uint32_t base) {
+    Ref<IDirectDrawSurface7> surface = Plain(4, 2);
+    DrawThroughDC(surface.get(), 3, base);
+    return surface;
+  };
+  const Ref<IDirectDrawSurface7> first = load(0x00F00000), second = load(0x00F00000), other = load(0x00E00000);
+  EXPECT_FALSE(second->SharePixelsWith(other.get()));
+  ASSERT_TRUE(second->SharePixelsWith(first.get()));
+  EXPECT_TRUE(PacksBytes(first.get()) && PacksBytes(second.get()));
+  const Ref<IDirectDrawSurface7> copy = Plain(4, 2);
+  ASSERT_EQ(copy->BltFast(0, 0, first.get(), nullptr, 0), DD_OK);
+  ASSERT_EQ(copy->BltFast(0, 0, second.get(), nullptr, 0), DD_OK);
+  EXPECT_TRUE(SharesBytes(first.get()) && SharesBytes(second.get()));
+  EXPECT_EQ(AllPixels(second.get()), Picture(8, 3, 0x00F00000));
+  EXPECT_EQ(AllPixels(copy.get()), Picture(8, 3, 0x00F00000));
+}
+
+// What happens to a packed picture next: another context draws on its
+// pixels and packs nothing; a whole fill or a restore replaces them.
+TEST_F(DDrawTest, APackedPictureGivesWayToWhatComesNext) {
+  struct Case {
+    const char* name;
+    void (*next)(IDirectDrawSurface7* surface);
+    std::uint32_t expected;  // at (1, 0) afterwards
+  };
+  const Case cases[] = {
+      {"second context", [](IDirectDrawSurface7* s) { DrawThroughDC(s, 2, 0x00C00000); }, 0x00C00100},
+      {"whole fill", [](IDirectDrawSurface7* s) { ASSERT_EQ(Fill(s, nullptr, 0x00345678), DD_OK); }, 0x00345678},
+      {"lost and restored",
+       [](IDirectDrawSurface7* s) {
+         DDrawTestLoseSurfaces();
+         ASSERT_EQ(s->Restore(), DD_OK);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ref<IDirectDrawSurface7> picture = Plain(4, 2, DDSCAPS_VIDEOMEMORY);
+    DrawThroughDC(picture.get(), 3, 0x00F00000);
+    ASSERT_TRUE(PacksBytes(picture.get()));
+    c.next(picture.get());
+    EXPECT_FALSE(PacksBytes(picture.get()));
+    EXPECT_EQ(picture->Pixels().Get(1, 0), c.expected);
+  }
+}
+
 std::uint32_t FrameAt(int x, int y) { return DDrawTestLastShownFrame()[static_cast<std::size_t>(y) * 640 + x]; }
 
 // A whole screen of distinct pixels (y << 10 | x), the X byte set.
