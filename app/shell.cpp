@@ -16,6 +16,7 @@
 #include "gfx/surface.h"
 #include "platform/audio/audio_device.h"
 #include "platform/video/frame_mailbox.h"
+#include "platform/video/vertical_blank.h"
 #include "platform/video/video.h"
 #include "platform/video/video_window.h"
 #include "platform/win/message_box.h"
@@ -206,6 +207,8 @@ int WinMain(const std::string& commandLine, int showCommand) {
     return kStartFailedExitCode;
   }
   VideoCenter();
+  // Unpaced frames come faster than a display could show them.
+  VideoSetOneFramePerRefresh(g_SceneManager.bUnpaced);
   if (g_bStartedByEditor) NotifyEditorStarted();
 
   StartResult started;

@@ -22,6 +22,7 @@ void VideoCopyLatestFrame(std::vector<std::uint32_t>& out);
 // (the automation's dumps and hashes); null removes it.
 void VideoSetFrameObserver(void (*observer)(const std::uint32_t* pixels));
 // Main thread: shows the newest submitted frame scaled to the client area
-// (nearest, letterboxed); false when none was waiting. Also redraws the last
-// frame when the window needs it (exposed, resized).
+// (nearest, letterboxed); false when none was waiting, or when it waits for
+// the next display refresh (see VideoSetOneFramePerRefresh). Also redraws the
+// last frame when the window needs it (exposed, resized).
 bool VideoPresentPending();

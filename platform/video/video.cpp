@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <mutex>
 #include <thread>
@@ -35,6 +36,9 @@ struct VideoWindow {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   HWND target = nullptr;
+  // False while nobody can see the picture: nothing is drawn, and SDL makes
+  // neither a renderer nor a window surface.
+  bool pictureSeen = false;
   bool announcedActive = false;
   bool needsRedraw = false;
   // A position asked for while hidden: the frame's size is known only once
@@ -76,6 +80,26 @@ std::atomic<void (*)(const std::uint32_t*)> frameObserver{nullptr};
 // Set from the program's start, read by the drawing thread.
 std::atomic<bool> verticalBlankWait{false};
 std::atomic<void (*)()> verticalBlankTestWait{nullptr};
+// Main thread: one frame per display refresh, and the refresh that took the
+// last one (-1: none yet).
+bool oneFramePerRefresh = false;
+std::int64_t lastFrameRefresh = -1;
+std::int64_t (*displayRefreshForTesting)() = nullptr;
+
+using DisplayClock = std::chrono::steady_clock;
+constexpr auto kRefreshPeriod = std::chrono::microseconds(1000000 / kDisplayRefreshRate);
+
+// The display refreshes on a fixed grid from the first look at it.
+DisplayClock::time_point RefreshGridOrigin() {
+  static const DisplayClock::time_point origin = DisplayClock::now();
+  return origin;
+}
+
+// The number of the display's current refresh.
+std::int64_t DisplayRefresh() {
+  if (displayRefreshForTesting) return displayRefreshForTesting();
+  return (DisplayClock::now() - RefreshGridOrigin()) / kRefreshPeriod;
+}
 
 // The wake-up event, pushed from any thread. wakeMutex keeps a push from
 // racing with VideoQuit tearing the event queue down. wakePending keeps it
@@ -221,8 +245,8 @@ void HandleEvent(const SDL_Event& event) {
 
 // Prefers an accelerated renderer, then SDL's software one; none at all
 // leaves the window surface path. Without a display only the software one is
-// asked for: nobody sees the picture, and GL would load a rasteriser of its
-// own (a tenth of a second and most of the program's memory).
+// asked for: the picture is only read back, and GL would load a rasteriser of
+// its own (a tenth of a second and most of the program's memory).
 void CreateRenderer() {
   SDL_Renderer* renderer = nullptr;
   if (!IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()))
@@ -291,7 +315,7 @@ void Draw() {
   mainVideo.needsRedraw = false;
   if (mainVideo.renderer)
     DrawWithRenderer();
-  else
+  else if (mainVideo.pictureSeen)
     DrawToSurface();
 }
 
@@ -323,9 +347,13 @@ bool TakePendingFrame() {
   return true;
 }
 
-// The waiting frame (if any) uploaded straight from its buffer.
+// The waiting frame (if any) uploaded straight from its buffer; one frame
+// per refresh at most leaves it waiting in a refresh that took one already.
 bool ShowPendingFrame() {
+  const std::int64_t refresh = oneFramePerRefresh ? DisplayRefresh() : -1;
+  if (oneFramePerRefresh && refresh == lastFrameRefresh) return false;
   if (!TakePendingFrame()) return false;
+  lastFrameRefresh = refresh;
   UpdateTexture(ShownFrame());
   return true;
 }
@@ -360,9 +388,21 @@ void CoverDisplay() {
 
 bool IsHidden() { return (SDL_GetWindowFlags(mainVideo.window) & SDL_WINDOW_HIDDEN) != 0; }
 
+// A display-less driver shows the picture to nobody, unless a renderer is
+// named to read it back from or SDL is told to save each one to a file.
+bool PictureIsSeen() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!IsHeadlessVideoDriver(driver)) return true;
+  const char* renderer = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const char* saveFrames =
+      SDL_strcmp(driver, "dummy") == 0 ? "SDL_VIDEO_DUMMY_SAVE_FRAMES" : "SDL_VIDEO_OFFSCREEN_SAVE_FRAMES";
+  return (renderer && *renderer) || SDL_getenv(saveFrames);
+}
+
 void ResetWindowState() {
   mainVideo = VideoWindow{};
   frameShown = false;
+  lastFrameRefresh = -1;
   overlayFrame.clear();
   heldEventValid = false;
 }
@@ -444,7 +484,8 @@ bool VideoCreateWindow(HWND target, const char* title, int clientWidth, int clie
   mainVideo.window = window;
   mainVideo.windowId = SDL_GetWindowID(window);
   mainVideo.target = target;
-  CreateRenderer();
+  mainVideo.pictureSeen = PictureIsSeen();
+  if (mainVideo.pictureSeen) CreateRenderer();
   return true;
 }
 
@@ -638,13 +679,17 @@ void VideoSetVerticalBlankWaitForTesting(void (*wait)()) { verticalBlankTestWait
 void VideoWaitForVerticalBlank() {
   if (auto wait = verticalBlankTestWait.load()) return wait();
   if (!verticalBlankWait.load()) return;
-  using Clock = std::chrono::steady_clock;
-  static const Clock::time_point origin = Clock::now();
-  constexpr auto period = std::chrono::microseconds(1000000 / kDisplayRefreshRate);
-  const auto elapsed = Clock::now() - origin;
-  const auto ticks = elapsed / period + 1;
-  std::this_thread::sleep_until(origin + ticks * period);
+  const DisplayClock::time_point origin = RefreshGridOrigin();
+  const auto ticks = (DisplayClock::now() - origin) / kRefreshPeriod + 1;
+  std::this_thread::sleep_until(origin + ticks * kRefreshPeriod);
 }
+
+void VideoSetOneFramePerRefresh(bool on) {
+  oneFramePerRefresh = on;
+  lastFrameRefresh = -1;
+}
+
+void VideoSetDisplayRefreshForTesting(std::int64_t (*refresh)()) { displayRefreshForTesting = refresh; }
 
 bool VideoPresentPending() {
   // Without a window the frame waits for one.

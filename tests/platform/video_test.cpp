@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <semaphore>
 #include <sstream>
 #include <string>
@@ -23,9 +24,11 @@
 #include "platform/video/frame_mailbox.h"
 #include "platform/video/key_codes.h"
 #include "platform/video/png_file.h"
+#include "platform/video/vertical_blank.h"
 #include "platform/video/video.h"
 #include "platform/video/video_window.h"
 #include "platform/win/message_queue.h"
+#include "tests/platform/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -452,6 +455,49 @@ TEST_F(VideoPictureTest, OverlayLiesOverTheNewestFrameUntilItEnds) {
   EXPECT_EQ(At(picture, 639, 12), 0x00445566u);
 }
 
+// The display's refresh as the test sets it.
+std::int64_t testRefresh = 0;
+std::int64_t TestRefresh() { return testRefresh; }
+
+// Frames that run back to back: the window takes one per display refresh,
+// the newest waiting for the next one while the producer goes on.
+TEST_F(VideoPictureTest, OneFramePerRefreshLeavesTheNewestWaitingForTheNext) {
+  struct Paced {
+    Paced() {
+      testRefresh = 0;
+      VideoSetDisplayRefreshForTesting(TestRefresh);
+      VideoSetOneFramePerRefresh(true);
+    }
+    ~Paced() {
+      VideoSetOneFramePerRefresh(false);
+      VideoSetDisplayRefreshForTesting(nullptr);
+    }
+  } paced;
+  struct Step {
+    std::int64_t refresh;
+    std::uint32_t submitted;  // 0: none
+    bool shown;
+    std::uint32_t picture;
+  };
+  const Step steps[] = {
+      {0, 1, true, 1},  {0, 2, false, 1}, {0, 3, false, 1}, {1, 0, true, 3},
+      {1, 0, false, 3}, {4, 0, false, 3}, {4, 5, true, 5},  {4, 6, false, 5},
+  };
+  std::vector<std::uint32_t> copy;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << "refresh " << step.refresh << ", frame " << step.submitted);
+    testRefresh = step.refresh;
+    if (step.submitted) SubmitFromWorker({Filled(step.submitted)});
+    EXPECT_EQ(VideoPresentPending(), step.shown);
+    SDL_Surface* picture = Picture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(At(picture, 320, 240), step.picture);
+    VideoCopyLatestFrame(copy);
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(copy[0], step.submitted ? step.submitted : step.picture) << "the newest frame is the submitted one";
+  }
+}
+
 // ---- the renderer a driver gets ----
 
 TEST(VideoDriverKind, OnlyDriversWithoutADisplayAreHeadless) {
@@ -468,14 +514,46 @@ TEST(VideoDriverKind, OnlyDriversWithoutADisplayAreHeadless) {
 
 bool HeadlessRun() { return IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()); }
 
-TEST_F(VideoWindowTest, AHeadlessDriverDrawsWithTheSoftwareRenderer) {
+// Nobody sees the picture of a display-less driver unless it is read back:
+// nothing is drawn and SDL makes no renderer. A picture read back is drawn
+// with the software renderer.
+TEST_F(VideoWindowTest, AHeadlessDriverDrawsOnlyAPictureThatIsRead) {
   if (!HeadlessRun()) GTEST_SKIP() << "a driver with a display keeps an accelerated renderer";
-  SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(ShowWindow()));
-  ASSERT_NE(renderer, nullptr);
-  SDL_RendererInfo info{};
-  ASSERT_EQ(SDL_GetRendererInfo(renderer, &info), 0);
-  EXPECT_STREQ(info.name, "software");
-  EXPECT_NE(info.flags & SDL_RENDERER_SOFTWARE, 0u);
+  const std::string saveFrames = SDL_strcmp(SDL_GetCurrentVideoDriver(), "dummy") == 0
+                                     ? "SDL_VIDEO_DUMMY_SAVE_FRAMES"
+                                     : "SDL_VIDEO_OFFSCREEN_SAVE_FRAMES";
+  struct Case {
+    const char* name;
+    const char* renderDriver;  // null: none named
+    bool savesFrames;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"nobody reads it", nullptr, false, false},
+      {"read from the renderer named", "software", false, true},
+      {"saved to files by SDL", nullptr, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VideoDestroyWindow();
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, c.renderDriver);
+    std::string error;
+    {
+      // Only while the window is made: a frame shown would be saved.
+      std::optional<ScopedEnv> saving;
+      if (c.savesFrames) saving.emplace(saveFrames.c_str(), "1");
+      ASSERT_TRUE(VideoCreateWindow(m_target, "headless", kScreenWidth, kScreenHeight, error)) << error;
+    }
+    SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(ShowWindow()));
+    SubmitFromWorker({Filled(0x00445566)});
+    EXPECT_TRUE(VideoPresentPending()) << "the window takes the frame, drawn or not";
+    ASSERT_EQ(renderer != nullptr, c.drawn);
+    if (!renderer) continue;
+    SDL_RendererInfo info{};
+    ASSERT_EQ(SDL_GetRendererInfo(renderer, &info), 0);
+    EXPECT_STREQ(info.name, "software");
+    EXPECT_NE(info.flags & SDL_RENDERER_SOFTWARE, 0u);
+  }
 }
 
 // The lines of this process's memory map naming a GL, EGL or GL driver
@@ -522,8 +600,8 @@ TEST(VideoHeadless, ShowingFramesLoadsNoGlLibrary) {
 }
 
 // What a window of the given client size shows of `frame`, read back from
-// its renderer; `renderDriver` null leaves the choice to the video layer.
-// Empty when no window or no renderer of that kind could be had.
+// its renderer of the kind named. Empty when no window or no renderer of that
+// kind could be had.
 std::vector<std::uint32_t> ShownPicture(const char* renderDriver, int width, int height,
                                         const std::vector<std::uint32_t>& frame) {
   std::vector<std::uint32_t> picture;
@@ -541,7 +619,7 @@ std::vector<std::uint32_t> ShownPicture(const char* renderDriver, int width, int
     SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(shown.window.windowID));
     SDL_RendererInfo info{};
     if (VideoPresentPending() && renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
-        (!renderDriver || SDL_strcmp(info.name, renderDriver) == 0)) {
+        SDL_strcmp(info.name, renderDriver) == 0) {
       // The whole output, bars included, not only the scaled frame.
       SDL_RenderSetLogicalSize(renderer, 0, 0);
       picture.resize(static_cast<std::size_t>(width) * height);
@@ -558,10 +636,11 @@ std::vector<std::uint32_t> ShownPicture(const char* renderDriver, int width, int
 }
 
 // The accelerated renderer a display-less driver used to get is the
-// reference for the software one it gets now: the same picture at the
-// window's own size and at whole multiples, bars included. Between whole
-// multiples the two round a nearest pick differently at some rows and
-// columns; VideoPictureTest pins those scales at points well inside a pixel.
+// reference for the software one it draws a picture read back with: the same
+// picture at the window's own size and at whole multiples, bars included.
+// Between whole multiples the two round a nearest pick differently at some
+// rows and columns; VideoPictureTest pins those scales at points well inside
+// a pixel.
 TEST(VideoHeadless, TheSoftwarePictureEqualsTheAcceleratedOne) {
   if (!IsHeadlessVideoDriver(std::getenv("SDL_VIDEODRIVER")))
     GTEST_SKIP() << "a driver with a display keeps an accelerated renderer";
@@ -582,7 +661,7 @@ TEST(VideoHeadless, TheSoftwarePictureEqualsTheAcceleratedOne) {
     if (reference.empty()) GTEST_SKIP() << accelerated << " does not draw on this machine";
     const std::size_t centre = static_cast<std::size_t>(size.height / 2) * size.width + size.width / 2;
     ASSERT_NE(reference[centre], 0u) << "the frame was drawn";
-    const auto shown = ShownPicture(nullptr, size.width, size.height, frame);
+    const auto shown = ShownPicture("software", size.width, size.height, frame);
     ASSERT_EQ(shown.size(), reference.size());
     std::size_t differing = 0, first = 0;
     for (std::size_t i = 0; i < shown.size(); ++i)
