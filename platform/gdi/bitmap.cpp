@@ -84,7 +84,7 @@ bool ContiguousMask(std::uint32_t mask) {
   return (shifted & (shifted + 1)) == 0;
 }
 
-bool ReadCoreHeader(const std::vector<std::uint8_t>& file, BmpHeader& h, std::string& error) {
+bool ReadCoreHeader(std::span<const std::uint8_t> file, BmpHeader& h, std::string& error) {
   const std::uint8_t* p = file.data() + kFileHeaderSize;
   h.width = Le16(p + 4);
   h.height = Le16(p + 6);
@@ -95,7 +95,7 @@ bool ReadCoreHeader(const std::vector<std::uint8_t>& file, BmpHeader& h, std::st
   return true;
 }
 
-bool ReadMasks(const std::vector<std::uint8_t>& file, BmpHeader& h, std::string& error) {
+bool ReadMasks(std::span<const std::uint8_t> file, BmpHeader& h, std::string& error) {
   if (h.compression != kBiBitfields) {
     DefaultMasks(h);
     return true;
@@ -115,7 +115,7 @@ bool ReadMasks(const std::vector<std::uint8_t>& file, BmpHeader& h, std::string&
   return true;
 }
 
-bool ReadInfoHeader(const std::vector<std::uint8_t>& file, BmpHeader& h, std::string& error) {
+bool ReadInfoHeader(std::span<const std::uint8_t> file, BmpHeader& h, std::string& error) {
   const std::uint8_t* p = file.data() + kFileHeaderSize;
   h.width = static_cast<std::int32_t>(Le32(p + 4));
   h.height = static_cast<std::int32_t>(Le32(p + 8));
@@ -131,7 +131,7 @@ bool ReadInfoHeader(const std::vector<std::uint8_t>& file, BmpHeader& h, std::st
   return ReadMasks(file, h, error);
 }
 
-bool ReadHeader(const std::vector<std::uint8_t>& file, BmpHeader& h, std::string& error) {
+bool ReadHeader(std::span<const std::uint8_t> file, BmpHeader& h, std::string& error) {
   if (file.size() < kFileHeaderSize + 4) return Fail(error, "too short for a bitmap header");
   if (file[0] != 'B' || file[1] != 'M') return Fail(error, "not a bitmap file (bad magic)");
   h.headerSize = Le32(file.data() + kFileHeaderSize);
@@ -147,8 +147,7 @@ bool ReadHeader(const std::vector<std::uint8_t>& file, BmpHeader& h, std::string
 }
 
 // Only as many entries as the file has and the bit depth can address.
-bool ReadColorTable(const std::vector<std::uint8_t>& file, const BmpHeader& h, DIBSECTION_DATA& out,
-                    std::string& error) {
+bool ReadColorTable(std::span<const std::uint8_t> file, const BmpHeader& h, DIBSECTION_DATA& out, std::string& error) {
   if (!IsIndexed(h.bitCount)) return true;
   const std::uint32_t full = 1u << h.bitCount;
   const std::size_t count = h.colorsUsed == 0 ? full : std::min(h.colorsUsed, full);
@@ -167,8 +166,8 @@ bool ReadColorTable(const std::vector<std::uint8_t>& file, const BmpHeader& h, D
 constexpr std::int64_t kRleBytesAlways = 16 << 20;
 constexpr std::int64_t kRleMaxExpansion = 32;
 
-bool ReadRlePixels(const std::vector<std::uint8_t>& file, std::uint32_t offset, const BmpHeader& h,
-                   DIBSECTION_DATA& out, std::string& error) {
+bool ReadRlePixels(std::span<const std::uint8_t> file, std::uint32_t offset, const BmpHeader& h, DIBSECTION_DATA& out,
+                   std::string& error) {
   const std::int64_t stride = DibStride(h.width, h.bitCount);
   const std::size_t size = file.size() - offset;
   if (stride * h.height > std::max(kRleBytesAlways, kRleMaxExpansion * static_cast<std::int64_t>(size)))
@@ -178,7 +177,7 @@ bool ReadRlePixels(const std::vector<std::uint8_t>& file, std::uint32_t offset, 
   return DecodeDibRle(codes, static_cast<std::size_t>(stride), out.bits, error);
 }
 
-bool ReadPixels(const std::vector<std::uint8_t>& file, const BmpHeader& h, DIBSECTION_DATA& out, std::string& error) {
+bool ReadPixels(std::span<const std::uint8_t> file, const BmpHeader& h, DIBSECTION_DATA& out, std::string& error) {
   const std::uint32_t offset = Le32(file.data() + 10);
   const std::int64_t rows = h.height < 0 ? -h.height : h.height;
   const std::int64_t stride = DibStride(h.width, h.bitCount);
@@ -205,18 +204,29 @@ bool ReadPixels(const std::vector<std::uint8_t>& file, const BmpHeader& h, DIBSE
 }
 
 // One channel of a 16 or 32-bit pixel widened to 8 bits, rounded to nearest.
-std::uint32_t ExpandChannel(std::uint32_t pixel, std::uint32_t mask) {
-  if (mask == 0) return 0;
-  const int shift = std::countr_zero(mask);
-  const std::uint64_t top = mask >> shift;
-  const std::uint64_t field = (pixel & mask) >> shift;
-  return static_cast<std::uint32_t>((field * 255 + top / 2) / top);
-}
+class ChannelScale {
+ public:
+  explicit ChannelScale(std::uint32_t mask)
+      : m_mask(mask), m_shift(mask ? std::countr_zero(mask) : 0), m_top(mask >> m_shift) {}
+  std::uint32_t operator()(std::uint32_t pixel) const {
+    if (m_mask == 0) return 0;
+    const std::uint64_t field = (pixel & m_mask) >> m_shift;
+    return static_cast<std::uint32_t>((field * 255 + m_top / 2) / m_top);
+  }
 
-std::uint32_t MaskedRgb(const DIBSECTION_DATA& image, std::uint32_t pixel) {
-  return ExpandChannel(pixel, image.redMask) << 16 | ExpandChannel(pixel, image.greenMask) << 8 |
-         ExpandChannel(pixel, image.blueMask);
-}
+ private:
+  std::uint32_t m_mask;
+  int m_shift;
+  std::uint64_t m_top;
+};
+
+// The three channels of an image's masks, worked out once for a whole row.
+struct MaskScales {
+  explicit MaskScales(const DIBSECTION_DATA& image)
+      : red(image.redMask), green(image.greenMask), blue(image.blueMask) {}
+  std::uint32_t Rgb(std::uint32_t pixel) const { return red(pixel) << 16 | green(pixel) << 8 | blue(pixel); }
+  ChannelScale red, green, blue;
+};
 
 std::uint32_t StoredIndex(const std::uint8_t* row, int bitCount, int x) {
   const int bit = x * bitCount;
@@ -230,24 +240,32 @@ bool StandardRgb32(const DIBSECTION_DATA& image) {
 
 using RowDecoder = void (*)(const DIBSECTION_DATA&, const std::uint8_t*, std::uint32_t*);
 
+// The image's fields are read into locals first: the stores through `out`
+// could otherwise change them, and every pixel would read them again.
 void DecodeIndexed(const DIBSECTION_DATA& image, const std::uint8_t* row, std::uint32_t* out) {
-  for (int x = 0; x < image.width; ++x) out[x] = StoredIndex(row, image.bitCount, x);
+  const int width = image.width, bitCount = image.bitCount;
+  for (int x = 0; x < width; ++x) out[x] = StoredIndex(row, bitCount, x);
 }
 void Decode8(const DIBSECTION_DATA& image, const std::uint8_t* row, std::uint32_t* out) {
   std::copy(row, row + image.width, out);
 }
 void Decode16(const DIBSECTION_DATA& image, const std::uint8_t* row, std::uint32_t* out) {
-  for (int x = 0; x < image.width; ++x) out[x] = MaskedRgb(image, Le16(row + x * 2));
+  const int width = image.width;
+  const MaskScales scales(image);
+  for (int x = 0; x < width; ++x) out[x] = scales.Rgb(Le16(row + x * 2));
 }
 void Decode24(const DIBSECTION_DATA& image, const std::uint8_t* row, std::uint32_t* out) {
-  for (int x = 0; x < image.width; ++x, row += 3) out[x] = row[2] << 16 | row[1] << 8 | row[0];
+  const int width = image.width;
+  for (int x = 0; x < width; ++x, row += 3) out[x] = row[2] << 16 | row[1] << 8 | row[0];
 }
 void Decode32(const DIBSECTION_DATA& image, const std::uint8_t* row, std::uint32_t* out) {
+  const int width = image.width;
   if (!StandardRgb32(image)) {
-    for (int x = 0; x < image.width; ++x) out[x] = MaskedRgb(image, Le32(row + x * 4));
+    const MaskScales scales(image);
+    for (int x = 0; x < width; ++x) out[x] = scales.Rgb(Le32(row + x * 4));
     return;
   }
-  for (int x = 0; x < image.width; ++x, row += 4) out[x] = row[2] << 16 | row[1] << 8 | row[0];
+  for (int x = 0; x < width; ++x, row += 4) out[x] = row[2] << 16 | row[1] << 8 | row[0];
 }
 
 RowDecoder DecoderFor(int bitCount) {
@@ -318,6 +336,17 @@ void DecodeDibRow(const DIBSECTION_DATA& image, int y, std::uint32_t* out) {
   DecoderFor(image.bitCount)(image, image.TopRow(y), out);
 }
 
+void MapDibRow(const DIBSECTION_DATA& image, int y, DibColumns columns, const std::uint32_t* table,
+               std::uint32_t* out) {
+  const std::uint8_t* row = image.TopRow(y);
+  const int bitCount = image.bitCount;
+  if (bitCount == 8) {
+    for (int x = columns.first; x < columns.end; ++x) out[x] = table[row[x]];
+    return;
+  }
+  for (int x = columns.first; x < columns.end; ++x) out[x] = table[StoredIndex(row, bitCount, x)];
+}
+
 const std::uint8_t* DIBSECTION_DATA::TopRow(int y) const {
   const int stored = bottomUp ? height - 1 - y : y;
   return bits.data() + static_cast<std::size_t>(stored) * stride;
@@ -329,9 +358,9 @@ std::uint32_t DIBSECTION_DATA::PixelRgb(int x, int y) const {
     case 1:
     case 4:
     case 8: return DibTableRgb(*this, PixelIndex(x, y));
-    case 16: return MaskedRgb(*this, Le16(row + x * 2));
+    case 16: return MaskScales(*this).Rgb(Le16(row + x * 2));
     case 24: return row[x * 3 + 2] << 16 | row[x * 3 + 1] << 8 | row[x * 3];
-    case 32: return MaskedRgb(*this, Le32(row + x * 4));
+    case 32: return MaskScales(*this).Rgb(Le32(row + x * 4));
     default: return 0;
   }
 }
@@ -341,7 +370,26 @@ std::uint8_t DIBSECTION_DATA::PixelIndex(int x, int y) const {
   return static_cast<std::uint8_t>(StoredIndex(TopRow(y), bitCount, x));
 }
 
-bool ReadBitmapBytes(const std::vector<std::uint8_t>& file, DIBSECTION_DATA& out, std::string& error) {
+void DIBSECTION_DATA::RowRgb(int y, std::uint32_t* out) const {
+  DecodeDibRow(*this, y, out);
+  if (!IsIndexed(bitCount)) return;
+  const int count = width;
+  for (int x = 0; x < count; ++x) out[x] = DibTableRgb(*this, out[x]);
+}
+
+void DIBSECTION_DATA::RowIndexes(int y, std::uint8_t* out) const {
+  const std::uint8_t* row = TopRow(y);
+  const int count = width, bits = bitCount;
+  if (bits == 8) {
+    std::copy(row, row + count, out);
+  } else if (IsIndexed(bits)) {
+    for (int x = 0; x < count; ++x) out[x] = static_cast<std::uint8_t>(StoredIndex(row, bits, x));
+  } else {
+    std::fill(out, out + count, std::uint8_t{0});
+  }
+}
+
+bool ReadBitmapBytes(std::span<const std::uint8_t> file, DIBSECTION_DATA& out, std::string& error) {
   BmpHeader header;
   DIBSECTION_DATA image;
   if (!ReadHeader(file, header, error) || !ReadColorTable(file, header, image, error) ||
@@ -352,13 +400,13 @@ bool ReadBitmapBytes(const std::vector<std::uint8_t>& file, DIBSECTION_DATA& out
 }
 
 bool LoadBitmapFile(const char* path, DIBSECTION_DATA& out, std::string& error) {
-  std::string bytes;
+  // The bytes as read: the pixels are copied out of them once.
+  FileBytes bytes;
   if (path == nullptr || !ReadWholeFile(path, bytes)) {
     error = std::string("cannot read ") + (path ? path : "(null)");
     return false;
   }
-  const std::vector<std::uint8_t> file(bytes.begin(), bytes.end());
-  if (ReadBitmapBytes(file, out, error)) return true;
+  if (ReadBitmapBytes({reinterpret_cast<const std::uint8_t*>(bytes.data.get()), bytes.size}, out, error)) return true;
   error = std::string(path) + ": " + error;
   return false;
 }

@@ -72,7 +72,7 @@ Encoder EncoderFor(RasterFormat format) {
   return nullptr;
 }
 
-// Turns a decoded row into surface pixels: indexed images through a table
+// Turns a source row into surface pixels: indexed images through a table
 // made once per blit (8-bit surfaces keep the index), others per pixel.
 class RowConverter {
  public:
@@ -82,12 +82,15 @@ class RowConverter {
     for (std::uint32_t i = 0; i < m_table.size(); ++i)
       m_table[i] = format == RasterFormat::I8 ? i : m_encode(DibTableRgb(image, i));
   }
-  void Convert(std::vector<std::uint32_t>& row) const {
+  // The given columns of source row y as surface pixels.
+  void Convert(const DIBSECTION_DATA& image, int y, DibColumns columns, std::vector<std::uint32_t>& row) const {
     if (m_indexed) {
-      for (std::uint32_t& v : row) v = m_table[v & 0xFF];
+      MapDibRow(image, y, columns, m_table.data(), row.data());
       return;
     }
-    for (std::uint32_t& v : row) v = m_encode(v);
+    DecodeDibRow(image, y, row.data());
+    for (int x = columns.first; x < columns.end; ++x)
+      row[static_cast<std::size_t>(x)] = m_encode(row[static_cast<std::size_t>(x)]);
   }
 
  private:
@@ -96,14 +99,48 @@ class RowConverter {
   std::array<std::uint32_t, 256> m_table{};
 };
 
-void StoreRow(RasterSurface& surface, int y, const std::vector<AxisStep>& columns,
-              const std::vector<std::uint32_t>& values) {
-  std::uint8_t* row = surface.Row(y);
-  const int bytes = surface.BytesPerPixel();
+// Whether the columns run one by one forwards on both sides, as in every
+// copy that neither mirrors nor stretches.
+bool Straight(const std::vector<AxisStep>& columns) {
+  for (std::size_t i = 1; i < columns.size(); ++i)
+    if (columns[i].destination != columns[0].destination + static_cast<int>(i) ||
+        columns[i].source != columns[0].source + static_cast<int>(i))
+      return false;
+  return true;
+}
+
+template <int Bytes>
+void StoreColumns(std::uint8_t* row, const std::vector<AxisStep>& columns, const std::vector<std::uint32_t>& values,
+                  bool straight) {
+  if constexpr (Bytes == 4) {
+    if (straight && !columns.empty()) {
+      std::memcpy(row + static_cast<std::size_t>(columns[0].destination) * 4, values.data() + columns[0].source,
+                  columns.size() * 4);
+      return;
+    }
+  }
   for (const AxisStep& c : columns) {
     const std::uint32_t v = values[static_cast<std::size_t>(c.source)];
-    std::memcpy(row + static_cast<std::size_t>(c.destination) * bytes, &v, static_cast<std::size_t>(bytes));
+    std::memcpy(row + static_cast<std::size_t>(c.destination) * Bytes, &v, Bytes);
   }
+}
+
+void StoreRow(RasterSurface& surface, int y, const std::vector<AxisStep>& columns,
+              const std::vector<std::uint32_t>& values, bool straight) {
+  std::uint8_t* row = surface.Row(y);
+  switch (surface.BytesPerPixel()) {
+    case 1: StoreColumns<1>(row, columns, values, straight); return;
+    case 2: StoreColumns<2>(row, columns, values, straight); return;
+    default: StoreColumns<4>(row, columns, values, straight); return;
+  }
+}
+
+// The source columns the steps read: a cell of a picture drawn alone
+// converts its own columns, not the whole row.
+DibColumns SourceSpan(const std::vector<AxisStep>& columns) {
+  const auto [low, high] = std::minmax_element(
+      columns.begin(), columns.end(), [](const AxisStep& a, const AxisStep& b) { return a.source < b.source; });
+  return {low->source, high->source + 1};
 }
 
 bool SurfaceValid(const RasterSurface& s) {
@@ -142,16 +179,18 @@ BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
   if (w == 0 || h == 0 || sw == 0 || sh == 0) return TRUE;
   const std::vector<AxisStep> columns = MapAxis(x, w, surface.width, sx, sw, image.width);
   const std::vector<AxisStep> rows = MapAxis(y, h, surface.height, sy, sh, image.height);
+  if (columns.empty()) return TRUE;
   const RowConverter converter(image, surface.format);
+  const DibColumns span = SourceSpan(columns);
+  const bool straight = Straight(columns);
   std::vector<std::uint32_t> values(static_cast<std::size_t>(image.width));
   int decoded = -1;
   for (const AxisStep& r : rows) {
     if (r.source != decoded) {
-      DecodeDibRow(image, r.source, values.data());
-      converter.Convert(values);
+      converter.Convert(image, r.source, span, values);
       decoded = r.source;
     }
-    StoreRow(surface, r.destination, columns, values);
+    StoreRow(surface, r.destination, columns, values, straight);
   }
   return TRUE;
 }

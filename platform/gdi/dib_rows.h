@@ -23,3 +23,13 @@ std::uint32_t DibTableRgb(const DIBSECTION_DATA& image, std::uint32_t index);
 // Row y (from the top) as image.width values: indexes for indexed images
 // (1, 4, 8 bits), else colours 0x00RRGGBB.
 void DecodeDibRow(const DIBSECTION_DATA& image, int y, std::uint32_t* out);
+// Columns [first, end) of a row, inside the image.
+struct DibColumns {
+  int first;
+  int end;
+};
+
+// Those columns of row y (from the top) of an indexed image as the `table`
+// entries their indexes pick (256 entries), at the same places of `out`:
+// the conversion of a row in one pass.
+void MapDibRow(const DIBSECTION_DATA& image, int y, DibColumns columns, const std::uint32_t* table, std::uint32_t* out);

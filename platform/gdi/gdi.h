@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct DIBSECTION_DATA {
   std::uint32_t PixelRgb(int x, int y) const;
   // The index of pixel (x, y) of an indexed image (0 for other images).
   std::uint8_t PixelIndex(int x, int y) const;
+  // Row y from the top, `width` values: PixelRgb, PixelIndex of each pixel.
+  void RowRgb(int y, std::uint32_t* out) const;
+  void RowIndexes(int y, std::uint8_t* out) const;
 };
 
 using HBITMAP = DIBSECTION_DATA*;
@@ -48,7 +52,7 @@ BOOL DeleteObject(HBITMAP bitmap);
 bool LoadBitmapFile(const char* path, DIBSECTION_DATA& out, std::string& error);
 
 // The same reader on bytes already in memory; false with a reason.
-bool ReadBitmapBytes(const std::vector<std::uint8_t>& file, DIBSECTION_DATA& out, std::string& error);
+bool ReadBitmapBytes(std::span<const std::uint8_t> file, DIBSECTION_DATA& out, std::string& error);
 
 // A bottom-up 8-bit image of index 0 with the colour table `colours`
 // (0x00RRGGBB each), and the setter of one index counted from the top.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/dib_rows.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -297,6 +298,40 @@ TEST(GdiRead, EveryDepthAndLayoutReadsToItsPixels) {
         EXPECT_EQ(image.PixelRgb(x, y), c.rgb[i]) << x << "," << y;
         EXPECT_EQ(image.PixelIndex(x, y), c.indexes.empty() ? 0 : c.indexes[i]) << x << "," << y;
       }
+  }
+}
+
+// The whole-row readers against the pixels each case pins: colours, indexes
+// (0 for direct colour), and the columns of an indexed row mapped through a
+// table.
+TEST(GdiRead, RowsReadWholeGiveEveryPixelOfTheRow) {
+  std::vector<std::uint32_t> table(256);
+  for (std::uint32_t i = 0; i < table.size(); ++i) table[i] = i * 0x010203u + 7;
+  for (const ReadCase& c : ReadCases()) {
+    SCOPED_TRACE(c.name);
+    DIBSECTION_DATA image;
+    std::string error;
+    ASSERT_TRUE(ReadBitmapBytes(c.bmp.File(), image, error)) << error;
+    const auto w = static_cast<std::size_t>(image.width);
+    for (int y = 0; y < image.height; ++y) {
+      const auto first = c.rgb.begin() + static_cast<std::ptrdiff_t>(y * w);
+      std::vector<std::uint32_t> rgb(w);
+      image.RowRgb(y, rgb.data());
+      EXPECT_EQ(rgb, std::vector<std::uint32_t>(first, first + static_cast<std::ptrdiff_t>(w))) << y;
+      std::vector<std::uint8_t> expected(w, 0);
+      if (!c.indexes.empty())
+        expected.assign(c.indexes.begin() + static_cast<std::ptrdiff_t>(y * w),
+                        c.indexes.begin() + static_cast<std::ptrdiff_t>((y + 1) * w));
+      std::vector<std::uint8_t> indexes(w);
+      image.RowIndexes(y, indexes.data());
+      EXPECT_EQ(indexes, expected) << y;
+      if (c.indexes.empty()) continue;
+      // All columns but the first: that one is left as it was.
+      std::vector<std::uint32_t> mapped(w, 0xDEADBEEFu), wanted = {0xDEADBEEFu};
+      MapDibRow(image, y, {1, image.width}, table.data(), mapped.data());
+      for (std::size_t x = 1; x < w; ++x) wanted.push_back(table[expected[x]]);
+      EXPECT_EQ(mapped, wanted) << y;
+    }
   }
 }
 
