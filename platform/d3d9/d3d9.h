@@ -7,11 +7,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/raster/raster.h"
 #include "platform/win/wintypes.h"
+
+struct DIBSECTION_DATA;
 
 constexpr HRESULT D3D_OK = 0;
 constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);
@@ -273,6 +276,12 @@ HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
 HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path, UINT width, UINT height, UINT levels,
                                      DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
                                      DWORD colorKey, void* info, void* palette, IDirect3DTexture9** out);
+// The file form on a picture already loaded (LoadImageA), kept by the
+// texture until its texels are made: a caller that needed the picture
+// itself first does not read the file again.
+HRESULT D3DXCreateTextureFromBitmap(IDirect3DDevice9* device, std::shared_ptr<const DIBSECTION_DATA> image, UINT width,
+                                    UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                                    DWORD colorKey, IDirect3DTexture9** out);
 
 // Test switches, all off after D3D9TestReset: the device reports itself lost
 // (Present fails with D3DERR_DEVICELOST; TestCooperativeLevel answers

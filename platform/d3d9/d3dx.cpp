@@ -1,10 +1,13 @@
 // The helper library's texture creation (empty, or from a BMP file with a
 // colour key) and the test switches of the software device.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <iterator>
 #include <memory>
 
 #include "platform/d3d9/d3d9_internal.h"
+#include "platform/gdi/dib_rows.h"
 #include "platform/gdi/gdi.h"
 #include "platform/video/frame_mailbox.h"
 
@@ -98,22 +101,53 @@ constexpr LoaderFormat kLoaderFormats[] = {
 };
 
 // Keyed pixels become ARGB 0; the key is compared on the exact 8-bit colour.
-void CopyImage(const DIBSECTION_DATA& image, DWORD colorKey, RasterSurface& pixels,
-               std::uint32_t (*convert)(std::uint32_t)) {
-  const int width = std::min(image.width, pixels.width);
-  const int height = std::min(image.height, pixels.height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t argb = 0xFF000000u | image.PixelRgb(x, y);
-      const bool keyed = colorKey != 0 && argb == colorKey;
-      pixels.Set(x, y, keyed ? 0u : convert(argb));
-    }
+struct TexelRule {
+  DWORD colorKey;
+  std::uint32_t (*convert)(std::uint32_t argb);
+  std::uint32_t operator()(std::uint32_t rgb) const {
+    const std::uint32_t argb = 0xFF000000u | rgb;
+    return colorKey != 0 && argb == colorKey ? 0u : convert(argb);
+  }
+};
+
+void StoreTexels(RasterSurface& pixels, int y, const std::vector<std::uint32_t>& texels, int width) {
+  std::uint8_t* row = pixels.Row(y);
+  if (pixels.BytesPerPixel() == 4) {
+    std::memcpy(row, texels.data(), static_cast<std::size_t>(width) * 4);
+    return;
+  }
+  for (int x = 0; x < width; ++x) {
+    const auto texel = static_cast<std::uint16_t>(texels[static_cast<std::size_t>(x)]);
+    std::memcpy(row + static_cast<std::size_t>(x) * 2, &texel, 2);
   }
 }
 
-struct BitmapDeleter {
-  void operator()(DIBSECTION_DATA* bitmap) const { DeleteObject(bitmap); }
-};
+// Row by row; an indexed picture's texels are made once per colour.
+void CopyImage(const DIBSECTION_DATA& image, const TexelRule& rule, RasterSurface& pixels) {
+  const int width = std::min(image.width, pixels.width);
+  const int height = std::min(image.height, pixels.height);
+  const bool indexed = image.bitCount <= 8;
+  std::array<std::uint32_t, 256> table{};
+  if (indexed)
+    for (std::uint32_t i = 0; i < table.size(); ++i) table[i] = rule(DibTableRgb(image, i));
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(image.width));
+  const auto end = row.begin() + width;
+  for (int y = 0; y < height; ++y) {
+    if (indexed) {
+      MapDibRow(image, y, {0, width}, table.data(), row.data());
+    } else {
+      DecodeDibRow(image, y, row.data());
+      std::transform(row.begin(), end, row.begin(), rule);
+    }
+    StoreTexels(pixels, y, row, width);
+  }
+}
+
+const LoaderFormat* FindLoaderFormat(D3DFORMAT format) {
+  const auto* found = std::find_if(std::begin(kLoaderFormats), std::end(kLoaderFormats),
+                                   [&](const LoaderFormat& entry) { return entry.format == format; });
+  return found == std::end(kLoaderFormats) ? nullptr : found;
+}
 
 }  // namespace
 
@@ -151,19 +185,14 @@ HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
   return hr;
 }
 
-HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path, UINT width, UINT height, UINT levels,
-                                     DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD, DWORD colorKey,
-                                     void* info, void* palette, IDirect3DTexture9** out) {
+HRESULT D3DXCreateTextureFromBitmap(IDirect3DDevice9* device, std::shared_ptr<const DIBSECTION_DATA> image, UINT width,
+                                    UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                                    DWORD colorKey, IDirect3DTexture9** out) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
-  // Nothing is filled in for image information or palettes, and images are
-  // never scaled.
-  if (!device || !path || info || palette || filter != D3DX_FILTER_NONE) return D3DERR_INVALIDCALL;
-  const auto* convert = std::find_if(std::begin(kLoaderFormats), std::end(kLoaderFormats),
-                                     [&](const LoaderFormat& entry) { return entry.format == format; });
-  if (convert == std::end(kLoaderFormats)) return D3DERR_INVALIDCALL;
-  const std::shared_ptr<const DIBSECTION_DATA> image(
-      LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION), BitmapDeleter{});
+  if (!device || filter != D3DX_FILTER_NONE) return D3DERR_INVALIDCALL;
+  const LoaderFormat* convert = FindLoaderFormat(format);
+  if (!convert) return D3DERR_INVALIDCALL;
   if (!image || image->width <= 0 || image->height <= 0) return E_FAIL;
   const auto imageSize = [](UINT asked, int actual) {
     return asked == 0 || asked == D3DX_DEFAULT ? static_cast<UINT>(actual) : asked;
@@ -174,8 +203,23 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path,
   if (FAILED(hr)) return hr;
   // The picture holds a byte or three a pixel where the texture holds two or
   // four: it turns into texels when they are first drawn or locked.
-  texture->Level()->DrawWhenMade(
-      [image, colorKey, to = convert->convert](RasterSurface& pixels) { CopyImage(*image, colorKey, pixels, to); });
+  texture->Level()->DrawWhenMade([image = std::move(image), rule = TexelRule{colorKey, convert->convert}](
+                                     RasterSurface& pixels) { CopyImage(*image, rule, pixels); });
   *out = texture;
   return D3D_OK;
+}
+
+HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path, UINT width, UINT height, UINT levels,
+                                     DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD, DWORD colorKey,
+                                     void* info, void* palette, IDirect3DTexture9** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  // Nothing is filled in for image information or palettes, and images are
+  // never scaled.
+  if (!device || !path || info || palette || filter != D3DX_FILTER_NONE) return D3DERR_INVALIDCALL;
+  if (!FindLoaderFormat(format)) return D3DERR_INVALIDCALL;
+  std::shared_ptr<const DIBSECTION_DATA> image(
+      LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION), DeleteObject);
+  return D3DXCreateTextureFromBitmap(device, std::move(image), width, height, levels, usage, format, pool, filter,
+                                     colorKey, out);
 }

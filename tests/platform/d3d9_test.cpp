@@ -396,6 +396,40 @@ TEST_F(D3D9FileTest, ImageLandsTopLeftOfALargerTexture) {
   EXPECT_EQ(Row(level.get(), 3), std::vector<std::uint32_t>(8, 0));
 }
 
+// Indexed pictures take their texels from the colour table, keyed on the
+// colour; an index past the table reads black. A picture already loaded
+// makes the texels its file makes.
+TEST_F(D3D9FileTest, IndexedPicturesAreKeyedOnTheirTableColours) {
+  WriteTestBitmap("bmp\\indexed.bmp", MakeIndexedImage(4, 1, {kKey, 0x00FF00FEu, 0x000F0F0Fu}, {0, 1, 2, 3}));
+  const std::shared_ptr<const DIBSECTION_DATA> picture(
+      LoadImageA(nullptr, "bmp\\indexed.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), DeleteObject);
+  ASSERT_TRUE(picture);
+  const struct {
+    D3DFORMAT format;
+    std::vector<std::uint32_t> row;
+  } cases[] = {
+      {D3DFMT_A8R8G8B8, {0, 0xFFFF00FEu, 0xFF0F0F0Fu, 0xFF000000u}},
+      {D3DFMT_A1R5G5B5, {0, 0xFC1Eu, 0x8421u, 0x8000u}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format);
+    auto texture = Load("bmp\\indexed.bmp", D3DX_DEFAULT, D3DX_DEFAULT, c.format, 0xFF000000u | kKey);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(Row(Level(texture.get()).get(), 0), c.row);
+    IDirect3DTexture9* made = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromBitmap(m_device.get(), picture, 0, 0, 1, 0, c.format, D3DPOOL_MANAGED,
+                                          D3DX_FILTER_NONE, 0xFF000000u | kKey, &made),
+              D3D_OK);
+    Ref<IDirect3DTexture9> loaded(made);
+    EXPECT_EQ(Row(Level(loaded.get()).get(), 0), c.row);
+  }
+  IDirect3DTexture9* none = nullptr;
+  EXPECT_EQ(D3DXCreateTextureFromBitmap(m_device.get(), nullptr, 0, 0, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                        D3DX_FILTER_NONE, 0, &none),
+            E_FAIL);
+  EXPECT_EQ(none, nullptr);
+}
+
 TEST_F(D3D9FileTest, MissingOrBadFilesFail) {
   WriteText(m_folder.File("bad.bmp"), "BM not really a bitmap");
   for (const char* path : {"bmp\\none.bmp", "bad.bmp"}) {
