@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 
 #include "core/error_box.h"
 #include "core/log.h"
@@ -19,21 +20,27 @@ namespace {
 
 constexpr UINT kDibFromFile = LR_LOADFROMFILE | LR_CREATEDIBSECTION;
 
-// A loaded bitmap that is deleted however the caller leaves.
-class ScopedBitmap {
- public:
-  explicit ScopedBitmap(const char* path)
-      : m_bitmap(path ? LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, kDibFromFile) : nullptr) {}
-  ~ScopedBitmap() {
-    if (m_bitmap) DeleteObject(m_bitmap);
-  }
-  ScopedBitmap(const ScopedBitmap&) = delete;
-  ScopedBitmap& operator=(const ScopedBitmap&) = delete;
-  HBITMAP Get() const { return m_bitmap; }
-  explicit operator bool() const { return m_bitmap != nullptr; }
+// A loaded bitmap, deleted with its last holder: a texture made from it
+// keeps it until it makes its texels.
+using Picture = std::shared_ptr<DIBSECTION_DATA>;
 
- private:
-  HBITMAP m_bitmap;
+// Null when the file does not load.
+Picture LoadPicture(const char* path) {
+  return Picture(path ? LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, kDibFromFile) : nullptr, DeleteObject);
+}
+
+// What a load from a file asks for.
+struct FileLoad {
+  const char* path;
+  int colorKey;
+  int bpp;
+  int systemMemory;
+  int d3dMemoryType;
+  int aliasOnly;
+  int keepPixelMap;
+  int mirrorWidth;
+  int mirrorHeight;
+  int restore;
 };
 
 int Depth() { return g_DDInitParams.nBpp; }
@@ -204,15 +211,15 @@ DWORD LoaderColorKey() {
   return 0xFF000000u | static_cast<DWORD>(key.rgbtRed) << 16 | static_cast<DWORD>(key.rgbtGreen) << 8 | key.rgbtBlue;
 }
 
-HRESULT LoadTexture(DTDATA& part, const char* path, int texWidth, int texHeight, bool system) {
-  return D3DXCreateTextureFromFileExA(lpDevice, path, texWidth, texHeight, 1, system ? D3DUSAGE_DYNAMIC : 0,
-                                      lpDTCon->TextureFormat, system ? D3DPOOL_SYSTEMMEM : D3DPOOL_MANAGED,
-                                      D3DX_FILTER_NONE, D3DX_DEFAULT, LoaderColorKey(), nullptr, nullptr,
-                                      &part.lpTexture);
+HRESULT LoadTexture(DTDATA& part, const Picture& image, int texWidth, int texHeight, bool system) {
+  return D3DXCreateTextureFromBitmap(lpDevice, image, texWidth, texHeight, 1, system ? D3DUSAGE_DYNAMIC : 0,
+                                     lpDTCon->TextureFormat, system ? D3DPOOL_SYSTEMMEM : D3DPOOL_MANAGED,
+                                     D3DX_FILTER_NONE, LoaderColorKey(), &part.lpTexture);
 }
 
 // A managed texture, or one in system memory when video memory runs out.
-HRESULT LoadTextureFromFile(DTDATA& part, const char* path, int texWidth, int texHeight, int restore) {
+HRESULT LoadTextureFromFile(DTDATA& part, const char* path, const Picture& image, int texWidth, int texHeight,
+                            int restore) {
   if (part.nMemoryType == DTMEMORYTYPE_VIDEO_NORT) {
     ErrorLogPrint(
         "DDCreateSurfaceFromFile Err DTMEMORYTYPE_VIDEO_NORTの指定は未対応です。"
@@ -221,7 +228,7 @@ HRESULT LoadTextureFromFile(DTDATA& part, const char* path, int texWidth, int te
   }
   part.bRenderTarget = 0;
   if (part.nMemoryType == DTMEMORYTYPE_VIDEO_RT) {
-    const HRESULT hr = LoadTexture(part, path, texWidth, texHeight, false);
+    const HRESULT hr = LoadTexture(part, image, texWidth, texHeight, false);
     if (SUCCEEDED(hr)) return hr;
     if (hr != D3DERR_OUTOFVIDEOMEMORY) {
       ReportPrintBoth("テクスチャの作成に失敗。(%s)", path);
@@ -231,7 +238,7 @@ HRESULT LoadTextureFromFile(DTDATA& part, const char* path, int texWidth, int te
     part.nMemoryType = DTMEMORYTYPE_SYSTEM;
   }
   if (restore && part.lpTexture) return D3D_OK;
-  const HRESULT hr = LoadTexture(part, path, texWidth, texHeight, true);
+  const HRESULT hr = LoadTexture(part, image, texWidth, texHeight, true);
   if (FAILED(hr)) {
     ReportPrintBoth("D3DXCreateTextureFromFileEx Err %x %s", static_cast<unsigned>(hr), path);
     FailTextureAndClose();
@@ -239,12 +246,15 @@ HRESULT LoadTextureFromFile(DTDATA& part, const char* path, int texWidth, int te
   return hr;
 }
 
-// The texture of a mirrored load is drawn from an unmirrored twin of it.
-HRESULT MirrorFromFile(DDSURFACEDATA& surface, const char* path, int colorKey, int bpp, int systemMemory,
-                       int d3dMemoryType, int mirrorWidth, int mirrorHeight) {
+HRESULT CreateSurfaceFromFileD3D(DDSURFACEDATA& surface, const FileLoad& load, Picture image);
+
+// The texture of a mirrored load is drawn from an unmirrored twin of it, made
+// from the same picture.
+HRESULT MirrorFromFile(DDSURFACEDATA& surface, const FileLoad& load, const Picture& image) {
   DDSURFACEDATA plain;
-  HRESULT result = DDCreateSurfaceFromFile(plain, path, colorKey, bpp, systemMemory, d3dMemoryType, 0, 0, 0, 0, 0);
-  if (result == 0 && !DDCreateMirror(surface, plain, mirrorWidth, mirrorHeight)) {
+  const FileLoad twin{load.path, load.colorKey, load.bpp, load.systemMemory, load.d3dMemoryType, 0, 0, 0, 0, 0};
+  HRESULT result = CreateSurfaceFromFileD3D(plain, twin, image);
+  if (result == 0 && !DDCreateMirror(surface, plain, load.mirrorWidth, load.mirrorHeight)) {
     ReportPrintBoth("CreateMirror Err");
     result = 1;
   }
@@ -252,78 +262,52 @@ HRESULT MirrorFromFile(DDSURFACEDATA& surface, const char* path, int colorKey, i
   return result;
 }
 
-HRESULT CreateSurfaceFromFileD3D(DDSURFACEDATA& surface, const char* path, int colorKey, int bpp, int systemMemory,
-                                 int d3dMemoryType, int aliasOnly, int keepPixelMap, int mirrorWidth, int mirrorHeight,
-                                 int restore) {
+// `image` is the file's picture when it is loaded already, else null.
+HRESULT CreateSurfaceFromFileD3D(DDSURFACEDATA& surface, const FileLoad& load, Picture image) {
   DDAllocSurfaceParts(surface);
   if (!lpDevice || !surface.lpDT) return CREATESURFACE_ERR;
   DTDATA& part = *surface.lpDT;
-  if (!restore) {
-    const HRESULT hr = StartD3DRecord(surface, "OffScreenFromFile", path, colorKey, d3dMemoryType, aliasOnly);
+  const char* path = load.path;
+  if (!load.restore) {
+    const HRESULT hr =
+        StartD3DRecord(surface, "OffScreenFromFile", path, load.colorKey, load.d3dMemoryType, load.aliasOnly);
     if (FAILED(hr)) {
       ReportPrintBoth("CreateVertexBuffer Err %x", static_cast<unsigned>(hr));
       return CREATESURFACE_ERR;
     }
   }
-  int imageWidth = 0, imageHeight = 0;
-  {
-    const ScopedBitmap image(path);
-    if (!image) {
-      if (*path) ReportPrintBoth("LoadImage Err %s", path);
-      return LOADIMAGE_ERR;
-    }
-    imageWidth = image.Get()->width;
-    imageHeight = image.Get()->height;
+  if (!image) image = LoadPicture(path);
+  if (!image) {
+    if (*path) ReportPrintBoth("LoadImage Err %s", path);
+    return LOADIMAGE_ERR;
   }
-  if (aliasOnly) {
+  const int imageWidth = image->width, imageHeight = image->height;
+  if (load.aliasOnly) {
     SetSizes(surface, imageWidth, imageHeight, imageWidth, imageHeight);
   } else {
     int texWidth = imageWidth, texHeight = imageHeight;
     DDRoundTextureSize(&texWidth, &texHeight);
     if (!DDCheckTextureSize(texWidth, texHeight))
       ReportPrintBoth("上記の理由でテクスチャの描画が失敗する可能性があります。(%s)", path);
-    const HRESULT hr = LoadTextureFromFile(part, path, texWidth, texHeight, restore);
+    const HRESULT hr = LoadTextureFromFile(part, path, image, texWidth, texHeight, load.restore);
     if (FAILED(hr)) return hr;
     if (!TakeLevelZero(part)) return CREATESURFACE_ERR;
     SetSizes(surface, imageWidth, imageHeight, static_cast<int>(part.desc.Width), static_cast<int>(part.desc.Height));
-    if (mirrorWidth || mirrorHeight) {
-      const HRESULT mirrored =
-          MirrorFromFile(surface, path, colorKey, bpp, systemMemory, d3dMemoryType, mirrorWidth, mirrorHeight);
+    if (load.mirrorWidth || load.mirrorHeight) {
+      const HRESULT mirrored = MirrorFromFile(surface, load, image);
       if (mirrored != 0) return mirrored;
     }
-    if (!restore) AppendToRestoreList(surface);
+    if (!load.restore) AppendToRestoreList(surface);
   }
-  surface.nMirrorWidth = mirrorWidth;
-  surface.nMirrorHeight = mirrorHeight;
-  surface.nMemoryType = systemMemory;
-  if (keepPixelMap && bpp != 8) {
+  image.reset();
+  surface.nMirrorWidth = load.mirrorWidth;
+  surface.nMirrorHeight = load.mirrorHeight;
+  surface.nMemoryType = load.systemMemory;
+  if (load.keepPixelMap && load.bpp != 8) {
     DDCopyPixels(&part.lpPixelMap, surface);
   } else {
     FreePixelMap(part.lpPixelMap);
   }
-  return 0;
-}
-
-HRESULT CreateSurfaceFromFileDD(DDSURFACEDATA& surface, const char* path, int colorKey, int bpp, int systemMemory,
-                                int keepPixelMap, int mirrorWidth, int mirrorHeight, int restore) {
-  int imageWidth = 0, imageHeight = 0;
-  {
-    const ScopedBitmap image(path);
-    if (!image) {
-      ErrorLogPrint("%s", path);
-      return LOADIMAGE_ERR;
-    }
-    imageWidth = image.Get()->width;
-    imageHeight = image.Get()->height;
-  }
-  if (!DDCreateSurface(surface, imageWidth, imageHeight, colorKey, systemMemory, 0, 0, restore))
-    return CREATESURFACE_ERR;
-  if (!CopyBitmap(surface, path, bpp, keepPixelMap, mirrorWidth, mirrorHeight)) return LOADIMAGE_ERR;
-  SetSizes(surface, imageWidth, imageHeight, imageWidth, imageHeight);
-  surface.nMirrorWidth = mirrorWidth;
-  surface.nMirrorHeight = mirrorHeight;
-  surface.strFile = path;
-  surface.nMemoryType = systemMemory;
   return 0;
 }
 
@@ -339,19 +323,39 @@ struct BitmapCopy {
   int mirrorHeight;
 };
 
+// The source column of each of the first `width` columns, up to the first
+// that falls outside the image.
+std::vector<int> SourceColumns(int width, int imageWidth, int cell) {
+  std::vector<int> columns;
+  for (int x = 0; x < width; ++x) {
+    const int sx = MirrorIndex(x, cell);
+    if (sx >= imageWidth) break;
+    columns.push_back(sx);
+  }
+  return columns;
+}
+
+// Calls copyRow(y, source row) for the first `height` rows, up to the first
+// whose source falls outside the image.
+template <typename CopyRow>
+void ForEachSourceRow(const BitmapCopy& copy, int height, CopyRow copyRow) {
+  for (int y = 0; y < height; ++y) {
+    const int sy = MirrorIndex(y, copy.mirrorHeight);
+    if (sy >= copy.image.height) return;
+    copyRow(y, sy);
+  }
+}
+
 void CopyIndexes(const BitmapCopy& copy, DDLOCKINFO& lock) {
   const DIBSECTION_DATA& image = copy.image;
+  const std::vector<int> columns = SourceColumns(image.width, image.width, copy.mirrorWidth);
+  std::vector<std::uint8_t> indexes(static_cast<std::size_t>(image.width));
   auto* pixels = static_cast<std::uint8_t*>(lock.lpPixels);
-  for (int y = 0; y < image.height; ++y) {
-    const int sy = MirrorIndex(y, copy.mirrorHeight);
-    if (sy >= image.height) break;
+  ForEachSourceRow(copy, image.height, [&](int y, int sy) {
+    image.RowIndexes(sy, indexes.data());
     std::uint8_t* row = pixels + static_cast<std::size_t>(y) * lock.nPitch;
-    for (int x = 0; x < image.width; ++x) {
-      const int sx = MirrorIndex(x, copy.mirrorWidth);
-      if (sx >= image.width) break;
-      row[x] = image.PixelIndex(sx, sy);
-    }
-  }
+    for (std::size_t x = 0; x < columns.size(); ++x) row[x] = indexes[static_cast<std::size_t>(columns[x])];
+  });
 }
 
 // c * mask / 255 per channel; the colour of the key becomes the key, any
@@ -373,16 +377,14 @@ void CopySixteen(const BitmapCopy& copy, DDLOCKINFO& lock) {
   auto* pixels = static_cast<WORD*>(lock.lpPixels);
   const int width = std::min(image.width, lock.lpSurface->nWidth);
   const int height = std::min(image.height, lock.lpSurface->nHeight);
-  for (int y = 0; y < height; ++y) {
-    const int sy = MirrorIndex(y, copy.mirrorHeight);
-    if (sy >= image.height) break;
+  const std::vector<int> columns = SourceColumns(width, image.width, copy.mirrorWidth);
+  std::vector<std::uint32_t> rgb(static_cast<std::size_t>(image.width));
+  ForEachSourceRow(copy, height, [&](int y, int sy) {
+    image.RowRgb(sy, rgb.data());
     WORD* row = pixels + static_cast<std::size_t>(y) * lock.nPitch;
-    for (int x = 0; x < width; ++x) {
-      const int sx = MirrorIndex(x, copy.mirrorWidth);
-      if (sx >= image.width) break;
-      row[x] = KeyedSixteen(image.PixelRgb(sx, sy), key);
-    }
-  }
+    for (std::size_t x = 0; x < columns.size(); ++x)
+      row[x] = KeyedSixteen(rgb[static_cast<std::size_t>(columns[x])], key);
+  });
 }
 
 bool CopyLocked(const BitmapCopy& copy, const char* path, int bpp) {
@@ -438,6 +440,43 @@ void ShareWithEarlierLoad(DDSURFACEDATA& surface) {
       continue;
     if (mine->SharePixelsWith(other.lpDDS->lpDDS)) return;
   }
+}
+
+// The copy of CopyBitmap from a picture loaded already.
+bool CopyPicture(DDSURFACEDATA& surface, const char* path, HBITMAP bitmap, int bpp, int keepPixelMap, int mirrorWidth,
+                 int mirrorHeight) {
+  const DIBSECTION_DATA& image = *bitmap;
+  const BitmapCopy copy{surface, image, mirrorWidth, mirrorHeight};
+  const bool locked = bpp == 8 || (bpp == 16 && image.bitCount >= 24);
+  if (!(locked ? CopyLocked(copy, path, bpp) : CopyThroughDC(copy, bitmap))) return false;
+  surface.nWidth = image.width;
+  surface.nHeight = image.height;
+  surface.nMirrorWidth = mirrorWidth;
+  surface.nMirrorHeight = mirrorHeight;
+  surface.strFile = path;
+  ShareWithEarlierLoad(surface);
+  if (keepPixelMap && bpp != 8) return DDCopyPixels(&surface.lpDDS->lpPixelMap, surface) == 1;
+  FreePixelMap(surface.lpDDS->lpPixelMap);
+  return true;
+}
+
+HRESULT CreateSurfaceFromFileDD(DDSURFACEDATA& surface, const FileLoad& load) {
+  const Picture image = LoadPicture(load.path);
+  if (!image) {
+    ErrorLogPrint("%s", load.path);
+    return LOADIMAGE_ERR;
+  }
+  const int imageWidth = image->width, imageHeight = image->height;
+  if (!DDCreateSurface(surface, imageWidth, imageHeight, load.colorKey, load.systemMemory, 0, 0, load.restore))
+    return CREATESURFACE_ERR;
+  if (!CopyPicture(surface, load.path, image.get(), load.bpp, load.keepPixelMap, load.mirrorWidth, load.mirrorHeight))
+    return LOADIMAGE_ERR;
+  SetSizes(surface, imageWidth, imageHeight, imageWidth, imageHeight);
+  surface.nMirrorWidth = load.mirrorWidth;
+  surface.nMirrorHeight = load.mirrorHeight;
+  surface.strFile = load.path;
+  surface.nMemoryType = load.systemMemory;
+  return 0;
 }
 
 void ReleaseD3DPart(DDSURFACEDATA& surface) {
@@ -519,12 +558,9 @@ bool DDCreateSurface(DDSURFACEDATA& surface, int width, int height, int colorKey
 HRESULT DDCreateSurfaceFromFile(DDSURFACEDATA& surface, const char* path, int colorKey, int bpp, int systemMemory,
                                 int d3dMemoryType, int aliasOnly, int keepPixelMap, int mirrorWidth, int mirrorHeight,
                                 int restore) {
-  if (!path) path = "";
-  if (lpDTCon)
-    return CreateSurfaceFromFileD3D(surface, path, colorKey, bpp, systemMemory, d3dMemoryType, aliasOnly, keepPixelMap,
-                                    mirrorWidth, mirrorHeight, restore);
-  return CreateSurfaceFromFileDD(surface, path, colorKey, bpp, systemMemory, keepPixelMap, mirrorWidth, mirrorHeight,
-                                 restore);
+  const FileLoad load{path ? path : "", colorKey,     bpp,         systemMemory, d3dMemoryType,
+                      aliasOnly,        keepPixelMap, mirrorWidth, mirrorHeight, restore};
+  return lpDTCon ? CreateSurfaceFromFileD3D(surface, load, nullptr) : CreateSurfaceFromFileDD(surface, load);
 }
 
 bool DDCheckSurfaceResult(HRESULT code) {
@@ -563,12 +599,12 @@ bool DDLoadSurfaces(DDSURFACEDATA* surfaces, const std::vector<int>& indexes, in
 
 int DDCheckBitmapSize(int* tooLarge, const char* path, int maxWidth, int maxHeight) {
   if (lpDTCon) return 1;
-  const ScopedBitmap image(path);
+  const Picture image = LoadPicture(path);
   if (!image) {
     if (tooLarge) *tooLarge = 0;
     return 0;
   }
-  if (tooLarge) *tooLarge = image.Get()->width > maxWidth || image.Get()->height > maxHeight;
+  if (tooLarge) *tooLarge = image->width > maxWidth || image->height > maxHeight;
   return 1;
 }
 
@@ -615,21 +651,8 @@ bool CopyBitmap(DDSURFACEDATA& surface, const char* path, int bpp, int keepPixel
                 int mirrorHeight) {
   if (lpDTCon || !path || !*path) return true;
   if (!surface.lpDDS || !surface.lpDDS->lpDDS) return false;
-  const ScopedBitmap bitmap(path);
-  if (!bitmap) return false;
-  const DIBSECTION_DATA& image = *bitmap.Get();
-  const BitmapCopy copy{surface, image, mirrorWidth, mirrorHeight};
-  const bool locked = bpp == 8 || (bpp == 16 && image.bitCount >= 24);
-  if (!(locked ? CopyLocked(copy, path, bpp) : CopyThroughDC(copy, bitmap.Get()))) return false;
-  surface.nWidth = image.width;
-  surface.nHeight = image.height;
-  surface.nMirrorWidth = mirrorWidth;
-  surface.nMirrorHeight = mirrorHeight;
-  surface.strFile = path;
-  ShareWithEarlierLoad(surface);
-  if (keepPixelMap && bpp != 8) return DDCopyPixels(&surface.lpDDS->lpPixelMap, surface) == 1;
-  FreePixelMap(surface.lpDDS->lpPixelMap);
-  return true;
+  const Picture image = LoadPicture(path);
+  return image && CopyPicture(surface, path, image.get(), bpp, keepPixelMap, mirrorWidth, mirrorHeight);
 }
 
 bool DDCreateMirror(DDSURFACEDATA& destination, DDSURFACEDATA& source, int mirrorWidth, int mirrorHeight) {
