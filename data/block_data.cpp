@@ -34,6 +34,10 @@ DefContext DefContextFor(const PaletteSources* stage) {
 // so a new block skips clearing what it has just initialised.
 cBlockData::cBlockData() : vecInheritFlags(kGroupCount, 0) { UseLayout(g_nDataVersion); }
 
+cBlockData::cBlockData(std::string_view name) : vecInheritFlags(kGroupCount, 0), strName(name) {
+  UseLayout(g_nDataVersion);
+}
+
 void cBlockData::SetDefaults() {
   Clear();
   nHit = 1;
@@ -82,14 +86,13 @@ void cBlockData::Write(DataFile& file, const DefContext& ctx) {
   WriteRecordList(vecConds, file);
 }
 
-void cBlockData::ValidateItemRef(const DefContext& ctx) {
-  if (nItemSource != 1 && nItemSource != 2) return;
+void cBlockData::ValidateItemIndex(const DefContext& ctx) {
   if (IndexInList(ListOfSource<cItemDef>(ctx, nItemSource), nItemIndex)) return;
   nItemSource = 0;
   nItemIndex = 0;
 }
 
-void cBlockData::ApplyInheritance(const DefContext& ctx) { ApplyInheritanceGroups(*this, ctx, kBlockGroups); }
+void cBlockData::InheritFromTemplate(const DefContext& ctx) { InheritGroups(*this, ctx, kBlockGroups); }
 
 std::int8_t cBlockData::HitAttrFor(std::int8_t group, bool conditionsHold) const {
   if (!vecConds.empty() && !conditionsHold) return 0;

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/condition.h"
@@ -121,11 +122,17 @@ void InheritGroups(T& d, const DefContext& ctx, const std::array<tGroupCopy<T>, 
     if (d.vecInheritFlags[i]) groups[i](d, *source);
 }
 
+// Whether the inheritance step has anything to do for a definition.
+template <class T>
+bool NamesTemplate(const T& d) {
+  return d.nTemplateIndex != 0 && d.nTemplateKind != 0;
+}
+
 // The inheritance step, the same for the three types. Most definitions name
 // no template: they are passed over inline.
 template <class T, std::size_t N>
 inline void ApplyInheritanceGroups(T& d, const DefContext& ctx, const std::array<tGroupCopy<T>, N>& groups) {
-  if (d.nTemplateIndex != 0 && d.nTemplateKind != 0) InheritGroups(d, ctx, groups);
+  if (NamesTemplate(d)) InheritGroups(d, ctx, groups);
 }
 
 // A template reference that names no entry of its palette is dropped.
@@ -257,13 +264,32 @@ class cBlockData : public cDefinition<cBlockData> {
   std::vector<cCond> vecConds;  // appearance conditions
 
   DEFINITION_MEMBERS(cBlockData);
+  // A new block named `name`, the rest as the constructor above makes it:
+  // the reader of placed blocks builds each one in place.
+  explicit cBlockData(std::string_view name);
   void ValidateItemRef(const DefContext& ctx);
   // The steps of a read after the lists: upgrade, inheritance, checks.
   void FinishRead(std::int32_t version, const DefContext& ctx);
   // The hit value for an object of the given group; conditionsHold is the
   // play scene's verdict on the appearance conditions at this moment.
   std::int8_t HitAttrFor(std::int8_t group, bool conditionsHold) const;
+
+ private:
+  // The parts of ApplyInheritance and ValidateItemRef past their inline
+  // tests, which most blocks fail.
+  void InheritFromTemplate(const DefContext& ctx);
+  void ValidateItemIndex(const DefContext& ctx);
 };
+
+// Inline, as Validate below: a large stage reads hundreds of thousands of
+// placed blocks, and most of them fail these tests.
+inline void cBlockData::ApplyInheritance(const DefContext& ctx) {
+  if (NamesTemplate(*this)) InheritFromTemplate(ctx);
+}
+
+inline void cBlockData::ValidateItemRef(const DefContext& ctx) {
+  if (nItemSource == 1 || nItemSource == 2) ValidateItemIndex(ctx);
+}
 
 // Inline: a large stage checks every placed block twice.
 inline void cBlockData::Validate(const DefContext& ctx) {

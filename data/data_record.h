@@ -348,15 +348,16 @@ void WriteByteList(const ByteList& list, DataFile& file) {
 // list makes for itself once they have parsed, so it is moved only rarely.
 std::size_t EntriesAtRate(std::int32_t count, std::size_t parsed, std::size_t consumed, std::size_t remaining);
 
-// Replaces the list by `count` entries read one by one: each is appended
-// fresh (from its type's defaults) and then read by `readOne`. The list grows
-// as entries actually parse; after the first few, it makes room for as many
-// more as the rest of the file holds at the size those took. So a count that
-// the rest of the file cannot back costs no more than the entries read before
-// the file fails, or than a file of that size holding such entries.
-// False, with the file broken, at the first broken entry.
-template <class T, class ReadOne>
-bool ReadEntries(std::vector<T>& list, std::int32_t count, DataFile& file, ReadOne readOne) {
+// Replaces the list by `count` entries, each read and appended by
+// `appendOne(list)` (which may build the entry in place from the bytes it
+// reads). The list grows as entries actually parse; after the first few, it
+// makes room for as many more as the rest of the file holds at the size
+// those took. So a count that the rest of the file cannot back costs no more
+// than the entries read before the file fails, or than a file of that size
+// holding such entries. False, with the file broken, at the first broken
+// entry.
+template <class T, class AppendOne>
+bool AppendEntries(std::vector<T>& list, std::int32_t count, DataFile& file, AppendOne appendOne) {
   constexpr std::int32_t kParsedBeforeRoom = 64;
   // The old entries go with their room: a record read holds only what it read.
   std::vector<T>().swap(list);
@@ -364,10 +365,17 @@ bool ReadEntries(std::vector<T>& list, std::int32_t count, DataFile& file, ReadO
   for (std::int32_t i = 0; i < count; ++i) {
     if (i == kParsedBeforeRoom)
       list.reserve(EntriesAtRate(count, list.size(), start - file.Remaining(), file.Remaining()));
-    readOne(list.emplace_back());
+    appendOne(list);
     if (file.IsBroken()) return false;
   }
   return true;
+}
+
+// AppendEntries with each entry appended fresh (from its type's defaults)
+// and then read by `readOne`.
+template <class T, class ReadOne>
+bool ReadEntries(std::vector<T>& list, std::int32_t count, DataFile& file, ReadOne readOne) {
+  return AppendEntries(list, count, file, [&readOne](std::vector<T>& l) { readOne(l.emplace_back()); });
 }
 
 // Lists of records: an int32 count, then each record. What an old file

@@ -263,43 +263,72 @@ bool LoadPlaced(std::vector<T>& list, DataFile& file, const DefContext& ctx) {
 
 // --- placed blocks of the plain form ---
 
-// The block fields in the order a version registers them, known here so
-// that a plain block's fields are copied without walking its layout.
-template <auto... Members>
-struct FixedBlockFields {
-  static constexpr std::size_t kCount = sizeof...(Members);
-  static constexpr std::size_t kBytes = (sizeof(std::declval<cBlockData&>().*Members) + ...);
+// A run of block fields that follow one another in the file and, as the
+// compiler lays out cBlockData, in memory with no gap between them: their
+// bytes are copied in one go.
+template <auto First, auto... Rest>
+struct FieldRun {
+  static constexpr std::size_t kCount = 1 + sizeof...(Rest);
+  static constexpr std::size_t kBytes =
+      sizeof(std::declval<cBlockData&>().*First) + (sizeof(std::declval<cBlockData&>().*Rest) + ... + 0);
 
-  // True when `version` registers exactly these fields and the name alone.
+  // Calls `f` with each member of the run, in order.
+  template <class F>
+  static void ForEach(cBlockData& d, F&& f) {
+    f(d.*First);
+    (f(d.*Rest), ...);
+  }
+  // True when the members lie back to back in `d`.
+  static bool Adjoining(cBlockData& d) {
+    const char* next = reinterpret_cast<const char*>(&(d.*First));
+    bool adjoining = true;
+    ForEach(d, [&next, &adjoining](auto& member) {
+      adjoining = adjoining && reinterpret_cast<const char*>(&member) == next;
+      next += sizeof member;
+    });
+    return adjoining;
+  }
+  static void Copy(cBlockData& d, const char* from) { DataFile::CopyBytes(&(d.*First), from, kBytes); }
+};
+
+// The block fields in the order a version registers them, known here so
+// that a plain block's fields are copied without walking its layout, a run
+// at a time.
+template <class... Runs>
+struct FixedBlockFields {
+  static constexpr std::size_t kCount = (Runs::kCount + ...);
+  static constexpr std::size_t kBytes = (Runs::kBytes + ...);
+
+  // True when `version` registers exactly these fields and the name alone,
+  // and each run lies in memory as one.
   static bool Registered(std::int32_t version) {
     cBlockData probe;
     probe.RegisterFields(version);
     const std::vector<cFieldDesc>& fields = probe.FieldDescs();
     const std::vector<cStringDesc>& strings = probe.StringDescs();
     if (fields.size() != kCount || strings.size() != 1 || strings[0].pointer != &probe.strName) return false;
+    if (!(Runs::Adjoining(probe) && ...)) return false;
     std::size_t i = 0;
-    auto same = [&fields, &i](auto& member) {
+    bool same = true;
+    auto check = [&fields, &i, &same](auto& member) {
       const cFieldDesc& d = fields[i++];
-      return d.pointer == &member && d.count == 1 && static_cast<std::size_t>(d.size) == sizeof member;
+      same = same && d.pointer == &member && d.count == 1 && static_cast<std::size_t>(d.size) == sizeof member;
     };
-    return (same(probe.*Members) && ...);
+    (Runs::ForEach(probe, check), ...);
+    return same;
   }
 
-  static void Copy(cBlockData& d, const char* from) {
-    auto take = [&from](auto& member) {
-      std::memcpy(&member, from, sizeof member);
-      from += sizeof member;
-    };
-    (take(d.*Members), ...);
-  }
+  static void Copy(cBlockData& d, const char* from) { ((Runs::Copy(d, from), from += Runs::kBytes), ...); }
 };
 
-using BlockFields = FixedBlockFields<&cBlockData::nTemplateKind, &cBlockData::nTemplateIndex, &cBlockData::nCondMode,
-                                     &cBlockData::bAppearOnce, &cBlockData::nGraphic, &cBlockData::nGraphicSource,
-                                     &cBlockData::nGraphicSub, &cBlockData::bFrontLayer, &cBlockData::bNotDrawn,
-                                     &cBlockData::bMarkDisplay, &cBlockData::nMark, &cBlockData::nHit,
-                                     &cBlockData::nPassThrough, &cBlockData::nStandEffect, &cBlockData::nStandValue,
-                                     &cBlockData::nItemSource, &cBlockData::nItemIndex, &cBlockData::bProtected>;
+// Split where the file's next field would need a gap before it in memory.
+using BlockFields = FixedBlockFields<
+    FieldRun<&cBlockData::nTemplateKind, &cBlockData::nTemplateIndex, &cBlockData::nCondMode, &cBlockData::bAppearOnce,
+             &cBlockData::nGraphic, &cBlockData::nGraphicSource>,
+    FieldRun<&cBlockData::nGraphicSub, &cBlockData::bFrontLayer, &cBlockData::bNotDrawn, &cBlockData::bMarkDisplay>,
+    FieldRun<&cBlockData::nMark, &cBlockData::nHit, &cBlockData::nPassThrough, &cBlockData::nStandEffect>,
+    FieldRun<&cBlockData::nStandValue, &cBlockData::nItemSource>,
+    FieldRun<&cBlockData::nItemIndex, &cBlockData::bProtected>>;
 
 // Where the pieces of a plain placed block lie: the ignored word, a record
 // with every field and one string, the position, the inheritance flags and
@@ -334,14 +363,14 @@ bool FindPlainBlock(const DataFile& file, PlainBlock& b) {
   b.fields = start + 8;
   b.name = start + kHead;
   b.nameBytes = length == 1 ? 0 : static_cast<std::size_t>(length);
-  // The position and the flag count after the name.
-  if (size - kHead < b.nameBytes || size - kHead - b.nameBytes < 8) return false;
+  // The position and the flag count after the name (the sums are far from
+  // overflowing: each count is below 2^31).
   std::size_t at = kHead + b.nameBytes;
+  if (size < at + 8) return false;
   b.position = start + at;
   const std::int32_t flags = word(at + 4);
   at += 8;
-  if (flags < 0 || size - at < static_cast<std::size_t>(flags) || size - at - static_cast<std::size_t>(flags) < 4)
-    return false;
+  if (flags < 0 || size < at + static_cast<std::size_t>(flags) + 4) return false;
   b.flags = start + at;
   b.flagCount = static_cast<std::size_t>(flags);
   at += b.flagCount;
@@ -369,22 +398,22 @@ std::size_t ScanName(const char* text, std::size_t n, bool& hasCR) {
   return ScanText(text, n, hasCR);
 }
 
-// Takes a plain entry into a fresh block, as cBlockData::Read would read it.
-void ReadPlainBlock(cBlockData& d, DataFile& file, const PlainBlock& b, const DefContext& ctx) {
+// Takes a plain entry into a block built in place at the end of the list,
+// as cBlockData::Read would read it into a fresh one.
+cBlockData& AppendPlainBlock(std::vector<cBlockData>& list, DataFile& file, const PlainBlock& b,
+                             const DefContext& ctx) {
   file.Take(b.total);
+  bool hasCR = false;
+  const std::size_t length = b.nameBytes ? ScanName(b.name, b.nameBytes, hasCR) : 0;
+  cBlockData& d = list.emplace_back(std::string_view(b.name, length));
+  if (hasCR && g_bStripCR) std::erase(d.strName, '\r');
   BlockFields::Copy(d, b.fields);
-  if (b.nameBytes) {
-    bool hasCR = false;
-    d.strName.assign(b.name, ScanName(b.name, b.nameBytes, hasCR));
-    if (hasCR && g_bStripCR) std::erase(d.strName, '\r');
-  } else {
-    d.strName.clear();
-  }
   std::memcpy(&d.nColumn, b.position, 2);
   std::memcpy(&d.nRow, b.position + 2, 2);
   d.vecInheritFlags.resize(b.flagCount);
   DataFile::CopyBytes(d.vecInheritFlags.data(), b.flags, b.flagCount);
   d.FinishRead(file.Version(), ctx);
+  return d;
 }
 
 template <class T>
@@ -585,12 +614,15 @@ bool cStage::LoadPlacedBlocks(DataFile& file, const DefContext& ctx, bool plainB
     itemCtx.stage.pItems = &padded;
   }
   PlainBlock plain;
-  return ReadEntries(vecBlocks, count, file, [&](cBlockData& d) {
-    if (fixed && FindPlainBlock(file, plain))
-      ReadPlainBlock(d, file, plain, ctx);
-    else
-      ReadPlacedEntry(d, file, ctx);
-    if (!file.IsBroken()) d.ValidateItemRef(itemCtx);
+  return AppendEntries(vecBlocks, count, file, [&](std::vector<cBlockData>& list) {
+    cBlockData* d = nullptr;
+    if (fixed && FindPlainBlock(file, plain)) {
+      d = &AppendPlainBlock(list, file, plain, ctx);
+    } else {
+      d = &list.emplace_back();
+      ReadPlacedEntry(*d, file, ctx);
+    }
+    if (!file.IsBroken()) d->ValidateItemRef(itemCtx);
   });
 }
 

@@ -3,6 +3,7 @@
 // every data version, and every broken file must fail on both alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -72,6 +73,24 @@ void ExpectSameRead(const std::string& file, bool sound = false) {
   EXPECT_EQ(plain.written, reference.written);
 }
 
+// A block whose every registered field holds its own value, none of which
+// the checks change: a field read into its neighbour's place shows.
+cBlockData EveryFieldSet() {
+  cBlockData b = MakeBlockDef("every field", 0x1234);
+  std::int8_t next = 10;
+  for (std::int8_t* byte : {&b.nCondMode, &b.bAppearOnce, &b.nGraphicSource, &b.bFrontLayer, &b.bNotDrawn,
+                            &b.bMarkDisplay, &b.nHit, &b.nPassThrough, &b.nStandEffect, &b.bProtected})
+    *byte = next++;
+  b.nTemplateKind = 5;  // names no palette: the reference is kept
+  b.nItemSource = 6;    // the same
+  b.nTemplateIndex = 0x2345;
+  b.nGraphicSub = 0x3456;
+  b.nMark = 0x4567;
+  b.nStandValue = 0x56789ABC;
+  b.nItemIndex = 0x6789;
+  return b;
+}
+
 cBlockData Placed(cBlockData b, std::int16_t column, std::int16_t row) {
   b.nColumn = column;
   b.nRow = row;
@@ -81,7 +100,8 @@ cBlockData Placed(cBlockData b, std::int16_t column, std::int16_t row) {
 // Blocks of every kind the reads tell apart: names short, long, empty and
 // with carriage returns; templates of both palettes, in and out of range;
 // item references the padded item palette holds and ones it does not; empty
-// chips; the shot sheet; flag lists short, long and empty; conditions.
+// chips; the shot sheet; flag lists short, long and empty; conditions; every
+// field its own value.
 cStage VariedStage(std::size_t paletteItems) {
   cStage s;
   s.nWidth = 40;
@@ -122,6 +142,7 @@ cStage VariedStage(std::size_t paletteItems) {
   cBlockData shot = MakeBlockDef("shot", 118);
   shot.nGraphicSource = 3;
   add(shot);
+  add(EveryFieldSet());
   for (std::size_t flags : {0, 3, 20}) {
     cBlockData b = MakeBlockDef("flags", 9);
     b.vecInheritFlags.assign(flags, 1);
@@ -219,6 +240,12 @@ TEST_F(StageReadPathsTest, PlainBlocksReadAsTheFileHoldsThem) {
   EXPECT_EQ(blocks[3].strName, "carriage\nreturn");
   EXPECT_EQ(blocks[3].nColumn, 3);
   EXPECT_EQ(blocks[3].nRow, 3);
+  const auto found = std::find_if(loaded.vecBlocks.begin(), loaded.vecBlocks.end(),
+                                  [](const cBlockData& b) { return b.strName == "every field"; });
+  ASSERT_NE(found, loaded.vecBlocks.end());
+  cBlockData every = Placed(EveryFieldSet(), found->nColumn, 3);
+  every.RegisterCurrent();
+  EXPECT_EQ(BlockImage(*found), BlockImage(every));
   const cBlockData& gated = blocks[blocks.size() - 2];
   ASSERT_EQ(gated.vecConds.size(), 2u);
   EXPECT_EQ(gated.vecConds[1].nValue, 12);
