@@ -2,7 +2,8 @@
 // quad rasterizer. Every kernel stores what Put stores, so the fast kernels
 // and the general one give identical results; they differ in how much of the
 // combiner they can skip and in how many pixels they take at once (the
-// vector kernels, on raster_simd.h).
+// vector kernels, on raster_simd.h, and the translucent sprite's blocks in
+// wider lanes, on one_alpha_blocks.h).
 #pragma once
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/raster/one_alpha_blocks.h"
 #include "platform/raster/raster_pixel.h"
 #include "platform/raster/raster_rows.h"
 #include "platform/raster/raster_simd.h"
@@ -334,9 +336,9 @@ struct OneAlpha {
 // Put<D, true> of four opaque source pixels at the weights' alpha, stored
 // where `opaque` is set, the rest left (Opaque: set everywhere): one alpha
 // needs no per-pixel weights.
-template <RasterFormat D, bool Opaque>
+template <std::uint32_t DstOr, bool Opaque>
 [[gnu::always_inline]] inline void BlendOneAlpha(std::uint8_t* p, V s, V opaque, const OneAlpha& w) {
-  const V dstOr = L::Splat32(Px<D>::FromArgb(0));
+  const V dstOr = L::Splat32(DstOr);
   const V d = L::Load(p);
   const V dd = L::Or(d, dstOr);
   auto weigh = [&w](V src, V dst, V a, V bias) {
@@ -354,13 +356,12 @@ template <RasterFormat D, bool Opaque>
   return L::MaskBytes(L::Eq32(all, L::Splat32(~0u))) == 0xFFFF;
 }
 
-// Put<D, true> of n 32-bit texels (as raw | FormatAlpha) whose alpha goes
-// through the table, when KeyedAlpha gives `alpha`: sixteen keyed texels
-// take the one alpha without a lookup, and any other group goes through
-// the table and the general blend.
-template <RasterFormat D, std::uint32_t FormatAlpha>
-void KeyedAlphaRow32(std::uint8_t* dst, const std::uint8_t* src, int n, std::uint32_t alpha, const Shade& shade) {
-  const V add = L::Splat32(FormatAlpha);
+// The one-alpha blocks in 128-bit lanes, where no wider ones serve, with
+// the blend's add and dstOr as constants: these lanes have no registers to
+// spare for them.
+template <std::uint32_t Add, std::uint32_t DstOr>
+int OneAlphaBlocksOf128(std::uint8_t* dst, const std::uint8_t* src, int n, std::uint32_t alpha) {
+  const V add = L::Splat32(Add);
   const OneAlpha weights(alpha);
   int i = 0;
   for (; i + 16 <= n; i += 16) {
@@ -372,26 +373,74 @@ void KeyedAlphaRow32(std::uint8_t* dst, const std::uint8_t* src, int n, std::uin
     // Opaque runs, the common case, are told apart with the fewest steps.
     if (AllOpaque(s)) {
 #pragma GCC unroll 4
-      for (int k = 0; k < 4; ++k) BlendOneAlpha<D, true>(p + 16 * k, s[k], s[k], weights);
+      for (int k = 0; k < 4; ++k) BlendOneAlpha<DstOr, true>(p + 16 * k, s[k], s[k], weights);
       continue;
     }
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) opaque[k] = L::TopByte32(s[k]);
     // As in Texels32::Block: sixteen alphas of 0 or 255 at once.
     const V alphas = L::PackSigned16(L::PackSigned32(opaque[0], opaque[1]), L::PackSigned32(opaque[2], opaque[3]));
-    if (L::MaskBytes(L::Eq8(alphas, L::Spread8(alphas))) == 0xFFFF) {
-      if (L::MaskBytes(alphas) != 0) {  // not all clear
+    if (L::MaskBytes(L::Eq8(alphas, L::Spread8(alphas))) != 0xFFFF) break;
+    if (L::MaskBytes(alphas) == 0) continue;  // all clear
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) BlendOneAlpha<D, false>(p + 16 * k, s[k], opaque[k], weights);
-      }
-    } else {
-      std::uint32_t buf[16];
-      std::memcpy(buf, s, sizeof buf);
-      for (std::uint32_t& t : buf) t = Source<Kernel::TexelAlphaTable>(t, shade);
+    for (int k = 0; k < 4; ++k) BlendOneAlpha<DstOr, false>(p + 16 * k, s[k], opaque[k], weights);
+  }
+  return i;
+}
+
+// What X8R8G8B8 adds: the only value besides 0 that add and dstOr take.
+constexpr std::uint32_t kFormatAlpha = Px<RasterFormat::X8R8G8B8>::FromArgb(0);
+
+// The instance for the blend's add and dstOr.
+inline int OneAlphaBlocks128(std::uint8_t* dst, const std::uint8_t* src, int n, const OneAlphaBlend& blend) {
+  using Blocks = int (*)(std::uint8_t*, const std::uint8_t*, int, std::uint32_t);
+  constexpr Blocks kBlocks[2][2] = {
+      {OneAlphaBlocksOf128<0, 0>, OneAlphaBlocksOf128<0, kFormatAlpha>},
+      {OneAlphaBlocksOf128<kFormatAlpha, 0>, OneAlphaBlocksOf128<kFormatAlpha, kFormatAlpha>}};
+  return kBlocks[blend.add != 0][blend.dstOr != 0](dst, src, n, blend.alpha);
+}
+
+// The blocks in lanes of the given width; null where the processor has
+// none that wide.
+inline OneAlphaBlocksFn OneAlphaBlocksFor(OneAlphaLanes lanes) {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (lanes == OneAlphaLanes::k512)
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? OneAlphaBlocks512 : nullptr;
+  if (lanes == OneAlphaLanes::k256) return __builtin_cpu_supports("avx2") ? OneAlphaBlocks256 : nullptr;
+#endif
+  return lanes == OneAlphaLanes::k128 ? OneAlphaBlocks128 : nullptr;
+}
+
+// The widest, chosen once.
+inline OneAlphaBlocksFn WidestOneAlphaBlocks() {
+  static const OneAlphaBlocksFn widest = [] {
+    for (OneAlphaLanes lanes : {OneAlphaLanes::k512, OneAlphaLanes::k256})
+      if (const OneAlphaBlocksFn blocks = OneAlphaBlocksFor(lanes)) return blocks;
+    return &OneAlphaBlocks128;
+  }();
+  return widest;
+}
+
+// Put<D, true> of n 32-bit texels (as raw | FormatAlpha) whose alpha goes
+// through the table, when KeyedAlpha gives `alpha`: blocks of sixteen keyed
+// texels take the one alpha without a lookup, and any other block goes
+// through the table and the general blend.
+template <RasterFormat D, std::uint32_t FormatAlpha>
+void KeyedAlphaRow32(std::uint8_t* dst, const std::uint8_t* src, int n, std::uint32_t alpha, const Shade& shade,
+                     OneAlphaBlocksFn blocks = WidestOneAlphaBlocks()) {
+  constexpr std::uint32_t kDstOr = Px<D>::FromArgb(0);
+  static_assert((FormatAlpha == 0 || FormatAlpha == kFormatAlpha) && (kDstOr == 0 || kDstOr == kFormatAlpha));
+  const OneAlphaBlend blend{alpha, FormatAlpha, kDstOr};
+  int i = 0;
+  while ((i += blocks(dst + 4 * i, src + 4 * i, n - i, blend)) + 16 <= n) {
+    std::uint32_t buf[16];
+    for (int k = 0; k < 16; ++k)
+      buf[k] = Source<Kernel::TexelAlphaTable>(Load<4>(src + 4 * (i + k)) | FormatAlpha, shade);
 #pragma GCC unroll 4
-      for (int k = 0; k < 4; ++k)
-        BlendGroup<D>(p + 16 * k, L::Load(reinterpret_cast<const std::uint8_t*>(buf + 4 * k)));
-    }
+    for (int k = 0; k < 4; ++k)
+      BlendGroup<D>(dst + 4 * (i + 4 * k), L::Load(reinterpret_cast<const std::uint8_t*>(buf + 4 * k)));
+    i += 16;
   }
   for (; i < n; ++i)
     Put<D, true>(dst + 4 * i, Source<Kernel::TexelAlphaTable>(Load<4>(src + 4 * i) | FormatAlpha, shade));

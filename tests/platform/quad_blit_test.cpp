@@ -10,12 +10,14 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/raster/quad_shade.h"
 #include "platform/raster/raster.h"
 #include "platform/raster/raster_simd.h"
 #include "tests/platform/raster_test_util.h"
@@ -402,6 +404,67 @@ TEST(QuadBlit, SnappingRoundsHalvesAwayFromZeroWithinTheBounds) {
         }
       }
     }
+}
+
+// The translucent sprite's rows in every lane width the processor has (the
+// widest alone is what the draws above take), against the reference path:
+// opaque blocks, clear ones, keyed ones and ones with a translucent texel,
+// at every alpha that takes them and every start within a vector, 32-bit
+// pairs only.
+template <RasterFormat Target, RasterFormat Texture>
+void OneAlphaRows(RasterSurface& target, const RasterSurface& texture, const Blit& b, const raster_detail::Shade& shade,
+                  raster_detail::OneAlphaBlocksFn blocks) {
+  const std::uint32_t alpha = raster_detail::KeyedAlpha(shade);
+  for (int y = 0; y < b.h; ++y)
+    raster_detail::KeyedAlphaRow32<Target, raster_detail::Px<Texture>::ToArgb(0)>(
+        target.Row(b.y + y) + 4 * b.x, texture.Row(b.sy + y) + 4 * b.sx, b.w, alpha, shade, blocks);
+}
+
+TEST(QuadBlit, OneAlphaBlocksInEveryLaneWidthMatchTheReferencePath) {
+  using raster_detail::OneAlphaLanes;
+  using Rows = void (*)(RasterSurface&, const RasterSurface&, const Blit&, const raster_detail::Shade&,
+                        raster_detail::OneAlphaBlocksFn);
+  struct RowPair {
+    Pair pair;
+    Rows rows;
+  };
+  constexpr RasterFormat kA = RasterFormat::A8R8G8B8, kX = RasterFormat::X8R8G8B8;
+  const RowPair pairs[] = {{{kA, kA}, OneAlphaRows<kA, kA>},
+                           {{kA, kX}, OneAlphaRows<kX, kA>},
+                           {{kX, kX}, OneAlphaRows<kX, kX>},
+                           {{kX, kA}, OneAlphaRows<kA, kX>}};
+  constexpr int kW = 16 * 6 + 9, kH = 3;
+  const RasterStage stage = Stage(kTexOpModulate, kTexOpModulate, true);
+  Lcg rng{1616};
+  for (OneAlphaLanes lanes : {OneAlphaLanes::k128, OneAlphaLanes::k256, OneAlphaLanes::k512}) {
+    const raster_detail::OneAlphaBlocksFn blocks = raster_detail::OneAlphaBlocksFor(lanes);
+    if (!blocks) {
+      std::printf("no lanes of width %d here\n", 128 << static_cast<int>(lanes));
+      continue;
+    }
+    for (const RowPair& rp : pairs)
+      for (Texels kind : {Texels::Opaque, Texels::Banded, Texels::KeyedColour}) {
+        const RasterSurface texture = Picture(rng, kW, kH, rp.pair.texture, kind);
+        const RasterSurface start = Picture(rng, kW, kH, rp.pair.target, Texels::SomeTranslucent);
+        for (std::uint32_t alpha = 1; alpha < 255; ++alpha) {  // those KeyedAlpha gives
+          const std::uint32_t diffuse = alpha << 24 | 0xFFFFFFu;
+          raster_detail::Shade shade;
+          shade.comb = {kTexOpModulate, kTexOpModulate, kTexArgTexture, kTexArgDiffuse,
+                        kTexArgTexture, kTexArgDiffuse, diffuse,        0xFFFFFFFFu};
+          shade.tables.BuildAlpha(shade.comb);
+          for (int x = 0; x < 4; ++x) {
+            const Blit b{x, 0, kW - 4, kH, 3 - x, 0};
+            RasterSurface fast = start, reference = start;
+            rp.rows(fast, texture, b, shade, blocks);
+            RasterDrawQuadReference(reference, &texture, BlitQuad(b, kW, kH, diffuse).data(), stage);
+            ASSERT_EQ(fast.bytes, reference.bytes)
+                << "lanes " << (128 << static_cast<int>(lanes)) << " texture " << static_cast<int>(rp.pair.texture)
+                << " target " << static_cast<int>(rp.pair.target) << " texels " << static_cast<int>(kind) << " alpha "
+                << alpha << " at " << x;
+          }
+        }
+      }
+  }
 }
 
 // The operations of the keyed-block test, lane by lane against SSE2.
