@@ -1,8 +1,8 @@
 // The rasterizer's full-screen passes on a 640 x 480 A8R8G8B8 target: the
-// opaque copy, keyed 32 x 32 sprites over the whole screen, a translucent
-// pass, a translucent picture, and a fill, beside memcpy of the same bytes;
-// the sprites and the translucent passes also on R5G6B5. Figures are pixels
-// per second.
+// opaque copy, keyed and translucent 32 x 32 sprites over the whole screen,
+// a translucent pass, a translucent picture, and a fill, beside memcpy of
+// the same bytes; the keyed sprites and the translucent passes also on
+// R5G6B5. Figures are pixels per second.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -104,15 +104,17 @@ RasterSurface Converted(const RasterSurface& s, RasterFormat f) {
   return out;
 }
 
-// 20 x 15 keyed sprites: alpha 0 skips, alpha 255 copies.
-void KeyedSprites(benchmark::State& state, RasterFormat targetFormat, RasterFormat spriteFormat) {
+// 20 x 15 keyed sprites: alpha 0 skips, alpha 255 copies (or, with the
+// alpha modulated by a translucent diffuse, blends at that one alpha).
+void KeyedSprites(benchmark::State& state, RasterFormat targetFormat, RasterFormat spriteFormat,
+                  std::uint32_t alphaOp = kTexOpSelectArg1, std::uint32_t diffuse = 0xFFFFFFFFu) {
   RasterSurface target = Converted(Picture(kWidth, kHeight), targetFormat);
   const RasterSurface sprite = Converted(Sprite(), spriteFormat);
-  const RasterStage stage = BlitStage(kTexOpSelectArg1, true);
+  const RasterStage stage = BlitStage(alphaOp, true);
   for (auto _ : state)
     for (int y = 0; y < kHeight; y += kSprite)
       for (int x = 0; x < kWidth; x += kSprite) {
-        const Quad q = BlitQuad(x, y, kSprite, kSprite, kSprite, kSprite, 0xFFFFFFFFu);
+        const Quad q = BlitQuad(x, y, kSprite, kSprite, kSprite, kSprite, diffuse);
         RasterDrawQuad(target, &sprite, q.data(), stage);
       }
   Count(state, kWidth * kHeight);
@@ -126,6 +128,12 @@ void BM_KeyedSpriteQuads16(benchmark::State& state) {
   KeyedSprites(state, RasterFormat::R5G6B5, RasterFormat::A1R5G5B5);
 }
 BENCHMARK(BM_KeyedSpriteQuads16);
+// The translucent sprite: rows of 32 texels, shorter than the widest lanes'
+// runs, at one alpha.
+void BM_TranslucentSpriteQuads(benchmark::State& state) {
+  KeyedSprites(state, RasterFormat::A8R8G8B8, RasterFormat::A8R8G8B8, kTexOpModulate, 0x80FFFFFFu);
+}
+BENCHMARK(BM_TranslucentSpriteQuads);
 
 // A half-translucent black pass (the fade quad): every pixel blends.
 void Translucent(benchmark::State& state, RasterFormat format) {
