@@ -143,6 +143,7 @@ class cGameScene : public cScene, public IScreens {
   void EndStage() override;  // play_states.cpp
   void SetPlayState(int state) override;
   bool GetSurfaceSize(int surface, int& width, int& height) const override;
+  void NeedShotCells() override;
   DDSURFACEDATA* CharaBitmap(int index) override;
   DDSURFACEDATA* SwordImage(int index) override;
   bool VideoStretch() const override;
@@ -181,6 +182,8 @@ class cGameScene : public cScene, public IScreens {
   // here, so that nothing the simulation reads changes while frozen.
   GameRandom m_PresentRng;
   int m_bFrozenDraw = 0;
+  // The shot cells wait to be padded until a picture first needs them.
+  int m_bShotCellsPending = 0;
 
   // ---- effobj (effect_objects.cpp) ----
   // The pictures of one layer; one whose time ran out leaves with its image.

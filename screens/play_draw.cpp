@@ -440,7 +440,13 @@ void cGameScene::DrawHint() {
 // ---------------------------------------------------------------------------
 // Images
 
-void cGameScene::PrepareSystemImages() {
+// Most stages never draw from the padded shot cells, so they are made (and
+// take their memory) only when a look-up first names them.
+void cGameScene::PrepareSystemImages() { m_bShotCellsPending = 1; }
+
+void cGameScene::NeedShotCells() {
+  if (!m_bShotCellsPending) return;
+  m_bShotCellsPending = 0;
   PadShotCells(g_SD[kSurfShotCells], g_SD[kSurfShotSheet]);
   PadShotCells(g_SD[kSurfShotCellsMirror], g_SD[kSurfShotSheetMirror]);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "core/error_box.h"
 #include "core/log.h"
@@ -9,7 +10,9 @@
 #include "data/resource_records.h"
 #include "gfx/blit.h"
 #include "gfx/blit_flags.h"
+#include "gfx/device.h"
 #include "gfx/geometry_effects.h"
+#include "gfx/render.h"
 #include "gfx/surface_create.h"
 #include "platform/video/screen_geometry.h"
 
@@ -88,9 +91,43 @@ std::string GamePath(const std::string& stored) {
   return path;
 }
 
+// While the cells are made in the middle of a frame, what the frame has
+// queued and batched and its draw state wait aside, so that the cells come
+// out as they would before any drawing.
+class FrameDrawsAside {
+ public:
+  FrameDrawsAside() : m_Queue(std::exchange(g_DrawQueue, {})), m_Fills(std::exchange(g_FillBatch, {})) {
+    if (!lpDTCon) return;
+    m_dwColor = lpDTCon->dwDrawColor;
+    m_dwColorOp = lpDTCon->dwColorOp;
+    m_dwAlphaOp = lpDTCon->dwAlphaOp;
+    DDResetDrawColor();
+    DDResetColorOp();
+    DDResetAlphaOp();
+  }
+  ~FrameDrawsAside() {
+    g_DrawQueue = std::move(m_Queue);
+    g_FillBatch = std::move(m_Fills);
+    if (!lpDTCon) return;
+    lpDTCon->dwDrawColor = m_dwColor;
+    lpDTCon->dwColorOp = m_dwColorOp;
+    lpDTCon->dwAlphaOp = m_dwAlphaOp;
+  }
+  FrameDrawsAside(const FrameDrawsAside&) = delete;
+  FrameDrawsAside& operator=(const FrameDrawsAside&) = delete;
+
+ private:
+  DDDRAWQUEUE m_Queue;
+  DDFILLBATCH m_Fills;
+  DWORD m_dwColor = 0;
+  D3DTEXTUREOP m_dwColorOp = D3DTOP_MODULATE;
+  D3DTEXTUREOP m_dwAlphaOp = D3DTOP_MODULATE;
+};
+
 }  // namespace
 
 void PadShotCells(DDSURFACEDATA& cells, DDSURFACEDATA& sheet) {
+  const FrameDrawsAside aside;
   DDFillSurface(cells, 0);
   for (int c = 0; c < kShotCellColumns; ++c)
     for (int r = 0; r < kShotCellRows; ++r) DDBlt(cells, 8 + 32 * c, 8 + 32 * r, 16, 16, sheet, 16 * c, 16 * r, kKeyed);

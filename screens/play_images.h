@@ -36,6 +36,7 @@ extern std::list<DDSURFACEINFO> g_MessageInfo;
 // Each 16 x 16 cell (column c 0..7, row r 0..29) of the sheet, copied keyed
 // to (8 + 32c, 8 + 32r) of `cells` after it is cleared to palette colour 0:
 // every shot picture centred in a 32 x 32 cell with a transparent margin.
+// Made alike whatever a frame being drawn has queued or set.
 void PadShotCells(DDSURFACEDATA& cells, DDSURFACEDATA& sheet);
 
 // Each loader releases what its vectors held first. A file that does not

@@ -75,6 +75,7 @@ PictureCell ItemCell(const PictureArgs& a) {
 }
 
 PictureCell ShotCell(const PictureArgs& a) {
+  a.world.Screens().NeedShotCells();
   PictureCell cell;
   SetPair(cell, kSurfShotCells, a.bRight);
   cell.nLeft = (a.nNumber / kShotRows) * kShotColumn;
@@ -172,6 +173,7 @@ SmallIcon LookupSmallIcon(int source, int number, int frame, const cDatabase& db
 }
 
 SmallIcon LookupSmallIcon(const World& world, int source, int number, int frame) {
+  if (source == kGfxShot) world.m_Services.pScreens->NeedShotCells();
   return LookupIcon(source, number, frame, world.Database());
 }
 

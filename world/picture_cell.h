@@ -68,6 +68,7 @@ struct SmallIcon {
 
 // From the world's database (without one a bitmap source has no icon).
 SmallIcon LookupSmallIcon(const World& world, int source, int number, int frame);
+// Without a world nothing asks for the shot cells to be made: look-ups only.
 SmallIcon LookupSmallIcon(int source, int number, int frame, const cDatabase& db);
 
 // The sheets a play scene draws marks and work pictures with.

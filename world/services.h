@@ -128,6 +128,9 @@ class IScreens {
   // Width and height of a surface of the fixed table; false when the back
   // end has none (picture look-ups then skip their bounds test).
   virtual bool GetSurfaceSize(int surface, int& width, int& height) const = 0;
+  // A picture is looked up in the padded shot cells: the play scene makes
+  // them before their first use.
+  virtual void NeedShotCells() = 0;
   // The play scene's own pictures, by index into its lists; null when there
   // is no such surface.
   virtual DDSURFACEDATA* CharaBitmap(int index) = 0;
@@ -206,6 +209,7 @@ class NullScreens : public IScreens {
   void EndStage() override {}
   void SetPlayState(int) override {}
   bool GetSurfaceSize(int, int&, int&) const override { return false; }
+  void NeedShotCells() override {}
   DDSURFACEDATA* CharaBitmap(int) override { return nullptr; }
   DDSURFACEDATA* SwordImage(int) override { return nullptr; }
   bool VideoStretch() const override { return false; }

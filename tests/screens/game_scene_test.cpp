@@ -4,14 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/log.h"
 #include "core/process.h"
+#include "gfx/blit.h"
+#include "gfx/blit_flags.h"
+#include "gfx/device.h"
+#include "gfx/surface_create.h"
 #include "platform/win/file_system.h"
+#include "screens/play_images.h"
 #include "screens/scene_factory.h"
 #include "sound/bgm_manager.h"
 #include "tests/screens/play_scene_fixture.h"
+#include "world/picture_cell.h"
 
 namespace {
 
@@ -54,6 +63,36 @@ TEST_F(PlaySceneTest, EnteredFromItselfLoadsOnlyTheLayersAndKeepsScoreAndLives) 
   EXPECT_EQ(g_SaveData.nLives, 5);
   EXPECT_EQ(g_SaveData.nTotalScore, 77);
   EXPECT_EQ(scene->m_World.Players.size(), 1u);
+}
+
+std::vector<std::uint8_t> Bytes(DDSURFACEDATA& surface) { return surface.lpDT->lpSurface->Pixels().bytes; }
+
+// The padded shot cells are made by the first look-up that names them, in
+// the middle of a frame's queued draws and draw colour, exactly as they
+// would have been at the stage's start; the frame's draws stay as they were.
+TEST_F(PlaySceneTest, TheShotCellsAreMadeAtTheirFirstLookUpAsAtTheStart) {
+  EnterAndPlay();
+  const std::pair<int, int> pairs[] = {{kSurfShotCells, kSurfShotSheet}, {kSurfShotCellsMirror, kSurfShotSheetMirror}};
+  std::vector<std::vector<std::uint8_t>> eager;
+  for (const auto& pair : pairs) {
+    DDSURFACEDATA made;
+    ASSERT_TRUE(DDCreateSurface(made, 256, 960, 1, 1, 0, 0, 0));
+    PadShotCells(made, g_SD[static_cast<std::size_t>(pair.second)]);
+    eager.push_back(Bytes(made));
+    DDReleaseSurface(&made);
+  }
+  EXPECT_NE(Bytes(g_SD[kSurfShotCells]), eager.front()) << "not made at the stage's start";
+  BeginDrawQueue(true);
+  RegisterDrawQueueGroup(g_SD[kSurfShotSheet]);
+  DDBlt(BackBuffer, 0, 0, 16, 16, g_SD[kSurfShotSheet], 0, 0, kKeyed);
+  DDSetDrawColor(0x80402010u);
+  LookupPictureCell(scene->m_World, kPicFacing, kGfxShot, 3, 0, nullptr, 0);
+  EXPECT_EQ(g_DrawQueue.items.size(), 1u);
+  EXPECT_EQ(lpDTCon->dwDrawColor, 0x80402010u);
+  DDResetDrawColor();
+  FlushDrawQueue();
+  for (std::size_t i = 0; i < eager.size(); ++i)
+    EXPECT_EQ(Bytes(g_SD[static_cast<std::size_t>(pairs[i].first)]), eager[i]) << pairs[i].first;
 }
 
 TEST_F(PlaySceneTest, ALayerImageOutsideTheGameFolderIsSkippedAsAMissingOne) {

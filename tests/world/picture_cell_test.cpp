@@ -19,6 +19,8 @@ namespace {
 
 struct SizedScreens : RecordingScreens {
   std::map<int, std::pair<int, int>> sizes;
+  int nShotCellsNeeded = 0;
+  void NeedShotCells() override { ++nShotCellsNeeded; }
   bool GetSurfaceSize(int surface, int& width, int& height) const override {
     const auto it = sizes.find(surface);
     if (it == sizes.end()) return false;
@@ -164,6 +166,32 @@ TEST_F(PictureCellTest, TheWorldsDatabaseUnlessOneIsGiven) {
   EXPECT_EQ(LookupSmallIcon(world, kGfxBitmap, 2, 5), SmallIcon{});
   EXPECT_EQ(LookupPictureCell(world, 0, kGfxBlock, 16, 0, nullptr, 0), (PictureCell{1, 0, 3, 3, 32, 32, 1, 0}));
   EXPECT_EQ(LookupSmallIcon(world, kGfxBlock, 16, 3), (SmallIcon{1, 0, 3, 32, 32, 32, 32, 1}));
+}
+
+// The padded shot cells are made on demand: every look-up that names them
+// asks for them first, and no other does.
+TEST_F(PictureCellTest, OnlyLookUpsOfShotPicturesAskForTheShotCells) {
+  struct Case {
+    const char* sName;
+    bool bIcon;
+    int nSource;
+    int nWant;
+  };
+  const Case cases[] = {
+      {"shot cell", false, kGfxShot, 1},
+      {"shot icon", true, kGfxShot, 1},
+      {"block cell", false, kGfxBlock, 0},
+      {"character icon", true, kGfxChara, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sName);
+    sized.nShotCellsNeeded = 0;
+    if (c.bIcon)
+      LookupSmallIcon(world, c.nSource, 1, 0);
+    else
+      LookupPictureCell(world, kPicFacing, c.nSource, 1, 0, nullptr, 0);
+    EXPECT_EQ(sized.nShotCellsNeeded, c.nWant);
+  }
 }
 
 TEST_F(PictureCellTest, SheetSetFollowsTheBackEnd) {
