@@ -95,8 +95,9 @@ ProbeChoice FloorChoice(World& world, const cCharaBase& c) {
   const int spacing = c.nHitW / (count - 1);
   const int x1 = Trunc(c.dX), x2 = Trunc(c.dX2);
   const int row = Trunc(c.dY2) >> kCellShift;
-  ProbeChoice choice((x1 + x2) >> 1);
-  for (int i = 0; i < count - 1; ++i) choice.OfferHorizontal(world, c.nGroup, x1 + i * spacing, row);
+  ProbeChoice choice(WrapAdd32(x1, x2) >> 1);
+  for (int i = 0; i < count - 1; ++i)
+    choice.OfferHorizontal(world, c.nGroup, WrapAdd32(x1, WrapMul32(i, spacing)), row);
   choice.OfferHorizontal(world, c.nGroup, x2, row);
   return choice;
 }
@@ -225,13 +226,17 @@ CellProbe ProbeLine(World& world, const cCharaBase& c, int x1, int y1, int x2, i
   if (x1 == x2) {
     ProbeChoice choice;
     const int col = x1 >> kCellShift;
-    for (int i = 0; i < n; ++i) choice.OfferVertical(world, c.nGroup, col, (y1 + i * (c.nBaseHitH - 1)) >> kCellShift);
+    // A file's hit size may be any 32-bit value: the probes wrap as 32-bit sums.
+    const int step = WrapSub32(c.nBaseHitH, 1);
+    for (int i = 0; i < n; ++i)
+      choice.OfferVertical(world, c.nGroup, col, WrapAdd32(y1, WrapMul32(i, step)) >> kCellShift);
     return choice.Result();
   }
   if (y1 == y2) {
-    ProbeChoice choice((x1 + x2) >> 1);
+    ProbeChoice choice(WrapAdd32(x1, x2) >> 1);
     const int row = y1 >> kCellShift;
-    for (int i = 0; i < n; ++i) choice.OfferHorizontal(world, c.nGroup, x1 + i * (c.nBaseHitW - 1), row);
+    const int step = WrapSub32(c.nBaseHitW, 1);
+    for (int i = 0; i < n; ++i) choice.OfferHorizontal(world, c.nGroup, WrapAdd32(x1, WrapMul32(i, step)), row);
     return choice.Result();
   }
   return {};

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +146,9 @@ TEST_F(Collision, ProbeLinesPickTheHighestAttributeWithTheirTieBreaks) {
       {"empty line gives its first cell", {"...", "..."}, 32, 32, 1, 0, 0, 40, 0, 0, 0, 0},
       {"neither axis", {"###", "###"}, 32, 32, 1, 0, 0, 40, 40, -99, -99, 0},
       {"no probes below scale 0", {"###", "###"}, 32, 32, -1, 0, 0, 40, 0, -99, -99, 0},
+      // A damaged file's hit size: the far probe wraps off the map and reads empty.
+      {"hit height -2^31", {"#..", "..."}, 32, INT32_MIN, 1, 5, 16, 5, 47, 0, 0, 1},
+      {"hit width -2^31", {"#..", "..."}, INT32_MIN, 32, 1, 16, 0, 48, 0, 0, 0, 1},
   };
   for (const Case& c : cases) {
     Load(c.rows);
