@@ -239,11 +239,9 @@ void SoftwareCopy(DDSURFACEDATA& dst, int x, int y, int w, int h, DDSURFACEDATA&
     kSoftCopy16[sameSize][keyed][DDUsesBackBufferFormat(&dst) ? 1 : 0](blit);
 }
 
-void BltSDD3D(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy, int sw,
-              int sh, DWORD flags) {
-  DDMirrorSourceRect(source, sx, sy, sw, sh);
-  DDSURFACEDATA* dst = &destination;
-  DDSURFACEDATA* src = &source;
+// The surfaces a Direct3D copy really draws between: aliases resolved, and
+// the back buffer mapped while frames go through the virtual one.
+void ResolveQuadPair(DDSURFACEDATA*& dst, DDSURFACEDATA*& src) {
   DDResolveAlias(&dst);
   DDResolveAlias(&src);
   if (lpDTCon->bCopying) {
@@ -253,8 +251,20 @@ void BltSDD3D(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACED
     DDMapBackBuffer(&dst);
     DDMapBackBuffer(&src);
   }
+}
+
+bool DrawsAsQuad(const DDSURFACEDATA& dst, const DDSURFACEDATA& src) {
+  return dst.lpDT && src.lpDT && dst.lpDT->bRenderTarget && src.lpDT->nMemoryType != DTMEMORYTYPE_SYSTEM;
+}
+
+void BltSDD3D(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy, int sw,
+              int sh, DWORD flags) {
+  DDMirrorSourceRect(source, sx, sy, sw, sh);
+  DDSURFACEDATA* dst = &destination;
+  DDSURFACEDATA* src = &source;
+  ResolveQuadPair(dst, src);
   if (!dst->lpDT || !src->lpDT) return;
-  if (dst->lpDT->bRenderTarget && src->lpDT->nMemoryType != DTMEMORYTYPE_SYSTEM) {
+  if (DrawsAsQuad(*dst, *src)) {
     if (!BltSDClip(*dst, x, y, w, h, *src, sx, sy, sw, sh)) return;
     if (g_DrawQueue.bOn)
       DDSubmitDrawItem(*dst, *src, x, y, w, h, sx, sy, sw, sh, flags);
@@ -349,6 +359,18 @@ void DDBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA
   const RECT from = SourceRect(sx, sy, sw, sh);
   dst->BltFast(static_cast<DWORD>(x), static_cast<DWORD>(y), src, &from,
                (flags == kKeyed ? DDBLTFAST_SRCCOLORKEY : DDBLTFAST_NOCOLORKEY) | DDBLTFAST_WAIT);
+}
+
+const RasterCoverage* DDKeyedCopyCoverage(DDSURFACEDATA& destination, DDSURFACEDATA& source) {
+  if (!lpDTCon || lpDTCon->bCopying || source.lpAlias) return nullptr;
+  if (lpDTCon->dwDrawColor != 0xFFFFFFFFu || lpDTCon->dwColorOp != D3DTOP_MODULATE ||
+      lpDTCon->dwAlphaOp != D3DTOP_SELECTARG1)
+    return nullptr;
+  DDSURFACEDATA* dst = &destination;
+  DDSURFACEDATA* src = &source;
+  ResolveQuadPair(dst, src);
+  if (!DrawsAsQuad(*dst, *src) || !src->lpDT->lpTexture) return nullptr;
+  return src->lpDT->lpTexture->KnownCoverage();
 }
 
 void DDStretchBltState(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy,

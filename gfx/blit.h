@@ -56,6 +56,10 @@ void DDMakeQuad(DDVERTEX quad[4], float x, float y, float w, float h, float sx, 
                 float th, DWORD color);
 
 void DDBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy, DWORD flags);
+// Where a keyed DDBlt from `source` onto `destination` writes its pixels outright:
+// known once the back end has worked out the picture's coverage for its own
+// draws, with the plain draw colour and operations; null otherwise.
+const RasterCoverage* DDKeyedCopyCoverage(DDSURFACEDATA& destination, DDSURFACEDATA& source);
 void BltSD(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy, int sw,
            int sh, DWORD flags);
 void DDBltState(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA& source, int sx, int sy,

@@ -1,6 +1,7 @@
 #include "screens/play_draw.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,7 @@
 #include "gfx/font.h"
 #include "gfx/surface_create.h"
 #include "gfx/surface_numbers.h"
+#include "platform/raster/raster.h"
 #include "platform/video/screen_geometry.h"
 #include "screens/game_scene.h"
 #include "screens/palette_animation.h"
@@ -80,18 +82,37 @@ int PositiveModulo(int value, int size) {
   return m < 0 ? m + size : m;
 }
 
-void TileImage(DDSURFACEDATA& surface, DDSURFACEDATA& image, int x, int y, DWORD flags) {
+// Tiles the image over screen rows [top, bottom), the tiles placed as a
+// draw of the whole screen places them.
+void TileImage(DDSURFACEDATA& surface, DDSURFACEDATA& image, int x, int y, DWORD flags, int top, int bottom) {
   const int w = image.nWidth;
   const int h = image.nHeight;
   const int firstColumn = PositiveModulo(x, w);
-  int sy = PositiveModulo(y, h);
-  for (int row = 0, dy = 0; dy < kScreenHeight && row < kMaxStrips; ++row, sy = 0) {
+  int sy = (PositiveModulo(y, h) + top) % h;
+  for (int row = 0, dy = top; dy < bottom && row < kMaxStrips; ++row, sy = 0) {
+    const int rows = std::min(h - sy, bottom - dy);
     int sx = firstColumn;
     for (int strip = 0, dx = 0; dx < kScreenWidth && strip < kMaxStrips; ++strip, sx = 0) {
-      DDBlt(surface, dx, dy, w - sx, h - sy, image, sx, sy, flags);
+      DDBlt(surface, dx, dy, w - sx, rows, image, sx, sy, flags);
       dx += w - sx;
     }
-    dy += h - sy;
+    dy += rows;
+  }
+}
+
+using ScreenRows = std::array<bool, kScreenHeight>;
+
+// Tiles the image over the rows not hidden.
+void TileShownRows(DDSURFACEDATA& surface, DDSURFACEDATA& image, int x, int y, DWORD flags, const ScreenRows& hidden) {
+  for (int top = 0; top < kScreenHeight;) {
+    if (hidden[static_cast<std::size_t>(top)]) {
+      ++top;
+      continue;
+    }
+    int bottom = top + 1;
+    while (bottom < kScreenHeight && !hidden[static_cast<std::size_t>(bottom)]) ++bottom;
+    TileImage(surface, image, x, y, flags, top, bottom);
+    top = bottom;
   }
 }
 
@@ -188,6 +209,34 @@ void ScrollBackgroundLayers(std::vector<cBgLayer>& layers) {
   }
 }
 
+// Whether the layer draws in this set: a fill, or a picture that exists
+// (then `image`).
+bool LayerDraws(const cBgLayer& layer, std::size_t index, int set, DDSURFACEDATA*& image) {
+  image = nullptr;
+  if (layer.bFront != set || !layer.bShown) return false;
+  if (layer.bFill) return true;
+  image = BackgroundImage(index);
+  return image && ImageExists(*image);
+}
+
+// Adds the screen rows a layer draws outright: all of them for a fill; for a
+// picture, those whose tiles come from rows the back end knows to be opaque
+// (its tiles span the screen's width).
+void AddDrawnRows(DDSURFACEDATA& surface, DDSURFACEDATA* image, int y, ScreenRows& rows) {
+  if (!image) {
+    rows.fill(true);
+    return;
+  }
+  const RasterCoverage* coverage = DDKeyedCopyCoverage(surface, *image);
+  if (!coverage) return;
+  const int h = image->nHeight;
+  int sy = PositiveModulo(y, h);
+  for (bool& row : rows) {
+    row = row || RasterRowOpaque(*coverage, sy, image->nWidth);
+    sy = sy + 1 < h ? sy + 1 : 0;
+  }
+}
+
 void DrawBackgroundLayers(DDSURFACEDATA& surface, const std::vector<cBgLayer>& layers, const cScrollAxis& x,
                           const cScrollAxis& y, int set) {
   const bool anyShown = std::any_of(layers.begin(), layers.end(), [](const cBgLayer& l) { return l.bShown != 0; });
@@ -195,21 +244,29 @@ void DrawBackgroundLayers(DDSURFACEDATA& surface, const std::vector<cBgLayer>& l
     DDFillRect(surface, 0, 0, kScreenWidth, kScreenHeight, kScreenColour);
     return;
   }
+  // Rows a later layer draws over outright are left out of a picture below it.
+  std::array<ScreenRows, kBackgroundImages> hidden{};
+  ScreenRows covered{};
+  for (std::size_t i = layers.size(); i-- > 0;) {
+    DDSURFACEDATA* image = nullptr;
+    if (!LayerDraws(layers[i], i, set, image)) continue;
+    if (image) hidden[i] = covered;
+    AddDrawnRows(surface, image, SourceOriginY(layers[i], y), covered);
+  }
   int count = 0;
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const cBgLayer& layer = layers[i];
-    if (layer.bFront != set || !layer.bShown) continue;
-    if (layer.bFill) {
+    DDSURFACEDATA* image = nullptr;
+    if (!LayerDraws(layer, i, set, image)) continue;
+    if (!image) {
       DDFillRect(surface, 0, 0, kScreenWidth, kScreenHeight, static_cast<DWORD>(layer.nFillColour));
       ++count;
       continue;
     }
-    DDSURFACEDATA* image = BackgroundImage(i);
-    if (!image || !ImageExists(*image)) continue;
     // The first layer behind everything covers the screen: nothing under it to show through.
     const DWORD flags = set == 0 && count == 0 ? kOpaque : kKeyed;
     BeginDrawQueue(false);
-    TileImage(surface, *image, SourceOriginX(layer, x), SourceOriginY(layer, y), flags);
+    TileShownRows(surface, *image, SourceOriginX(layer, x), SourceOriginY(layer, y), flags, hidden[i]);
     FlushDrawQueue();
     ++count;
   }

@@ -193,6 +193,10 @@ class IDirect3DTexture9 : public IDirect3DResource9 {
   // One level: only level 0 exists. The surface is the texture's own pixels.
   virtual HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** out) = 0;
   virtual HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) = 0;
+  // Not part of the interface: where the texels are clear or opaque, once
+  // the device has worked it out for its draws (null before, and while the
+  // pixels are locked or changed since).
+  virtual const RasterCoverage* KnownCoverage() const = 0;
 };
 
 class IDirect3DVertexBuffer9 : public IDirect3DResource9 {

@@ -113,6 +113,8 @@ class D3DSurface final : public IDirect3DSurface9, public D3DChild {
   // without a change in between (a texture drawn once a change is not worth
   // it); null before, and while locked.
   const RasterCoverage* Coverage();
+  // The coverage Coverage last made, without counting a draw.
+  const RasterCoverage* KnownCoverage() const { return m_bLocked ? nullptr : m_coverage.get(); }
 
   const SurfaceInfo& Info() const { return m_info; }
   bool IsLocked() const { return m_bLocked; }
@@ -143,6 +145,7 @@ class D3DTexture final : public IDirect3DTexture9, public D3DChild {
 
   HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** out) override;
   HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+  const RasterCoverage* KnownCoverage() const override { return m_level->KnownCoverage(); }
 
   D3DSurface* Level() const { return m_level; }
 

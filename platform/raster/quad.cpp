@@ -676,6 +676,15 @@ RasterCoverage RasterFindCoverage(const RasterSurface& texture) {
   return coverage;
 }
 
+bool RasterRowOpaque(const RasterCoverage& coverage, int y, int width) {
+  if (coverage.opaque) return true;
+  if (y < 0 || static_cast<std::size_t>(y) + 1 >= coverage.rowFirst.size()) return false;
+  const int first = coverage.rowFirst[static_cast<std::size_t>(y)];
+  if (first == coverage.rowFirst[static_cast<std::size_t>(y) + 1]) return width <= 0;
+  const RasterCoverage::Run& run = coverage.runs[static_cast<std::size_t>(first)];
+  return run.opaque && run.begin == 0 && run.end >= width;
+}
+
 void RasterDrawQuad(RasterSurface& target, const RasterSurface* texture, const RasterVertex quad[4],
                     const RasterStage& stage) {
   DrawQuad(target, texture, quad, stage, false, nullptr);

@@ -114,6 +114,8 @@ struct RasterCoverage {
   bool opaque = false;        // every texel has a full alpha
 };
 RasterCoverage RasterFindCoverage(const RasterSurface& texture);
+// Whether texels [0, width) of row y are all opaque.
+bool RasterRowOpaque(const RasterCoverage& coverage, int y, int width);
 
 // Draws a strip quad (left top, left bottom, right top, right bottom) onto
 // the target. `texture` may be null: the stage then samples the target itself

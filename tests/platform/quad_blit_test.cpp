@@ -284,12 +284,16 @@ TEST(QuadBlit, CoverageKeepsLongRunsAndJoinsShortOnes) {
   }
   EXPECT_EQ(coverage.rowFirst, (std::vector<int>{0, 4, 5}));
   EXPECT_FALSE(coverage.opaque);
+  EXPECT_FALSE(RasterRowOpaque(coverage, 0, 72));
+  EXPECT_TRUE(RasterRowOpaque(coverage, 1, 72));
+  EXPECT_FALSE(RasterRowOpaque(coverage, 2, 72)) << "past the last row";
 
   for (RasterFormat f : {RasterFormat::X8R8G8B8, RasterFormat::R5G6B5, RasterFormat::A8R8G8B8}) {
     RasterSurface plain(5, 3, f);
     if (f == RasterFormat::A8R8G8B8) RasterFill(plain, {0, 0, 5, 3}, 0xFF000000u);
     const RasterCoverage c = RasterFindCoverage(plain);
     EXPECT_TRUE(c.opaque) << static_cast<int>(f);
+    EXPECT_TRUE(RasterRowOpaque(c, 2, 5));
     EXPECT_EQ(c.runs.size(), 3u);
   }
 }
