@@ -362,7 +362,11 @@ void DDBlt(DDSURFACEDATA& destination, int x, int y, int w, int h, DDSURFACEDATA
 }
 
 const RasterCoverage* DDKeyedCopyCoverage(DDSURFACEDATA& destination, DDSURFACEDATA& source) {
-  if (!lpDTCon || lpDTCon->bCopying || source.lpAlias) return nullptr;
+  if (!lpDTCon) {
+    IDirectDrawSurface7* src = SurfaceDD(source);
+    return src && SurfaceDD(destination) ? src->KnownKeyCoverage() : nullptr;
+  }
+  if (lpDTCon->bCopying || source.lpAlias) return nullptr;
   if (lpDTCon->dwDrawColor != 0xFFFFFFFFu || lpDTCon->dwColorOp != D3DTOP_MODULATE ||
       lpDTCon->dwAlphaOp != D3DTOP_SELECTARG1)
     return nullptr;

@@ -138,6 +138,10 @@ class IDirectDrawSurface7 {
   // pixels equal its own, so that both keep one copy until either changes;
   // false (nothing shared) when they differ or either is busy.
   virtual bool SharePixelsWith(IDirectDrawSurface7* other) = 0;
+  // Where a source-keyed copy from the surface skips its pixels and where it
+  // copies them all, once worked out for its copies (null before, and while
+  // its pixels are open to writing or changed since).
+  virtual const RasterCoverage* KnownKeyCoverage() const = 0;
 };
 
 class IDirectDrawPalette {

@@ -118,6 +118,7 @@ class DDrawSurface final : public DDrawChild<IDirectDrawSurface7> {
   RasterSurface& Pixels() override { return Storage(); }
   bool InSystemMemory() const override { return m_system; }
   bool SharePixelsWith(IDirectDrawSurface7* other) override;
+  const RasterCoverage* KnownKeyCoverage() const override;
 
   // Bytes of its own (packed or not) or shared with another surface.
   bool HoldsBytes() const { return !m_pixels.bytes.empty() || m_sharedPixels || m_packed; }
@@ -135,7 +136,14 @@ class DDrawSurface final : public DDrawChild<IDirectDrawSurface7> {
   bool ShowsSourceAsFrame() const { return m_kind == DDrawSurfaceKind::Primary && m_clipper; }
   bool ShowsSourceDirectly(const DDrawSurface& source, const RasterRect& from, bool keyed) const;
   // The bytes to change: made, or copied from those it shares, first.
+  // The bytes for writing (a lock, a context, a copy onto the surface):
+  // what was worked out of them is dropped.
   RasterSurface& Storage();
+  RasterSurface& MakeStorage();
+  void DropKeyCoverage();
+  // The coverage by the key for a keyed copy of `from` (a rectangle of this
+  // surface), worked out at the second wide copy without a change.
+  const RasterCoverage* KeyCoverageFor(const RasterRect& from);
   // The bytes to read, shared or not.
   const RasterSurface& StorageToRead();
   // Hands its own bytes over to a block it can share (see SharePixelsWith).
@@ -153,6 +161,8 @@ class DDrawSurface final : public DDrawChild<IDirectDrawSurface7> {
   std::shared_ptr<const RasterSurface> m_sharedPixels;
   std::shared_ptr<DDrawPackedPixels> m_packed;
   std::optional<RasterFillRect> m_pendingFill;  // a whole fill not made yet (see Blt)
+  std::unique_ptr<RasterCoverage> m_keyCoverage;
+  int m_wideCopiesUnchanged = 0;
   DDrawSurfaceKind m_kind;
   bool m_system;
   std::size_t m_chargedBytes;

@@ -138,6 +138,11 @@ DWORD DDrawSurface::Caps() const {
 // (a screen) the frame on display after whole frames went straight from
 // their source.
 RasterSurface& DDrawSurface::Storage() {
+  DropKeyCoverage();
+  return MakeStorage();
+}
+
+RasterSurface& DDrawSurface::MakeStorage() {
   if (!m_pixels.bytes.empty()) return m_pixels;
   if (m_packed) {
     m_pixels = Unpack(*m_packed, m_pixels);
@@ -164,7 +169,25 @@ RasterSurface& DDrawSurface::Storage() {
 
 const RasterSurface& DDrawSurface::StorageToRead() {
   if (m_packed && (m_packed.use_count() > 1 || !m_packed->unpacked.expired())) ReadSharedPacking();
-  return m_sharedPixels ? *m_sharedPixels : Storage();
+  return m_sharedPixels ? *m_sharedPixels : MakeStorage();
+}
+
+void DDrawSurface::DropKeyCoverage() {
+  m_keyCoverage.reset();
+  m_wideCopiesUnchanged = 0;
+}
+
+// Sprite cells are copied a few texels wide and gain little; a picture
+// copied across half its width or more is a layer or a screen.
+const RasterCoverage* DDrawSurface::KeyCoverageFor(const RasterRect& from) {
+  if (!m_keyed || m_locked || m_dc || m_packed) return nullptr;
+  if (!m_keyCoverage && 2 * (from.right - from.left) >= m_pixels.width && ++m_wideCopiesUnchanged >= 2)
+    m_keyCoverage = std::make_unique<RasterCoverage>(RasterFindKeyCoverage(StorageToRead(), m_key));
+  return m_keyCoverage.get();
+}
+
+const RasterCoverage* DDrawSurface::KnownKeyCoverage() const {
+  return m_locked || m_dc ? nullptr : m_keyCoverage.get();
 }
 
 void DDrawSurface::ReadSharedPacking() {
@@ -239,7 +262,10 @@ HRESULT DDrawSurface::CopyFrom(DDrawSurface& source, const RasterRect& dst, cons
   // The target first: a source that is the target then reads its new bytes.
   RasterSurface& target = Storage();
   const RasterSurface& from = source.StorageToRead();
-  if (sameSize) {
+  const RasterCoverage* coverage = keyed && sameSize && &source != this ? source.KeyCoverageFor(src) : nullptr;
+  if (coverage) {
+    RasterCopyKeyedCovered(target, dst.left, dst.top, from, src, source.m_key, *coverage);
+  } else if (sameSize) {
     RasterCopy(target, dst.left, dst.top, from, src, keyed, source.m_key);
   } else {
     RasterStretch(target, dst, from, src, keyed, source.m_key);
@@ -261,6 +287,7 @@ HRESULT DDrawSurface::Blt(const RECT* dstRect, IDirectDrawSurface7* src, const R
     // A surface still without bytes filled whole (an empty one cleared at
     // creation) takes no memory until it is drawn on or read.
     if (m_pixels.bytes.empty() && !m_holdsShownFrame && to == Whole(m_pixels)) {
+      DropKeyCoverage();
       m_sharedPixels.reset();
       m_packed.reset();
       m_pendingFill.reset();
@@ -312,6 +339,7 @@ HRESULT DDrawSurface::SetColorKey(DWORD flags, const DDCOLORKEY* key) {
   if ((flags & DDCKEY_SRCBLT) == 0) return DDERR_INVALIDPARAMS;  // only source keys exist here
   m_keyed = key != nullptr;
   m_key = key ? key->dwColorSpaceLowValue & ValueMask(m_pixels.format) : 0;
+  DropKeyCoverage();
   return DD_OK;
 }
 
@@ -402,6 +430,7 @@ HRESULT DDrawSurface::Restore() {
     m_pendingFill.reset();
     m_holdsShownFrame = false;
     m_lost = false;
+    DropKeyCoverage();
   }
   return m_back ? m_back->Restore() : DD_OK;
 }

@@ -648,31 +648,45 @@ void AddRowRuns(int width, ClassOf classOf, std::vector<RasterCoverage::Run>& ru
     if (piece.kind != 0) runs.push_back({piece.begin, piece.end, piece.kind == 1});
 }
 
-}  // namespace
-
-RasterCoverage RasterFindCoverage(const RasterSurface& texture) {
+template <typename RowClass>
+RasterCoverage FindCoverage(const RasterSurface& surface, RowClass rowClass) {
   RasterCoverage coverage;
-  coverage.rowFirst.reserve(static_cast<std::size_t>(texture.height) + 1);
+  coverage.rowFirst.reserve(static_cast<std::size_t>(surface.height) + 1);
   bool opaque = true;
-  for (int y = 0; y < texture.height; ++y) {
+  for (int y = 0; y < surface.height; ++y) {
     coverage.rowFirst.push_back(static_cast<int>(coverage.runs.size()));
-    const std::uint8_t* row = texture.Row(y);
-    auto classOf = [&](int x) {
-      if (texture.format == RasterFormat::A8R8G8B8) {
-        const std::uint8_t alpha = row[4 * x + 3];
-        return alpha == 0 ? 0 : alpha == 255 ? 1 : 2;
-      }
-      if (texture.format == RasterFormat::A1R5G5B5) return (row[2 * x + 1] & 0x80) ? 1 : 0;
-      return 1;
-    };
-    AddRowRuns(texture.width, classOf, coverage.runs);
+    const std::uint8_t* row = surface.Row(y);
+    AddRowRuns(
+        surface.width, [&](int x) { return rowClass(row, x); }, coverage.runs);
     const int first = coverage.rowFirst.back();
     const bool whole = coverage.runs.size() == static_cast<std::size_t>(first) + 1 && coverage.runs.back().opaque &&
-                       coverage.runs.back().end - coverage.runs.back().begin == texture.width;
+                       coverage.runs.back().end - coverage.runs.back().begin == surface.width;
     opaque = opaque && whole;
   }
   coverage.rowFirst.push_back(static_cast<int>(coverage.runs.size()));
   coverage.opaque = opaque;
+  return coverage;
+}
+
+}  // namespace
+
+RasterCoverage RasterFindCoverage(const RasterSurface& texture) {
+  return FindCoverage(texture, [format = texture.format](const std::uint8_t* row, int x) {
+    if (format == RasterFormat::A8R8G8B8) {
+      const std::uint8_t alpha = row[4 * x + 3];
+      return alpha == 0 ? 0 : alpha == 255 ? 1 : 2;
+    }
+    if (format == RasterFormat::A1R5G5B5) return (row[2 * x + 1] & 0x80) ? 1 : 0;
+    return 1;
+  });
+}
+
+RasterCoverage RasterFindKeyCoverage(const RasterSurface& source, std::uint32_t key) {
+  RasterCoverage coverage;
+  WithBytes(source.BytesPerPixel(), [&]<int B>() {
+    coverage =
+        FindCoverage(source, [key](const std::uint8_t* row, int x) { return Load<B>(row + B * x) == key ? 0 : 1; });
+  });
   return coverage;
 }
 

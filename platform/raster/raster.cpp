@@ -320,6 +320,29 @@ void RasterCopy(RasterSurface& target, int x, int y, const RasterSurface& source
     FastRow(SpanTargetRow(target, c, sy), SpanRow(source, c, sy), c.Count(), bytes, keyed, key);
 }
 
+void RasterCopyKeyedCovered(RasterSurface& target, int x, int y, const RasterSurface& source, RasterRect src,
+                            std::uint32_t key, const RasterCoverage& coverage) {
+  const int bytes = target.BytesPerPixel();
+  if (&source == &target || !KeyFits(key, bytes) ||
+      coverage.rowFirst.size() != static_cast<std::size_t>(source.height) + 1) {
+    RasterCopy(target, x, y, source, src, true, key);
+    return;
+  }
+  CopySpan c;
+  if (!ClipCopy(target, x, y, source, src, c)) return;
+  for (long long sy = c.top; sy < c.bottom; ++sy) {
+    const auto row = static_cast<std::size_t>(sy);
+    for (int r = coverage.rowFirst[row]; r < coverage.rowFirst[row + 1]; ++r) {
+      const RasterCoverage::Run& run = coverage.runs[static_cast<std::size_t>(r)];
+      const long long left = std::max<long long>(run.begin, c.left);
+      const long long right = std::min<long long>(run.end, c.right);
+      if (left >= right) continue;
+      FastRow(target.Row(static_cast<int>(sy + c.dy)) + (left + c.dx) * bytes,
+              source.Row(static_cast<int>(sy)) + left * bytes, static_cast<int>(right - left), bytes, !run.opaque, key);
+    }
+  }
+}
+
 void RasterStretchReference(RasterSurface& target, RasterRect dst, const RasterSurface& source, RasterRect src,
                             bool keyed, std::uint32_t key) {
   std::vector<StretchTap> cols, rows;

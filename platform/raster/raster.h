@@ -114,8 +114,16 @@ struct RasterCoverage {
   bool opaque = false;        // every texel has a full alpha
 };
 RasterCoverage RasterFindCoverage(const RasterSurface& texture);
+// The same by a colour key: pixels whose raw value is `key` are clear, all
+// others opaque.
+RasterCoverage RasterFindKeyCoverage(const RasterSurface& source, std::uint32_t key);
 // Whether texels [0, width) of row y are all opaque.
 bool RasterRowOpaque(const RasterCoverage& coverage, int y, int width);
+// The keyed RasterCopy of a source whose coverage by `key` is known
+// (RasterFindKeyCoverage of its present pixels): clear runs are passed over,
+// opaque ones copied whole, with the same result.
+void RasterCopyKeyedCovered(RasterSurface& target, int x, int y, const RasterSurface& source, RasterRect src,
+                            std::uint32_t key, const RasterCoverage& coverage);
 
 // Draws a strip quad (left top, left bottom, right top, right bottom) onto
 // the target. `texture` may be null: the stage then samples the target itself

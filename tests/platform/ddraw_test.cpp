@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -268,6 +269,88 @@ TEST_F(DDrawTest, CopiesSkipTheSourceKeyOnlyWhenAsked) {
           EXPECT_EQ(target->Pixels().Get(x, y), expected) << x << "," << y;
         }
     }
+  }
+}
+
+// A keyed source copied across half its width or more learns where its key
+// lies at the second such copy; every way of changing its pixels or its key
+// forgets that, and the next copies show the new pixels.
+TEST_F(DDrawTest, AWideKeyedSourceLearnsItsCoverageAndForgetsItOnEveryChange) {
+  constexpr std::uint32_t kKey = 0x00FF00FFu, kSolid = 0x00111111u, kNew = 0x00222222u;
+  auto source = [&] {
+    Ref<IDirectDrawSurface7> s = Plain(40, 3);
+    EXPECT_EQ(Fill(s.get(), nullptr, kSolid), DD_OK);
+    const RECT clear{0, 0, 30, 2};
+    EXPECT_EQ(Fill(s.get(), &clear, kKey), DD_OK);
+    SetKey(s.get(), kKey);
+    return s;
+  };
+  const RECT narrow{0, 0, 19, 3};
+  auto copy = [](IDirectDrawSurface7* t, IDirectDrawSurface7* s, const RECT* from = nullptr) {
+    EXPECT_EQ(t->BltFast(0, 0, s, from, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT), DD_OK);
+  };
+  {
+    const Ref<IDirectDrawSurface7> s = source(), t = Plain(40, 3);
+    copy(t.get(), s.get(), &narrow);
+    copy(t.get(), s.get(), &narrow);
+    EXPECT_EQ(s->KnownKeyCoverage(), nullptr) << "narrow copies";
+    copy(t.get(), s.get());
+    EXPECT_EQ(s->KnownKeyCoverage(), nullptr) << "one wide copy";
+    copy(t.get(), s.get());
+    ASSERT_NE(s->KnownKeyCoverage(), nullptr);
+    EXPECT_TRUE(RasterRowOpaque(*s->KnownKeyCoverage(), 2, 40));
+    EXPECT_FALSE(RasterRowOpaque(*s->KnownKeyCoverage(), 0, 40));
+  }
+  const Ref<IDirectDrawSurface7> other = Plain(40, 3);
+  ASSERT_EQ(Fill(other.get(), nullptr, kNew), DD_OK);
+  struct Change {
+    const char* name;
+    std::function<void(IDirectDrawSurface7*)> apply;
+    std::uint32_t keyAfter;
+  };
+  const Change changes[] = {
+      {"a fill", [](IDirectDrawSurface7* s) { ASSERT_EQ(Fill(s, nullptr, kNew), DD_OK); }, kKey},
+      {"a copy onto it",
+       [&](IDirectDrawSurface7* s) {
+         const RECT part{2, 0, 9, 1};
+         ASSERT_EQ(s->BltFast(2, 0, other.get(), &part, DDBLTFAST_NOCOLORKEY | DDBLTFAST_WAIT), DD_OK);
+       },
+       kKey},
+      {"a lock",
+       [](IDirectDrawSurface7* s) {
+         DDSURFACEDESC2 desc;
+         desc.dwSize = 124;
+         ASSERT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+         const std::uint32_t value = kNew;
+         std::memcpy(desc.lpSurface, &value, 4);
+         ASSERT_EQ(s->Unlock(nullptr), DD_OK);
+       },
+       kKey},
+      {"a device context",
+       [](IDirectDrawSurface7* s) {
+         HDC dc = nullptr;
+         ASSERT_EQ(s->GetDC(&dc), DD_OK);
+         dc->surface->Set(5, 1, kNew);
+         ASSERT_EQ(s->ReleaseDC(dc), DD_OK);
+       },
+       kKey},
+      {"another key", [](IDirectDrawSurface7* s) { SetKey(s, kSolid); }, kSolid},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    const Ref<IDirectDrawSurface7> s = source(), t = Plain(40, 3);
+    copy(t.get(), s.get());
+    copy(t.get(), s.get());
+    ASSERT_NE(s->KnownKeyCoverage(), nullptr);
+    change.apply(s.get());
+    EXPECT_EQ(s->KnownKeyCoverage(), nullptr);
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_EQ(Fill(t.get(), nullptr, 0x00777777u), DD_OK);
+      copy(t.get(), s.get());
+    }
+    const std::vector<std::uint32_t> from = AllPixels(s.get()), to = AllPixels(t.get());
+    for (std::size_t i = 0; i < from.size(); ++i)
+      EXPECT_EQ(to[i], from[i] == change.keyAfter ? 0x00777777u : from[i]) << "pixel " << i;
   }
 }
 

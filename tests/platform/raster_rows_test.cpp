@@ -117,6 +117,32 @@ TEST(RasterFastCopy, MatchesTheReferenceInEveryFormatClipAndWidth) {
       }
 }
 
+// A source with clear and opaque runs long enough to stay runs, and noise:
+// the copy through its key coverage gives the keyed copy's pixels.
+TEST(RasterFastCopy, ACopyThroughTheKeyCoverageMatchesTheReference) {
+  for (RasterFormat f : kAllFormats)
+    for (const KeyCase& k : KeysFor(f)) {
+      if (!k.keyed) continue;
+      const std::uint32_t key = k.key & ValueMask(f);
+      RasterSurface source = Noise(40, 12, f, key, 11);
+      for (int y = 4; y < 12; ++y)
+        for (int x = 0; x < 40; ++x)
+          if (y < 8 && x < 20)
+            source.Set(x, y, key);
+          else if (source.Get(x, y) == key)
+            source.Set(x, y, key ^ 1u);
+      const RasterCoverage coverage = RasterFindKeyCoverage(source, k.key);
+      EXPECT_TRUE(RasterRowOpaque(coverage, 9, 40)) << Where(f, k, "a row without the key");
+      for (const CopyCase& c : kCopyCases) {
+        RasterSurface fast = Noise(37, 11, f, 0, 23);
+        RasterSurface reference = fast;
+        RasterCopyKeyedCovered(fast, c.x, c.y, source, c.src, k.key, coverage);
+        RasterCopyReference(reference, c.x, c.y, source, c.src, true, k.key);
+        EXPECT_EQ(fast.bytes, reference.bytes) << Where(f, k, c.name);
+      }
+    }
+}
+
 // Moves inside one surface: along a row both ways (less and more than a
 // vector apart), up, down and diagonally, and clipped.
 TEST(RasterFastCopy, CopiesInsideOneSurfaceReadTheOldPicture) {

@@ -1,4 +1,4 @@
-// Background layers on Direct3D: once a later layer's picture is known to be
+// Background layers in both back ends: once a later layer's picture is known to be
 // opaque in some rows, the layers below it leave those screen rows out, and
 // the frame stays what drawing every layer whole gives.
 #include <gtest/gtest.h>
@@ -68,11 +68,11 @@ class RowSpyDevice final : public ForwardingDevice {
   IDirect3DVertexBuffer9* m_buffer = nullptr;
 };
 
-class BackgroundRowsTest : public testing::TestWithParam<int> {
+class BackgroundRowsTest : public testing::TestWithParam<TestBackEnd> {
  protected:
   void SetUp() override {
     SetAutomationAnswers({});
-    ASSERT_TRUE(StartTestBackEnd({true, GetParam(), 1}));
+    ASSERT_TRUE(StartTestBackEnd(GetParam()));
     // Start-up's transparent colour, magenta, from the palette image.
     std::vector<std::uint32_t> colours(256, 0x808080);
     colours[0] = kMagenta;
@@ -90,27 +90,30 @@ class BackgroundRowsTest : public testing::TestWithParam<int> {
       }
     WriteTestBitmap("bmp\\Lower.bmp", MakeRgbImage(kW, kH, lower));
     WriteTestBitmap("bmp\\Upper.bmp", MakeRgbImage(kW, kH, upper));
-    ASSERT_EQ(DDCreateSurfaceFromFile(Image(0), "bmp\\Lower.bmp", 1, GetParam(), 0, 0, 0, 0, 0, 0, 0), 0);
-    ASSERT_EQ(DDCreateSurfaceFromFile(Image(1), "bmp\\Upper.bmp", 1, GetParam(), 0, 0, 0, 0, 0, 0, 0), 0);
+    const int bpp = GetParam().nBpp;
+    ASSERT_EQ(DDCreateSurfaceFromFile(Image(0), "bmp\\Lower.bmp", 1, bpp, 0, 0, 0, 0, 0, 0, 0), 0);
+    ASSERT_EQ(DDCreateSurfaceFromFile(Image(1), "bmp\\Upper.bmp", 1, bpp, 0, 0, 0, 0, 0, 0, 0), 0);
+    if (!GetParam().bDirect3D) return;
     m_real = lpDevice;
     m_spy = std::make_unique<RowSpyDevice>(m_real);
     m_spy->watched = Image(0).lpDT->lpTexture;
     lpDevice = m_spy.get();
   }
   void TearDown() override {
-    lpDevice = m_real;
+    if (m_spy) lpDevice = m_real;
     DDReleaseSurface(&Image(0));
     DDReleaseSurface(&Image(1));
     StopTestBackEnd();
   }
   static DDSURFACEDATA& Image(int layer) { return g_SD[static_cast<std::size_t>(kSurfBackground + layer)]; }
 
-  // The frame over a sentinel screen, and the lower picture's rows drawn.
+  // The frame over a sentinel screen, and (Direct3D) the lower picture's rows drawn.
   std::vector<std::uint32_t> Frame(const std::vector<cBgLayer>& layers) {
     DDFillRectARGB(BackBuffer, 0, 0, 640, 480, 0xFF000000u | kSentinel);
-    m_spy->rowsDrawn.assign(480, false);
+    if (m_spy) m_spy->rowsDrawn.assign(480, false);
     DrawBackgroundLayers(BackBuffer, layers, m_x, m_y, 0);
-    const RasterSurface& pixels = BackBuffer.lpDT->lpSurface->Pixels();
+    const RasterSurface& pixels =
+        BackBuffer.lpDT ? BackBuffer.lpDT->lpSurface->Pixels() : BackBuffer.lpDDS->lpDDS->Pixels();
     std::vector<std::uint32_t> frame;
     for (int y = 0; y < 480; ++y)
       for (int x = 0; x < 640; ++x) frame.push_back(pixels.Get(x, y));
@@ -152,10 +155,14 @@ TEST_P(BackgroundRowsTest, RowsALaterLayerCoversAreLeftOutWithTheSameFrame) {
       ASSERT_TRUE(DDLockPixels(lock, Image(1)));
     }
     const std::vector<std::uint32_t> whole = Frame(layers);
-    for (int y = 0; y < 480; ++y)
+    for (int y = 0; m_spy && y < 480; ++y)
       ASSERT_TRUE(m_spy->rowsDrawn[static_cast<std::size_t>(y)]) << "first frame, row " << y;
     Frame(layers);  // the second unchanged draw works out the coverage
     EXPECT_EQ(Frame(layers), whole) << "the frame is the same";
+    if (!m_spy) {
+      EXPECT_NE(Image(1).lpDDS->lpDDS->KnownKeyCoverage(), nullptr);
+      continue;
+    }
     const int origin = static_cast<int>(c.posY);
     for (int y = 0; y < 480; ++y)
       EXPECT_EQ(m_spy->rowsDrawn[static_cast<std::size_t>(y)], !(c.leavesOut && Covered(y, origin))) << "row " << y;
@@ -163,7 +170,8 @@ TEST_P(BackgroundRowsTest, RowsALaterLayerCoversAreLeftOutWithTheSameFrame) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Direct3D, BackgroundRowsTest, testing::Values(32, 16),
-                         [](const testing::TestParamInfo<int>& info) { return "D3D" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(BackEnds, BackgroundRowsTest,
+                         testing::Values(TestBackEnd{true, 32, 1}, TestBackEnd{true, 16, 1}, TestBackEnd{false, 32, 1}),
+                         BackEndName());
 
 }  // namespace
