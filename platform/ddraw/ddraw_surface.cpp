@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ddraw/ddraw_internal.h"
+#include "platform/raster/raster_simd.h"
 #include "platform/video/frame_mailbox.h"
 #include "platform/video/vertical_blank.h"
 
@@ -89,6 +90,56 @@ RasterSurface Unpack(const DDrawPackedPixels& packed, const RasterSurface& shape
     out += 4;
   }
   return pixels;
+}
+
+// A copy of a small part of a packed picture (a cell of a sprite sheet)
+// reads the indexes through the colours; one of half the picture or more (a
+// background layer each frame) unpacks it, where 32-bit rows copy fastest.
+// Bytes another surface of the packing unpacked are read as they are.
+bool CopiesPacked(const DDrawPackedPixels& packed, const RasterRect& src) {
+  const std::size_t area =
+      static_cast<std::size_t>(src.right - src.left) * static_cast<std::size_t>(src.bottom - src.top);
+  return packed.unpacked.expired() && 2 * area < packed.indexes.size();
+}
+
+using Lanes = raster_simd::Lanes;
+
+// A row of a packed picture through its colours, four pixels at a time;
+// keyed, the colour equal to the key leaves the target's pixel, as the
+// 32-bit copy does.
+template <bool Keyed>
+void PackedRow(std::uint8_t* __restrict to, const std::uint8_t* __restrict from, int count,
+               const std::uint32_t* __restrict colours, std::uint32_t key) {
+  const Lanes::V k = Lanes::Splat32(key);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const Lanes::V c = Lanes::Set32(colours[from[i]], colours[from[i + 1]], colours[from[i + 2]], colours[from[i + 3]]);
+    if constexpr (Keyed) {
+      Lanes::Store(to + 4 * i, Lanes::Select(Lanes::Eq32(c, k), Lanes::Load(to + 4 * i), c));
+    } else {
+      Lanes::Store(to + 4 * i, c);
+    }
+  }
+  for (; i < count; ++i) {
+    const std::uint32_t colour = colours[from[i]];
+    if (!Keyed || colour != key) std::memcpy(to + 4 * i, &colour, 4);
+  }
+}
+
+// Copies src of a packed picture `width` pixels wide to (x, y) of a 32-bit
+// target, both inside their surfaces.
+void CopyPacked(RasterSurface& target, int x, int y, const DDrawPackedPixels& packed, int width, const RasterRect& src,
+                bool keyed, std::uint32_t key) {
+  const int count = src.right - src.left;
+  for (int sy = src.top; sy < src.bottom; ++sy) {
+    const std::uint8_t* from = packed.indexes.data() + static_cast<std::size_t>(sy) * width + src.left;
+    std::uint8_t* to = target.Row(y + sy - src.top) + static_cast<std::size_t>(x) * 4;
+    if (keyed) {
+      PackedRow<true>(to, from, count, packed.colours.data(), key);
+    } else {
+      PackedRow<false>(to, from, count, packed.colours.data(), key);
+    }
+  }
 }
 
 // Swaps a counted reference held in `slot` for another (either may be null).
@@ -261,6 +312,10 @@ HRESULT DDrawSurface::CopyFrom(DDrawSurface& source, const RasterRect& dst, cons
   const bool sameSize = dst.right - dst.left == src.right - src.left && dst.bottom - dst.top == src.bottom - src.top;
   // The target first: a source that is the target then reads its new bytes.
   RasterSurface& target = Storage();
+  if (sameSize && source.m_packed && CopiesPacked(*source.m_packed, src)) {
+    CopyPacked(target, dst.left, dst.top, *source.m_packed, source.m_pixels.width, src, keyed, source.m_key);
+    return DD_OK;
+  }
   const RasterSurface& from = source.StorageToRead();
   const RasterCoverage* coverage = keyed && sameSize && &source != this ? source.KeyCoverageFor(src) : nullptr;
   if (coverage) {

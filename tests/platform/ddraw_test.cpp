@@ -623,6 +623,94 @@ TEST_F(DDrawTest, APackedPictureGivesWayToWhatComesNext) {
   }
 }
 
+// A copy of a part of a packed picture, plain or keyed, gives the pixels its
+// unpacked bytes give and leaves it packed; the key compares all 32 bits.
+// A copy of half of it or more unpacks it, as does drawing on it; once a
+// surface sharing the packing is read whole, the others read its bytes.
+TEST_F(DDrawTest, PartsOfAPackedPictureAreCopiedFromItsPacking) {
+  constexpr int kWidth = 8, kHeight = 6;
+  constexpr std::uint32_t kBase = 0xAB000011;
+  using Copy = HRESULT (*)(IDirectDrawSurface7 * target, IDirectDrawSurface7 * source);
+  struct Case {
+    const char* name;
+    std::uint32_t key;
+    Copy copy;
+    bool staysPacked;
+  };
+  const Case cases[] = {
+      {"a cell, plain", kBase | 0x200,
+       [](IDirectDrawSurface7* t, IDirectDrawSurface7* s) {
+         const RECT from{1, 1, 7, 3};
+         return t->BltFast(2, 3, s, &from, DDBLTFAST_NOCOLORKEY);
+       },
+       true},
+      {"a cell, keyed", kBase | 0x200,
+       [](IDirectDrawSurface7* t, IDirectDrawSurface7* s) {
+         const RECT from{1, 1, 7, 3};
+         return t->BltFast(2, 3, s, &from, DDBLTFAST_SRCCOLORKEY);
+       },
+       true},
+      {"keyed, the key's X byte differs", 0x00000211,
+       [](IDirectDrawSurface7* t, IDirectDrawSurface7* s) {
+         const RECT from{1, 1, 7, 3};
+         return t->BltFast(2, 3, s, &from, DDBLTFAST_SRCCOLORKEY);
+       },
+       true},
+      {"the last row to a corner through Blt, keyed", kBase | 0x300,
+       [](IDirectDrawSurface7* t, IDirectDrawSurface7* s) {
+         const RECT from{3, 5, 8, 6}, to{3, 0, 8, 1};
+         return t->Blt(&to, s, &from, DDBLT_KEYSRC, nullptr);
+       },
+       true},
+      {"half of it, keyed", kBase | 0x200,
+       [](IDirectDrawSurface7* t, IDirectDrawSurface7* s) {
+         const RECT from{0, 3, 8, 6};
+         return t->BltFast(0, 0, s, &from, DDBLTFAST_SRCCOLORKEY);
+       },
+       false},
+      {"onto itself, overlapping, keyed", kBase | 0x200,
+       [](IDirectDrawSurface7*, IDirectDrawSurface7* s) {
+         const RECT from{0, 0, 5, 4};
+         return s->BltFast(2, 1, s, &from, DDBLTFAST_SRCCOLORKEY);
+       },
+       false},
+  };
+  enum class Sharing { None, Packing, BytesReadWhole };
+  const std::vector<std::uint32_t> written = Picture(kWidth * kHeight, 5, kBase);
+  const auto load = [&] {
+    Ref<IDirectDrawSurface7> surface = Plain(kWidth, kHeight);
+    DrawThroughDC(surface.get(), 5, kBase);
+    return surface;
+  };
+  for (const Case& c : cases) {
+    for (const Sharing sharing : {Sharing::None, Sharing::Packing, Sharing::BytesReadWhole}) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", sharing " << static_cast<int>(sharing));
+      const Ref<IDirectDrawSurface7> packed = load(), other = load(), unpacked = Plain(kWidth, kHeight);
+      for (std::size_t i = 0; i < written.size(); ++i)
+        unpacked->Pixels().Set(static_cast<int>(i) % kWidth, static_cast<int>(i) / kWidth, written[i]);
+      if (sharing != Sharing::None) {
+        ASSERT_TRUE(packed->SharePixelsWith(other.get()));
+      }
+      if (sharing == Sharing::BytesReadWhole) {
+        ASSERT_EQ(Plain(kWidth, kHeight)->BltFast(0, 0, other.get(), nullptr, 0), DD_OK);
+      }
+      ASSERT_TRUE(PacksBytes(packed.get()));
+      const Ref<IDirectDrawSurface7> target = Plain(kWidth, kHeight), expected = Plain(kWidth, kHeight);
+      for (IDirectDrawSurface7* t : {target.get(), expected.get()}) {
+        ASSERT_EQ(Fill(t, nullptr, 0x00777777), DD_OK);
+      }
+      SetKey(packed.get(), c.key);
+      SetKey(unpacked.get(), c.key);
+      ASSERT_EQ(c.copy(target.get(), packed.get()), DD_OK);
+      ASSERT_EQ(c.copy(expected.get(), unpacked.get()), DD_OK);
+      EXPECT_EQ(PacksBytes(packed.get()), c.staysPacked && sharing != Sharing::BytesReadWhole);
+      EXPECT_EQ(AllPixels(target.get()), AllPixels(expected.get()));
+      EXPECT_EQ(AllPixels(packed.get()), AllPixels(unpacked.get()));
+      EXPECT_EQ(AllPixels(other.get()), written);
+    }
+  }
+}
+
 std::uint32_t FrameAt(int x, int y) { return DDrawTestLastShownFrame()[static_cast<std::size_t>(y) * 640 + x]; }
 
 // A whole screen of distinct pixels (y << 10 | x), the X byte set.
