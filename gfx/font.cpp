@@ -346,6 +346,7 @@ void cFont::FillAtlasRows(cGlyphAtlas& atlas, const std::vector<std::string>& ro
     DDFillRect(atlas.Surface, 0, y, atlas.Surface.nWidth, atlas.nCellHeight, 0);
     DrawText(atlas.Surface, 0, y - lift, rows[r], 1);
   }
+  DDPackPixels(atlas.Surface);
 }
 
 // Row 0 stays empty (codes 0..15 are control codes); row r holds 16r..16r+15.

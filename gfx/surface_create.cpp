@@ -674,6 +674,10 @@ bool DDReloadBitmap(DDSURFACEDATA& surface, int bpp) {
   return CopyBitmap(surface, surface.strFile.c_str(), bpp, hasMap, surface.nMirrorWidth, surface.nMirrorHeight);
 }
 
+void DDPackPixels(DDSURFACEDATA& surface) {
+  if (surface.lpDDS && surface.lpDDS->lpDDS) surface.lpDDS->lpDDS->PackPixels();
+}
+
 void DDReleaseSurface(DDSURFACEDATA* surface) {
   if (!surface) return;
   if (surface->lpDT) ReleaseD3DPart(*surface);

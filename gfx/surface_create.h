@@ -37,6 +37,9 @@ bool CopyBitmap(DDSURFACEDATA& surface, const char* path, int bpp, int keepPixel
 bool DDCreateMirror(DDSURFACEDATA& destination, DDSURFACEDATA& source, int mirrorWidth, int mirrorHeight);
 bool DDReloadBitmap(DDSURFACEDATA& surface, int bpp);
 
+// A DirectDraw picture finished by several draws (a glyph atlas) held in few
+// bytes while it has no more than 256 colours, until it is next drawn on.
+void DDPackPixels(DDSURFACEDATA& surface);
 void DDReleaseSurface(DDSURFACEDATA* surface);
 void DDReleaseSurfaceVector(std::vector<DDSURFACEDATA>& surfaces);
 void DDReleaseSurfaceList(std::list<DDSURFACEDATA>& surfaces);

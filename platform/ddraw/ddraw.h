@@ -142,6 +142,10 @@ class IDirectDrawSurface7 {
   // copies them all, once worked out for its copies (null before, and while
   // its pixels are open to writing or changed since).
   virtual const RasterCoverage* KnownKeyCoverage() const = 0;
+  // Holds a picture finished by several draws as indexes into its colours
+  // while it has no more than 256, until it is next drawn on, as a picture
+  // loaded through its first context is held; false when it keeps its bytes.
+  virtual bool PackPixels() = 0;
 };
 
 class IDirectDrawPalette {

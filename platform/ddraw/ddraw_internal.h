@@ -119,6 +119,7 @@ class DDrawSurface final : public DDrawChild<IDirectDrawSurface7> {
   bool InSystemMemory() const override { return m_system; }
   bool SharePixelsWith(IDirectDrawSurface7* other) override;
   const RasterCoverage* KnownKeyCoverage() const override;
+  bool PackPixels() override;
 
   // Bytes of its own (packed or not) or shared with another surface.
   bool HoldsBytes() const { return !m_pixels.bytes.empty() || m_sharedPixels || m_packed; }

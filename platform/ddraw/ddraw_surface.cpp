@@ -440,6 +440,12 @@ HRESULT DDrawSurface::ReleaseDC(HDC dc) {
   return DD_OK;
 }
 
+bool DDrawSurface::PackPixels() {
+  if (m_kind != DDrawSurfaceKind::Plain || m_locked || m_dc || m_pixels.bytes.empty()) return false;
+  PackIfFewColours();
+  return m_packed != nullptr;
+}
+
 void DDrawSurface::PackIfFewColours() {
   std::shared_ptr<DDrawPackedPixels> packed = Pack(m_pixels);
   if (!packed) return;

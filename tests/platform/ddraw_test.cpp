@@ -572,6 +572,16 @@ TEST_F(DDrawTest, APictureOfFewColoursIsPackedUntilItIsUsed) {
     const std::vector<std::uint32_t> written = Picture(kWidth * kHeight, c.colours, kBase);
     EXPECT_EQ(AllPixels(copy.get()), written);
     EXPECT_EQ(AllPixels(picture.get()), written);
+
+    // Drawn on since, it is packed again when asked, but never while locked.
+    DDSURFACEDESC2 desc;
+    desc.dwSize = 124;
+    ASSERT_EQ(picture->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_FALSE(picture->PackPixels());
+    ASSERT_EQ(picture->Unlock(nullptr), DD_OK);
+    EXPECT_EQ(picture->PackPixels(), c.packed);
+    EXPECT_EQ(PacksBytes(picture.get()), c.packed);
+    EXPECT_EQ(AllPixels(picture.get()), written);
   }
 }
 
