@@ -34,10 +34,6 @@ DefContext DefContextFor(const PaletteSources* stage) {
 // so a new block skips clearing what it has just initialised.
 cBlockData::cBlockData() : vecInheritFlags(kGroupCount, 0) { UseLayout(g_nDataVersion); }
 
-cBlockData::cBlockData(std::string_view name) : vecInheritFlags(kGroupCount, 0), strName(name) {
-  UseLayout(g_nDataVersion);
-}
-
 void cBlockData::SetDefaults() {
   Clear();
   nHit = 1;

@@ -291,6 +291,12 @@ inline void cBlockData::ValidateItemRef(const DefContext& ctx) {
   if (nItemSource == 1 || nItemSource == 2) ValidateItemIndex(ctx);
 }
 
+// Inline into the reader, which builds each of a large stage's blocks with
+// it and then sets their fields: the defaults it overwrites are not stored.
+inline cBlockData::cBlockData(std::string_view name) : vecInheritFlags(kGroupCount, 0), strName(name) {
+  UseLayout(g_nDataVersion);
+}
+
 // Inline: a large stage checks every placed block twice.
 inline void cBlockData::Validate(const DefContext& ctx) {
   ValidateTemplateRef(*this, ctx);

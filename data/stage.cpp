@@ -399,9 +399,11 @@ std::size_t ScanName(const char* text, std::size_t n, bool& hasCR) {
 }
 
 // Takes a plain entry into a block built in place at the end of the list,
-// as cBlockData::Read would read it into a fresh one.
-cBlockData& AppendPlainBlock(std::vector<cBlockData>& list, DataFile& file, const PlainBlock& b,
-                             const DefContext& ctx) {
+// as cBlockData::Read would read it into a fresh one. Flattened, so that the
+// block's construction is compiled with the copies that follow it and the
+// defaults they overwrite are not stored first.
+[[gnu::flatten]] cBlockData& AppendPlainBlock(std::vector<cBlockData>& list, DataFile& file, const PlainBlock& b,
+                                              const DefContext& ctx) {
   file.Take(b.total);
   bool hasCR = false;
   const std::size_t length = b.nameBytes ? ScanName(b.name, b.nameBytes, hasCR) : 0;
@@ -410,8 +412,15 @@ cBlockData& AppendPlainBlock(std::vector<cBlockData>& list, DataFile& file, cons
   BlockFields::Copy(d, b.fields);
   std::memcpy(&d.nColumn, b.position, 2);
   std::memcpy(&d.nRow, b.position + 2, 2);
-  d.vecInheritFlags.resize(b.flagCount);
-  DataFile::CopyBytes(d.vecInheritFlags.data(), b.flags, b.flagCount);
+  // A new block holds one flag per group, as nearly every entry does: those
+  // are copied at their fixed length.
+  constexpr std::size_t kFlags = cBlockData::kGroupCount;
+  if (b.flagCount == kFlags) {
+    DataFile::CopyBytes(d.vecInheritFlags.data(), b.flags, kFlags);
+  } else {
+    d.vecInheritFlags.resize(b.flagCount);
+    DataFile::CopyBytes(d.vecInheritFlags.data(), b.flags, b.flagCount);
+  }
   d.FinishRead(file.Version(), ctx);
   return d;
 }
