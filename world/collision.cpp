@@ -58,7 +58,8 @@ class ProbeChoice {
     const int col = x >> kCellShift;
     cMapCell* cell = world.CellAt(col, row);
     const std::int8_t attr = cell ? world.CellHitAttr(*cell, group) : 0;
-    const int dist = std::abs(x - m_nCentre);
+    // Wrapped probes of a damaged file's hit size lie far apart: the distance is taken in 64 bits.
+    const std::int64_t dist = std::llabs(std::int64_t{x} - m_nCentre);
     if (attr > m_nBest || (attr == m_nBest && m_nBest >= 0 && dist < m_nBestDist)) Take(cell, col, row, attr, dist);
   }
   CellProbe Result() const { return m_nBest < 0 ? CellProbe{} : m_Result; }
@@ -71,7 +72,7 @@ class ProbeChoice {
   }
 
  private:
-  void Take(cMapCell* cell, int col, int row, std::int8_t attr, int dist) {
+  void Take(cMapCell* cell, int col, int row, std::int8_t attr, std::int64_t dist) {
     m_Result = {cell, attr};
     m_nCol = col;
     m_nRow = row;
@@ -80,7 +81,7 @@ class ProbeChoice {
   }
   int m_nCentre;
   int m_nBest = -1;
-  int m_nBestDist = 0;
+  std::int64_t m_nBestDist = 0;
   int m_nCol = 0;
   int m_nRow = 0;
   CellProbe m_Result;
