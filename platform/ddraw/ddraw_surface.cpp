@@ -82,26 +82,6 @@ std::unique_ptr<DDrawPackedPixels> Pack(const RasterSurface& pixels) {
   return packed;
 }
 
-RasterSurface Unpack(const DDrawPackedPixels& packed, const RasterSurface& shape) {
-  RasterSurface pixels(shape.width, shape.height, shape.format);
-  std::uint8_t* out = pixels.bytes.data();
-  for (const std::uint8_t index : packed.indexes) {
-    std::memcpy(out, &packed.colours[index], 4);
-    out += 4;
-  }
-  return pixels;
-}
-
-// A copy of a small part of a packed picture (a cell of a sprite sheet)
-// reads the indexes through the colours; one of half the picture or more (a
-// background layer each frame) unpacks it, where 32-bit rows copy fastest.
-// Bytes another surface of the packing unpacked are read as they are.
-bool CopiesPacked(const DDrawPackedPixels& packed, const RasterRect& src) {
-  const std::size_t area =
-      static_cast<std::size_t>(src.right - src.left) * static_cast<std::size_t>(src.bottom - src.top);
-  return packed.unpacked.expired() && 2 * area < packed.indexes.size();
-}
-
 using Lanes = raster_simd::Lanes;
 
 // A row of a packed picture through its colours, four pixels at a time;
@@ -124,6 +104,24 @@ void PackedRow(std::uint8_t* __restrict to, const std::uint8_t* __restrict from,
     const std::uint32_t colour = colours[from[i]];
     if (!Keyed || colour != key) std::memcpy(to + 4 * i, &colour, 4);
   }
+}
+
+// Packed pixels lie row after row without padding, as unpacked ones do.
+RasterSurface Unpack(const DDrawPackedPixels& packed, const RasterSurface& shape) {
+  RasterSurface pixels(shape.width, shape.height, shape.format);
+  PackedRow<false>(pixels.bytes.data(), packed.indexes.data(), static_cast<int>(packed.indexes.size()),
+                   packed.colours.data(), 0);
+  return pixels;
+}
+
+// A copy of a small part of a packed picture (a cell of a sprite sheet)
+// reads the indexes through the colours; one of half the picture or more (a
+// background layer each frame) unpacks it, where 32-bit rows copy fastest.
+// Bytes another surface of the packing unpacked are read as they are.
+bool CopiesPacked(const DDrawPackedPixels& packed, const RasterRect& src) {
+  const std::size_t area =
+      static_cast<std::size_t>(src.right - src.left) * static_cast<std::size_t>(src.bottom - src.top);
+  return packed.unpacked.expired() && 2 * area < packed.indexes.size();
 }
 
 // Copies src of a packed picture `width` pixels wide to (x, y) of a 32-bit
@@ -237,9 +235,8 @@ const RasterCoverage* DDrawSurface::KeyCoverageFor(const RasterRect& from) {
   return m_keyCoverage.get();
 }
 
-const RasterCoverage* DDrawSurface::KnownKeyCoverage() const {
-  return m_locked || m_dc ? nullptr : m_keyCoverage.get();
-}
+// A lock or a context opens the bytes through Storage, which drops it.
+const RasterCoverage* DDrawSurface::KnownKeyCoverage() const { return m_keyCoverage.get(); }
 
 void DDrawSurface::ReadSharedPacking() {
   std::shared_ptr<const RasterSurface> whole = m_packed->unpacked.lock();

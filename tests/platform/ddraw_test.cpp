@@ -641,6 +641,15 @@ TEST_F(DDrawTest, PartsOfAPackedPictureAreCopiedFromItsPacking) {
   constexpr int kWidth = 8, kHeight = 6;
   constexpr std::uint32_t kBase = 0xAB000011;
   using Copy = HRESULT (*)(IDirectDrawSurface7 * target, IDirectDrawSurface7 * source);
+  // A cell of two rows, plain or keyed.
+  const Copy cellPlain = [](IDirectDrawSurface7* t, IDirectDrawSurface7* s) {
+    const RECT from{1, 1, 7, 3};
+    return t->BltFast(2, 3, s, &from, DDBLTFAST_NOCOLORKEY);
+  };
+  const Copy cellKeyed = [](IDirectDrawSurface7* t, IDirectDrawSurface7* s) {
+    const RECT from{1, 1, 7, 3};
+    return t->BltFast(2, 3, s, &from, DDBLTFAST_SRCCOLORKEY);
+  };
   struct Case {
     const char* name;
     std::uint32_t key;
@@ -648,24 +657,9 @@ TEST_F(DDrawTest, PartsOfAPackedPictureAreCopiedFromItsPacking) {
     bool staysPacked;
   };
   const Case cases[] = {
-      {"a cell, plain", kBase | 0x200,
-       [](IDirectDrawSurface7* t, IDirectDrawSurface7* s) {
-         const RECT from{1, 1, 7, 3};
-         return t->BltFast(2, 3, s, &from, DDBLTFAST_NOCOLORKEY);
-       },
-       true},
-      {"a cell, keyed", kBase | 0x200,
-       [](IDirectDrawSurface7* t, IDirectDrawSurface7* s) {
-         const RECT from{1, 1, 7, 3};
-         return t->BltFast(2, 3, s, &from, DDBLTFAST_SRCCOLORKEY);
-       },
-       true},
-      {"keyed, the key's X byte differs", 0x00000211,
-       [](IDirectDrawSurface7* t, IDirectDrawSurface7* s) {
-         const RECT from{1, 1, 7, 3};
-         return t->BltFast(2, 3, s, &from, DDBLTFAST_SRCCOLORKEY);
-       },
-       true},
+      {"a cell, plain", kBase | 0x200, cellPlain, true},
+      {"a cell, keyed", kBase | 0x200, cellKeyed, true},
+      {"keyed, the key's X byte differs", 0x00000211, cellKeyed, true},
       {"the last row to a corner through Blt, keyed", kBase | 0x300,
        [](IDirectDrawSurface7* t, IDirectDrawSurface7* s) {
          const RECT from{3, 5, 8, 6}, to{3, 0, 8, 1};
