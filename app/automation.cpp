@@ -135,7 +135,9 @@ bool ApplyAutomationOptions(const AutomationOptions& options, std::string& error
   if (!options.strInputScript.empty() && !LoadInputScript(options.strInputScript, error)) return false;
   g_SceneManager.bUnpaced = options.bFast;
   g_SceneManager.nFrameLimit = options.nFrames;
-  VideoSetFrameObserver(ObserveShownFrame);
+  // Only a run that writes frames out looks at them.
+  const bool framesLookedAt = !options.strHashFile.empty() || !options.vecDumpFrames.empty();
+  VideoSetFrameObserver(framesLookedAt ? ObserveShownFrame : nullptr);
   VideoSetVerticalBlankWait(!options.bFast);
   if (options.strAnswersFile.empty()) return true;
   std::ifstream in(options.strAnswersFile);

@@ -14,6 +14,9 @@ void VideoSubmitFrame(const std::uint32_t* pixels);
 // 640 x 480 pixels in, so the producer keeps no copy of its own and the window
 // uploads from that buffer; what it leaves short is black. Frames are
 // submitted one at a time; neither the window nor a copy waits for one.
+// While the main window's picture is seen by nobody (a display-less driver,
+// nothing reading it back) and no observer is set, `fill` is not called and
+// nothing is kept: the copy and the window keep the frame before.
 void VideoSubmitFrameWith(const std::function<void(std::vector<std::uint32_t>& frame)>& fill);
 // A copy of the newest submitted frame; empty before the first. While a frame
 // is written over one not yet shown, the frame on display is the newest.

@@ -77,6 +77,10 @@ FrameMailbox mailbox;
 // One frame is written at a time: its buffer is its producer's until queued.
 std::mutex submitMutex;
 std::atomic<void (*)(const std::uint32_t*)> frameObserver{nullptr};
+// Set while the main window's picture is seen by nobody (a display-less
+// driver, nothing reading it back): frames are then not written at all
+// unless an observer looks at them.
+std::atomic<bool> pictureUnseen{false};
 // Set from the program's start, read by the drawing thread.
 std::atomic<bool> verticalBlankWait{false};
 std::atomic<void (*)()> verticalBlankTestWait{nullptr};
@@ -401,6 +405,7 @@ bool PictureIsSeen() {
 
 void ResetWindowState() {
   mainVideo = VideoWindow{};
+  pictureUnseen = false;
   frameShown = false;
   lastFrameRefresh = -1;
   overlayFrame.clear();
@@ -485,6 +490,7 @@ bool VideoCreateWindow(HWND target, const char* title, int clientWidth, int clie
   mainVideo.windowId = SDL_GetWindowID(window);
   mainVideo.target = target;
   mainVideo.pictureSeen = PictureIsSeen();
+  pictureUnseen = !mainVideo.pictureSeen;
   if (mainVideo.pictureSeen) CreateRenderer();
   return true;
 }
@@ -650,6 +656,9 @@ void VideoSubmitFrame(const std::uint32_t* pixels) {
 }
 
 void VideoSubmitFrameWith(const std::function<void(std::vector<std::uint32_t>& frame)>& fill) {
+  // A headless run without hashes or dumps: the conversion would be the
+  // frame's largest single cost, for no one.
+  if (pictureUnseen.load() && !frameObserver.load()) return;
   std::lock_guard turn(submitMutex);
   const int slot = ClaimFrameToWrite();
   std::vector<std::uint32_t>& frame = mailbox.frames[slot];

@@ -243,18 +243,6 @@ TEST_F(VideoWindowTest, EventTakenByTheWaitIsStillDelivered) {
 
 // ---- the frame mailbox ----
 
-TEST_F(VideoWindowTest, SubmittedFrameIsPresentedOnce) {
-  ShowWindow();
-  EXPECT_FALSE(VideoPresentPending()) << "nothing submitted yet";
-  const auto frame = Filled(0x00336699);
-  SubmitFromWorker({frame});
-  EXPECT_TRUE(VideoPresentPending());
-  EXPECT_FALSE(VideoPresentPending()) << "a frame is shown once";
-  SubmitFromWorker({frame, Filled(0x00FFFFFF), frame});
-  EXPECT_TRUE(VideoPresentPending());
-  EXPECT_FALSE(VideoPresentPending()) << "frames not yet shown are replaced, not queued";
-}
-
 // Drawn by SDL's software renderer, whose picture is the window surface.
 class VideoPictureTest : public VideoWindowTest {
  protected:
@@ -286,6 +274,17 @@ class VideoPictureTest : public VideoWindowTest {
 
   Uint32 m_id = 0;
 };
+
+TEST_F(VideoPictureTest, SubmittedFrameIsPresentedOnce) {
+  EXPECT_FALSE(VideoPresentPending()) << "nothing submitted yet";
+  const auto frame = Filled(0x00336699);
+  SubmitFromWorker({frame});
+  EXPECT_TRUE(VideoPresentPending());
+  EXPECT_FALSE(VideoPresentPending()) << "a frame is shown once";
+  SubmitFromWorker({frame, Filled(0x00FFFFFF), frame});
+  EXPECT_TRUE(VideoPresentPending());
+  EXPECT_FALSE(VideoPresentPending()) << "frames not yet shown are replaced, not queued";
+}
 
 TEST_F(VideoPictureTest, FrameIsScaledNearestAndLetterboxed) {
   VideoSetClientSize(1280, 720);
@@ -515,8 +514,11 @@ TEST(VideoDriverKind, OnlyDriversWithoutADisplayAreHeadless) {
 bool HeadlessRun() { return IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver()); }
 
 // Nobody sees the picture of a display-less driver unless it is read back:
-// nothing is drawn and SDL makes no renderer. A picture read back is drawn
-// with the software renderer.
+// nothing is drawn and SDL makes no renderer, and no frame is written unless
+// an observer looks at it. A picture read back is drawn with the software
+// renderer.
+void IgnoreObservedFrame(const std::uint32_t*) {}
+
 TEST_F(VideoWindowTest, AHeadlessDriverDrawsOnlyAPictureThatIsRead) {
   if (!HeadlessRun()) GTEST_SKIP() << "a driver with a display keeps an accelerated renderer";
   const std::string saveFrames = SDL_strcmp(SDL_GetCurrentVideoDriver(), "dummy") == 0
@@ -526,12 +528,14 @@ TEST_F(VideoWindowTest, AHeadlessDriverDrawsOnlyAPictureThatIsRead) {
     const char* name;
     const char* renderDriver;  // null: none named
     bool savesFrames;
+    bool observed;
     bool drawn;
   };
   const Case cases[] = {
-      {"nobody reads it", nullptr, false, false},
-      {"read from the renderer named", "software", false, true},
-      {"saved to files by SDL", nullptr, true, true},
+      {"nobody reads it", nullptr, false, false, false},
+      {"nobody reads it, an observer looks", nullptr, false, true, false},
+      {"read from the renderer named", "software", false, false, true},
+      {"saved to files by SDL", nullptr, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -545,8 +549,14 @@ TEST_F(VideoWindowTest, AHeadlessDriverDrawsOnlyAPictureThatIsRead) {
       ASSERT_TRUE(VideoCreateWindow(m_target, "headless", kScreenWidth, kScreenHeight, error)) << error;
     }
     SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(ShowWindow()));
-    SubmitFromWorker({Filled(0x00445566)});
-    EXPECT_TRUE(VideoPresentPending()) << "the window takes the frame, drawn or not";
+    VideoSetFrameObserver(c.observed ? IgnoreObservedFrame : nullptr);
+    bool written = false;
+    std::thread worker([&] { VideoSubmitFrameWith([&](std::vector<std::uint32_t>&) { written = true; }); });
+    worker.join();
+    VideoSetFrameObserver(nullptr);
+    const bool kept = c.drawn || c.observed;
+    EXPECT_EQ(written, kept);
+    EXPECT_EQ(VideoPresentPending(), kept) << "the window takes a frame written, drawn or not";
     ASSERT_EQ(renderer != nullptr, c.drawn);
     if (!renderer) continue;
     SDL_RendererInfo info{};
@@ -577,6 +587,8 @@ std::string GlLibrariesMapped() {
   if (!VideoCreateWindow(target, "no GL", kScreenWidth, kScreenHeight, error)) std::exit(3);
   VideoShowWindow();
   VideoPumpEvents();
+  // Looked at, so that the frame takes the whole way to the window.
+  VideoSetFrameObserver(IgnoreObservedFrame);
   const auto frame = Pattern();
   VideoSubmitFrame(frame.data());
   if (!VideoPresentPending()) std::exit(4);
@@ -695,7 +707,7 @@ TEST_F(VideoWindowTest, MessageFromAnotherThreadEndsTheWait) {
   EXPECT_EQ(Drain().size(), 1u);
 }
 
-TEST_F(VideoWindowTest, SubmittedFrameEndsTheWait) {
+TEST_F(VideoPictureTest, SubmittedFrameEndsTheWait) {
   Drain();
   ASSERT_EQ(QueuedUserEvents(), 0u);
   SubmitFromWorker({Filled(0)});
@@ -706,7 +718,7 @@ TEST_F(VideoWindowTest, SubmittedFrameEndsTheWait) {
 
 // ---- window state ----
 
-TEST_F(VideoWindowTest, FullscreenFillsTheDesktopAndComesBack) {
+TEST_F(VideoPictureTest, FullscreenFillsTheDesktopAndComesBack) {
   ShowWindow();
   int desktopWidth = 0, desktopHeight = 0;
   VideoGetDesktopSize(desktopWidth, desktopHeight);
