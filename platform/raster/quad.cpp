@@ -1,7 +1,10 @@
 // The textured-quad rasterizer: snapping, the axis-aligned path with its
 // column table, the affine two-triangle path with the top-left rule, and the
 // choice of span kernel (see quad_shade.h).
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -626,16 +629,19 @@ void DrawQuad(RasterSurface& target, const RasterSurface* texture, const RasterV
 // is drawn in a few long pieces.
 constexpr int kShortRun = 16;
 
-template <typename ClassOf>
-void AddRowRuns(int width, ClassOf classOf, std::vector<RasterCoverage::Run>& runs) {
-  struct Piece {
-    int begin, end, kind;
-  };
-  std::vector<Piece> pieces;
+struct CoveragePiece {
+  int begin, end, kind;
+};
+
+// runEnd(x, kind): the first column after x whose class is not `kind`, or
+// the width.
+template <typename ClassOf, typename RunEnd>
+void AddRowRuns(int width, ClassOf classOf, RunEnd runEnd, std::vector<CoveragePiece>& pieces,
+                std::vector<RasterCoverage::Run>& runs) {
+  pieces.clear();
   for (int x = 0; x < width;) {
     const int kind = classOf(x);
-    int end = x + 1;
-    while (end < width && classOf(end) == kind) ++end;
+    const int end = runEnd(x, kind);
     const bool wholeRow = x == 0 && end == width;
     const int merged = end - x < kShortRun && !wholeRow && kind != 2 ? 2 : kind;
     if (!pieces.empty() && merged == 2 && pieces.back().kind == 2)
@@ -644,20 +650,44 @@ void AddRowRuns(int width, ClassOf classOf, std::vector<RasterCoverage::Run>& ru
       pieces.push_back({x, end, merged});
     x = end;
   }
-  for (const Piece& piece : pieces)
+  for (const CoveragePiece& piece : pieces)
     if (piece.kind != 0) runs.push_back({piece.begin, piece.end, piece.kind == 1});
 }
 
-template <typename RowClass>
-RasterCoverage FindCoverage(const RasterSurface& surface, RowClass rowClass) {
+// The first of the 32-bit pixels from x on whose value under `mask` is
+// `value` (equal false) or is not (equal true), four at a time; the width
+// when there is none.
+int FirstWordOtherThan(const std::uint8_t* row, int x, int width, std::uint32_t mask, std::uint32_t value, bool equal) {
+  const __m128i m = _mm_set1_epi32(static_cast<int>(mask)), v = _mm_set1_epi32(static_cast<int>(value));
+  for (; x + 4 <= width; x += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * static_cast<std::size_t>(x)));
+    const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(p, m), v)));
+    if (const int other = equal ? same ^ 0xF : same) return x + std::countr_zero(static_cast<unsigned>(other));
+  }
+  for (; x < width; ++x)
+    if (((Load<4>(row + 4 * static_cast<std::size_t>(x)) & mask) == value) != equal) return x;
+  return width;
+}
+
+// Each row's runs by class (rowClass(row, x)); wordRun(row, x, kind) finds a
+// run's end when it can, or gives -1 to have it found texel by texel.
+template <typename RowClass, typename WordRun>
+RasterCoverage FindCoverage(const RasterSurface& surface, RowClass rowClass, WordRun wordRun) {
   RasterCoverage coverage;
   coverage.rowFirst.reserve(static_cast<std::size_t>(surface.height) + 1);
+  std::vector<CoveragePiece> pieces;
   bool opaque = true;
   for (int y = 0; y < surface.height; ++y) {
     coverage.rowFirst.push_back(static_cast<int>(coverage.runs.size()));
     const std::uint8_t* row = surface.Row(y);
-    AddRowRuns(
-        surface.width, [&](int x) { return rowClass(row, x); }, coverage.runs);
+    const auto classOf = [&](int x) { return rowClass(row, x); };
+    const auto runEnd = [&](int x, int kind) {
+      if (const int end = wordRun(row, x + 1, kind); end >= 0) return end;
+      int end = x + 1;
+      while (end < surface.width && classOf(end) == kind) ++end;
+      return end;
+    };
+    AddRowRuns(surface.width, classOf, runEnd, pieces, coverage.runs);
     const int first = coverage.rowFirst.back();
     const bool whole = coverage.runs.size() == static_cast<std::size_t>(first) + 1 && coverage.runs.back().opaque &&
                        coverage.runs.back().end - coverage.runs.back().begin == surface.width;
@@ -668,24 +698,41 @@ RasterCoverage FindCoverage(const RasterSurface& surface, RowClass rowClass) {
   return coverage;
 }
 
+constexpr std::uint32_t kAlphaMask = 0xFF000000u;
+
 }  // namespace
 
 RasterCoverage RasterFindCoverage(const RasterSurface& texture) {
-  return FindCoverage(texture, [format = texture.format](const std::uint8_t* row, int x) {
-    if (format == RasterFormat::A8R8G8B8) {
-      const std::uint8_t alpha = row[4 * x + 3];
-      return alpha == 0 ? 0 : alpha == 255 ? 1 : 2;
-    }
-    if (format == RasterFormat::A1R5G5B5) return (row[2 * x + 1] & 0x80) ? 1 : 0;
-    return 1;
-  });
+  const int width = texture.width;
+  const bool argb = texture.format == RasterFormat::A8R8G8B8;
+  return FindCoverage(
+      texture,
+      [format = texture.format](const std::uint8_t* row, int x) {
+        if (format == RasterFormat::A8R8G8B8) {
+          const std::uint8_t alpha = row[4 * x + 3];
+          return alpha == 0 ? 0 : alpha == 255 ? 1 : 2;
+        }
+        if (format == RasterFormat::A1R5G5B5) return (row[2 * x + 1] & 0x80) ? 1 : 0;
+        return 1;
+      },
+      [argb, width](const std::uint8_t* row, int x, int kind) {
+        if (!argb || kind == 2) return -1;
+        return FirstWordOtherThan(row, x, width, kAlphaMask, kind == 0 ? 0u : kAlphaMask, true);
+      });
 }
 
 RasterCoverage RasterFindKeyCoverage(const RasterSurface& source, std::uint32_t key) {
   RasterCoverage coverage;
+  const int width = source.width;
   WithBytes(source.BytesPerPixel(), [&]<int B>() {
-    coverage =
-        FindCoverage(source, [key](const std::uint8_t* row, int x) { return Load<B>(row + B * x) == key ? 0 : 1; });
+    coverage = FindCoverage(
+        source, [key](const std::uint8_t* row, int x) { return Load<B>(row + B * x) == key ? 0 : 1; },
+        [key, width](const std::uint8_t* row, int x, int kind) {
+          if constexpr (B != 4)
+            return -1;
+          else
+            return FirstWordOtherThan(row, x, width, 0xFFFFFFFFu, key, kind == 0);
+        });
   });
   return coverage;
 }

@@ -298,6 +298,76 @@ TEST(QuadBlit, CoverageKeepsLongRunsAndJoinsShortOnes) {
   }
 }
 
+// The coverage of rows built texel by texel: the classes (0 clear, 1 opaque,
+// 2 neither) in runs, runs under sixteen texels joined as mixed ones.
+std::vector<RasterCoverage::Run> CoverageOfRow(const std::vector<int>& classes) {
+  struct Piece {
+    int begin, end, kind;
+  };
+  std::vector<Piece> pieces;
+  const int width = static_cast<int>(classes.size());
+  for (int x = 0; x < width;) {
+    int end = x + 1;
+    while (end < width && classes[end] == classes[x]) ++end;
+    const int kind = end - x < 16 && !(x == 0 && end == width) && classes[x] != 2 ? 2 : classes[x];
+    if (kind == 2 && !pieces.empty() && pieces.back().kind == 2)
+      pieces.back().end = end;
+    else
+      pieces.push_back({x, end, kind});
+    x = end;
+  }
+  std::vector<RasterCoverage::Run> runs;
+  for (const Piece& p : pieces)
+    if (p.kind != 0) runs.push_back({p.begin, p.end, p.kind == 1});
+  return runs;
+}
+
+// Coverage is found several texels at a time where it can: rows of runs of
+// every length at every offset, of every width around the step, by alpha and
+// by a colour key, give what texel by texel gives.
+TEST(QuadBlit, CoverageFoundManyTexelsAtATimeMatchesTexelByTexel) {
+  Lcg rng{11};
+  constexpr std::uint32_t kKey = 0x00FF00FFu;
+  for (const int width : {1, 3, 4, 5, 7, 15, 16, 17, 31, 64, 67, 130}) {
+    for (const bool byKey : {false, true}) {
+      constexpr int kRows = 12;
+      RasterSurface surface(width, kRows, byKey ? RasterFormat::X8R8G8B8 : RasterFormat::A8R8G8B8);
+      std::vector<RasterCoverage::Run> expected;
+      std::vector<int> rowFirst;
+      for (int y = 0; y < kRows; ++y) {
+        std::vector<int> classes;
+        while (static_cast<int>(classes.size()) < width) {
+          // Runs of 1 to 40 texels; some rows all of one class.
+          const int kind = static_cast<int>(rng.Next() % (byKey ? 2 : 3));
+          const int length = y % 4 == 0 ? width : 1 + static_cast<int>(rng.Next() % 40);
+          for (int k = 0; k < length && static_cast<int>(classes.size()) < width; ++k) classes.push_back(kind);
+        }
+        for (int x = 0; x < width; ++x) {
+          const std::uint32_t colour = rng.Next() & 0x00FFFFFFu;
+          std::uint32_t texel = 0;
+          if (byKey)
+            texel = classes[x] == 0 ? kKey : (colour == kKey ? 0u : colour) | (rng.Next() & 0xFF000000u);
+          else
+            texel = colour | (classes[x] == 0 ? 0u : classes[x] == 1 ? 0xFF000000u : (1 + rng.Next() % 254) << 24);
+          surface.Set(x, y, texel);
+        }
+        rowFirst.push_back(static_cast<int>(expected.size()));
+        const std::vector<RasterCoverage::Run> runs = CoverageOfRow(classes);
+        expected.insert(expected.end(), runs.begin(), runs.end());
+      }
+      rowFirst.push_back(static_cast<int>(expected.size()));
+      const RasterCoverage found = byKey ? RasterFindKeyCoverage(surface, kKey) : RasterFindCoverage(surface);
+      SCOPED_TRACE(std::to_string(width) + (byKey ? " by key" : " by alpha"));
+      EXPECT_EQ(found.rowFirst, rowFirst);
+      ASSERT_EQ(found.runs.size(), expected.size());
+      for (std::size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ((std::array<int, 3>{found.runs[k].begin, found.runs[k].end, found.runs[k].opaque}),
+                  (std::array<int, 3>{expected[k].begin, expected[k].end, expected[k].opaque}))
+            << k;
+    }
+  }
+}
+
 // Corners whose floats differ by less than the snapping keeps take the
 // per-corner snapping and still draw the blit; corners that pair up but lie
 // out of bounds draw nothing; a fill's texture coordinates are never looked
