@@ -1,5 +1,7 @@
 #include "gfx/palette_effects.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -43,11 +45,43 @@ std::vector<std::uint32_t> FadeChannelTable(std::uint32_t k, int level, int shif
 struct FadeTables {
   std::vector<std::uint32_t> r, g, b;
   std::uint32_t keep;  // destination bits that stay (the 32-bit alpha byte)
+  int level;
+  BYTE red, green, blue;
 };
 
 FadeTables MakeFadeTables(const DDPIXELFORMATINFO& f, int level, BYTE red, BYTE green, BYTE blue, std::uint32_t keep) {
-  return {FadeChannelTable(red, level, f.nRShift, f.dwRMask), FadeChannelTable(green, level, f.nGShift, f.dwGMask),
-          FadeChannelTable(blue, level, f.nBShift, f.dwBMask), keep};
+  return {FadeChannelTable(red, level, f.nRShift, f.dwRMask),
+          FadeChannelTable(green, level, f.nGShift, f.dwGMask),
+          FadeChannelTable(blue, level, f.nBShift, f.dwBMask),
+          keep,
+          level,
+          red,
+          green,
+          blue};
+}
+
+// The 32-bit tables' rule four pixels at a time, for the leading multiple of
+// four of a row: each channel (c * level + k * (256 - level)) >> 8, exact in
+// 16-bit lanes as the two weights add up to 256. Gives the pixels done.
+int FadeRow32(std::uint32_t* d, const std::uint32_t* s, int w, const FadeTables& t) {
+  const auto u = static_cast<short>(256 - t.level);
+  const auto weighted = [u](BYTE k) { return static_cast<short>(k * u); };
+  // Memory order B G R and the top byte, which the destination keeps.
+  const __m128i term = _mm_setr_epi16(weighted(t.blue), weighted(t.green), weighted(t.red), 0, weighted(t.blue),
+                                      weighted(t.green), weighted(t.red), 0);
+  const __m128i weight = _mm_set1_epi16(static_cast<short>(t.level));
+  const __m128i keep = _mm_set1_epi32(static_cast<int>(t.keep)), zero = _mm_setzero_si128();
+  const auto channels = [&](__m128i half) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(half, weight), term), 8);
+  };
+  int x = 0;
+  for (; x + 4 <= w; x += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+    const __m128i faded = _mm_packus_epi16(channels(_mm_unpacklo_epi8(p, zero)), channels(_mm_unpackhi_epi8(p, zero)));
+    auto* out = reinterpret_cast<__m128i*>(d + x);
+    _mm_storeu_si128(out, _mm_or_si128(_mm_andnot_si128(keep, faded), _mm_and_si128(_mm_loadu_si128(out), keep)));
+  }
+  return x;
 }
 
 // Over the part both surfaces cover: a smaller source is not read past its edge.
@@ -60,7 +94,9 @@ void FadeRows(const DDEffectLocks& locks, const DDPIXELFORMATINFO& f, const Fade
     Pixel* d = static_cast<Pixel*>(locks.destination.lpPixels) + static_cast<std::size_t>(y) * locks.destination.nPitch;
     const Pixel* s =
         static_cast<const Pixel*>(locks.source.lpPixels) + static_cast<std::size_t>(y) * locks.source.nPitch;
-    for (int x = 0; x < w; ++x) {
+    int x = 0;
+    if constexpr (sizeof(Pixel) == 4) x = FadeRow32(d, s, w, t);
+    for (; x < w; ++x) {
       const std::uint32_t p = s[x];
       d[x] = static_cast<Pixel>((d[x] & t.keep) | t.r[p >> f.nRShift & f.dwRMask] | t.g[p >> f.nGShift & f.dwGMask] |
                                 t.b[p >> f.nBShift & f.dwBMask]);

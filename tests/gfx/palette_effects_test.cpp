@@ -200,6 +200,38 @@ TEST_P(FadeToColorTest, EveryPixelIsTheSourceFadedTowardTheColour) {
   }
 }
 
+// Rows of every width around four pixels, every byte value and level: each
+// 32-bit channel is (source * level + colour * (256 - level)) >> 8, the top
+// byte the destination's own.
+TEST_P(FadeToColorTest, EveryWidthAndLevelFadesByTheRuleAt32Bits) {
+  if (Bpp() != 32) GTEST_SKIP() << "the rule of other depths goes through their fields";
+  constexpr BYTE kRed = 200, kGreen = 7, kBlue = 255;
+  for (const int width : {1, 4, 5, 8, 11, 67}) {
+    DDSURFACEDATA& src = Make(width, 3, 0);
+    DDSURFACEDATA& dst = Make(width, 3, 0);
+    for (const int level : {0, 1, 77, 128, 255, 256}) {
+      SCOPED_TRACE(std::to_string(width) + " wide, level " + std::to_string(level));
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < width; ++x) {
+          const auto v = static_cast<std::uint32_t>(x * 0x9E3779B1u + y * 0x85EBCA77u + level);
+          Pix(src).Set(x, y, v);
+          Pix(dst).Set(x, y, ~v);
+        }
+      ASSERT_EQ(DDFade_UnPal(dst, level, kRed, kGreen, kBlue, src), 1);
+      const auto mix = [level](std::uint32_t c, BYTE k) {
+        return (c * static_cast<std::uint32_t>(level) + k * static_cast<std::uint32_t>(256 - level)) >> 8;
+      };
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < width; ++x) {
+          const std::uint32_t v = Pix(src).Get(x, y);
+          const std::uint32_t expected = (~v & 0xFF000000u) | mix(v >> 16 & 255, kRed) << 16 |
+                                         mix(v >> 8 & 255, kGreen) << 8 | mix(v & 255, kBlue);
+          ASSERT_EQ(Pix(dst).Get(x, y), expected) << x << "," << y;
+        }
+    }
+  }
+}
+
 // Only the part both surfaces cover is faded; a smaller source is not read past its edge.
 TEST_P(FadeToColorTest, ASmallerSourceFadesOnlyTheCommonPart) {
   if (Bpp() == 8) GTEST_SKIP() << "8 bits fade through the palette";
