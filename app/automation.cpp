@@ -1,14 +1,15 @@
 #include "app/automation.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "app/frame_hash_writer.h"
 #include "core/input_state.h"
 #include "core/process.h"
 #include "platform/input/input_script.h"
-#include "platform/video/frame_hash.h"
 #include "platform/video/frame_mailbox.h"
 #include "platform/video/png_file.h"
 #include "platform/video/vertical_blank.h"
@@ -95,6 +96,24 @@ namespace {
 // Every frame the back end shows passes here, whichever thread drew it.
 void ObserveShownFrame(const std::uint32_t* pixels) { AutomationFrameShown(g_nFrameCount, pixels); }
 
+// The --hash file's writer, made with the file at the first frame shown (a
+// new run starts a new file); null before, without --hash or when the file
+// cannot be made.
+std::atomic<FrameHashWriter*> hashWriter{nullptr};
+
+FrameHashWriter* OpenHashWriter() {
+  static FrameHashWriter* const writer = [] {
+    std::FILE* file = g_Automation.strHashFile.empty() ? nullptr : std::fopen(g_Automation.strHashFile.c_str(), "w");
+    return file ? new FrameHashWriter(file) : nullptr;
+  }();
+  hashWriter = writer;
+  return writer;
+}
+
+void WaitForHashedFrame() {
+  if (FrameHashWriter* writer = hashWriter.load()) writer->WaitUntilWritten();
+}
+
 InputScript inputScript;
 
 // The script's keys reach the window as the devices' keys do.
@@ -137,7 +156,7 @@ bool ApplyAutomationOptions(const AutomationOptions& options, std::string& error
   g_SceneManager.nFrameLimit = options.nFrames;
   // Only a run that writes frames out looks at them.
   const bool framesLookedAt = !options.strHashFile.empty() || !options.vecDumpFrames.empty();
-  VideoSetFrameObserver(framesLookedAt ? ObserveShownFrame : nullptr);
+  VideoSetFrameObserver(framesLookedAt ? ObserveShownFrame : nullptr, WaitForHashedFrame);
   VideoSetVerticalBlankWait(!options.bFast);
   if (options.strAnswersFile.empty()) return true;
   std::ifstream in(options.strAnswersFile);
@@ -167,14 +186,7 @@ void AutomationFrameShown(std::uint32_t frame, const std::uint32_t* pixels) {
     if (!WritePng(d.strPath, pixels, kScreenWidth, kScreenHeight, error))
       std::fprintf(stderr, "lumenfold: frame %u not written: %s\n", frame, error.c_str());
   }
-  if (!a.strHashFile.empty()) {
-    // A new run starts a new file; each line is written out as its frame is
-    // shown, so that a run that dies keeps the frames before.
-    static std::FILE* hashes = std::fopen(a.strHashFile.c_str(), "w");
-    if (hashes) {
-      std::fprintf(hashes, "%u %016llx\n", frame,
-                   static_cast<unsigned long long>(HashFrame(pixels, kScreenWidth, kScreenHeight)));
-      std::fflush(hashes);
-    }
-  }
+  if (FrameHashWriter* writer = OpenHashWriter()) writer->Write(frame, pixels);
 }
+
+void AutomationWaitForFrames() { WaitForHashedFrame(); }

@@ -39,7 +39,10 @@ bool ParseProgramArguments(int argc, const char* const* argv, ProgramArguments& 
 bool ApplyAutomationOptions(const AutomationOptions& options, std::string& error);
 
 // Called by the game thread with every finished frame (numbered from 1):
-// writes the asked-for dumps and hashes.
+// writes the asked-for dumps, and hands the frame to the hash writer, which
+// reads it until the next frame is shown or AutomationWaitForFrames returns.
 void AutomationFrameShown(std::uint32_t frame, const std::uint32_t* pixels);
+// Returns once every shown frame's hash is written out: before the exit.
+void AutomationWaitForFrames();
 
 extern AutomationOptions g_Automation;

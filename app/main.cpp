@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int code = WinMain(args.strCommandLine, args.bStartedByEditor ? SW_SHOW : SW_SHOWDEFAULT);
+  AutomationWaitForFrames();
   // Worker threads are never killed; one that ignored its quit message may
   // still run, so the globals are not destroyed under it.
   std::fflush(nullptr);

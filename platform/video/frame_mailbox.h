@@ -22,8 +22,10 @@ void VideoSubmitFrameWith(const std::function<void(std::vector<std::uint32_t>& f
 // is written over one not yet shown, the frame on display is the newest.
 void VideoCopyLatestFrame(std::vector<std::uint32_t>& out);
 // Sees every submitted frame on the submitting thread, before it is queued
-// (the automation's dumps and hashes); null removes it.
-void VideoSetFrameObserver(void (*observer)(const std::uint32_t* pixels));
+// (the automation's dumps and hashes); null removes it. With `finished`, the
+// observer may go on reading the pixels after it returns, until `finished`
+// returns: no frame is written before it is called.
+void VideoSetFrameObserver(void (*observer)(const std::uint32_t* pixels), void (*finished)() = nullptr);
 // Main thread: shows the newest submitted frame scaled to the client area
 // (nearest, letterboxed); false when none was waiting, or when it waits for
 // the next display refresh (see VideoSetOneFramePerRefresh). Also redraws the

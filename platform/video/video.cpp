@@ -77,6 +77,8 @@ FrameMailbox mailbox;
 // One frame is written at a time: its buffer is its producer's until queued.
 std::mutex submitMutex;
 std::atomic<void (*)(const std::uint32_t*)> frameObserver{nullptr};
+// Returns once the observer has stopped reading the frame it was last given.
+std::atomic<void (*)()> frameObserverFinished{nullptr};
 // Set while the main window's picture is seen by nobody (a display-less
 // driver, nothing reading it back): frames are then not written at all
 // unless an observer looks at them.
@@ -648,7 +650,10 @@ void VideoInstallMessageWake() {
   messageWakeInstalled = true;
 }
 
-void VideoSetFrameObserver(void (*observer)(const std::uint32_t* pixels)) { frameObserver.store(observer); }
+void VideoSetFrameObserver(void (*observer)(const std::uint32_t* pixels), void (*finished)()) {
+  frameObserverFinished.store(observer ? finished : nullptr);
+  frameObserver.store(observer);
+}
 
 void VideoSubmitFrame(const std::uint32_t* pixels) {
   if (!pixels) return;
@@ -660,6 +665,8 @@ void VideoSubmitFrameWith(const std::function<void(std::vector<std::uint32_t>& f
   // frame's largest single cost, for no one.
   if (pictureUnseen.load() && !frameObserver.load()) return;
   std::lock_guard turn(submitMutex);
+  // Any buffer may be the one an observer still reads.
+  if (auto finished = frameObserverFinished.load()) finished();
   const int slot = ClaimFrameToWrite();
   std::vector<std::uint32_t>& frame = mailbox.frames[slot];
   fill(frame);

@@ -367,6 +367,40 @@ TEST_F(VideoPictureTest, FrameWrittenIntoTheMailboxIsObservedShownAndCopied) {
   EXPECT_EQ(At(picture, 2, 0), 0u);
 }
 
+// An observer that reads on after it returns: the next frame is not written
+// until its `finished` has returned.
+std::counting_semaphore<4> observerDone{0};
+std::atomic<int> finishedCalls{0};
+void ObserveAndReadOn(const std::uint32_t*) {}
+void FinishReading() {
+  ++finishedCalls;
+  observerDone.acquire();
+}
+
+TEST_F(VideoPictureTest, AnObserverReadingOnHoldsTheNextFrameUntilItHasFinished) {
+  finishedCalls = 0;
+  VideoSetFrameObserver(ObserveAndReadOn, FinishReading);
+  std::atomic<bool> secondWritten{false};
+  observerDone.release();  // nothing is being read before the first frame
+  std::thread worker([&] {
+    VideoSubmitFrameWith([](std::vector<std::uint32_t>& out) { out.assign(kFramePixels, 1); });
+    VideoSubmitFrameWith([&](std::vector<std::uint32_t>& out) {
+      secondWritten = true;
+      out.assign(kFramePixels, 2);
+    });
+  });
+  // The second frame waits in `finished` until the first is read.
+  while (finishedCalls.load() < 2) std::this_thread::yield();
+  EXPECT_FALSE(secondWritten.load());
+  observerDone.release();
+  worker.join();
+  VideoSetFrameObserver(nullptr);
+  EXPECT_TRUE(secondWritten.load());
+  std::vector<std::uint32_t> copy;
+  VideoCopyLatestFrame(copy);
+  EXPECT_EQ(copy, Filled(2));
+}
+
 // The main thread presents while the worker writes frames: the window ends on
 // the last one, and each frame is read whole (the race detector watches).
 TEST_F(VideoPictureTest, FramesWrittenWhileTheWindowPresentsEndOnTheLast) {
