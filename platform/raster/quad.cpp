@@ -208,6 +208,9 @@ struct QuadJob {
   // same kernel unblended), its clear runs left out.
   const RasterCoverage* coverage = nullptr;
   RowFn fusedOpaque = nullptr;
+  // Opaque runs are copied as they are: A8R8G8B8 texels of full alpha are
+  // what either 32-bit target stores for them.
+  bool opaqueCopies = false;
   // A fill of exactly the pixels drawn, still to be made, taken along by the
   // covered rows: their clear runs are filled in place of being left.
   const std::uint32_t* fillUnder = nullptr;
@@ -275,6 +278,8 @@ QuadJob MakeJob(RasterSurface& target, const RasterSurface* texture, std::uint32
       HasAlphaBits(texture->format)) {
     job.coverage = coverage;
     job.fusedOpaque = FusedRowFor(texture->format, target.format, false, kernel);
+    job.opaqueCopies = texture->format == RasterFormat::A8R8G8B8 &&
+                       (target.format == RasterFormat::X8R8G8B8 || target.format == RasterFormat::A8R8G8B8);
   }
   if (texture) job.fetch = FetchersFor(texture->format);
   job.selfFetch = FetchersFor(target.format);
@@ -359,6 +364,10 @@ void DrawCoveredRow(const QuadJob& job, std::uint8_t* dst, const std::uint8_t* s
     fillTo(run.opaque ? begin : end);
     filled = std::max(filled, end);
     const std::size_t at = static_cast<std::size_t>(begin - firstCol);
+    if (run.opaque && job.opaqueCopies) {
+      raster_rows::CopyRow(dst + at * 4, src + at * 4, static_cast<std::size_t>(end - begin) * 4);
+      continue;
+    }
     (run.opaque ? job.fusedOpaque : job.fused)(dst + at * job.bytes, 0, src + at * job.texBytes, 0, end - begin, 1,
                                                job.shade);
   }
