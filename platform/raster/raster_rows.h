@@ -91,7 +91,9 @@ inline void CopyRow(std::uint8_t* __restrict dst, const std::uint8_t* __restrict
   }
   for (; done + 16 <= bytes; done += 16) L::Store(dst + done, L::Load(src + done));
 #endif
-  std::memcpy(dst + done, src + done, bytes - done);
+  // The last few pixels without a call: runs of texels end anywhere.
+  for (; done + 4 <= bytes; done += 4) std::memcpy(dst + done, src + done, 4);
+  if (done < bytes) std::memcpy(dst + done, src + done, bytes - done);
 }
 
 // `count` pixels of the raw value (bytes: memset). A long row is seeded with
