@@ -344,13 +344,14 @@ Axis MakeAxis(long long p0, long long c0, long long p1, long long c1) {
 }
 
 // One row of texture row texRow from column firstCol on, run by run of its
-// coverage.
-void DrawCoveredRow(const QuadJob& job, std::uint8_t* dst, const std::uint8_t* src, int texRow, int firstCol, int n) {
+// coverage; kOnFill: with the fill under (the draw's clear runs filled).
+template <bool kOnFill>
+void DrawCoveredRowOf(const QuadJob& job, std::uint8_t* dst, const std::uint8_t* src, int texRow, int firstCol, int n) {
   const RasterCoverage& coverage = *job.coverage;
   const int last = firstCol + n;
   int filled = firstCol;  // the fill under is made up to here
   auto fillTo = [&](int end) {
-    if (!job.fillUnder || end <= filled) return;
+    if (!kOnFill || end <= filled) return;
     WithBytes(job.bytes, [&]<int B>() {
       raster_rows::FillRow<B>(dst + static_cast<std::size_t>(filled - firstCol) * B, end - filled, *job.fillUnder);
     });
@@ -361,8 +362,10 @@ void DrawCoveredRow(const QuadJob& job, std::uint8_t* dst, const std::uint8_t* s
     if (run.begin >= last) break;
     const int begin = std::max(run.begin, firstCol), end = std::min(run.end, last);
     if (begin >= end) continue;
-    fillTo(run.opaque ? begin : end);
-    filled = std::max(filled, end);
+    if constexpr (kOnFill) {
+      fillTo(run.opaque ? begin : end);
+      filled = std::max(filled, end);
+    }
     const std::size_t at = static_cast<std::size_t>(begin - firstCol);
     if (run.opaque && job.opaqueCopies) {
       raster_rows::CopyRow(dst + at * 4, src + at * 4, static_cast<std::size_t>(end - begin) * 4);
@@ -372,6 +375,13 @@ void DrawCoveredRow(const QuadJob& job, std::uint8_t* dst, const std::uint8_t* s
                                                job.shade);
   }
   fillTo(last);
+}
+
+void DrawCoveredRow(const QuadJob& job, std::uint8_t* dst, const std::uint8_t* src, int texRow, int firstCol, int n) {
+  if (job.fillUnder)
+    DrawCoveredRowOf<true>(job, dst, src, texRow, firstCol, n);
+  else
+    DrawCoveredRowOf<false>(job, dst, src, texRow, firstCol, n);
 }
 
 // Rows whose texels lie side by side in the texture (or the target itself),
