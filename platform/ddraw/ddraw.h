@@ -146,6 +146,10 @@ class IDirectDrawSurface7 {
   // while it has no more than 256, until it is next drawn on, as a picture
   // loaded through its first context is held; false when it keeps its bytes.
   virtual bool PackPixels() = 0;
+  // A fresh 32-bit surface of an 8-bit picture's size takes the picture as
+  // the packed pixels a copy through its first context would leave it with;
+  // false (nothing done) for any other surface or picture.
+  virtual bool PackPicture(const DIBSECTION_DATA& image) = 0;
 };
 
 class IDirectDrawPalette {

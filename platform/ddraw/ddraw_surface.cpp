@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ddraw/ddraw_internal.h"
+#include "platform/gdi/dib_rows.h"
 #include "platform/raster/raster_simd.h"
 #include "platform/video/frame_mailbox.h"
 #include "platform/video/vertical_blank.h"
@@ -78,6 +79,38 @@ std::unique_ptr<DDrawPackedPixels> Pack(const RasterSurface& pixels) {
       lastIndex = static_cast<std::uint8_t>(slots[slot]);
     }
     packed->indexes[i] = lastIndex;
+  }
+  return packed;
+}
+
+// The packing Pack makes of an 8-bit picture drawn through `table` (its
+// indexes as surface pixels): the colours in the order the rows first show
+// them, one index per colour however many of the picture's stand for it.
+std::unique_ptr<DDrawPackedPixels> PackIndexed(const DIBSECTION_DATA& image,
+                                               const std::array<std::uint32_t, 256>& table) {
+  auto packed = std::make_unique<DDrawPackedPixels>();
+  packed->indexes.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+  constexpr std::uint16_t kUnseen = 0x100;
+  std::array<std::uint16_t, 256> packedOf;
+  packedOf.fill(kUnseen);
+  std::vector<std::uint32_t>& colours = packed->colours;
+  const auto firstSeen = [&](std::uint8_t index) {
+    const auto at =
+        static_cast<std::uint16_t>(std::find(colours.begin(), colours.end(), table[index]) - colours.begin());
+    if (at == colours.size()) colours.push_back(table[index]);
+    return packedOf[index] = at;
+  };
+  // Locals: a store through a byte pointer could change anything else.
+  const int width = image.width, height = image.height;
+  std::uint8_t* out = packed->indexes.data();
+  for (int y = 0; y < height; ++y, out += width) {
+    const std::uint8_t* const row = image.TopRow(y);
+    for (int x = 0; x < width; ++x) {
+      unsigned index = packedOf[row[x]];
+      if (index == kUnseen) [[unlikely]]
+        index = firstSeen(row[x]);
+      out[x] = static_cast<std::uint8_t>(index);
+    }
   }
   return packed;
 }
@@ -441,6 +474,23 @@ bool DDrawSurface::PackPixels() {
   if (m_kind != DDrawSurfaceKind::Plain || m_locked || m_dc || m_pixels.bytes.empty()) return false;
   PackIfFewColours();
   return m_packed != nullptr;
+}
+
+// What the first context's copy of the whole picture and its release would
+// leave, without the 32-bit bytes in between.
+bool DDrawSurface::PackPicture(const DIBSECTION_DATA& image) {
+  if (m_kind != DDrawSurfaceKind::Plain || FAILED(Usable()) || m_dc || m_hadDC || HoldsBytes() ||
+      m_pixels.BytesPerPixel() != 4 || m_pixels.pitch != m_pixels.width || image.bitCount != 8 ||
+      image.width != m_pixels.width || image.height != m_pixels.height || image.width <= 0 || image.height <= 0 ||
+      !DibLayoutValid(image))
+    return false;
+  std::array<std::uint32_t, 256> table;
+  DibIndexTable(image, m_pixels.format, table);
+  DropKeyCoverage();
+  m_pendingFill.reset();
+  m_hadDC = true;
+  m_packed = PackIndexed(image, table);
+  return true;
 }
 
 void DDrawSurface::PackIfFewColours() {

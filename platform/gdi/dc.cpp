@@ -78,9 +78,7 @@ class RowConverter {
  public:
   RowConverter(const DIBSECTION_DATA& image, RasterFormat format)
       : m_indexed(image.bitCount <= 8), m_encode(EncoderFor(format)) {
-    if (!m_indexed) return;
-    for (std::uint32_t i = 0; i < m_table.size(); ++i)
-      m_table[i] = format == RasterFormat::I8 ? i : m_encode(DibTableRgb(image, i));
+    if (m_indexed) DibIndexTable(image, format, m_table);
   }
   // The given columns of source row y as surface pixels.
   void Convert(const DIBSECTION_DATA& image, int y, DibColumns columns, std::vector<std::uint32_t>& row) const {
@@ -149,6 +147,12 @@ bool SurfaceValid(const RasterSurface& s) {
 }
 
 }  // namespace
+
+void DibIndexTable(const DIBSECTION_DATA& image, RasterFormat format, std::array<std::uint32_t, 256>& table) {
+  const Encoder encode = EncoderFor(format);
+  for (std::uint32_t i = 0; i < table.size(); ++i)
+    table[i] = format == RasterFormat::I8 ? i : encode(DibTableRgb(image, i));
+}
 
 HDC CreateCompatibleDC(HDC /*reference*/) { return new HDC__{}; }
 

@@ -2,9 +2,11 @@
 // the game.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "platform/gdi/gdi.h"
+#include "platform/raster/raster.h"
 
 // Sides beyond this are refused: no game picture comes near it, and it keeps
 // a bad header from turning into a giant allocation.
@@ -23,6 +25,11 @@ std::uint32_t DibTableRgb(const DIBSECTION_DATA& image, std::uint32_t index);
 // Row y (from the top) as image.width values: indexes for indexed images
 // (1, 4, 8 bits), else colours 0x00RRGGBB.
 void DecodeDibRow(const DIBSECTION_DATA& image, int y, std::uint32_t* out);
+// What each of an indexed image's 256 indexes becomes on a surface of
+// `format` (an 8-bit surface keeps the index), as a copy through a device
+// context stores it.
+void DibIndexTable(const DIBSECTION_DATA& image, RasterFormat format, std::array<std::uint32_t, 256>& table);
+
 // Columns [first, end) of a row, inside the image.
 struct DibColumns {
   int first;

@@ -633,6 +633,67 @@ TEST_F(DDrawTest, APackedPictureGivesWayToWhatComesNext) {
   }
 }
 
+// An 8-bit picture of `width` x `height` whose indexes run through the
+// palette; the palette's colours repeat (entries 4 apart are alike) and
+// some entries are never used.
+DIBSECTION_DATA IndexedPicture(int width, int height, bool bottomUp) {
+  DIBSECTION_DATA image;
+  image.width = width;
+  image.height = height;
+  image.bitCount = 8;
+  image.bottomUp = bottomUp;
+  image.stride = (width + 3) / 4 * 4;
+  image.bits.assign(static_cast<std::size_t>(image.stride) * height, 0xEE);  // the padding too
+  image.colors.resize(256);
+  for (int i = 0; i < 256; ++i)
+    image.colors[i] = RGBQUAD{static_cast<BYTE>(i % 4 * 60), static_cast<BYTE>(i / 64 * 70), 9, 0};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image.bits[static_cast<std::size_t>(y) * image.stride + x] = static_cast<std::uint8_t>((x * 7 + y * 13) % 200);
+  return image;
+}
+
+// A fresh surface takes an 8-bit picture as the pixels and the packing that
+// copying it through the surface's first context leaves; any other surface
+// or picture is refused and left as it was.
+TEST_F(DDrawTest, AFreshSurfaceTakesAnEightBitPictureAsItsPacking) {
+  for (const bool bottomUp : {true, false}) {
+    SCOPED_TRACE(bottomUp ? "bottom-up" : "top-down");
+    DIBSECTION_DATA image = IndexedPicture(5, 3, bottomUp);
+    const Ref<IDirectDrawSurface7> taken = Plain(5, 3), copied = Plain(5, 3);
+    ASSERT_EQ(Fill(taken.get(), nullptr, 0x00777777), DD_OK);  // as a new surface is cleared
+    ASSERT_EQ(Fill(copied.get(), nullptr, 0x00777777), DD_OK);
+    ASSERT_TRUE(taken->PackPicture(image));
+    HDC dc = nullptr, memory = CreateCompatibleDC(nullptr);
+    ASSERT_EQ(copied->GetDC(&dc), DD_OK);
+    const HBITMAP previous = SelectObject(memory, &image);
+    ASSERT_TRUE(BitBlt(dc, 0, 0, 5, 3, memory, 0, 0, SRCCOPY));
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    ASSERT_EQ(copied->ReleaseDC(dc), DD_OK);
+    EXPECT_TRUE(PacksBytes(taken.get()));
+    EXPECT_TRUE(PacksBytes(copied.get()));
+    EXPECT_EQ(AllPixels(taken.get()), AllPixels(copied.get()));
+    EXPECT_FALSE(taken->PackPicture(image)) << "no longer fresh";
+  }
+  DIBSECTION_DATA image = IndexedPicture(4, 2, true);
+  DIBSECTION_DATA fourBits = image;
+  fourBits.bitCount = 4;
+  const Ref<IDirectDrawSurface7> hadContext = Plain(4, 2), otherSize = Plain(4, 3), locked = Plain(4, 2);
+  HDC dc = nullptr;
+  ASSERT_EQ(hadContext->GetDC(&dc), DD_OK);
+  ASSERT_EQ(hadContext->ReleaseDC(dc), DD_OK);
+  DDSURFACEDESC2 desc{};
+  ASSERT_EQ(locked->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+  EXPECT_FALSE(hadContext->PackPicture(image));
+  EXPECT_FALSE(otherSize->PackPicture(image));
+  EXPECT_FALSE(locked->PackPicture(image));
+  EXPECT_FALSE(Plain(4, 2)->PackPicture(fourBits));
+  ASSERT_EQ(locked->Unlock(nullptr), DD_OK);
+  EXPECT_EQ(AllPixels(hadContext.get()), std::vector<std::uint32_t>(8, 0));
+  EXPECT_EQ(AllPixels(otherSize.get()), std::vector<std::uint32_t>(12, 0));
+}
+
 // A copy of a part of a packed picture, plain or keyed, gives the pixels its
 // unpacked bytes give and leaves it packed; the key compares all 32 bits.
 // A copy of half of it or more unpacks it, as does drawing on it; once a
