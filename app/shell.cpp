@@ -162,10 +162,11 @@ void ExitApplication() {
   DDReleaseAll();
   cHook::Unhook();
   VideoDestroyWindow();
-  // Every sound and music player is gone: nothing renders into the output,
-  // and the exit does not wait for the device to drain.
-  AudioCloseDeviceInBackground();
   VideoQuit();
+  // Every sound and music player is gone: nothing renders into the output,
+  // and the exit does not wait for the device to drain. Last: SDL's own
+  // state (its hints) is not to be changed while the close runs behind.
+  AudioCloseDeviceInBackground();
 }
 
 int WinMain(const std::string& commandLine, int showCommand) {

@@ -11,7 +11,8 @@ bool AudioOpenDevice();
 void AudioCloseDevice();
 // The same for the program's exit: no stream is rendered once it returns,
 // but SDL's drain of the device (two buffers' time) goes on behind it, and
-// the next open or close waits for it.
+// the next open or close waits for it. SDL is not thread-safe: nothing else
+// may call it until that close is over.
 void AudioCloseDeviceInBackground();
 // One pull of every added stream, as the device's callback makes it: `out`
 // (two floats a frame) zeroed, then each stream's Render. Tests and fuzzing
