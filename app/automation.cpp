@@ -104,9 +104,10 @@ std::atomic<FrameHashWriter*> hashWriter{nullptr};
 FrameHashWriter* OpenHashWriter() {
   static FrameHashWriter* const writer = [] {
     std::FILE* file = g_Automation.strHashFile.empty() ? nullptr : std::fopen(g_Automation.strHashFile.c_str(), "w");
-    return file ? new FrameHashWriter(file) : nullptr;
+    FrameHashWriter* made = file ? new FrameHashWriter(file) : nullptr;
+    hashWriter = made;
+    return made;
   }();
-  hashWriter = writer;
   return writer;
 }
 
