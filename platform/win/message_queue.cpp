@@ -1,9 +1,12 @@
 #include "platform/win/message_queue.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/win/thread.h"
@@ -34,6 +37,10 @@ struct ThreadQueue {
   std::condition_variable changed;
   std::deque<MSG> posted;
   std::deque<std::shared_ptr<SentCall>> sent;
+  // Calls queued so far, and as many as a sleep ended for or were served: a
+  // sleep ends on a call it has not seen, once.
+  std::uint64_t sentCount = 0;
+  std::uint64_t sentSeen = 0;
   bool quitPosted = false;
   int quitCode = 0;
   void (*wakeHook)() = nullptr;
@@ -124,7 +131,10 @@ void ServeSent(ThreadQueue& q) {
     std::shared_ptr<SentCall> call;
     {
       std::lock_guard lock(q.mutex);
-      if (q.sent.empty()) return;
+      if (q.sent.empty()) {
+        q.sentSeen = q.sentCount;
+        return;
+      }
       call = std::move(q.sent.front());
       q.sent.pop_front();
     }
@@ -140,6 +150,7 @@ LRESULT SendAndWait(std::unique_lock<std::mutex>& registryLock, ThreadQueue& tar
   {
     std::lock_guard lock(target.mutex);
     target.sent.push_back(call);
+    ++target.sentCount;
   }
   registryLock.unlock();
   Wake(target);
@@ -185,6 +196,18 @@ void ForgetWindowLocked(ThreadQueue& q, HWND window, std::deque<std::shared_ptr<
 }
 
 }  // namespace
+
+void SleepUntilSent(std::chrono::steady_clock::time_point until) {
+  std::shared_ptr<ThreadQueue> q;
+  {
+    std::lock_guard lock(TheRegistry().mutex);
+    q = QueueOfLocked(GetCurrentThreadId(), false);
+  }
+  if (!q) return std::this_thread::sleep_until(until);
+  std::unique_lock lock(q->mutex);
+  q->changed.wait_until(lock, until, [&] { return q->sentCount != q->sentSeen; });
+  q->sentSeen = q->sentCount;
+}
 
 void ThreadQueueEnded(DWORD threadId) {
   Registry& r = TheRegistry();

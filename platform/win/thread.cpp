@@ -152,7 +152,7 @@ BOOL IsThreadParked(HANDLE thread) {
 void Sleep(DWORD milliseconds) {
   ThreadSafePoint();
   if (milliseconds > 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    SleepUntilSent(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds));
   else
     std::this_thread::yield();
   ThreadSafePoint();

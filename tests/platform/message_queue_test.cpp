@@ -160,6 +160,24 @@ TEST(MessageQueue, RunOnThreadRunsInsideTheTargetsPump) {
   EXPECT_FALSE(served) << "a thread without a queue cannot serve";
 }
 
+// A thread that owns windows sleeps between looks at its queue; a call sent
+// to it ends the sleep, once, so that the sender does not wait it out: one
+// queued before the sleep began (seen waiting) and one sent while it sleeps.
+TEST(MessageQueue, ASentCallEndsTheOwnersSleepOnce) {
+  HWND window = CreateWindowHandle(AnswerPing, nullptr);
+  constexpr DWORD kLong = 600'000;  // far beyond any test's run
+  for (const bool queuedFirst : {true, false}) {
+    std::atomic<bool> answered{false};
+    std::thread worker([&] { answered = SendMessageA(window, kPing, 0, 0) == 42; });
+    if (queuedFirst) WaitMessage();
+    Sleep(kLong);
+    MSG msg;
+    while (!answered.load()) PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+    worker.join();
+  }
+  DestroyWindow(window);
+}
+
 TEST(MessageQueue, WakeHookRunsWhenAMessageArrives) {
   static std::atomic<int> wakes{0};
   wakes = 0;
