@@ -390,4 +390,5 @@ void RasterToXrgb(const RasterSurface& source, const std::uint8_t* palette, std:
   for (int y = 0; y < source.height; ++y)
     FastRowToXrgb(source.format, source.Row(y), source.width, indexed ? table : nullptr,
                   out.data() + static_cast<std::size_t>(y) * source.width);
+  raster_rows::L::StreamedStoresDone();
 }

@@ -27,6 +27,10 @@ struct ScalarLanes {
     return v;
   }
   static void Store(std::uint8_t* p, V v) { std::memcpy(p, v.w, 16); }
+  // A store past the caches (p on 16 bytes); the stores are ordered for
+  // other threads once StreamedStoresDone returns.
+  static void StoreStreamed(std::uint8_t* p, V v) { Store(p, v); }
+  static void StreamedStoresDone() {}
   static V Splat32(std::uint32_t x) { return {{x, x, x, x}}; }
   static V Splat16(std::uint32_t x) { return Splat32((x & 0xFFFFu) * 0x10001u); }
   static V Set32(std::uint32_t w0, std::uint32_t w1, std::uint32_t w2, std::uint32_t w3) { return {{w0, w1, w2, w3}}; }
@@ -209,6 +213,8 @@ struct Sse2Lanes {
 
   static V Load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
   static void Store(std::uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  static void StoreStreamed(std::uint8_t* p, V v) { _mm_stream_si128(reinterpret_cast<__m128i*>(p), v); }
+  static void StreamedStoresDone() { _mm_sfence(); }
   static V Splat32(std::uint32_t x) { return _mm_set1_epi32(static_cast<int>(x)); }
   static V Splat16(std::uint32_t x) { return _mm_set1_epi16(static_cast<short>(x)); }
   static V Set32(std::uint32_t w0, std::uint32_t w1, std::uint32_t w2, std::uint32_t w3) {
