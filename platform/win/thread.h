@@ -33,7 +33,9 @@ BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
 // Releases the handle. A thread that still runs is detached, never stopped.
 BOOL CloseHandle(HANDLE thread);
 
-// Sleeps at least `milliseconds`; a safe point before and after.
+// Sleeps at least `milliseconds`, unless a message sent to the thread waits
+// or comes meanwhile: each such call ends one sleep, and the thread serves it
+// at its next look at its queue. A safe point before and after.
 void Sleep(DWORD milliseconds);
 
 // Blocks the calling thread while it is suspended.
