@@ -694,6 +694,7 @@ template <typename RowClass, typename WordRun>
 RasterCoverage FindCoverage(const RasterSurface& surface, RowClass rowClass, WordRun wordRun) {
   RasterCoverage coverage;
   coverage.rowFirst.reserve(static_cast<std::size_t>(surface.height) + 1);
+  coverage.rowOpaqueFrom0.reserve(static_cast<std::size_t>(surface.height));
   std::vector<CoveragePiece> pieces;
   bool opaque = true;
   for (int y = 0; y < surface.height; ++y) {
@@ -707,9 +708,11 @@ RasterCoverage FindCoverage(const RasterSurface& surface, RowClass rowClass, Wor
       return end;
     };
     AddRowRuns(surface.width, classOf, runEnd, pieces, coverage.runs);
-    const int first = coverage.rowFirst.back();
-    const bool whole = coverage.runs.size() == static_cast<std::size_t>(first) + 1 && coverage.runs.back().opaque &&
-                       coverage.runs.back().end - coverage.runs.back().begin == surface.width;
+    const auto first = static_cast<std::size_t>(coverage.rowFirst.back());
+    const bool any = coverage.runs.size() > first;
+    const RasterCoverage::Run* lead = any ? &coverage.runs[first] : nullptr;
+    coverage.rowOpaqueFrom0.push_back(lead && lead->opaque && lead->begin == 0 ? lead->end : 0);
+    const bool whole = coverage.runs.size() == first + 1 && lead->opaque && lead->end - lead->begin == surface.width;
     opaque = opaque && whole;
   }
   coverage.rowFirst.push_back(static_cast<int>(coverage.runs.size()));
@@ -754,15 +757,6 @@ RasterCoverage RasterFindKeyCoverage(const RasterSurface& source, std::uint32_t 
         });
   });
   return coverage;
-}
-
-bool RasterRowOpaque(const RasterCoverage& coverage, int y, int width) {
-  if (coverage.opaque) return true;
-  if (y < 0 || static_cast<std::size_t>(y) + 1 >= coverage.rowFirst.size()) return false;
-  const int first = coverage.rowFirst[static_cast<std::size_t>(y)];
-  if (first == coverage.rowFirst[static_cast<std::size_t>(y) + 1]) return width <= 0;
-  const RasterCoverage::Run& run = coverage.runs[static_cast<std::size_t>(first)];
-  return run.opaque && run.begin == 0 && run.end >= width;
 }
 
 void RasterDrawQuad(RasterSurface& target, const RasterSurface* texture, const RasterVertex quad[4],
