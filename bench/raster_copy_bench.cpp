@@ -84,7 +84,10 @@ void BM_SurfacePicture(benchmark::State& state) {
   std::vector<std::uint8_t> palette(256 * 4);
   for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<std::uint8_t>(i * 37);
   std::vector<std::uint32_t> out;
-  const PictureFn convert = state.range(1) ? RasterToXrgbReference : RasterToXrgb;
+  const PictureFn fast = [](const RasterSurface& s, const std::uint8_t* p, std::vector<std::uint32_t>& o) {
+    RasterToXrgb(s, p, o);
+  };
+  const PictureFn convert = state.range(1) ? RasterToXrgbReference : fast;
   for (auto _ : state) {
     convert(source, palette.data(), out);
     benchmark::DoNotOptimize(out.data());

@@ -66,7 +66,7 @@ D3DSurface* AsSurface(IDirect3DSurface9* surface, const D3DDevice* device) {
 // frame: the device keeps no copy of its own.
 void ShowBackBuffer(const RasterSurface& backBuffer, std::vector<std::uint32_t>& frame) {
   if (backBuffer.width == kScreenWidth && backBuffer.height == kScreenHeight) {
-    RasterToXrgb(backBuffer, nullptr, frame);
+    RasterToXrgb(backBuffer, nullptr, frame, RasterStores::kStreamed);
     return;
   }
   std::vector<std::uint32_t> pixels;

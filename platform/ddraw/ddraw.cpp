@@ -322,7 +322,7 @@ void DDrawShowFrame(const RasterSurface& pixels, const std::uint8_t* palette) {
   // Converted straight into the mailbox: no frame-sized copy stays here.
   VideoSubmitFrameWith([&](std::vector<std::uint32_t>& frame) {
     if (pixels.width == kScreenWidth && pixels.height == kScreenHeight) {
-      RasterToXrgb(pixels, palette, frame);  // without a palette: grey levels
+      RasterToXrgb(pixels, palette, frame, RasterStores::kStreamed);  // without a palette: grey levels
       return;
     }
     std::vector<std::uint32_t> picture;

@@ -217,9 +217,10 @@ void PaletteTable(const std::uint8_t* palette, std::uint32_t* table) {
 }
 
 // The conversion of one row by the fast kernels; `table` holds the palette
-// as 0x00RRGGBB words when an I8 picture has one.
+// as 0x00RRGGBB words when an I8 picture has one; `streamed` as
+// RasterStores::kStreamed (32-bit rows).
 void FastRowToXrgb(RasterFormat format, const std::uint8_t* row, int count, const std::uint32_t* table,
-                   std::uint32_t* out) {
+                   std::uint32_t* out, bool streamed) {
   switch (format) {
     case RasterFormat::I8:
       if (table) {
@@ -231,7 +232,7 @@ void FastRowToXrgb(RasterFormat format, const std::uint8_t* row, int count, cons
     case RasterFormat::R5G6B5: raster_rows::XrgbRow16<true>(out, row, count); return;
     case RasterFormat::A1R5G5B5: raster_rows::XrgbRow16<false>(out, row, count); return;
     case RasterFormat::X8R8G8B8:
-    case RasterFormat::A8R8G8B8: raster_rows::XrgbRow32(out, row, count); return;
+    case RasterFormat::A8R8G8B8: raster_rows::XrgbRow32(out, row, count, streamed); return;
   }
 }
 
@@ -382,13 +383,15 @@ void RasterToXrgbReference(const RasterSurface& source, const std::uint8_t* pale
   }
 }
 
-void RasterToXrgb(const RasterSurface& source, const std::uint8_t* palette, std::vector<std::uint32_t>& out) {
+void RasterToXrgb(const RasterSurface& source, const std::uint8_t* palette, std::vector<std::uint32_t>& out,
+                  RasterStores stores) {
   out.resize(static_cast<std::size_t>(source.width) * source.height);
   std::uint32_t table[256];
   const bool indexed = source.format == RasterFormat::I8 && palette;
+  const bool streamed = stores == RasterStores::kStreamed;
   if (indexed) PaletteTable(palette, table);
   for (int y = 0; y < source.height; ++y)
     FastRowToXrgb(source.format, source.Row(y), source.width, indexed ? table : nullptr,
-                  out.data() + static_cast<std::size_t>(y) * source.width);
-  raster_rows::L::StreamedStoresDone();
+                  out.data() + static_cast<std::size_t>(y) * source.width, streamed);
+  if (streamed) raster_rows::L::StreamedStoresDone();
 }

@@ -185,9 +185,15 @@ void RasterDrawQuadOnFills(RasterSurface& target, const RasterSurface* texture, 
 void RasterDrawQuadReference(RasterSurface& target, const RasterSurface* texture, const RasterVertex quad[4],
                              const RasterStage& stage);
 
+// How a conversion stores its rows: kStreamed for a frame another thread
+// reads next (the video layer's buffer), past the caches, so that its lines
+// are not read in first nor fetched out of this core's cache by the reader.
+enum class RasterStores { kCached, kStreamed };
+
 // The picture as 0x00RRGGBB rows (640 x 480 presents); I8 surfaces go through
 // the 256 palette entries {red, green, blue, flag} (grey levels without one).
-void RasterToXrgb(const RasterSurface& source, const std::uint8_t* palette, std::vector<std::uint32_t>& out);
+void RasterToXrgb(const RasterSurface& source, const std::uint8_t* palette, std::vector<std::uint32_t>& out,
+                  RasterStores stores = RasterStores::kCached);
 
 // The per-pixel paths the fast fills, copies, stretches and picture
 // conversion must match pixel for pixel; for tests and checks.

@@ -139,16 +139,14 @@ inline void KeyedRow(std::uint8_t* __restrict dst, const std::uint8_t* __restric
   KeyedTail<Bytes>(dst + done * Bytes, src + done * Bytes, count - done, key);
 }
 
-// 32-bit pixels with byte 3 cleared. A frame converted here is read next on
-// another thread (the window's upload, the hash writer), so a row that starts
-// on 16 bytes is stored past the caches: its lines are not read in first, and
-// the reader does not fetch them out of this core's cache while the next
-// frame is drawn. L::StreamedStoresDone before the frame is handed over.
-inline void XrgbRow32(std::uint32_t* __restrict out, const std::uint8_t* __restrict row, int count) {
+// 32-bit pixels with byte 3 cleared. With `streamed`, a row that starts on
+// 16 bytes is stored past the caches (L::StreamedStoresDone before another
+// thread reads it).
+inline void XrgbRow32(std::uint32_t* __restrict out, const std::uint8_t* __restrict row, int count, bool streamed) {
   int done = 0;
 #if defined(__SSE2__)
   const V mask = L::Splat32(0x00FFFFFFu);
-  const bool streamed = (reinterpret_cast<std::uintptr_t>(out) & 15) == 0;
+  streamed = streamed && (reinterpret_cast<std::uintptr_t>(out) & 15) == 0;
   // Eight loads ahead of eight stores (see CopyRow): the picture and the
   // surface often lie at the same place in their pages, and a load behind a
   // store there waits for it.

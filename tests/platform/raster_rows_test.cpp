@@ -209,13 +209,17 @@ TEST(RasterFastStretch, MatchesTheReferenceScaledClippedAndInPlace) {
 // --- the picture -----------------------------------------------------------
 
 void ExpectSamePicture(const RasterSurface& s, const std::uint8_t* palette, const std::string& name) {
-  std::vector<std::uint32_t> fast, reference;
-  RasterToXrgb(s, palette, fast);
+  std::vector<std::uint32_t> reference;
   RasterToXrgbReference(s, palette, reference);
-  ASSERT_EQ(fast.size(), reference.size()) << name;
-  for (std::size_t i = 0; i < fast.size(); ++i)
-    ASSERT_EQ(fast[i], reference[i]) << name << " pixel " << i << " raw " << std::hex
-                                     << s.Get(static_cast<int>(i % s.width), static_cast<int>(i / s.width));
+  for (const RasterStores stores : {RasterStores::kCached, RasterStores::kStreamed}) {
+    std::vector<std::uint32_t> fast;
+    RasterToXrgb(s, palette, fast, stores);
+    const std::string where = name + (stores == RasterStores::kStreamed ? ", streamed" : "");
+    ASSERT_EQ(fast.size(), reference.size()) << where;
+    for (std::size_t i = 0; i < fast.size(); ++i)
+      ASSERT_EQ(fast[i], reference[i]) << where << " pixel " << i << " raw " << std::hex
+                                       << s.Get(static_cast<int>(i % s.width), static_cast<int>(i / s.width));
+  }
 }
 
 // Every raw value of the 8- and 16-bit formats, laid out at widths that end
