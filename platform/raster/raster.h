@@ -111,8 +111,7 @@ struct RasterCoverage {
   };
   std::vector<Run> runs;      // the runs that are not clear, row after row
   std::vector<int> rowFirst;  // height + 1 entries: row y's runs start at rowFirst[y]
-  // Per row, where an opaque run from texel 0 ends (0: none); empty when not
-  // worked out (RasterRowOpaque then reads the runs).
+  // Per row (height entries), where an opaque run from texel 0 ends (0: none).
   std::vector<int> rowOpaqueFrom0;
   bool opaque = false;  // every texel has a full alpha
 };
@@ -124,14 +123,11 @@ RasterCoverage RasterFindKeyCoverage(const RasterSurface& source, std::uint32_t 
 // asks it of every screen row of every background layer, every frame.
 inline bool RasterRowOpaque(const RasterCoverage& coverage, int y, int width) {
   if (coverage.opaque) return true;
-  if (y < 0) return false;
   const auto row = static_cast<std::size_t>(y);
-  if (width > 0 && row < coverage.rowOpaqueFrom0.size()) return coverage.rowOpaqueFrom0[row] >= width;
-  if (row + 1 >= coverage.rowFirst.size()) return false;
-  const int first = coverage.rowFirst[row];
-  if (first == coverage.rowFirst[row + 1]) return width <= 0;
-  const RasterCoverage::Run& run = coverage.runs[static_cast<std::size_t>(first)];
-  return run.opaque && run.begin == 0 && run.end >= width;
+  if (y < 0 || row >= coverage.rowOpaqueFrom0.size()) return false;
+  // No texels at all: a row without runs, or one whose first run is opaque.
+  if (width <= 0) return coverage.rowOpaqueFrom0[row] > 0 || coverage.rowFirst[row] == coverage.rowFirst[row + 1];
+  return coverage.rowOpaqueFrom0[row] >= width;
 }
 // The keyed RasterCopy of a source whose coverage by `key` is known
 // (RasterFindKeyCoverage of its present pixels): clear runs are passed over,

@@ -289,11 +289,16 @@ TEST(QuadBlit, CoverageKeepsLongRunsAndJoinsShortOnes) {
   EXPECT_FALSE(RasterRowOpaque(coverage, 2, 72)) << "past the last row";
   // The rows' opaque lead kept beside the runs answers as the runs do.
   EXPECT_EQ(coverage.rowOpaqueFrom0, (std::vector<int>{0, 72}));
-  RasterCoverage runsAlone = coverage;
-  runsAlone.rowOpaqueFrom0.clear();
+  const auto byRuns = [&coverage](int y, int width) {
+    if (y < 0 || y >= 2) return false;
+    const int first = coverage.rowFirst[static_cast<std::size_t>(y)];
+    if (first == coverage.rowFirst[static_cast<std::size_t>(y) + 1]) return width <= 0;
+    const Run& run = coverage.runs[static_cast<std::size_t>(first)];
+    return run.opaque && run.begin == 0 && run.end >= width;
+  };
   for (int y = -1; y <= 2; ++y)
     for (int width : {-1, 0, 1, 20, 71, 72, 73})
-      EXPECT_EQ(RasterRowOpaque(coverage, y, width), RasterRowOpaque(runsAlone, y, width)) << y << " " << width;
+      EXPECT_EQ(RasterRowOpaque(coverage, y, width), byRuns(y, width)) << y << " " << width;
 
   for (RasterFormat f : {RasterFormat::X8R8G8B8, RasterFormat::R5G6B5, RasterFormat::A8R8G8B8}) {
     RasterSurface plain(5, 3, f);
