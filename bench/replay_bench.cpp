@@ -13,7 +13,9 @@
 // jumping through the first stage to its flag) with the game's own options,
 // music on, and reports its peak resident memory; play_fps counts its frames
 // after the choice as playback_fps does. BM_StagePlayHashed is the same run
-// with --hash.
+// with --hash; BM_StagePlayConverted has its frames converted as --hash has
+// them (a frame dump past the run's end) without hashing them, so the two
+// tell the conversion's part of --hash's cost from the hash's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -161,6 +163,9 @@ void BM_ReplayPlayback(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayPlayback)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// What a run does with its shown frames.
+enum class FrameLook { kNone, kConverted, kHashed };
+
 // The default game as it is shipped (music on), with the keys and answers of
 // a free play of the first stage.
 class PlayFolder {
@@ -173,13 +178,16 @@ class PlayFolder {
   }
   bool Ready() const { return m_ready; }
   const std::string& Path() const { return m_game.Path(); }
-  // A run that stops after `frames`; with `hashed`, every shown frame's hash
-  // is written as tests do.
-  std::vector<std::string> Play(int frames, bool hashed) const {
+  // A run that stops after `frames`; with kHashed every shown frame's hash
+  // is written as tests do, with kConverted every frame is converted for a
+  // dump that never comes.
+  std::vector<std::string> Play(int frames, FrameLook look) const {
     std::vector<std::string> args = {
         LUMENFOLD_BINARY,        "--fast",   "--answers",           m_game.File("answers.txt"), "--input",
         m_game.File("keys.txt"), "--frames", std::to_string(frames)};
-    if (hashed) args.insert(args.end(), {"--hash", m_game.File("hashes.txt")});
+    if (look == FrameLook::kHashed) args.insert(args.end(), {"--hash", m_game.File("hashes.txt")});
+    if (look == FrameLook::kConverted)
+      args.insert(args.end(), {"--dump-frame", std::to_string(frames + 1) + ":" + m_game.File("never.png")});
     return args;
   }
   bool UseBackEnd(int direct3D) const { return m_game.UseBackEnd(direct3D); }
@@ -190,7 +198,7 @@ class PlayFolder {
 };
 
 // Argument: 1 Direct3D, 0 DirectDraw.
-void StagePlayRuns(benchmark::State& state, bool hashed) {
+void StagePlayRuns(benchmark::State& state, FrameLook look) {
   static const PlayFolder folder;
   if (!folder.Ready() || !folder.UseBackEnd(static_cast<int>(state.range(0)))) {
     state.SkipWithError("the game folder could not be made");
@@ -198,8 +206,8 @@ void StagePlayRuns(benchmark::State& state, bool hashed) {
   }
   double whole = 0.0, choice = 0.0, rss = 0.0;
   for (auto _ : state) {
-    const ChildRun toChoice = Spawn(folder.Play(kChoice, hashed), folder.Path());
-    const ChildRun run = Spawn(folder.Play(kFlagTaken, hashed), folder.Path());
+    const ChildRun toChoice = Spawn(folder.Play(kChoice, look), folder.Path());
+    const ChildRun run = Spawn(folder.Play(kFlagTaken, look), folder.Path());
     if (toChoice.exitCode != 0 || run.exitCode != 0) {
       state.SkipWithError("the program did not exit with 0");
       return;
@@ -219,11 +227,15 @@ void StagePlayRuns(benchmark::State& state, bool hashed) {
   state.counters["peak_rss_mib"] = rss;
 }
 
-void BM_StagePlay(benchmark::State& state) { StagePlayRuns(state, false); }
+void BM_StagePlay(benchmark::State& state) { StagePlayRuns(state, FrameLook::kNone); }
 BENCHMARK(BM_StagePlay)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same with --hash: what hashing adds to a frame of the whole program.
-void BM_StagePlayHashed(benchmark::State& state) { StagePlayRuns(state, true); }
+void BM_StagePlayHashed(benchmark::State& state) { StagePlayRuns(state, FrameLook::kHashed); }
 BENCHMARK(BM_StagePlayHashed)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The frames converted as for --hash, not hashed: the conversion's part.
+void BM_StagePlayConverted(benchmark::State& state) { StagePlayRuns(state, FrameLook::kConverted); }
+BENCHMARK(BM_StagePlayConverted)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
