@@ -229,12 +229,7 @@ void AddDrawnRows(DDSURFACEDATA& surface, DDSURFACEDATA* image, int y, ScreenRow
   }
   const RasterCoverage* coverage = DDKeyedCopyCoverage(surface, *image);
   if (!coverage) return;
-  const int h = image->nHeight;
-  int sy = PositiveModulo(y, h);
-  for (bool& row : rows) {
-    row = row || RasterRowOpaque(*coverage, sy, image->nWidth);
-    sy = sy + 1 < h ? sy + 1 : 0;
-  }
+  RasterMarkOpaqueRows(*coverage, y, image->nHeight, image->nWidth, rows.data(), static_cast<int>(rows.size()));
 }
 
 void DrawBackgroundLayers(DDSURFACEDATA& surface, const std::vector<cBgLayer>& layers, const cScrollAxis& x,

@@ -759,6 +759,47 @@ RasterCoverage RasterFindKeyCoverage(const RasterSurface& source, std::uint32_t 
   return coverage;
 }
 
+namespace {
+
+// rows[k] |= from[k] >= width, sixteen at a time: the play screen marks every
+// screen row of every background layer each frame.
+void MarkRowsFrom(const int* from, int width, bool* rows, int n) {
+  const __m128i limit = _mm_set1_epi32(width - 1), one = _mm_set1_epi8(1);
+  const auto above = [&](int k) {
+    return _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)), limit);
+  };
+  int k = 0;
+  for (; k + 16 <= n; k += 16) {
+    const __m128i marks = _mm_and_si128(
+        _mm_packs_epi16(_mm_packs_epi32(above(k), above(k + 4)), _mm_packs_epi32(above(k + 8), above(k + 12))), one);
+    auto* at = reinterpret_cast<__m128i*>(rows + k);
+    _mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), marks));
+  }
+  for (; k < n; ++k) rows[k] = rows[k] || from[k] >= width;
+}
+
+}  // namespace
+
+void RasterMarkOpaqueRows(const RasterCoverage& coverage, int first, int height, int width, bool* rows, int count) {
+  if (height <= 0 || count <= 0) return;
+  if (coverage.opaque) {
+    std::fill(rows, rows + count, true);
+    return;
+  }
+  int row = (first % height + height) % height;
+  // The table answers alone where it has every row and a width to reach.
+  if (width <= 0 || coverage.rowOpaqueFrom0.size() < static_cast<std::size_t>(height)) {
+    for (int k = 0; k < count; ++k, row = row + 1 < height ? row + 1 : 0)
+      rows[k] = rows[k] || RasterRowOpaque(coverage, row, width);
+    return;
+  }
+  for (int at = 0; at < count; row = 0) {
+    const int run = std::min(count - at, height - row);
+    MarkRowsFrom(coverage.rowOpaqueFrom0.data() + row, width, rows + at, run);
+    at += run;
+  }
+}
+
 void RasterDrawQuad(RasterSurface& target, const RasterSurface* texture, const RasterVertex quad[4],
                     const RasterStage& stage) {
   DrawQuad(target, texture, quad, stage, false, nullptr);

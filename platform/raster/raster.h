@@ -119,8 +119,7 @@ RasterCoverage RasterFindCoverage(const RasterSurface& texture);
 // The same by a colour key: pixels whose raw value is `key` are clear, all
 // others opaque.
 RasterCoverage RasterFindKeyCoverage(const RasterSurface& source, std::uint32_t key);
-// Whether texels [0, width) of row y are all opaque. Inline: the play screen
-// asks it of every screen row of every background layer, every frame.
+// Whether texels [0, width) of row y are all opaque.
 inline bool RasterRowOpaque(const RasterCoverage& coverage, int y, int width) {
   if (coverage.opaque) return true;
   const auto row = static_cast<std::size_t>(y);
@@ -129,6 +128,11 @@ inline bool RasterRowOpaque(const RasterCoverage& coverage, int y, int width) {
   if (width <= 0) return coverage.rowOpaqueFrom0[row] > 0 || coverage.rowFirst[row] == coverage.rowFirst[row + 1];
   return coverage.rowOpaqueFrom0[row] >= width;
 }
+// Marks each of `count` rows whose picture row is opaque over texels
+// [0, width), as RasterRowOpaque tells: the picture's rows from row `first`
+// (taken modulo `height`) on, from its row 0 again after `height` rows (a
+// picture tiled down the screen). Marked rows stay marked.
+void RasterMarkOpaqueRows(const RasterCoverage& coverage, int first, int height, int width, bool* rows, int count);
 // The keyed RasterCopy of a source whose coverage by `key` is known
 // (RasterFindKeyCoverage of its present pixels): clear runs are passed over,
 // opaque ones copied whole, with the same result.

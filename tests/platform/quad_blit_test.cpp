@@ -310,6 +310,41 @@ TEST(QuadBlit, CoverageKeepsLongRunsAndJoinsShortOnes) {
   }
 }
 
+// A picture's opaque rows marked down the screen, tiled, answer row by row
+// as RasterRowOpaque does, and leave rows marked before as they were.
+TEST(QuadBlit, OpaqueRowsMarkedDownTheScreenAnswerAsEachRowDoes) {
+  constexpr int kRows = 40, kWidth = 24;
+  // Row r: an opaque lead of (7 r) % 30 texels (the whole row past 23), then
+  // a clear texel, then opaque again.
+  RasterSurface texture(kWidth, kRows, RasterFormat::A8R8G8B8);
+  for (int y = 0; y < kRows; ++y)
+    for (int x = 0; x < kWidth; ++x) texture.Set(x, y, x == (7 * y) % 30 ? 0u : 0xFF000000u);
+  const RasterCoverage mixed = RasterFindCoverage(texture);
+  RasterSurface plain(kWidth, kRows, RasterFormat::X8R8G8B8);
+  const RasterCoverage opaque = RasterFindCoverage(plain);
+  struct Case {
+    int first, height, width, count;
+  };
+  // Heights past the coverage's rows take its rows as RasterRowOpaque does
+  // (none of them opaque); counts around the sixteen rows marked at once.
+  const Case cases[] = {{0, kRows, kWidth, 480}, {5, kRows, 12, 33},   {-3, kRows, 1, 16}, {77, 17, 25, 15},
+                        {2, kRows, 0, 40},       {0, 50, kWidth, 120}, {9, 1, 6, 31},      {0, kRows, kWidth, 0}};
+  for (const RasterCoverage* coverage : {&mixed, &opaque})
+    for (const Case& c : cases) {
+      bool rows[481] = {};
+      for (int k = 0; k < c.count; ++k) rows[k] = k % 3 == 0;
+      rows[c.count] = false;  // past the count: left alone
+      RasterMarkOpaqueRows(*coverage, c.first, c.height, c.width, rows, c.count);
+      const int start = (c.first % c.height + c.height) % c.height;
+      for (int k = 0; k < c.count; ++k) {
+        const bool expected = k % 3 == 0 || RasterRowOpaque(*coverage, (start + k) % c.height, c.width);
+        ASSERT_EQ(rows[k], expected) << "first " << c.first << " height " << c.height << " width " << c.width << " row "
+                                     << k << (coverage == &opaque ? " opaque" : "");
+      }
+      EXPECT_FALSE(rows[c.count]);
+    }
+}
+
 // The coverage of rows built texel by texel: the classes (0 clear, 1 opaque,
 // 2 neither) in runs, runs under sixteen texels joined as mixed ones.
 std::vector<RasterCoverage::Run> CoverageOfRow(const std::vector<int>& classes) {
