@@ -742,6 +742,30 @@ void SpanTexels(std::uint8_t* dst, const std::uint32_t* tex, int n, const Shade&
   }
 }
 
+// BlendConst32 in the widest lanes the processor has (a fade blends the
+// whole screen): the constant as an opaque texel, blended at its own alpha
+// by the one-alpha blocks, which store the same; the rest of the row goes
+// through BlendConst32.
+template <RasterFormat D>
+void BlendConstWide(std::uint8_t* dst, int n, std::uint32_t constant) {
+  constexpr int kRun = 256;
+  constexpr std::uint32_t kDstOr = Px<D>::FromArgb(0);
+  int i = 0;
+  if (n >= 16) {
+    const OneAlphaBlocksFn blocks = WidestOneAlphaBlocks();
+    // Made again only for another constant: a fade's rows share one.
+    thread_local std::uint32_t texels[kRun] = {};
+    if (texels[0] != (constant | kFormatAlpha)) std::fill(texels, texels + kRun, constant | kFormatAlpha);
+    const OneAlphaBlend blend{constant >> 24, 0, kDstOr};
+    while (n - i >= 16) {
+      const int done = blocks(dst + 4 * i, reinterpret_cast<const std::uint8_t*>(texels), std::min(kRun, n - i), blend);
+      if (done == 0) break;
+      i += done;
+    }
+  }
+  BlendConst32<D>(dst + 4 * i, n - i, constant);
+}
+
 // A constant source: a fill, or one blend with the source side worked out
 // once.
 template <RasterFormat D, bool Blend>
@@ -750,7 +774,7 @@ void SpanConst(std::uint8_t* dst, const std::uint32_t*, int n, const Shade& shad
   if (!Blend || (shade.constant >> 24) == 255) {
     raster_rows::FillRow<T::kBytes>(dst, n, T::FromArgb(shade.constant));
   } else if constexpr (T::kBytes == 4) {
-    BlendConst32<D>(dst, n, shade.constant);
+    BlendConstWide<D>(dst, n, shade.constant);
   } else if constexpr (T::kBytes == 2) {
     BlendConst16<D>(dst, n, shade.constant);
   } else {

@@ -735,23 +735,26 @@ TEST(RasterFastPaths, EveryPixelValueMatchesTheReferencePath) {
 }
 
 // A constant of every alpha blended over a row in which every channel takes
-// every value (16-bit pixels k | k << 8 do), in every target format.
+// every value (16-bit pixels k | k << 8 do), in every target format; the row
+// is longer than the wide blends take at once and ends off their step.
 TEST(RasterFastPaths, ConstantBlendsOfEveryAlphaMatchTheReferencePath) {
+  constexpr int kWidth = 600;
   constexpr std::uint32_t kColours[] = {0x000000u, 0xFFFFFFu, 0x123456u, 0x80FF7Fu,
                                         0xA5C3E1u, 0x0F1E2Du, 0x7F8081u, 0xFE01C0u};
   const RasterStage fill =
       Stage(kTexOpSelectArg2, kTexArgTexture, kTexArgDiffuse, kTexOpDisable, kTexArgTexture, kTexArgDiffuse, true);
   const TexelSource none = kSources[5];
   for (RasterFormat f : kAllFormats) {
-    RasterSurface start(256, 1, f);
+    RasterSurface start(kWidth, 1, f);
     const int bytes = RasterBytesPerPixel(f);
-    for (std::uint32_t k = 0; k < 256; ++k) {
-      const std::uint32_t wide = k | (255 - k) << 8 | k << 16 | k * 7 << 24;
-      start.Set(static_cast<int>(k), 0, bytes == 1 ? k : bytes == 2 ? k * 0x0101u : wide);
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint32_t k = static_cast<std::uint32_t>(x < 256 ? x : x * 7 % 256);
+      const std::uint32_t wide = k | (255 - k) << 8 | k << 16 | (k * 7 & 255) << 24;
+      start.Set(x, 0, bytes == 1 ? k : bytes == 2 ? k * 0x0101u : wide);
     }
     for (std::uint32_t alpha = 0; alpha < 256; ++alpha)
       for (std::uint32_t colour : kColours) {
-        const Quad q = BlitQuad(0, 0, 256, 1, 0, 0, 256, 1, 256, 1, alpha << 24 | colour);
+        const Quad q = BlitQuad(0, 0, kWidth, 1, 0, 0, kWidth, 1, kWidth, 1, alpha << 24 | colour);
         ASSERT_EQ(Mismatch(start, none, start, q, fill), "")
             << static_cast<int>(f) << std::hex << " constant " << (alpha << 24 | colour);
       }
