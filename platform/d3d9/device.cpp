@@ -154,7 +154,14 @@ void D3DDevice::ResetStates() {
   m_bInScene = false;
 }
 
-void D3DDevice::Unregister(D3DChild* child) { std::erase(m_children, child); }
+void D3DDevice::Unregister(D3DChild* child) {
+  // Looked for from the newest: a draw's vertex buffer goes right after it
+  // came. The order of the rest does not matter.
+  const auto found = std::find(m_children.rbegin(), m_children.rend(), child);
+  if (found == m_children.rend()) return;
+  *found = m_children.back();
+  m_children.pop_back();
+}
 
 void D3DDevice::Forget(const D3DSurface* surface) {
   if (m_target == surface) m_target = m_backBuffer;
