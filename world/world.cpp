@@ -148,28 +148,8 @@ void World::SetupMap(const cStage& stage) {
   }
 }
 
-std::int64_t World::CellIndex(int col, int row) const {
-  return col + (static_cast<std::int64_t>(row) << ScrollX.nPitch_Shift);
-}
-
-namespace {
-
-// The cell's index, or -1 outside the map (an empty map has no cells).
-std::int64_t IndexInMap(const World& w, int col, int row) {
-  if (col < 0 || col >= w.ScrollX.nSize || row < 0 || row >= w.ScrollY.nSize) return -1;
-  const std::int64_t index = w.CellIndex(col, row);
-  return index < static_cast<std::int64_t>(w.MapCells.size()) ? index : -1;
-}
-
-}  // namespace
-
-cMapCell* World::CellAt(int col, int row) {
-  const std::int64_t index = IndexInMap(*this, col, row);
-  return index < 0 ? nullptr : &MapCells[index];
-}
-
 cMapCell* World::EditCellAt(int col, int row) {
-  const std::int64_t index = IndexInMap(*this, col, row);
+  const std::int64_t index = MapIndex(col, row);
   return index < 0 ? nullptr : &MapCells.Edit(index);
 }
 

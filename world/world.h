@@ -182,11 +182,24 @@ class World {
   // The cell at block column and row to read, null outside the map (a read
   // of it counts as empty). An empty cell may be the map's shared one: a
   // cell is written only through EditCellAt.
-  cMapCell* CellAt(int col, int row);
+  // Inline: the drawing of the block map and every probe of the physics ask.
+  cMapCell* CellAt(int col, int row) {
+    const std::int64_t index = MapIndex(col, row);
+    return index < 0 ? nullptr : &MapCells[index];
+  }
   // The same cell to write (null outside the map: the write is dropped).
   cMapCell* EditCellAt(int col, int row);
   // The cell's place in the map: col + (row << pitch shift).
-  std::int64_t CellIndex(int col, int row) const;
+  std::int64_t CellIndex(int col, int row) const {
+    return col + (static_cast<std::int64_t>(row) << ScrollX.nPitch_Shift);
+  }
+  // CellIndex of a cell inside the map, -1 for one outside it (an empty map
+  // has no cells).
+  std::int64_t MapIndex(int col, int row) const {
+    if (col < 0 || col >= ScrollX.nSize || row < 0 || row >= ScrollY.nSize) return -1;
+    const std::int64_t index = CellIndex(col, row);
+    return index < static_cast<std::int64_t>(MapCells.size()) ? index : -1;
+  }
   // The hit value of a cell for a group; a block with appearance
   // conditions asks the flow engine (which may draw random numbers).
   std::int8_t CellHitAttr(cMapCell& cell, int group);
