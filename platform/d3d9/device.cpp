@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/d3d9/d3d9_internal.h"
+#include "platform/interface_cast.h"
 #include "platform/video/frame_mailbox.h"
 #include "platform/video/vertical_blank.h"
 #include "platform/video/video.h"
@@ -57,7 +58,7 @@ bool Contains(const T (&table)[N], T value) {
 }
 
 D3DSurface* AsSurface(IDirect3DSurface9* surface, const D3DDevice* device) {
-  auto* own = dynamic_cast<D3DSurface*>(surface);
+  auto* own = OwnObject<D3DSurface>(surface);
   return own && own->Device() == device ? own : nullptr;
 }
 
@@ -307,7 +308,7 @@ HRESULT D3DDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE ty
 
 HRESULT D3DDevice::SetTexture(DWORD stage, IDirect3DTexture9* texture) {
   if (stage >= kStages) return D3DERR_INVALIDCALL;
-  auto* own = dynamic_cast<D3DTexture*>(texture);
+  auto* own = OwnObject<D3DTexture>(texture);
   if (texture && (!own || own->Device() != this)) return D3DERR_INVALIDCALL;
   m_textures[stage] = own;
   return D3D_OK;
@@ -315,7 +316,7 @@ HRESULT D3DDevice::SetTexture(DWORD stage, IDirect3DTexture9* texture) {
 
 HRESULT D3DDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
   if (stream >= kStreams) return D3DERR_INVALIDCALL;
-  auto* own = dynamic_cast<D3DVertexBuffer*>(buffer);
+  auto* own = OwnObject<D3DVertexBuffer>(buffer);
   if (buffer && (!own || own->Device() != this)) return D3DERR_INVALIDCALL;
   // Quads read stream 0 only.
   if (stream != 0) return D3D_OK;
@@ -331,7 +332,7 @@ HRESULT D3DDevice::SetFVF(DWORD fvf) {
 }
 
 HRESULT D3DDevice::SetIndices(IDirect3DIndexBuffer9* indices) {
-  auto* own = dynamic_cast<D3DIndexBuffer*>(indices);
+  auto* own = OwnObject<D3DIndexBuffer>(indices);
   if (indices && (!own || own->Device() != this)) return D3DERR_INVALIDCALL;
   m_indices = own;
   return D3D_OK;

@@ -9,6 +9,7 @@
 
 #include "platform/ddraw/ddraw_internal.h"
 #include "platform/gdi/dib_rows.h"
+#include "platform/interface_cast.h"
 #include "platform/raster/raster_simd.h"
 #include "platform/video/frame_mailbox.h"
 #include "platform/video/vertical_blank.h"
@@ -37,7 +38,7 @@ bool InsideRect(const RECT* rect, const RasterSurface& surface, RasterRect& out)
   return true;
 }
 
-DDrawSurface* OwnSurface(IDirectDrawSurface7* surface) { return dynamic_cast<DDrawSurface*>(surface); }
+DDrawSurface* OwnSurface(IDirectDrawSurface7* surface) { return OwnObject<DDrawSurface>(surface); }
 
 struct CapsRow {
   DDrawSurfaceKind kind;
@@ -299,7 +300,7 @@ const std::shared_ptr<const RasterSurface>& DDrawSurface::SharedPixels() {
 // Copies of one picture (a file loaded for drawing and again in system
 // memory) keep one set of bytes while neither is drawn on.
 bool DDrawSurface::SharePixelsWith(IDirectDrawSurface7* other) {
-  DDrawSurface* from = dynamic_cast<DDrawSurface*>(other);
+  DDrawSurface* from = OwnSurface(other);
   if (!from || from == this || !Shareable() || !from->Shareable()) return false;
   // Equal pixels pack alike: colours in the order they first come.
   if (m_packed && from->m_packed) {
