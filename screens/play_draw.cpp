@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -103,16 +104,18 @@ void TileImage(DDSURFACEDATA& surface, DDSURFACEDATA& image, int x, int y, DWORD
 using ScreenRows = std::array<bool, kScreenHeight>;
 
 // Tiles the image over the rows not hidden.
+// The first of the rows from `from` on that is `value`, or the screen's
+// height: a bool is a byte 0 or 1, so the library's byte search serves.
+int FirstRowThat(const ScreenRows& rows, int from, bool value) {
+  const void* at = std::memchr(rows.data() + from, value ? 1 : 0, static_cast<std::size_t>(kScreenHeight - from));
+  return at ? static_cast<int>(static_cast<const bool*>(at) - rows.data()) : kScreenHeight;
+}
+
 void TileShownRows(DDSURFACEDATA& surface, DDSURFACEDATA& image, int x, int y, DWORD flags, const ScreenRows& hidden) {
-  for (int top = 0; top < kScreenHeight;) {
-    if (hidden[static_cast<std::size_t>(top)]) {
-      ++top;
-      continue;
-    }
-    int bottom = top + 1;
-    while (bottom < kScreenHeight && !hidden[static_cast<std::size_t>(bottom)]) ++bottom;
+  for (int top = FirstRowThat(hidden, 0, false); top < kScreenHeight;) {
+    const int bottom = FirstRowThat(hidden, top, true);
     TileImage(surface, image, x, y, flags, top, bottom);
-    top = bottom;
+    top = bottom < kScreenHeight ? FirstRowThat(hidden, bottom, false) : kScreenHeight;
   }
 }
 
