@@ -103,7 +103,6 @@ void TileImage(DDSURFACEDATA& surface, DDSURFACEDATA& image, int x, int y, DWORD
 
 using ScreenRows = std::array<bool, kScreenHeight>;
 
-// Tiles the image over the rows not hidden.
 // The first of the rows from `from` on that is `value`, or the screen's
 // height: a bool is a byte 0 or 1, so the library's byte search serves.
 int FirstRowThat(const ScreenRows& rows, int from, bool value) {
@@ -111,11 +110,12 @@ int FirstRowThat(const ScreenRows& rows, int from, bool value) {
   return at ? static_cast<int>(static_cast<const bool*>(at) - rows.data()) : kScreenHeight;
 }
 
+// Tiles the image over the rows not hidden.
 void TileShownRows(DDSURFACEDATA& surface, DDSURFACEDATA& image, int x, int y, DWORD flags, const ScreenRows& hidden) {
   for (int top = FirstRowThat(hidden, 0, false); top < kScreenHeight;) {
     const int bottom = FirstRowThat(hidden, top, true);
     TileImage(surface, image, x, y, flags, top, bottom);
-    top = bottom < kScreenHeight ? FirstRowThat(hidden, bottom, false) : kScreenHeight;
+    top = FirstRowThat(hidden, bottom, false);
   }
 }
 

@@ -193,13 +193,6 @@ class World {
   std::int64_t CellIndex(int col, int row) const {
     return col + (static_cast<std::int64_t>(row) << ScrollX.nPitch_Shift);
   }
-  // CellIndex of a cell inside the map, -1 for one outside it (an empty map
-  // has no cells).
-  std::int64_t MapIndex(int col, int row) const {
-    if (col < 0 || col >= ScrollX.nSize || row < 0 || row >= ScrollY.nSize) return -1;
-    const std::int64_t index = CellIndex(col, row);
-    return index < static_cast<std::int64_t>(MapCells.size()) ? index : -1;
-  }
   // The hit value of a cell for a group; a block with appearance
   // conditions asks the flow engine (which may draw random numbers).
   std::int8_t CellHitAttr(cMapCell& cell, int group);
@@ -236,6 +229,15 @@ class World {
   IFlowEngine& Flow() { return *m_Services.pFlow; }
   IScreens& Screens() { return *m_Services.pScreens; }
   ISound& Sound() { return *m_Services.pSound; }
+
+ private:
+  // CellIndex of a cell inside the map, -1 for one outside it (an empty map
+  // has no cells).
+  std::int64_t MapIndex(int col, int row) const {
+    if (col < 0 || col >= ScrollX.nSize || row < 0 || row >= ScrollY.nSize) return -1;
+    const std::int64_t index = CellIndex(col, row);
+    return index < static_cast<std::int64_t>(MapCells.size()) ? index : -1;
+  }
 };
 
 // The world the game's operations work on. Tests set it with WorldScope.
