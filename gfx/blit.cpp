@@ -366,7 +366,8 @@ const RasterCoverage* DDKeyedCopyCoverage(DDSURFACEDATA& destination, DDSURFACED
     IDirectDrawSurface7* src = SurfaceDD(source);
     return src && SurfaceDD(destination) ? src->KnownKeyCoverage() : nullptr;
   }
-  if (lpDTCon->bCopying || source.lpAlias) return nullptr;
+  // A mirroring alias draws its base's texels from other places.
+  if (lpDTCon->bCopying || (source.lpAlias && (source.nMirrorWidth > 0 || source.nMirrorHeight > 0))) return nullptr;
   if (lpDTCon->dwDrawColor != 0xFFFFFFFFu || lpDTCon->dwColorOp != D3DTOP_MODULATE ||
       lpDTCon->dwAlphaOp != D3DTOP_SELECTARG1)
     return nullptr;

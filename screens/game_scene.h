@@ -17,6 +17,7 @@
 #include "gfx/surface.h"
 #include "screens/effect_objects.h"
 #include "screens/message_text.h"
+#include "screens/play_draw.h"
 #include "screens/scene_manager.h"
 #include "screens/screen_effects.h"
 #include "sound/sound_service.h"
@@ -113,7 +114,8 @@ class cGameScene : public cScene, public IScreens {
   void DrawPlayer(int frozen);
   int DrawStageChara(cChara& chara, int frozen);
   void ScrollBackground();
-  void DrawBackground(DDSURFACEDATA& surface, int set);
+  // coveredLater: rows a later draw covers outright (DrawBackgroundLayers).
+  void DrawBackground(DDSURFACEDATA& surface, int set, const ScreenRows& coveredLater = ScreenRows{});
   void DrawBlockMap(DDSURFACEDATA& surface, int layer);
   void DrawStatusBar(DDSURFACEDATA& surface);
   void DrawTime(DDSURFACEDATA& surface, int timeWarning);

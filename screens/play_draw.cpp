@@ -101,8 +101,6 @@ void TileImage(DDSURFACEDATA& surface, DDSURFACEDATA& image, int x, int y, DWORD
   }
 }
 
-using ScreenRows = std::array<bool, kScreenHeight>;
-
 // The first of the rows from `from` on that is `value`, or the screen's
 // height: a bool is a byte 0 or 1, so the library's byte search serves.
 int FirstRowThat(const ScreenRows& rows, int from, bool value) {
@@ -236,7 +234,7 @@ void AddDrawnRows(DDSURFACEDATA& surface, DDSURFACEDATA* image, int y, ScreenRow
 }
 
 void DrawBackgroundLayers(DDSURFACEDATA& surface, const std::vector<cBgLayer>& layers, const cScrollAxis& x,
-                          const cScrollAxis& y, int set) {
+                          const cScrollAxis& y, int set, const ScreenRows& coveredLater) {
   const bool anyShown = std::any_of(layers.begin(), layers.end(), [](const cBgLayer& l) { return l.bShown != 0; });
   if (set == 0 && !anyShown) {
     DDFillRect(surface, 0, 0, kScreenWidth, kScreenHeight, kScreenColour);
@@ -244,7 +242,7 @@ void DrawBackgroundLayers(DDSURFACEDATA& surface, const std::vector<cBgLayer>& l
   }
   // Rows a later layer draws over outright are left out of a picture below it.
   std::array<ScreenRows, kBackgroundImages> hidden{};
-  ScreenRows covered{};
+  ScreenRows covered = coveredLater;
   for (std::size_t i = layers.size(); i-- > 0;) {
     DDSURFACEDATA* image = nullptr;
     if (!LayerDraws(layers[i], i, set, image)) continue;
@@ -269,6 +267,70 @@ void DrawBackgroundLayers(DDSURFACEDATA& surface, const std::vector<cBgLayer>& l
     ++count;
   }
   if (set == 0 && count == 0) DDFillRect(surface, 0, 0, kScreenWidth, kScreenHeight, kScreenColour);
+}
+
+void DrawBackgroundLayers(DDSURFACEDATA& surface, const std::vector<cBgLayer>& layers, const cScrollAxis& x,
+                          const cScrollAxis& y, int set) {
+  DrawBackgroundLayers(surface, layers, x, y, set, ScreenRows{});
+}
+
+namespace {
+
+// The coverage of the icon a back-layer cell will surely be drawn with, and
+// its place in the picture; null when that is not known. Cells with
+// conditions are left out: their test may draw a number.
+const RasterCoverage* BackCellCoverage(DDSURFACEDATA& surface, World& world, int column, int row, PictureCell& icon) {
+  const cMapCell* cell = world.CellAt(column, row);
+  if (!cell || cell->nGraphic == 0 || cell->HasConds()) return nullptr;
+  const cBlockData& block = cell->Block();
+  // A shot-sheet icon makes its cells at its first look-up: left to the draw.
+  if (block.bFrontLayer != 0 || block.bNotDrawn || block.nGraphicSource == kGfxShot) return nullptr;
+  DDSURFACEDATA* picture = BlockIconPicture(block, icon);
+  return picture ? DDKeyedCopyCoverage(surface, *picture) : nullptr;
+}
+
+// Bit k set: row k of the icon is opaque across its 32 texels.
+std::uint32_t IconOpaqueRows(const RasterCoverage& coverage, const PictureCell& icon) {
+  std::uint32_t rows = 0;
+  for (int k = 0; k < kCell; ++k)
+    if (RasterSpanOpaque(coverage, icon.nTop + k, icon.nLeft, kCell)) rows |= 1u << k;
+  return rows;
+}
+
+}  // namespace
+
+void AddBackCellRows(DDSURFACEDATA& surface, World& world, ScreenRows& rows) {
+  WorldScope scope(world);
+  const int px = DoubleToInt32(world.ScrollX.dPos);
+  const int py = DoubleToInt32(world.ScrollY.dPos);
+  // The last column of the view reaches the screen only when it is scrolled.
+  const int columns = (px & 31) != 0 ? kViewColumns : kViewColumns - 1;
+  // A row of the map mostly repeats one icon: the last one's rows are kept.
+  const RasterCoverage* lastCoverage = nullptr;
+  PictureCell lastIcon;
+  std::uint32_t lastRows = 0;
+  for (int r = 0; r < kViewRows; ++r) {
+    std::uint32_t opaque = ~0u;
+    for (int c = 0; c < columns && opaque != 0; ++c) {
+      PictureCell icon;
+      const RasterCoverage* coverage =
+          BackCellCoverage(surface, world, (px >> kCellShift) + c, (py >> kCellShift) + r, icon);
+      if (!coverage) {
+        opaque = 0;
+        break;
+      }
+      if (coverage != lastCoverage || icon.nLeft != lastIcon.nLeft || icon.nTop != lastIcon.nTop) {
+        lastCoverage = coverage;
+        lastIcon = icon;
+        lastRows = IconOpaqueRows(*coverage, icon);
+      }
+      opaque &= lastRows;
+    }
+    for (int k = 0; k < kCell && opaque != 0; ++k) {
+      const int screenRow = kCell * r - (py & 31) + k;
+      if ((opaque >> k & 1u) && screenRow >= 0 && screenRow < kScreenHeight) rows[screenRow] = true;
+    }
+  }
 }
 
 bool BlockAppearsForDraw(World& world, cMapCell& cell, GameRandom* presentRng) {
@@ -351,8 +413,13 @@ void cGameScene::DrawFrame(int playing, int frozen, int timeWarning, int hint) {
   }
   RouteFrameToScreenEffect();
   ScrollBackground();
-  DrawBackground(BackBuffer, 0);
-  if (!playing && nState == kStatePause && g_SystemData.bHideStageOnPause) {
+  const bool stageHidden = !playing && nState == kStatePause && g_SystemData.bHideStageOnPause;
+  // Rows the back block layer draws over outright need no background under
+  // them; only pictures are drawn between the two.
+  ScreenRows blockRows{};
+  if (!stageHidden) AddBackCellRows(BackBuffer, m_World, blockRows);
+  DrawBackground(BackBuffer, 0, blockRows);
+  if (stageHidden) {
     DrawBackground(BackBuffer, 1);
     DrawColorOverlay(frozen);
     return;
@@ -452,9 +519,10 @@ void cGameScene::ScrollBackground() {
   ScrollBackgroundLayers(m_World.m_Sources.pStage->vecBgLayers);
 }
 
-void cGameScene::DrawBackground(DDSURFACEDATA& surface, int set) {
+void cGameScene::DrawBackground(DDSURFACEDATA& surface, int set, const ScreenRows& coveredLater) {
   const cStage* stage = m_World.m_Sources.pStage;
-  DrawBackgroundLayers(surface, stage ? stage->vecBgLayers : NoLayers(), m_World.ScrollX, m_World.ScrollY, set);
+  DrawBackgroundLayers(surface, stage ? stage->vecBgLayers : NoLayers(), m_World.ScrollX, m_World.ScrollY, set,
+                       coveredLater);
 }
 
 void cGameScene::DrawBlockMap(DDSURFACEDATA& surface, int layer) {

@@ -3,9 +3,11 @@
 // display. The play scene's drawing members call them with its world.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "gfx/surface.h"
+#include "platform/video/screen_geometry.h"
 
 class World;
 class GameRandom;
@@ -18,10 +20,20 @@ constexpr int kScreenColour = 16;  // what shows where no layer is drawn
 
 // Moves the auto-scrolling layers one frame, wrapped into each image's size.
 void ScrollBackgroundLayers(std::vector<cBgLayer>& layers);
+// One flag per screen row.
+using ScreenRows = std::array<bool, kScreenHeight>;
+
 // The shown layers of one set (0 behind the map, 1 in front) over the
-// 640 x 480 screen, in list order.
+// 640 x 480 screen, in list order. Pictures leave out the rows that
+// coveredLater marks: a later draw covers them outright.
+void DrawBackgroundLayers(DDSURFACEDATA& surface, const std::vector<cBgLayer>& layers, const cScrollAxis& x,
+                          const cScrollAxis& y, int set, const ScreenRows& coveredLater);
 void DrawBackgroundLayers(DDSURFACEDATA& surface, const std::vector<cBgLayer>& layers, const cScrollAxis& x,
                           const cScrollAxis& y, int set);
+// Marks the screen rows that the back layer's cells will draw over outright:
+// every column of the view has a cell there drawn for sure, keyed from a
+// picture whose row is opaque across the cell.
+void AddBackCellRows(DDSURFACEDATA& surface, World& world, ScreenRows& rows);
 
 // The appearance test of a block cell while drawing. With presentRng the
 // draw is frozen: random operands come from it, and a check that drew one

@@ -94,11 +94,15 @@ void DrawSwordFrame(const cShot& sword, DDSURFACEDATA& surface) {
 
 }  // namespace
 
-void DrawIcon(const cBlockData& block, DDSURFACEDATA& surface, int x, int y) {
+DDSURFACEDATA* BlockIconPicture(const cBlockData& block, PictureCell& cell) {
   World& world = GetWorld();
-  const PictureCell cell =
-      LookupPictureCell(world, kPicOther, block.nGraphicSource, block.nGraphic, block.nGraphicSub, nullptr, 0);
-  if (DDSURFACEDATA* source = CellSurface(world, cell))
+  cell = LookupPictureCell(world, kPicOther, block.nGraphicSource, block.nGraphic, block.nGraphicSub, nullptr, 0);
+  return CellSurface(world, cell);
+}
+
+void DrawIcon(const cBlockData& block, DDSURFACEDATA& surface, int x, int y) {
+  PictureCell cell;
+  if (DDSURFACEDATA* source = BlockIconPicture(block, cell))
     DDBlt(surface, x, y, kCell, kCell, *source, cell.nLeft, cell.nTop, kKeyed);
   if (block.bMarkDisplay == 1)
     DDBlt(surface, x, y, kCell, kCell, g_SD[kSurfMark], cItem::MarkCellX(block.nMark), cItem::MarkCellY(block.nMark),

@@ -16,6 +16,9 @@ class cBlockData;
 constexpr int kSwordImagesPerType = 4;
 constexpr int kSwordStretchImages = 2;  // the stretching pair follows the plain one
 
+// The picture the block's 32 x 32 icon is copied from, its place there in
+// `cell`; null when the block draws none.
+DDSURFACEDATA* BlockIconPicture(const cBlockData& block, PictureCell& cell);
 // The block's 32 x 32 picture at (x, y), keyed, then its mark when the
 // block shows one.
 void DrawIcon(const cBlockData& block, DDSURFACEDATA& surface, int x, int y);

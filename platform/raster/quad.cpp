@@ -780,6 +780,14 @@ void MarkRowsFrom(const int* from, int width, bool* rows, int n) {
 
 }  // namespace
 
+bool RasterSpanOpaque(const RasterCoverage& coverage, int y, int first, int count) {
+  if (y < 0 || static_cast<std::size_t>(y) + 1 >= coverage.rowFirst.size() || first < 0 || count <= 0) return false;
+  const auto begin = coverage.runs.begin() + coverage.rowFirst[y],
+             end = coverage.runs.begin() + coverage.rowFirst[y + 1];
+  const auto run = std::find_if(begin, end, [first](const RasterCoverage::Run& r) { return r.end > first; });
+  return run != end && run->opaque && run->begin <= first && run->end >= first + count;
+}
+
 void RasterMarkOpaqueRows(const RasterCoverage& coverage, int first, int height, int width, bool* rows, int count) {
   if (height <= 0 || count <= 0) return;
   if (coverage.opaque) {

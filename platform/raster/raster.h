@@ -128,6 +128,9 @@ inline bool RasterRowOpaque(const RasterCoverage& coverage, int y, int width) {
   if (width <= 0) return coverage.rowOpaqueFrom0[row] > 0 || coverage.rowFirst[row] == coverage.rowFirst[row + 1];
   return coverage.rowOpaqueFrom0[row] >= width;
 }
+// Whether texels [first, first + count) of row y lie in one opaque run (so
+// all are opaque); false for no texels, or a row or texels outside the picture.
+bool RasterSpanOpaque(const RasterCoverage& coverage, int y, int first, int count);
 // Marks each of `count` rows whose picture row is opaque over texels
 // [0, width), as RasterRowOpaque tells: the picture's rows from row `first`
 // (taken modulo `height`) on, from its row 0 again after `height` rows (a

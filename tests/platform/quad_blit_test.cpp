@@ -264,7 +264,8 @@ TEST(QuadBlit, CoveredDrawsAndDrawsOnAFillMatchTheReferencePath) {
 }
 
 // Runs of one class shorter than sixteen texels join their neighbours as
-// mixed runs; formats without alpha are one opaque run a row.
+// mixed runs; formats without alpha are one opaque run a row. Rows and spans
+// are opaque as the runs tell.
 TEST(QuadBlit, CoverageKeepsLongRunsAndJoinsShortOnes) {
   RasterSurface texture(72, 2, RasterFormat::A8R8G8B8);
   // Row 0: 20 clear, 20 opaque, 1 translucent, 19 opaque, 5 clear, 3 opaque,
@@ -299,6 +300,19 @@ TEST(QuadBlit, CoverageKeepsLongRunsAndJoinsShortOnes) {
   for (int y = -1; y <= 2; ++y)
     for (int width : {-1, 0, 1, 20, 71, 72, 73})
       EXPECT_EQ(RasterRowOpaque(coverage, y, width), byRuns(y, width)) << y << " " << width;
+
+  // A span is opaque when one opaque run holds it.
+  struct Span {
+    int y, first, count;
+    bool opaque;
+  };
+  const Span spans[] = {{0, 20, 20, true}, {0, 25, 15, true},  {0, 25, 16, false}, {0, 39, 1, true},  {0, 40, 1, false},
+                        {0, 10, 5, false}, {0, 15, 10, false}, {0, 41, 19, true},  {0, 60, 4, false}, {1, 0, 72, true},
+                        {1, 0, 73, false}, {1, 71, 1, true},   {1, 72, 1, false},  {2, 0, 1, false},  {-1, 0, 1, false},
+                        {1, -1, 2, false}, {1, 5, 0, false}};
+  for (const Span& span : spans)
+    EXPECT_EQ(RasterSpanOpaque(coverage, span.y, span.first, span.count), span.opaque)
+        << span.y << " " << span.first << " " << span.count;
 
   for (RasterFormat f : {RasterFormat::X8R8G8B8, RasterFormat::R5G6B5, RasterFormat::A8R8G8B8}) {
     RasterSurface plain(5, 3, f);

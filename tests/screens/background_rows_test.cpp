@@ -1,6 +1,7 @@
-// Background layers in both back ends: once a later layer's picture is known to be
-// opaque in some rows, the layers below it leave those screen rows out, and
-// the frame stays what drawing every layer whole gives.
+// Background layers in both back ends: once a later layer's picture, or the
+// back block layer, is known to be opaque in some rows, the layers below it
+// leave those screen rows out, and the frame stays what drawing every layer
+// whole gives.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,11 +14,13 @@
 #include "gfx/device.h"
 #include "gfx/lock.h"
 #include "gfx/surface_create.h"
+#include "gfx/surface_numbers.h"
 #include "platform/win/message_box.h"
 #include "screens/play_draw.h"
 #include "screens/play_images.h"
 #include "tests/support/gfx_fixtures.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/world_fakes.h"
 #include "world/scroll_axis.h"
 
 namespace {
@@ -112,6 +115,9 @@ class BackgroundRowsTest : public testing::TestWithParam<TestBackEnd> {
     DDFillRectARGB(BackBuffer, 0, 0, 640, 480, 0xFF000000u | kSentinel);
     if (m_spy) m_spy->rowsDrawn.assign(480, false);
     DrawBackgroundLayers(BackBuffer, layers, m_x, m_y, 0);
+    return Pixels();
+  }
+  static std::vector<std::uint32_t> Pixels() {
     const RasterSurface& pixels =
         BackBuffer.lpDT ? BackBuffer.lpDT->lpSurface->Pixels() : BackBuffer.lpDDS->lpDDS->Pixels();
     std::vector<std::uint32_t> frame;
@@ -167,6 +173,80 @@ TEST_P(BackgroundRowsTest, RowsALaterLayerCoversAreLeftOutWithTheSameFrame) {
     for (int y = 0; y < 480; ++y)
       EXPECT_EQ(m_spy->rowsDrawn[static_cast<std::size_t>(y)], !(c.leavesOut && Covered(y, origin))) << "row " << y;
     DDResetDrawColor();
+  }
+}
+
+// The back block layer over the lower picture: map row 14 is one opaque
+// icon (but its top rows) in every column of the view, the other rows each
+// have a cell that may not be left out from under.
+TEST_P(BackgroundRowsTest, RowsTheBackCellsCoverAreLeftOutWithTheSameFrame) {
+  constexpr int kTopKeyed = 4;  // icon 1's rows with a clear texel
+  // Icon n is at sheet row n: 1 opaque below its top rows, 2 keyed in every row.
+  std::vector<std::uint32_t> sheet;
+  for (int y = 0; y < 96; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const bool clear = (y >= 32 && y < 32 + kTopKeyed && x == 9) || (y >= 64 && x == 31 - (y % 32));
+      sheet.push_back(clear ? kMagenta : static_cast<std::uint32_t>(0x203040 + 0x10000 * (y % 32) + 0x100 * x));
+    }
+  WriteTestBitmap("bmp\\Block.bmp", MakeRgbImage(32, 96, sheet));
+  // The sheet loaded and (Direct3D: drawn through an alias) linked as the
+  // start does; the device makes its textures, not the spy.
+  if (m_spy) lpDevice = m_real;
+  ASSERT_TRUE(DDLoadSurfaces(g_SD.data(), {kSurfBlock - 1, kSurfBlock}, 2));
+  if (m_spy) lpDevice = m_spy.get();
+  if (GetParam().bDirect3D) LinkSurfaceAliases();
+
+  WorldFixture f;
+  f.records.stage.nWidth = 40;
+  f.records.stage.nHeight = 20;
+  f.Load(f.records.stage);
+  World& w = f.world;
+  // The view starts 13 dots into column 2 and 6 dots into row 2: 21 columns show.
+  w.ScrollX.dPos = 2 * 32 + 13.4;
+  w.ScrollY.dPos = 2 * 32 + 6.6;
+  const auto block = [](int graphic, int front, bool conds) {
+    auto b = std::make_shared<cBlockData>();
+    b->nGraphic = static_cast<std::int16_t>(graphic);
+    b->bFrontLayer = static_cast<std::int8_t>(front);
+    if (conds) b->vecConds.resize(1);
+    return std::shared_ptr<const cBlockData>(b);
+  };
+  const int lastColumn = 2 + 20;  // the view's 21st column, reached by the scroll
+  for (int c = 0; c < 40; ++c)
+    for (int r : {12, 13, 14, 15, 16}) w.EditCellAt(c, r)->Set(block(1, 0, false));
+  w.EditCellAt(lastColumn, 12)->Set(block(2, 0, false));  // keyed in every row
+  w.EditCellAt(7, 13)->Set(block(1, 1, false));           // drawn after the objects
+  w.EditCellAt(9, 15)->Set(block(1, 0, true));            // its test may draw a number
+  w.EditCellAt(lastColumn, 16)->Set(nullptr);             // one column short
+  const auto frame = [&](bool leaveOut) {
+    DDFillRectARGB(BackBuffer, 0, 0, 640, 480, 0xFF000000u | kSentinel);
+    if (m_spy) m_spy->rowsDrawn.assign(480, false);
+    ScreenRows rows{};
+    if (leaveOut) AddBackCellRows(BackBuffer, w, rows);
+    DrawBackgroundLayers(BackBuffer, {cBgLayer{}}, w.ScrollX, w.ScrollY, 0, rows);
+    DrawBlockCells(BackBuffer, w, 0, nullptr);
+    return Pixels();
+  };
+  frame(false);
+  const std::vector<std::uint32_t> whole = frame(false);  // the second unchanged draw works out the coverage
+
+  ScreenRows rows{};
+  AddBackCellRows(BackBuffer, w, rows);
+  for (int y = 0; y < 480; ++y) {
+    // Map row 14 is at screen rows 32 * (14 - 2) - 6 on.
+    const bool expected = y >= 32 * 12 - 6 + kTopKeyed && y < 32 * 13 - 6;
+    EXPECT_EQ(rows[static_cast<std::size_t>(y)], expected) << "row " << y;
+  }
+  EXPECT_EQ(frame(true), whole) << "the frame is the same";
+  for (int y = 0; m_spy && y < 480; ++y)
+    EXPECT_EQ(m_spy->rowsDrawn[static_cast<std::size_t>(y)], !rows[static_cast<std::size_t>(y)]) << "row " << y;
+
+  // A mirroring alias draws its texels from other places: nothing is known.
+  if (GetParam().bDirect3D) {
+    g_SD[kSurfBlock].nMirrorWidth = 32;
+    ScreenRows none{};
+    AddBackCellRows(BackBuffer, w, none);
+    EXPECT_EQ(none, ScreenRows{});
   }
 }
 
