@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/error_box.h"
 #include "core/log.h"
@@ -463,8 +466,9 @@ bool CopyPicture(DDSURFACEDATA& surface, const char* path, HBITMAP bitmap, int b
   return true;
 }
 
-HRESULT CreateSurfaceFromFileDD(DDSURFACEDATA& surface, const FileLoad& load) {
-  const Picture image = LoadPicture(load.path);
+// `image` is the file's picture when it is loaded already, else null.
+HRESULT CreateSurfaceFromFileDD(DDSURFACEDATA& surface, const FileLoad& load, Picture image) {
+  if (!image) image = LoadPicture(load.path);
   if (!image) {
     ErrorLogPrint("%s", load.path);
     return LOADIMAGE_ERR;
@@ -529,7 +533,33 @@ DDSURFACEINFO MakeInfo(int colorKey, int systemMemory, int d3dMemoryType, int al
   return info;
 }
 
-bool LoadOneSurface(DDSURFACEDATA& surface, const DDSURFACEINFO& info) {
+// The pictures of a list of rows to load: a file that a later row names
+// again (a system-memory copy, a mirrored twin, an alias) is read once, its
+// picture kept until its last row.
+class ListPictures {
+ public:
+  ListPictures(const DDSURFACEINFO* infos, int infoCount, const std::vector<int>& indexes, int count) {
+    for (int i = 0; i < count; ++i) {
+      const int n = indexes[static_cast<std::size_t>(i)];
+      m_paths.push_back(n >= 0 && n < infoCount ? infos[n].strPath : std::string());
+    }
+  }
+  // The picture of the list's k-th row (null when its file does not load).
+  Picture For(int k) {
+    const std::string& path = m_paths[static_cast<std::size_t>(k)];
+    const auto kept = m_kept.find(path);
+    Picture picture = kept != m_kept.end() ? kept->second : LoadPicture(path.c_str());
+    if (kept != m_kept.end()) m_kept.erase(kept);
+    if (picture && std::find(m_paths.begin() + k + 1, m_paths.end(), path) != m_paths.end()) m_kept[path] = picture;
+    return picture;
+  }
+
+ private:
+  std::vector<std::string> m_paths;
+  std::map<std::string, Picture> m_kept;
+};
+
+bool LoadOneSurface(DDSURFACEDATA& surface, const DDSURFACEINFO& info, ListPictures& pictures, int k) {
   if (info.strPath == "E") {
     if (DDCreateSurface(surface, info.nWidth, info.nHeight, info.bColorKey, info.bSystemMemory, info.nD3DMemoryType,
                         info.bAliasOnly, 0) ||
@@ -538,9 +568,12 @@ bool LoadOneSurface(DDSURFACEDATA& surface, const DDSURFACEINFO& info) {
     OutOfMemoryExit();
     return false;
   }
-  const HRESULT code = DDCreateSurfaceFromFile(surface, info.strPath.c_str(), info.bColorKey, Depth(),
-                                               info.bSystemMemory, info.nD3DMemoryType, info.bAliasOnly,
-                                               info.bKeepPixelMap, info.nMirrorWidth, info.nMirrorHeight, 0);
+  const FileLoad load{
+      info.strPath.c_str(), info.bColorKey,     Depth(),           info.bSystemMemory, info.nD3DMemoryType,
+      info.bAliasOnly,      info.bKeepPixelMap, info.nMirrorWidth, info.nMirrorHeight, 0};
+  const Picture picture = pictures.For(k);
+  const HRESULT code =
+      lpDTCon ? CreateSurfaceFromFileD3D(surface, load, picture) : CreateSurfaceFromFileDD(surface, load, picture);
   // A failed texture (negative result) leaves a record that cannot draw.
   const bool loaded = DDCheckSurfaceResult(code) && SUCCEEDED(code);
   if (loaded || info.bOptional) return true;
@@ -563,7 +596,7 @@ HRESULT DDCreateSurfaceFromFile(DDSURFACEDATA& surface, const char* path, int co
                                 int restore) {
   const FileLoad load{path ? path : "", colorKey,     bpp,         systemMemory, d3dMemoryType,
                       aliasOnly,        keepPixelMap, mirrorWidth, mirrorHeight, restore};
-  return lpDTCon ? CreateSurfaceFromFileD3D(surface, load, nullptr) : CreateSurfaceFromFileDD(surface, load);
+  return lpDTCon ? CreateSurfaceFromFileD3D(surface, load, nullptr) : CreateSurfaceFromFileDD(surface, load, nullptr);
 }
 
 bool DDCheckSurfaceResult(HRESULT code) {
@@ -588,6 +621,7 @@ bool DDLoadSurfaces(DDSURFACEDATA* surfaces, const std::vector<int>& indexes, in
   DDSURFACEINFO* infos = g_DDInitParams.lpSurfaceInfo;
   if (!surfaces || !infos) return false;
   const int total = std::min(count, static_cast<int>(indexes.size()));
+  ListPictures pictures(infos, g_DDInitParams.nSurfaceCount, indexes, total);
   for (int i = 0; i < total; ++i) {
     const int n = indexes[static_cast<std::size_t>(i)];
     if (n < 0 || n >= g_DDInitParams.nSurfaceCount) {
@@ -595,7 +629,7 @@ bool DDLoadSurfaces(DDSURFACEDATA* surfaces, const std::vector<int>& indexes, in
       return false;
     }
     DDReleaseSurface(&surfaces[n]);
-    if (!LoadOneSurface(surfaces[n], infos[n])) return false;
+    if (!LoadOneSurface(surfaces[n], infos[n], pictures, i)) return false;
   }
   return true;
 }

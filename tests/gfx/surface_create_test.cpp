@@ -262,6 +262,46 @@ TEST_F(SurfaceCreateTest, ASystemMemoryCopyOfAPictureSharesItsBytesUntilOneChang
   EXPECT_EQ(PixelAt(g_SD[3], 1, 0), 0x405060u);
 }
 
+// Rows of one list that name one file (its mirrored twin, its system-memory
+// copies, Direct3D's aliases of them) come out as each row loaded alone.
+TEST_F(SurfaceCreateTest, RowsNamingOneFileLoadAsEachRowAlone) {
+  struct Loaded {
+    int width, height, texWidth, texHeight, mirrorWidth;
+    std::vector<std::uint32_t> pixels;
+    bool operator==(const Loaded&) const = default;
+  };
+  const std::vector<int> rows = {4, 5, 20, 21, 22, 23};
+  const auto take = [](int row) {
+    const DDSURFACEDATA& s = g_SD[static_cast<std::size_t>(row)];
+    Loaded l{s.nWidth, s.nHeight, s.nTexWidth, s.nTexHeight, s.nMirrorWidth, {}};
+    if ((s.lpDT && s.lpDT->lpSurface) || (s.lpDDS && s.lpDDS->lpDDS))
+      for (int y = 0; y < s.nHeight; ++y)
+        for (int x = 0; x < s.nWidth; ++x) l.pixels.push_back(PixelAt(s, x, y));
+    return l;
+  };
+  for (const TestBackEnd& mode : AllTestBackEnds()) {
+    SCOPED_TRACE(DescribeBackEnd(mode));
+    Start(mode.bDirect3D, mode.nBpp, mode.nWindowMode);
+    // One 24-bit picture and one indexed (DirectDraw copies them apart).
+    std::vector<std::uint32_t> cells, colours;
+    std::vector<std::uint8_t> shots;
+    for (int i = 0; i < 64 * 32; ++i)
+      cells.push_back(0x010203u * static_cast<std::uint32_t>(i % 64) + 0x100u * (i / 64));
+    for (int i = 0; i < 256; ++i) colours.push_back(0x030201u * static_cast<std::uint32_t>(i));
+    for (int i = 0; i < 32 * 16; ++i) shots.push_back(static_cast<std::uint8_t>(i % 32 + 7 * (i / 32)));
+    WriteTestBitmap(g_SurfaceInfo[4].strPath, MakeRgbImage(64, 32, cells));
+    WriteTestBitmap(g_SurfaceInfo[20].strPath, MakeIndexedImage(32, 16, colours, shots));
+    ASSERT_TRUE(DDLoadSurfaces(g_SD.data(), rows, static_cast<int>(rows.size())));
+    std::vector<Loaded> together;
+    for (int row : rows) together.push_back(take(row));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      ASSERT_TRUE(DDLoadSurfaces(g_SD.data(), {rows[k]}, 1));
+      EXPECT_EQ(take(rows[k]), together[k]) << "row " << rows[k];
+    }
+    StopTestBackEnd();
+  }
+}
+
 TEST_F(SurfaceCreateTest, DirectDrawWithoutVideoMemoryFallsBackToSystem) {
   Start(false, 32, 1);
   DDrawTestSetVideoMemory(16);
