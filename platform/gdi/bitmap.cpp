@@ -6,6 +6,7 @@
 
 #include "platform/gdi/dib_rle.h"
 #include "platform/gdi/dib_rows.h"
+#include "platform/prefault.h"
 #include "platform/win/file_system.h"
 
 namespace {
@@ -188,6 +189,9 @@ bool ReadPixels(std::span<const std::uint8_t> file, const BmpHeader& h, DIBSECTI
   } else if (static_cast<std::int64_t>(file.size() - offset) < stride * rows) {
     return Fail(error, "truncated pixel data");
   } else {
+    const std::size_t size = static_cast<std::size_t>(stride * rows);
+    out.bits.reserve(size);
+    PrefaultForWrite(out.bits.data(), size);
     out.bits.assign(file.begin() + offset, file.begin() + offset + stride * rows);
   }
   out.width = static_cast<int>(h.width);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/prefault.h"
 #include "platform/raster/raster_pixel.h"
 #include "platform/raster/raster_rows.h"
 
@@ -242,7 +243,10 @@ int RasterBytesPerPixel(RasterFormat format) { return kBytesPerPixel[static_cast
 
 RasterSurface::RasterSurface(int w, int h, RasterFormat f)
     : width(std::max(w, 0)), height(std::max(h, 0)), pitch(std::max(w, 0)), format(f) {
-  bytes.assign(static_cast<std::size_t>(pitch) * height * BytesPerPixel(), 0);
+  const std::size_t size = static_cast<std::size_t>(pitch) * height * BytesPerPixel();
+  bytes.reserve(size);
+  PrefaultForWrite(bytes.data(), size);
+  bytes.assign(size, 0);
 }
 
 RasterSurface RasterSurface::Shape(int w, int h, RasterFormat f) {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/prefault.h"
 #include "platform/win/codepage.h"
 
 namespace {
@@ -509,6 +510,7 @@ bool ReadWholeFile(std::string_view gamePath, FileBytes& bytes) {
   std::size_t room = 16384;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) room = static_cast<std::size_t>(st.st_size);
   std::unique_ptr<char[]> data(new char[room]);
+  PrefaultForWrite(data.get(), room);
   std::size_t used = 0;
   for (;;) {
     if (used == room) {

@@ -1,0 +1,24 @@
+// Fresh memory made present before it is first written.
+#pragma once
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// Asks the system for the pages of [data, data + bytes) at once: a page
+// that is first written costs a fault each, several times what the one
+// request costs a page (a picture of 1.2 MB is 300 of them). Only buffers
+// worth the call are asked for; a system without the request leaves them
+// to fault as before.
+inline void PrefaultForWrite(void* data, std::size_t bytes) {
+  constexpr std::size_t kWorthIt = 64 * 1024;
+  constexpr std::uintptr_t kPage = 4096;
+  if (!data || bytes < kWorthIt) return;
+  const auto at = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t begin = (at + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t end = (at + bytes) & ~(kPage - 1);
+#ifdef MADV_POPULATE_WRITE
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#endif
+}
