@@ -1,5 +1,5 @@
 // Fresh memory asked for at once: its pages are present before the first
-// write and what it holds is unchanged.
+// write and what it holds is unchanged; memory in use before is left alone.
 #include "platform/prefault.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +32,17 @@ TEST(Prefault, AFreshMappingIsPresentBeforeItsFirstWrite) {
   EXPECT_GE(ResidentPages(at, kBytes), 63u);
   const std::vector<char> zeros(kBytes);
   EXPECT_EQ(std::memcmp(at, zeros.data(), kBytes), 0) << "fresh memory reads as zeros";
+  munmap(at, kBytes);
+}
+
+// Memory handed out again has its pages: it is not walked again.
+TEST(Prefault, MemoryInUseBeforeIsLeftAsItIs) {
+  constexpr std::size_t kBytes = 64 * 4096;
+  void* at = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(at, MAP_FAILED);
+  static_cast<char*>(at)[0] = 1;
+  PrefaultForWrite(at, kBytes);
+  EXPECT_EQ(ResidentPages(at, kBytes), 1u);
   munmap(at, kBytes);
 }
 
