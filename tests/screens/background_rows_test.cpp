@@ -188,7 +188,7 @@ TEST_P(BackgroundRowsTest, RowsTheBackCellsCoverAreLeftOutWithTheSameFrame) {
       const bool clear = (y >= 32 && y < 32 + kTopKeyed && x == 9) || (y >= 64 && x == 31 - (y % 32));
       sheet.push_back(clear ? kMagenta : static_cast<std::uint32_t>(0x203040 + 0x10000 * (y % 32) + 0x100 * x));
     }
-  WriteTestBitmap("bmp\\Block.bmp", MakeRgbImage(32, 96, sheet));
+  WriteTestBitmap(g_SurfaceInfo[kSurfBlock].strPath, MakeRgbImage(32, 96, sheet));
   // The sheet loaded and (Direct3D: drawn through an alias) linked as the
   // start does; the device makes its textures, not the spy.
   if (m_spy) lpDevice = m_real;
