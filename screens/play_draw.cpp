@@ -269,12 +269,18 @@ void DrawBackgroundLayers(DDSURFACEDATA& surface, const std::vector<cBgLayer>& l
   if (set == 0 && count == 0) DDFillRect(surface, 0, 0, kScreenWidth, kScreenHeight, kScreenColour);
 }
 
-void DrawBackgroundLayers(DDSURFACEDATA& surface, const std::vector<cBgLayer>& layers, const cScrollAxis& x,
-                          const cScrollAxis& y, int set) {
-  DrawBackgroundLayers(surface, layers, x, y, set, ScreenRows{});
-}
-
 namespace {
+
+// The view's first map cell and how far into it the screen starts.
+struct ViewCells {
+  int firstColumn, firstRow, offsetX, offsetY;
+};
+
+ViewCells ViewCellsOf(const World& world) {
+  const int px = DoubleToInt32(world.ScrollX.dPos);
+  const int py = DoubleToInt32(world.ScrollY.dPos);
+  return {px >> kCellShift, py >> kCellShift, px & (kCell - 1), py & (kCell - 1)};
+}
 
 // The coverage of the icon a back-layer cell will surely be drawn with, and
 // its place in the picture; null when that is not known. Cells with
@@ -301,10 +307,9 @@ std::uint32_t IconOpaqueRows(const RasterCoverage& coverage, const PictureCell& 
 
 void AddBackCellRows(DDSURFACEDATA& surface, World& world, ScreenRows& rows) {
   WorldScope scope(world);
-  const int px = DoubleToInt32(world.ScrollX.dPos);
-  const int py = DoubleToInt32(world.ScrollY.dPos);
+  const ViewCells view = ViewCellsOf(world);
   // The last column of the view reaches the screen only when it is scrolled.
-  const int columns = (px & 31) != 0 ? kViewColumns : kViewColumns - 1;
+  const int columns = view.offsetX != 0 ? kViewColumns : kViewColumns - 1;
   // A row of the map mostly repeats one icon: the last one's rows are kept.
   const RasterCoverage* lastCoverage = nullptr;
   PictureCell lastIcon;
@@ -313,21 +318,16 @@ void AddBackCellRows(DDSURFACEDATA& surface, World& world, ScreenRows& rows) {
     std::uint32_t opaque = ~0u;
     for (int c = 0; c < columns && opaque != 0; ++c) {
       PictureCell icon;
-      const RasterCoverage* coverage =
-          BackCellCoverage(surface, world, (px >> kCellShift) + c, (py >> kCellShift) + r, icon);
-      if (!coverage) {
-        opaque = 0;
-        break;
-      }
-      if (coverage != lastCoverage || icon.nLeft != lastIcon.nLeft || icon.nTop != lastIcon.nTop) {
+      const RasterCoverage* coverage = BackCellCoverage(surface, world, view.firstColumn + c, view.firstRow + r, icon);
+      if (coverage && (coverage != lastCoverage || icon.nLeft != lastIcon.nLeft || icon.nTop != lastIcon.nTop)) {
         lastCoverage = coverage;
         lastIcon = icon;
         lastRows = IconOpaqueRows(*coverage, icon);
       }
-      opaque &= lastRows;
+      opaque &= coverage ? lastRows : 0u;
     }
     for (int k = 0; k < kCell && opaque != 0; ++k) {
-      const int screenRow = kCell * r - (py & 31) + k;
+      const int screenRow = kCell * r - view.offsetY + k;
       if ((opaque >> k & 1u) && screenRow >= 0 && screenRow < kScreenHeight) rows[screenRow] = true;
     }
   }
@@ -351,19 +351,16 @@ bool BlockAppearsForDraw(World& world, cMapCell& cell, GameRandom* presentRng) {
 
 void DrawBlockCells(DDSURFACEDATA& surface, World& world, int layer, GameRandom* presentRng) {
   WorldScope scope(world);
-  const int px = DoubleToInt32(world.ScrollX.dPos);
-  const int py = DoubleToInt32(world.ScrollY.dPos);
-  const int firstColumn = px >> kCellShift;
-  const int firstRow = py >> kCellShift;
+  const ViewCells view = ViewCellsOf(world);
   BeginDrawQueue(true);
   RegisterDrawQueueGroup(g_SD[kSurfMarkPlain]);
   for (int r = 0; r < kViewRows; ++r) {
     for (int c = 0; c < kViewColumns; ++c) {
-      cMapCell* cell = world.CellAt(firstColumn + c, firstRow + r);
+      cMapCell* cell = world.CellAt(view.firstColumn + c, view.firstRow + r);
       if (!cell || cell->nGraphic == 0) continue;
       const cBlockData& block = cell->Block();
       if (block.bFrontLayer != layer || !BlockAppearsForDraw(world, *cell, presentRng) || block.bNotDrawn) continue;
-      DrawIcon(block, surface, kCell * c - (px & 31), kCell * r - (py & 31));
+      DrawIcon(block, surface, kCell * c - view.offsetX, kCell * r - view.offsetY);
     }
   }
   FlushDrawQueue();

@@ -27,9 +27,7 @@ using ScreenRows = std::array<bool, kScreenHeight>;
 // 640 x 480 screen, in list order. Pictures leave out the rows that
 // coveredLater marks: a later draw covers them outright.
 void DrawBackgroundLayers(DDSURFACEDATA& surface, const std::vector<cBgLayer>& layers, const cScrollAxis& x,
-                          const cScrollAxis& y, int set, const ScreenRows& coveredLater);
-void DrawBackgroundLayers(DDSURFACEDATA& surface, const std::vector<cBgLayer>& layers, const cScrollAxis& x,
-                          const cScrollAxis& y, int set);
+                          const cScrollAxis& y, int set, const ScreenRows& coveredLater = ScreenRows{});
 // Marks the screen rows that the back layer's cells will draw over outright:
 // every column of the view has a cell there drawn for sure, keyed from a
 // picture whose row is opaque across the cell.
