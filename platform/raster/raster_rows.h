@@ -96,27 +96,26 @@ inline void CopyRow(std::uint8_t* __restrict dst, const std::uint8_t* __restrict
   if (done < bytes) std::memcpy(dst + done, src + done, bytes - done);
 }
 
-// `count` pixels of the raw value (bytes: memset). A long row is seeded with
-// stores and then copied onto itself in doubling pieces, so the library's
-// copy writes it with the widest stores the processor has; pieces stay at
-// 1 KB, below where that copy turns to its string instruction.
+// `count` pixels of the raw value (bytes: memset), sixteen bytes a store.
+// Not by copying a seeded start onto the rest: those loads read stores still
+// on their way and wait for each, twice as slow as storing alone.
 template <int Bytes>
 inline void FillRow(std::uint8_t* __restrict dst, int count, std::uint32_t value) {
   if constexpr (Bytes == 1) {
     std::memset(dst, static_cast<int>(value & 255u), static_cast<std::size_t>(count));
   } else {
-    constexpr std::size_t kSeed = 256, kPiece = 1024;
     const std::size_t bytes = static_cast<std::size_t>(count) * Bytes;
     std::size_t done = 0;
 #if defined(__SSE2__)
     const V v = Splat<Bytes>(value);
-    for (; done + 16 <= std::min(bytes, kSeed); done += 16) L::Store(dst + done, v);
-#endif
-    while (done >= kSeed && done + 16 <= bytes) {
-      const std::size_t piece = std::min({done, kPiece, (bytes - done) / 16 * 16});
-      std::memcpy(dst + done, dst, piece);
-      done += piece;
+    for (; done + 64 <= bytes; done += 64) {
+      L::Store(dst + done, v);
+      L::Store(dst + done + 16, v);
+      L::Store(dst + done + 32, v);
+      L::Store(dst + done + 48, v);
     }
+    for (; done + 16 <= bytes; done += 16) L::Store(dst + done, v);
+#endif
     for (; done < bytes; done += Bytes) std::memcpy(dst + done, &value, Bytes);
   }
 }
