@@ -13,10 +13,13 @@ int main(int argc, char** argv) {
   // One malloc arena for every thread: the per-thread arenas each kept
   // megabytes of freed pages for a handful of allocations.
   mallopt(M_ARENA_MAX, 1);
-  // Large blocks (pictures, frames, the synthesizer's tables) mapped on their
-  // own go back as soon as they are freed; glibc's own threshold rises with
-  // each one freed and then keeps them in the heap.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // Blocks past 2 MiB (large stage files, the synthesizer's tables) are mapped
+  // on their own and go back as soon as they are freed; glibc's own threshold
+  // rises with each one freed and then keeps them all in the heap. Up to there
+  // (a full-screen picture is 1.2 MB) freed blocks stay in the heap for the
+  // next load: a stage's pictures, their decoded bits and their file bytes
+  // reuse the pages the last ones left instead of asking for fresh ones.
+  mallopt(M_MMAP_THRESHOLD, 2 * 1024 * 1024);
   // Before any thread starts: a termination request becomes an orderly close.
   RouteTerminationToWindow();
   ProgramArguments args;
