@@ -357,11 +357,21 @@ void DrawCoveredRowOf(const QuadJob& job, std::uint8_t* dst, const std::uint8_t*
     });
     filled = end;
   };
-  for (int k = coverage.rowFirst[texRow]; k < coverage.rowFirst[texRow + 1]; ++k) {
+  int k = coverage.rowFirst[texRow];
+  const int rowEnd = coverage.rowFirst[texRow + 1];
+  while (k < rowEnd && coverage.runs[k].end <= firstCol) ++k;
+  // Most rows of a window lie in one opaque run: copied without the walk.
+  if (!kOnFill && job.opaqueCopies && k < rowEnd) {
+    const RasterCoverage::Run& run = coverage.runs[k];
+    if (run.opaque && run.begin <= firstCol && run.end >= last) {
+      raster_rows::CopyRow(dst, src, static_cast<std::size_t>(n) * 4);
+      return;
+    }
+  }
+  for (; k < rowEnd; ++k) {
     const RasterCoverage::Run& run = coverage.runs[k];
     if (run.begin >= last) break;
     const int begin = std::max(run.begin, firstCol), end = std::min(run.end, last);
-    if (begin >= end) continue;
     if constexpr (kOnFill) {
       fillTo(run.opaque ? begin : end);
       filled = std::max(filled, end);
@@ -377,11 +387,17 @@ void DrawCoveredRowOf(const QuadJob& job, std::uint8_t* dst, const std::uint8_t*
   fillTo(last);
 }
 
-void DrawCoveredRow(const QuadJob& job, std::uint8_t* dst, const std::uint8_t* src, int texRow, int firstCol, int n) {
+// `rows` rows from texture row texRow on, one after another.
+void DrawCoveredRows(const QuadJob& job, std::uint8_t* dst, std::size_t dstPitch, const std::uint8_t* src,
+                     std::size_t texPitch, int texRow, int rows, int firstCol, int n) {
+  const auto each = [&]<bool kOnFill>() {
+    for (int k = 0; k < rows; ++k)
+      DrawCoveredRowOf<kOnFill>(job, dst + k * dstPitch, src + k * texPitch, texRow + k, firstCol, n);
+  };
   if (job.fillUnder)
-    DrawCoveredRowOf<true>(job, dst, src, texRow, firstCol, n);
+    each.template operator()<true>();
   else
-    DrawCoveredRowOf<false>(job, dst, src, texRow, firstCol, n);
+    each.template operator()<false>();
 }
 
 // Rows whose texels lie side by side in the texture (or the target itself),
@@ -403,8 +419,7 @@ void DrawRunRows(const QuadJob& job, int x0, int y0, int y1, int n, int firstCol
     const int rows = byOne ? std::min(y1 - py, rowWalk.size - rowWalk.q) : 1;
     const std::uint8_t* src = texBase + static_cast<std::size_t>(rowWalk.q) * texPitch;
     if (job.coverage) {
-      for (int k = 0; k < rows; ++k)
-        DrawCoveredRow(job, dst + k * dstPitch, src + k * texPitch, rowWalk.q + k, firstCol, n);
+      DrawCoveredRows(job, dst, dstPitch, src, texPitch, rowWalk.q, rows, firstCol, n);
     } else if (job.copyRows) {
       for (int k = 0; k < rows; ++k)
         raster_rows::CopyRow(dst + k * dstPitch, src + k * texPitch, static_cast<std::size_t>(n) * job.bytes);
