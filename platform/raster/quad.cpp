@@ -343,6 +343,20 @@ Axis MakeAxis(long long p0, long long c0, long long p1, long long c1) {
   return {p0, p1, c0, c1};
 }
 
+// The first of row y's runs that ends past texel `first` (the row's end
+// when there is none).
+int FirstRunPast(const RasterCoverage& coverage, int y, int first) {
+  int k = coverage.rowFirst[y];
+  const int end = coverage.rowFirst[y + 1];
+  while (k < end && coverage.runs[k].end <= first) ++k;
+  return k;
+}
+
+// Whether the run is opaque and holds texels [first, last).
+bool HoldsOpaque(const RasterCoverage::Run& run, int first, int last) {
+  return run.opaque && run.begin <= first && run.end >= last;
+}
+
 // One row of texture row texRow from column firstCol on, run by run of its
 // coverage; kOnFill: with the fill under (the draw's clear runs filled).
 template <bool kOnFill>
@@ -357,16 +371,12 @@ void DrawCoveredRowOf(const QuadJob& job, std::uint8_t* dst, const std::uint8_t*
     });
     filled = end;
   };
-  int k = coverage.rowFirst[texRow];
   const int rowEnd = coverage.rowFirst[texRow + 1];
-  while (k < rowEnd && coverage.runs[k].end <= firstCol) ++k;
+  int k = FirstRunPast(coverage, texRow, firstCol);
   // Most rows of a window lie in one opaque run: copied without the walk.
-  if (!kOnFill && job.opaqueCopies && k < rowEnd) {
-    const RasterCoverage::Run& run = coverage.runs[k];
-    if (run.opaque && run.begin <= firstCol && run.end >= last) {
-      raster_rows::CopyRow(dst, src, static_cast<std::size_t>(n) * 4);
-      return;
-    }
+  if (!kOnFill && job.opaqueCopies && k < rowEnd && HoldsOpaque(coverage.runs[k], firstCol, last)) {
+    raster_rows::CopyRow(dst, src, static_cast<std::size_t>(n) * 4);
+    return;
   }
   for (; k < rowEnd; ++k) {
     const RasterCoverage::Run& run = coverage.runs[k];
@@ -797,10 +807,8 @@ void MarkRowsFrom(const int* from, int width, bool* rows, int n) {
 
 bool RasterSpanOpaque(const RasterCoverage& coverage, int y, int first, int count) {
   if (y < 0 || static_cast<std::size_t>(y) + 1 >= coverage.rowFirst.size() || first < 0 || count <= 0) return false;
-  const auto begin = coverage.runs.begin() + coverage.rowFirst[y],
-             end = coverage.runs.begin() + coverage.rowFirst[y + 1];
-  const auto run = std::find_if(begin, end, [first](const RasterCoverage::Run& r) { return r.end > first; });
-  return run != end && run->opaque && run->begin <= first && run->end >= first + count;
+  const int k = FirstRunPast(coverage, y, first);
+  return k < coverage.rowFirst[y + 1] && HoldsOpaque(coverage.runs[k], first, first + count);
 }
 
 void RasterMarkOpaqueRows(const RasterCoverage& coverage, int first, int height, int width, bool* rows, int count) {
