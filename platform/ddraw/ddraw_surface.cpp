@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ddraw/ddraw_internal.h"
+#include "platform/ddraw/packed_rows.h"
 #include "platform/gdi/dib_rows.h"
 #include "platform/interface_cast.h"
 #include "platform/raster/raster_simd.h"
@@ -163,6 +164,22 @@ bool CopiesPacked(const DDrawPackedPixels& packed, const RasterRect& src) {
 void CopyPacked(RasterSurface& target, int x, int y, const DDrawPackedPixels& packed, int width, const RasterRect& src,
                 bool keyed, std::uint32_t key) {
   const int count = src.right - src.left;
+#if defined(__x86_64__)
+  static const bool permutes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  if (permutes && packed.colours.size() <= ddraw_detail::kPermutedColours) {
+    const ddraw_detail::PackedCell cell{target.Row(y) + static_cast<std::size_t>(x) * 4,
+                                        static_cast<std::size_t>(target.pitch) * 4,
+                                        packed.indexes.data() + static_cast<std::size_t>(src.top) * width + src.left,
+                                        static_cast<std::size_t>(width),
+                                        count,
+                                        src.bottom - src.top};
+    ddraw_detail::PackedRowsAvx2(cell, packed.colours.data(), packed.colours.size(), keyed, key);
+    return;
+  }
+#endif
   for (int sy = src.top; sy < src.bottom; ++sy) {
     const std::uint8_t* from = packed.indexes.data() + static_cast<std::size_t>(sy) * width + src.left;
     std::uint8_t* to = target.Row(y + sy - src.top) + static_cast<std::size_t>(x) * 4;

@@ -776,6 +776,39 @@ TEST_F(DDrawTest, PartsOfAPackedPictureAreCopiedFromItsPacking) {
   }
 }
 
+// Cells of packed pictures with as many colours as each table of the wide
+// copy holds, one more, and past them all (the copy a pixel at a time), plain
+// and keyed, cut so that rows end inside an eight-pixel step: the pixels
+// equal those the unpacked bytes give.
+TEST_F(DDrawTest, PackedCellsCopyAsTheirBytesWhateverTheirColours) {
+  constexpr int kWidth = 64, kHeight = 8;
+  constexpr std::uint32_t kBase = 0xAB000011;
+  const RECT cell{1, 2, 38, 5};  // 37 pixels a row: four steps and five
+  for (const int colours : {1, 8, 9, 16, 17, 32, 33, 64, 65, 256}) {
+    for (const DWORD flags : {DWORD{DDBLTFAST_NOCOLORKEY}, DWORD{DDBLTFAST_SRCCOLORKEY}}) {
+      SCOPED_TRACE(::testing::Message() << colours << " colours, flags " << flags);
+      const Ref<IDirectDrawSurface7> packed = Plain(kWidth, kHeight), unpacked = Plain(kWidth, kHeight);
+      DrawThroughDC(packed.get(), colours, kBase);
+      const std::vector<std::uint32_t> written = Picture(kWidth * kHeight, colours, kBase);
+      for (std::size_t i = 0; i < written.size(); ++i)
+        unpacked->Pixels().Set(static_cast<int>(i) % kWidth, static_cast<int>(i) / kWidth, written[i]);
+      ASSERT_TRUE(PacksBytes(packed.get()));
+      // A colour in every packing but the first, where none is the key.
+      const std::uint32_t key = kBase | static_cast<std::uint32_t>(colours / 2) << 8;
+      SetKey(packed.get(), key);
+      SetKey(unpacked.get(), key);
+      const Ref<IDirectDrawSurface7> target = Plain(kWidth, kHeight), expected = Plain(kWidth, kHeight);
+      for (IDirectDrawSurface7* t : {target.get(), expected.get()}) {
+        ASSERT_EQ(Fill(t, nullptr, 0x00777777), DD_OK);
+      }
+      ASSERT_EQ(target->BltFast(3, 1, packed.get(), &cell, flags), DD_OK);
+      ASSERT_EQ(expected->BltFast(3, 1, unpacked.get(), &cell, flags), DD_OK);
+      EXPECT_TRUE(PacksBytes(packed.get())) << "the cell was not copied from the packing";
+      EXPECT_EQ(AllPixels(target.get()), AllPixels(expected.get()));
+    }
+  }
+}
+
 std::uint32_t FrameAt(int x, int y) { return DDrawTestLastShownFrame()[static_cast<std::size_t>(y) * 640 + x]; }
 
 // A whole screen of distinct pixels (y << 10 | x), the X byte set.
