@@ -410,7 +410,7 @@ bool CopyThroughDC(const BitmapCopy& copy, HBITMAP bitmap) {
   IDirectDrawSurface7* target = copy.surface.lpDDS->lpDDS;
   // A fresh 32-bit surface takes an 8-bit picture as the colours it packs
   // the copy's pixels into, without the copy.
-  if (!copy.mirrorWidth && !copy.mirrorHeight && target->PackPicture(copy.image)) return true;
+  if (target->PackPicture(copy.image, copy.mirrorWidth, copy.mirrorHeight)) return true;
   HDC dc = nullptr;
   if (FAILED(target->GetDC(&dc))) return false;
   HDC memory = CreateCompatibleDC(dc);

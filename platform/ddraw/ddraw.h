@@ -147,9 +147,12 @@ class IDirectDrawSurface7 {
   // loaded through its first context is held; false when it keeps its bytes.
   virtual bool PackPixels() = 0;
   // A fresh 32-bit surface of an 8-bit picture's size takes the picture as
-  // the packed pixels a copy through its first context would leave it with;
-  // false (nothing done) for any other surface or picture.
-  virtual bool PackPicture(const DIBSECTION_DATA& image) = 0;
+  // the packed pixels a copy through its first context would leave it with,
+  // each cell of `mirrorWidth` x `mirrorHeight` (0: the picture's) turned over
+  // along x and y for the ones not 0, as a mirrored stretch of it would; false
+  // (nothing done) for any other surface or picture, and for one that is not
+  // whole cells.
+  virtual bool PackPicture(const DIBSECTION_DATA& image, int mirrorWidth, int mirrorHeight) = 0;
 };
 
 class IDirectDrawPalette {

@@ -120,7 +120,7 @@ class DDrawSurface final : public DDrawChild<IDirectDrawSurface7> {
   bool SharePixelsWith(IDirectDrawSurface7* other) override;
   const RasterCoverage* KnownKeyCoverage() const override;
   bool PackPixels() override;
-  bool PackPicture(const DIBSECTION_DATA& image) override;
+  bool PackPicture(const DIBSECTION_DATA& image, int mirrorWidth, int mirrorHeight) override;
 
   // Bytes of its own (packed or not) or shared with another surface.
   bool HoldsBytes() const { return !m_pixels.bytes.empty() || m_sharedPixels || m_packed; }

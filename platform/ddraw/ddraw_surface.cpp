@@ -85,13 +85,14 @@ std::unique_ptr<DDrawPackedPixels> Pack(const RasterSurface& pixels) {
   return packed;
 }
 
-// The packing Pack makes of an 8-bit picture drawn through `table` (its
-// indexes as surface pixels): the colours in the order the rows first show
-// them, one index per colour however many of the picture's stand for it.
-std::unique_ptr<DDrawPackedPixels> PackIndexed(const DIBSECTION_DATA& image,
+// The packing Pack makes of an 8-bit picture drawn through `table`, its
+// rows of indexes given by `rowAt(y)`: the colours in the order the rows first
+// show them, one index per colour however many of the picture's stand for it.
+template <class RowAt>
+std::unique_ptr<DDrawPackedPixels> PackIndexed(int width, int height, RowAt rowAt,
                                                const std::array<std::uint32_t, 256>& table) {
   auto packed = std::make_unique<DDrawPackedPixels>();
-  packed->indexes.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+  packed->indexes.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   constexpr std::uint16_t kUnseen = 0x100;
   std::array<std::uint16_t, 256> packedOf;
   packedOf.fill(kUnseen);
@@ -102,11 +103,9 @@ std::unique_ptr<DDrawPackedPixels> PackIndexed(const DIBSECTION_DATA& image,
     if (at == colours.size()) colours.push_back(table[index]);
     return packedOf[index] = at;
   };
-  // Locals: a store through a byte pointer could change anything else.
-  const int width = image.width, height = image.height;
   std::uint8_t* out = packed->indexes.data();
   for (int y = 0; y < height; ++y, out += width) {
-    const std::uint8_t* const row = image.TopRow(y);
+    const std::uint8_t* const row = rowAt(y);
     for (int x = 0; x < width; ++x) {
       unsigned index = packedOf[row[x]];
       if (index == kUnseen) [[unlikely]]
@@ -115,6 +114,25 @@ std::unique_ptr<DDrawPackedPixels> PackIndexed(const DIBSECTION_DATA& image,
     }
   }
   return packed;
+}
+
+// The indexes of `image` with each cell turned over as the mirrored stretch
+// of it a copy through a context makes: along x for a cell width, along y for
+// a cell height (0: the picture's). The picture is whole cells.
+std::vector<std::uint8_t> MirroredIndexes(const DIBSECTION_DATA& image, int cellWidth, int cellHeight) {
+  const int width = image.width, height = image.height;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const int top = cellHeight ? y / cellHeight * cellHeight : 0;
+    const std::uint8_t* from = image.TopRow(cellHeight ? top + cellHeight - 1 - (y - top) : y);
+    std::uint8_t* to = out.data() + static_cast<std::size_t>(y) * width;
+    if (!cellWidth) {
+      std::memcpy(to, from, static_cast<std::size_t>(width));
+      continue;
+    }
+    for (int x = 0; x < width; x += cellWidth) std::reverse_copy(from + x, from + x + cellWidth, to + x);
+  }
+  return out;
 }
 
 using Lanes = raster_simd::Lanes;
@@ -496,18 +514,30 @@ bool DDrawSurface::PackPixels() {
 
 // What the first context's copy of the whole picture and its release would
 // leave, without the 32-bit bytes in between.
-bool DDrawSurface::PackPicture(const DIBSECTION_DATA& image) {
+bool DDrawSurface::PackPicture(const DIBSECTION_DATA& image, int mirrorWidth, int mirrorHeight) {
   if (m_kind != DDrawSurfaceKind::Plain || FAILED(Usable()) || m_dc || m_hadDC || HoldsBytes() ||
       m_pixels.BytesPerPixel() != 4 || m_pixels.pitch != m_pixels.width || image.bitCount != 8 ||
       image.width != m_pixels.width || image.height != m_pixels.height || image.width <= 0 || image.height <= 0 ||
       !DibLayoutValid(image))
+    return false;
+  // Mirrored cells left over at an edge keep what the surface held: the copy does that.
+  if (mirrorWidth < 0 || mirrorHeight < 0 || (mirrorWidth && image.width % mirrorWidth) ||
+      (mirrorHeight && image.height % mirrorHeight))
     return false;
   std::array<std::uint32_t, 256> table;
   DibIndexTable(image, m_pixels.format, table);
   DropKeyCoverage();
   m_pendingFill.reset();
   m_hadDC = true;
-  m_packed = PackIndexed(image, table);
+  if (!mirrorWidth && !mirrorHeight) {
+    m_packed = PackIndexed(
+        image.width, image.height, [&](int y) { return image.TopRow(y); }, table);
+  } else {
+    const std::vector<std::uint8_t> mirrored = MirroredIndexes(image, mirrorWidth, mirrorHeight);
+    const std::size_t width = static_cast<std::size_t>(image.width);
+    m_packed = PackIndexed(
+        image.width, image.height, [&](int y) { return mirrored.data() + y * width; }, table);
+  }
   return true;
 }
 

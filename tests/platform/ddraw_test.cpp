@@ -663,7 +663,7 @@ TEST_F(DDrawTest, AFreshSurfaceTakesAnEightBitPictureAsItsPacking) {
     const Ref<IDirectDrawSurface7> taken = Plain(5, 3), copied = Plain(5, 3);
     ASSERT_EQ(Fill(taken.get(), nullptr, 0x00777777), DD_OK);  // as a new surface is cleared
     ASSERT_EQ(Fill(copied.get(), nullptr, 0x00777777), DD_OK);
-    ASSERT_TRUE(taken->PackPicture(image));
+    ASSERT_TRUE(taken->PackPicture(image, 0, 0));
     HDC dc = nullptr, memory = CreateCompatibleDC(nullptr);
     ASSERT_EQ(copied->GetDC(&dc), DD_OK);
     const HBITMAP previous = SelectObject(memory, &image);
@@ -674,7 +674,7 @@ TEST_F(DDrawTest, AFreshSurfaceTakesAnEightBitPictureAsItsPacking) {
     EXPECT_TRUE(PacksBytes(taken.get()));
     EXPECT_TRUE(PacksBytes(copied.get()));
     EXPECT_EQ(AllPixels(taken.get()), AllPixels(copied.get()));
-    EXPECT_FALSE(taken->PackPicture(image)) << "no longer fresh";
+    EXPECT_FALSE(taken->PackPicture(image, 0, 0)) << "no longer fresh";
   }
   DIBSECTION_DATA image = IndexedPicture(4, 2, true);
   DIBSECTION_DATA fourBits = image;
@@ -685,13 +685,56 @@ TEST_F(DDrawTest, AFreshSurfaceTakesAnEightBitPictureAsItsPacking) {
   ASSERT_EQ(hadContext->ReleaseDC(dc), DD_OK);
   DDSURFACEDESC2 desc{};
   ASSERT_EQ(locked->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
-  EXPECT_FALSE(hadContext->PackPicture(image));
-  EXPECT_FALSE(otherSize->PackPicture(image));
-  EXPECT_FALSE(locked->PackPicture(image));
-  EXPECT_FALSE(Plain(4, 2)->PackPicture(fourBits));
+  EXPECT_FALSE(hadContext->PackPicture(image, 0, 0));
+  EXPECT_FALSE(otherSize->PackPicture(image, 0, 0));
+  EXPECT_FALSE(locked->PackPicture(image, 0, 0));
+  EXPECT_FALSE(Plain(4, 2)->PackPicture(fourBits, 0, 0));
   ASSERT_EQ(locked->Unlock(nullptr), DD_OK);
   EXPECT_EQ(AllPixels(hadContext.get()), std::vector<std::uint32_t>(8, 0));
   EXPECT_EQ(AllPixels(otherSize.get()), std::vector<std::uint32_t>(12, 0));
+}
+
+// A picture of cells mirrored along x, y or both is taken as the packing
+// that stretching each cell over itself through the first context leaves
+// (the loader's copy of a mirrored sheet); cells that do not fit the picture
+// whole are refused, for the copy to keep what lies beside them.
+TEST_F(DDrawTest, AFreshSurfaceTakesAPictureOfMirroredCellsAsItsPacking) {
+  constexpr int kWidth = 8, kHeight = 6;
+  struct Case {
+    int mirrorWidth, mirrorHeight;
+  };
+  for (const Case c : {Case{2, 0}, Case{0, 3}, Case{4, 2}, Case{kWidth, kHeight}}) {
+    for (const bool bottomUp : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << c.mirrorWidth << " x " << c.mirrorHeight << (bottomUp ? ", bottom-up" : ""));
+      DIBSECTION_DATA image = IndexedPicture(kWidth, kHeight, bottomUp);
+      const Ref<IDirectDrawSurface7> taken = Plain(kWidth, kHeight), copied = Plain(kWidth, kHeight);
+      ASSERT_TRUE(taken->PackPicture(image, c.mirrorWidth, c.mirrorHeight));
+      HDC dc = nullptr, memory = CreateCompatibleDC(nullptr);
+      ASSERT_EQ(copied->GetDC(&dc), DD_OK);
+      const HBITMAP previous = SelectObject(memory, &image);
+      const int cellWidth = c.mirrorWidth ? c.mirrorWidth : kWidth;
+      const int cellHeight = c.mirrorHeight ? c.mirrorHeight : kHeight;
+      for (int cy = 0; cy < kHeight; cy += cellHeight)
+        for (int cx = 0; cx < kWidth; cx += cellWidth)
+          ASSERT_TRUE(StretchBlt(dc, c.mirrorWidth ? cx + cellWidth - 1 : cx, c.mirrorHeight ? cy + cellHeight - 1 : cy,
+                                 c.mirrorWidth ? -cellWidth : cellWidth, c.mirrorHeight ? -cellHeight : cellHeight,
+                                 memory, cx, cy, cellWidth, cellHeight, SRCCOPY));
+      SelectObject(memory, previous);
+      DeleteDC(memory);
+      ASSERT_EQ(copied->ReleaseDC(dc), DD_OK);
+      ASSERT_TRUE(PacksBytes(taken.get()));
+      ASSERT_TRUE(PacksBytes(copied.get()));
+      EXPECT_TRUE(taken->SharePixelsWith(copied.get())) << "the packings differ";
+      EXPECT_EQ(AllPixels(taken.get()), AllPixels(copied.get()));
+    }
+  }
+  const DIBSECTION_DATA image = IndexedPicture(kWidth, kHeight, true);
+  for (const Case c : {Case{3, 0}, Case{0, 4}, Case{-2, 0}, Case{kWidth + 1, 0}}) {
+    const Ref<IDirectDrawSurface7> refused = Plain(kWidth, kHeight);
+    EXPECT_FALSE(refused->PackPicture(image, c.mirrorWidth, c.mirrorHeight))
+        << c.mirrorWidth << " x " << c.mirrorHeight;
+    EXPECT_FALSE(PacksBytes(refused.get()));
+  }
 }
 
 // A copy of a part of a packed picture, plain or keyed, gives the pixels its
