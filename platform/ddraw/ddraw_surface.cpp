@@ -85,6 +85,21 @@ std::unique_ptr<DDrawPackedPixels> Pack(const RasterSurface& pixels) {
   return packed;
 }
 
+constexpr std::uint16_t kUnseen = 0x100;
+
+// Indexes of a row from `x` on through `packedOf` up to the first one not
+// seen yet; returns where it stopped (`width` at the end). A loop of its own,
+// so that nothing of it stays in memory across the byte stores.
+int MapSeenIndexes(const std::uint8_t* __restrict row, std::uint8_t* __restrict out, int x, int width,
+                   const std::uint16_t* __restrict packedOf) {
+  for (; x < width; ++x) {
+    const unsigned index = packedOf[row[x]];
+    if (index == kUnseen) break;
+    out[x] = static_cast<std::uint8_t>(index);
+  }
+  return x;
+}
+
 // The packing Pack makes of an 8-bit picture drawn through `table`, its
 // rows of indexes given by `rowAt(y)`: the colours in the order the rows first
 // show them, one index per colour however many of the picture's stand for it.
@@ -93,7 +108,6 @@ std::unique_ptr<DDrawPackedPixels> PackIndexed(int width, int height, RowAt rowA
                                                const std::array<std::uint32_t, 256>& table) {
   auto packed = std::make_unique<DDrawPackedPixels>();
   packed->indexes.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  constexpr std::uint16_t kUnseen = 0x100;
   std::array<std::uint16_t, 256> packedOf;
   packedOf.fill(kUnseen);
   std::vector<std::uint32_t>& colours = packed->colours;
@@ -106,12 +120,8 @@ std::unique_ptr<DDrawPackedPixels> PackIndexed(int width, int height, RowAt rowA
   std::uint8_t* out = packed->indexes.data();
   for (int y = 0; y < height; ++y, out += width) {
     const std::uint8_t* const row = rowAt(y);
-    for (int x = 0; x < width; ++x) {
-      unsigned index = packedOf[row[x]];
-      if (index == kUnseen) [[unlikely]]
-        index = firstSeen(row[x]);
-      out[x] = static_cast<std::uint8_t>(index);
-    }
+    for (int x = 0; (x = MapSeenIndexes(row, out, x, width, packedOf.data())) < width; ++x)
+      out[x] = static_cast<std::uint8_t>(firstSeen(row[x]));
   }
   return packed;
 }
