@@ -191,30 +191,29 @@ bool CopiesPacked(const DDrawPackedPixels& packed, const RasterRect& src) {
 // target, both inside their surfaces.
 void CopyPacked(RasterSurface& target, int x, int y, const DDrawPackedPixels& packed, int width, const RasterRect& src,
                 bool keyed, std::uint32_t key) {
-  const int count = src.right - src.left;
+  const ddraw_detail::PackedCell cell{target.Row(y) + static_cast<std::size_t>(x) * 4,
+                                      static_cast<std::size_t>(target.pitch) * 4,
+                                      packed.indexes.data() + static_cast<std::size_t>(src.top) * width + src.left,
+                                      static_cast<std::size_t>(width),
+                                      src.right - src.left,
+                                      src.bottom - src.top};
 #if defined(__x86_64__)
   static const bool permutes = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
   }();
   if (permutes && packed.colours.size() <= ddraw_detail::kPermutedColours) {
-    const ddraw_detail::PackedCell cell{target.Row(y) + static_cast<std::size_t>(x) * 4,
-                                        static_cast<std::size_t>(target.pitch) * 4,
-                                        packed.indexes.data() + static_cast<std::size_t>(src.top) * width + src.left,
-                                        static_cast<std::size_t>(width),
-                                        count,
-                                        src.bottom - src.top};
     ddraw_detail::PackedRowsAvx2(cell, packed.colours.data(), packed.colours.size(), keyed, key);
     return;
   }
 #endif
-  for (int sy = src.top; sy < src.bottom; ++sy) {
-    const std::uint8_t* from = packed.indexes.data() + static_cast<std::size_t>(sy) * width + src.left;
-    std::uint8_t* to = target.Row(y + sy - src.top) + static_cast<std::size_t>(x) * 4;
+  for (int r = 0; r < cell.rows; ++r) {
+    std::uint8_t* to = cell.to + r * cell.toPitch;
+    const std::uint8_t* from = cell.from + r * cell.fromPitch;
     if (keyed) {
-      PackedRow<true>(to, from, count, packed.colours.data(), key);
+      PackedRow<true>(to, from, cell.width, packed.colours.data(), key);
     } else {
-      PackedRow<false>(to, from, count, packed.colours.data(), key);
+      PackedRow<false>(to, from, cell.width, packed.colours.data(), key);
     }
   }
 }
@@ -539,15 +538,11 @@ bool DDrawSurface::PackPicture(const DIBSECTION_DATA& image, int mirrorWidth, in
   DropKeyCoverage();
   m_pendingFill.reset();
   m_hadDC = true;
-  if (!mirrorWidth && !mirrorHeight) {
-    m_packed = PackIndexed(
-        image.width, image.height, [&](int y) { return image.TopRow(y); }, table);
-  } else {
-    const std::vector<std::uint8_t> mirrored = MirroredIndexes(image, mirrorWidth, mirrorHeight);
-    const std::size_t width = static_cast<std::size_t>(image.width);
-    m_packed = PackIndexed(
-        image.width, image.height, [&](int y) { return mirrored.data() + y * width; }, table);
-  }
+  const std::vector<std::uint8_t> mirrored =
+      mirrorWidth || mirrorHeight ? MirroredIndexes(image, mirrorWidth, mirrorHeight) : std::vector<std::uint8_t>();
+  const std::size_t width = static_cast<std::size_t>(image.width);
+  const auto rowAt = [&](int y) { return mirrored.empty() ? image.TopRow(y) : mirrored.data() + y * width; };
+  m_packed = PackIndexed(image.width, image.height, rowAt, table);
   return true;
 }
 
