@@ -5,9 +5,12 @@
 // read()), so the load is judged as a multiple of that.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -110,6 +113,68 @@ void BM_StageFileLoad(benchmark::State& state) {
   SetCounters(state, file);
 }
 BENCHMARK(BM_StageFileLoad)->Unit(benchmark::kMillisecond);
+
+// Seconds `work` takes in a forked child, in memory it gets from the system
+// page by page as a first load does; negative when it fails.
+template <class Work>
+double SecondsInFreshChild(Work work) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    // What the parent freed goes back to the system, as a fresh process has
+    // none of it: shared with the parent, each page would be copied on its
+    // first write instead of made.
+    malloc_trim(0);
+    const auto start = std::chrono::steady_clock::now();
+    const bool done = work();
+    const double seconds = done ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1;
+    const bool sent = write(pipeEnds[1], &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);
+    _exit(sent ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  double seconds = -1;
+  if (child > 0 && read(pipeEnds[0], &seconds, sizeof seconds) != static_cast<ssize_t>(sizeof seconds)) seconds = -1;
+  close(pipeEnds[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return seconds;
+}
+
+template <class Work>
+void TimeInFreshChildren(benchmark::State& state, Work work) {
+  const StageFile& file = TheStageFile();
+  if (!file.Written()) state.SkipWithError("the stage file could not be written");
+  for (auto _ : state) {
+    const double seconds = SecondsInFreshChild([&] { return work(file); });
+    if (seconds < 0) {
+      state.SkipWithError("the child could not do its work");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  SetCounters(state, file);
+}
+
+// The baseline of the first load: the bytes into memory of a process that
+// has never held a stage.
+void BM_StageFileFirstReadBytes(benchmark::State& state) {
+  TimeInFreshChildren(state, [](const StageFile& file) {
+    std::unique_ptr<char[]> bytes;
+    return ReadAtOnce(file.Path(), bytes);
+  });
+}
+BENCHMARK(BM_StageFileFirstReadBytes)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The load a player waits for: the first stage of a process.
+void BM_StageFileFirstLoad(benchmark::State& state) {
+  TimeInFreshChildren(state, [](const StageFile& file) {
+    // Left to the child's exit: freeing it is not the load's time.
+    auto* stage = new cStage;
+    return stage->Load(file.Path()) && stage->vecBlocks.size() == file.Blocks();
+  });
+}
+BENCHMARK(BM_StageFileFirstLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The load replacing the stage loaded before, as g_Stage is replaced: the
 // old stage is freed within the time.
