@@ -29,6 +29,7 @@
 
 #include "data/small_byte_list.h"
 #include "data/text_scan.h"
+#include "platform/prefault.h"
 #include "platform/win/file_system.h"
 
 constexpr std::int32_t DATA_VERSION = 815;
@@ -363,8 +364,11 @@ bool AppendEntries(std::vector<T>& list, std::int32_t count, DataFile& file, App
   std::vector<T>().swap(list);
   const std::size_t start = file.Remaining();
   for (std::int32_t i = 0; i < count; ++i) {
-    if (i == kParsedBeforeRoom)
+    if (i == kParsedBeforeRoom) {
       list.reserve(EntriesAtRate(count, list.size(), start - file.Remaining(), file.Remaining()));
+      // A large list's fresh room made present at once, not a fault a page.
+      PrefaultForWrite(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(T));
+    }
     appendOne(list);
     if (file.IsBroken()) return false;
   }
