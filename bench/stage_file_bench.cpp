@@ -176,6 +176,15 @@ void BM_StageFileFirstLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_StageFileFirstLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The same as play asks for it: the trailer checked, then the load on the
+// loader thread while this one pumps messages.
+void BM_StageFileFirstPlayLoad(benchmark::State& state) {
+  TimeInFreshChildren(state, [](const StageFile& file) {
+    return LoadStageForPlay(file.Path(), false, nullptr) && g_Stage.vecBlocks.size() == file.Blocks();
+  });
+}
+BENCHMARK(BM_StageFileFirstPlayLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The load replacing the stage loaded before, as g_Stage is replaced: the
 // old stage is freed within the time.
 void BM_StageFileReload(benchmark::State& state) {
