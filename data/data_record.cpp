@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -522,6 +523,19 @@ bool cDataRecord::SaveToFile(std::string_view path) {
   return CloseDataFile(file);
 }
 
+namespace {
+
+// The version an open found; false for one newer than this program's, which
+// the error that follows names.
+bool AcceptFileVersion(std::int32_t version) {
+  g_nFileVersion = version;
+  if (static_cast<std::uint32_t>(version) <= static_cast<std::uint32_t>(g_nDataVersion)) return true;
+  g_bNewerFile = 1;
+  return false;
+}
+
+}  // namespace
+
 DataFile* OpenDataFileRead(std::string_view path) {
   // A failure of this open must not be reported with the cause of an
   // earlier one.
@@ -530,18 +544,21 @@ DataFile* OpenDataFileRead(std::string_view path) {
   if (path.empty() || !ReadWholeFile(path, bytes)) return nullptr;
   auto* file = new DataFile(DataFile::ForReading(std::move(bytes)));
   std::int32_t version = 0;
-  if (!file->ReadInt32(version)) {
+  if (!file->ReadInt32(version) || !AcceptFileVersion(version)) {
     delete file;
     return nullptr;
   }
   file->SetVersion(version);
-  g_nFileVersion = version;
-  if (static_cast<std::uint32_t>(version) > static_cast<std::uint32_t>(g_nDataVersion)) {
-    g_bNewerFile = 1;
-    delete file;
-    return nullptr;
-  }
   return file;
+}
+
+bool ReadDataFileEnds(std::string_view path, std::int32_t& version, std::int32_t& last) {
+  g_bNewerFile = 0;
+  if (path.empty()) return false;
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> f(OpenGameFile(path, "rb"), &std::fclose);
+  if (!f || std::fread(&version, 4, 1, f.get()) != 1 || !AcceptFileVersion(version)) return false;
+  // A file of four to seven bytes ends in bytes of its version word.
+  return std::fseek(f.get(), -4, SEEK_END) == 0 && std::fread(&last, 4, 1, f.get()) == 1;
 }
 
 DataFile* OpenDataFileWrite(std::string_view path) {

@@ -288,6 +288,10 @@ class cDataRecord {
 // The file functions. A null result means no file.
 DataFile* OpenDataFileRead(std::string_view path);
 DataFile* OpenDataFileWrite(std::string_view path);
+// The version word and the last four bytes of a file, as OpenDataFileRead
+// would give them, without reading what lies between; false where it would
+// give no file.
+bool ReadDataFileEnds(std::string_view path, std::int32_t& version, std::int32_t& last);
 // Closes a file; for a written one this is where the bytes are put in place.
 // False when that failed.
 bool CloseDataFile(DataFile* file);

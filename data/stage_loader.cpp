@@ -1,7 +1,6 @@
 // Loading a stage for play: the file is read on thLoadStage while the thread
 // that asked keeps its windows answering.
 #include <atomic>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -105,12 +104,9 @@ void SetStageLoaderHook(std::function<void()> hook) {
 
 bool CheckStageTrailer(std::string_view path, BadStageFile bad) {
   // A file that cannot be opened passes: the load that follows reports it.
-  DataFile* file = OpenDataFileRead(path);
-  if (!file) return true;
-  const bool checked = file->Version() >= 174;
-  std::int32_t last = kStageTrailer;
-  if (checked) std::memcpy(&last, file->Contents().data() + file->Contents().size() - 4, 4);
-  CloseDataFile(file);
+  // Only its ends are read: the load reads a large stage once.
+  std::int32_t version = 0, last = kStageTrailer;
+  if (!ReadDataFileEnds(path, version, last) || version < 174) return true;
   return last == kStageTrailer || RefuseBrokenStage(std::string(path), bad);
 }
 

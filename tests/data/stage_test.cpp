@@ -321,6 +321,9 @@ TEST_F(StageFileTest, TrailerIsReadFrom173AndCheckedFrom174) {
       {"173 without a trailer", OldStageFile(172).replace(0, 4, Le32(173)), false, true},
       {"174 with a wrong trailer", OldStageFile(174, 5), true, false},
       {"815 cut short by one byte", cut, false, false},
+      {"newer than this program", StageFile(MakePlayableStage()).replace(0, 4, Le32(999)), false, true},
+      {"too short for a version", "ab", false, true},
+      {"815 and nothing else", Le32(815), false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
