@@ -235,6 +235,7 @@ void OfferRegistration(const std::type_info* type, std::int32_t version, const s
 DataFile DataFile::ForReading(std::string bytes, std::int32_t version) {
   DataFile f;
   f.m_bytes = std::move(bytes);
+  f.m_nTotal = f.m_bytes.size();
   f.m_nVersion = version;
   return f;
 }
@@ -242,8 +243,66 @@ DataFile DataFile::ForReading(std::string bytes, std::int32_t version) {
 DataFile DataFile::ForReading(FileBytes bytes, std::int32_t version) {
   DataFile f;
   f.m_file = std::move(bytes);
+  f.m_nTotal = f.m_file.size;
   f.m_nVersion = version;
   return f;
+}
+
+DataFile DataFile::ForStreaming(FileReader reader, std::size_t window, std::int32_t version) {
+  DataFile f;
+  f.m_nWindow = std::max<std::size_t>(window, 1);
+  f.m_file.data.reset(new char[f.m_nWindow]);
+  f.m_pReader = std::make_unique<FileReader>(std::move(reader));
+  f.m_nTotal = f.m_pReader->Size();
+  f.m_nVersion = version;
+  return f;
+}
+
+bool DataFile::Refill(std::size_t n) {
+  if (!m_pReader || m_bBroken) return false;
+  // The bytes not taken yet move to the window's start, the file's next
+  // ones follow them up to the window's end. The window grows for a longer
+  // piece only as far as the file can still hold it: a length the file
+  // cannot back makes no room.
+  const std::size_t kept = Available();
+  const std::size_t room = std::min(n, Remaining());
+  if (room > m_nWindow) {
+    std::unique_ptr<char[]> grown(new char[room]);
+    std::memcpy(grown.get(), Peek(), kept);
+    m_file.data = std::move(grown);
+    m_nWindow = room;
+  } else if (kept) {
+    std::memmove(m_file.data.get(), Peek(), kept);
+  }
+  m_nBase += m_position;
+  m_position = 0;
+  m_file.size = kept;
+  while (m_pReader && m_file.size < m_nWindow) {
+    const std::ptrdiff_t got = m_pReader->Read(m_file.data.get() + m_file.size, m_nWindow - m_file.size);
+    if (got < 0) {
+      m_bBroken = true;
+      return false;
+    }
+    if (got == 0) {
+      // The end: the file holds what it held so far, whatever its size said.
+      m_pReader.reset();
+      m_nTotal = m_nBase + m_file.size;
+      break;
+    }
+    m_file.size += static_cast<std::size_t>(got);
+    m_nTotal = std::max(m_nTotal, m_nBase + m_file.size);
+  }
+  return m_file.size >= n;
+}
+
+const char* DataFile::TakeAfterRefill(std::size_t n) {
+  if (m_bBroken || !Refill(n)) {
+    m_bBroken = true;
+    return nullptr;
+  }
+  const char* bytes = Peek();
+  m_position += n;
+  return bytes;
 }
 
 DataFile DataFile::ForWriting(std::string path) {
@@ -366,7 +425,7 @@ bool cDataRecord::SharedDescs(std::int32_t version, std::vector<cFieldDesc>& fie
 // False, with nothing taken, otherwise.
 bool cDataRecord::ReadWhole(DataFile& file, const cLayoutSlots& slots) {
   const std::size_t head = 4 + slots.fieldBytes;
-  if (slots.runs.empty() || file.IsBroken() || file.Remaining() < head + 4) return false;
+  if (slots.runs.empty() || file.IsBroken() || !file.Fill(head + 4)) return false;
   const char* at = file.Peek();
   std::int32_t fields = 0, strings = 0;
   std::memcpy(&fields, at, 4);
@@ -408,7 +467,7 @@ void cDataRecord::ReadPiecewise(DataFile& file, const cRecordLayout* shared) {
     }
     // Whole runs only where the file holds them all: a file ending inside the
     // fields still fills the fields before its end.
-    if (count == registered && !slots.runs.empty() && file.Remaining() >= slots.fieldBytes) {
+    if (count == registered && !slots.runs.empty() && file.Fill(slots.fieldBytes)) {
       // Their bytes are taken at once and handed out run by run.
       const char* from = file.Take(slots.fieldBytes);
       for (const cLayoutRun& r : slots.runs) {
@@ -525,6 +584,11 @@ bool cDataRecord::SaveToFile(std::string_view path) {
 
 namespace {
 
+// Files this large are read through a window of this many bytes: their bytes
+// pass through the cache once, and no room for the whole file is made.
+constexpr std::size_t kStreamWindow = 256 * 1024;
+constexpr std::size_t kStreamedFrom = 4 * kStreamWindow;
+
 // The version an open found; false for one newer than this program's, which
 // the error that follows names.
 bool AcceptFileVersion(std::int32_t version) {
@@ -540,9 +604,16 @@ DataFile* OpenDataFileRead(std::string_view path) {
   // A failure of this open must not be reported with the cause of an
   // earlier one.
   g_bNewerFile = 0;
-  FileBytes bytes;
-  if (path.empty() || !ReadWholeFile(path, bytes)) return nullptr;
-  auto* file = new DataFile(DataFile::ForReading(std::move(bytes)));
+  FileReader reader;
+  if (path.empty() || !reader.Open(path)) return nullptr;
+  DataFile* file = nullptr;
+  if (reader.Size() >= kStreamedFrom) {
+    file = new DataFile(DataFile::ForStreaming(std::move(reader), kStreamWindow));
+  } else {
+    FileBytes bytes;
+    if (!ReadWholeFile(reader, bytes)) return nullptr;
+    file = new DataFile(DataFile::ForReading(std::move(bytes)));
+  }
   std::int32_t version = 0;
   if (!file->ReadInt32(version) || !AcceptFileVersion(version)) {
     delete file;

@@ -54,15 +54,18 @@ struct cStringDesc {
   std::string* pointer = nullptr;
 };
 
-// An open data file. Reading works on the whole file in memory, so every count
-// is checked against what is left before anything is allocated; a file that
-// ends too early or holds an impossible count is marked broken. Writing
-// collects the bytes and CloseDataFile puts them in place atomically.
+// An open data file. Reading knows the whole file's size, so every count is
+// checked against what is left before anything is allocated; a file that
+// ends too early or holds an impossible count is marked broken. A large file
+// is read through a window that moves along it, the others are held whole.
+// Writing collects the bytes and CloseDataFile puts them in place atomically.
 class DataFile {
  public:
   static DataFile ForReading(std::string bytes, std::int32_t version = DATA_VERSION);
   // A file's bytes as read, taken over.
   static DataFile ForReading(FileBytes bytes, std::int32_t version = DATA_VERSION);
+  // An opened file read through a window of `window` bytes at least.
+  static DataFile ForStreaming(FileReader reader, std::size_t window, std::int32_t version = DATA_VERSION);
   static DataFile ForWriting(std::string path);
 
   bool ReadBytes(void* out, std::size_t n) {
@@ -83,7 +86,8 @@ class DataFile {
     return ReadText(out, n, hasCR);
   }
   bool ReadInt32(std::int32_t& out) { return ReadBytes(&out, 4); }
-  std::size_t Remaining() const { return Size() - m_position; }
+  // The bytes left in the file.
+  std::size_t Remaining() const { return m_nTotal - m_nBase - m_position; }
   // True when `count` items of at least `minSize` bytes each can still follow.
   bool CanHold(std::int32_t count, std::size_t minSize) const {
     return count >= 0 && static_cast<std::uint64_t>(count) * minSize <= Remaining();
@@ -100,18 +104,17 @@ class DataFile {
   bool IsWriting() const { return m_bWriting; }
   // What was written, or read from a string.
   const std::string& Bytes() const { return m_bytes; }
-  // Every byte read or written.
-  std::string_view Contents() const { return {Data(), Size()}; }
   const std::string& Path() const { return m_path; }
 
-  // Where the next byte is (Remaining() says how many follow).
+  // Where the next byte is; Available() bytes follow it in memory.
   const char* Peek() const { return Data() + m_position; }
+  std::size_t Available() const { return Size() - m_position; }
+  // Brings the next `n` bytes (or as many as the file still holds) to
+  // Peek(); true when all `n` are there. Pointers taken before may move.
+  bool Fill(std::size_t n) { return Available() >= n || Refill(n); }
   // The next `n` bytes, or null (and the file broken) when they are not there.
   const char* Take(std::size_t n) {
-    if (m_bBroken || Remaining() < n) {
-      m_bBroken = true;
-      return nullptr;
-    }
+    if (m_bBroken || Available() < n) return TakeAfterRefill(n);
     const char* bytes = Data() + m_position;
     m_position += n;
     return bytes;
@@ -146,11 +149,19 @@ class DataFile {
     std::memcpy(to, bytes, N);
   }
 
+  bool Refill(std::size_t n);
+  const char* TakeAfterRefill(std::size_t n);
+
+  // The bytes in memory, from the file's byte m_nBase on.
   const char* Data() const { return m_file.data ? m_file.data.get() : m_bytes.data(); }
   std::size_t Size() const { return m_file.data ? m_file.size : m_bytes.size(); }
 
   std::string m_bytes;
-  FileBytes m_file;  // the bytes of a file read, when it was
+  FileBytes m_file;                       // the bytes of a file read, or the window into it
+  std::unique_ptr<FileReader> m_pReader;  // the file a window moves along
+  std::size_t m_nWindow = 0;              // the window's room
+  std::size_t m_nBase = 0;                // where in the file Data() starts
+  std::size_t m_nTotal = 0;               // the file's size as far as known
   std::string m_path;
   std::size_t m_position = 0;
   std::int32_t m_nVersion = DATA_VERSION;
@@ -336,7 +347,9 @@ bool ReadByteList(ByteList& list, DataFile& file) {
   if (!ReadListCount(file, 1, count)) return false;
   // The count is checked against what is left: the bytes are taken before
   // the list changes, so the file's place is not looked up again after it.
+  // (A file cut short while it is read can still fail here.)
   const char* bytes = file.Take(static_cast<std::size_t>(count));
+  if (!bytes) return false;
   list.resize(static_cast<std::size_t>(count));
   DataFile::CopyBytes(list.data(), bytes, list.size());
   return true;
@@ -393,7 +406,7 @@ bool ReadRecordList(std::vector<T>& list, DataFile& file) {
   std::int32_t count = 0;
   // Most condition lists of a large stage are empty, replacing an empty one:
   // their count is looked at in place.
-  if (list.capacity() == 0 && !file.IsBroken() && file.Remaining() >= 4) {
+  if (list.capacity() == 0 && !file.IsBroken() && file.Fill(4)) {
     std::memcpy(&count, file.Peek(), 4);
     if (count == 0) return file.Take(4) != nullptr;
   }

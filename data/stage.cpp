@@ -346,12 +346,16 @@ struct PlainBlock {
 
 // Finds the next entry's pieces without taking anything; false when it is
 // not plain or not all there.
-bool FindPlainBlock(const DataFile& file, PlainBlock& b) {
+bool FindPlainBlock(DataFile& file, PlainBlock& b) {
   // The ignored word, the field count, the fields, the string count and
   // the name's length: all there before any of them is looked at.
   constexpr std::size_t kHead = 16 + BlockFields::kBytes;
+  // Looked at where it lies whole in memory: an entry that does not (a long
+  // name, the end of a file's window) is read the general way.
+  constexpr std::size_t kLookAhead = 512;
+  file.Fill(kLookAhead);
   const char* const start = file.Peek();
-  const std::size_t size = file.IsBroken() ? 0 : file.Remaining();
+  const std::size_t size = file.IsBroken() ? 0 : file.Available();
   if (size < kHead) return false;
   auto word = [start](std::size_t at) {
     std::int32_t v;

@@ -489,26 +489,36 @@ std::unique_ptr<char[]> Regrown(std::unique_ptr<char[]> data, std::size_t used, 
   return room;
 }
 
-// One read() into the room left, EINTR retried; the bytes read, or -1.
-ssize_t ReadSome(int fd, char* to, std::size_t n) {
+}  // namespace
+
+bool FileReader::Open(std::string_view gamePath) {
+  m_file.reset(OpenGameFile(gamePath, "rb"));
+  m_size = 0;
+  if (!m_file) return false;
+  struct stat st;
+  if (fstat(fileno(m_file.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    m_size = static_cast<std::size_t>(st.st_size);
+  return true;
+}
+
+std::ptrdiff_t FileReader::Read(char* to, std::size_t n) {
+  if (!m_file) return -1;
   ssize_t got;
-  do got = read(fd, to, n);
+  do got = read(fileno(m_file.get()), to, n);
   while (got < 0 && errno == EINTR);
   return got;
 }
 
-}  // namespace
-
 bool ReadWholeFile(std::string_view gamePath, FileBytes& bytes) {
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> f(OpenGameFile(gamePath, "rb"), &std::fclose);
-  if (!f) return false;
-  const int fd = fileno(f.get());
+  FileReader reader;
+  return reader.Open(gamePath) && ReadWholeFile(reader, bytes);
+}
+
+bool ReadWholeFile(FileReader& reader, FileBytes& bytes) {
   // Read in one piece at the size the file has: a large stage grown chunk by
   // chunk would be copied over and over. The rest to the end follows as it
   // comes (a file still growing, or one with no size).
-  struct stat st;
-  std::size_t room = 16384;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) room = static_cast<std::size_t>(st.st_size);
+  std::size_t room = reader.Size() ? reader.Size() : 16384;
   std::unique_ptr<char[]> data(new char[room]);
   PrefaultForWrite(data.get(), room);
   std::size_t used = 0;
@@ -516,7 +526,7 @@ bool ReadWholeFile(std::string_view gamePath, FileBytes& bytes) {
     if (used == room) {
       // Whether the end has come, without room made for a file that ends here.
       char probe[16384];
-      const ssize_t got = ReadSome(fd, probe, sizeof probe);
+      const std::ptrdiff_t got = reader.Read(probe, sizeof probe);
       if (got <= 0) {
         if (got < 0) return false;
         break;
@@ -527,7 +537,7 @@ bool ReadWholeFile(std::string_view gamePath, FileBytes& bytes) {
       used += static_cast<std::size_t>(got);
       continue;
     }
-    const ssize_t got = ReadSome(fd, data.get() + used, room - used);
+    const std::ptrdiff_t got = reader.Read(data.get() + used, room - used);
     if (got < 0) return false;
     if (got == 0) break;
     used += static_cast<std::size_t>(got);

@@ -66,9 +66,27 @@ struct FileBytes {
   std::size_t size = 0;
 };
 
+// A file opened for reading piece by piece.
+class FileReader {
+ public:
+  // False when it cannot be opened (errno says why).
+  bool Open(std::string_view gamePath);
+  // The size the system gave at the open: 0 for an empty file or one whose
+  // size is not known (it may still hold bytes).
+  std::size_t Size() const { return m_size; }
+  // Up to `n` bytes into `to`: how many, 0 at the end, -1 on an error.
+  std::ptrdiff_t Read(char* to, std::size_t n);
+
+ private:
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_file{nullptr, &std::fclose};
+  std::size_t m_size = 0;
+};
+
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(std::string_view gamePath, FileBytes& bytes);
 bool ReadWholeFile(std::string_view gamePath, std::string& bytes);
+// The rest of an opened file.
+bool ReadWholeFile(FileReader& reader, FileBytes& bytes);
 
 // FILE_ATTRIBUTE_DIRECTORY for a folder; for a file FILE_ATTRIBUTE_NORMAL, or
 // FILE_ATTRIBUTE_READONLY when it cannot be written; INVALID_FILE_ATTRIBUTES

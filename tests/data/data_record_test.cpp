@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "core/log.h"
 #include "core/process.h"
@@ -170,6 +172,53 @@ TEST_F(DataRecordTest, BrokenFilesFailWithoutReadingPastTheirEnd) {
     Sample s;
     EXPECT_FALSE(s.LoadFromFile("b.dat")) << bytes.size();
   }
+}
+
+TEST_F(DataRecordTest, AFileReadThroughAWindowGivesItsBytesInOrder) {
+  constexpr std::size_t kSize = 1000;
+  std::string bytes(kSize, '\0');
+  for (std::size_t i = 0; i < kSize; ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+  WriteText("bytes.dat", bytes);
+  // Windows of one byte, a few, more than the file; pieces larger than a window.
+  for (std::size_t window : {1, 7, 64, 4096}) {
+    SCOPED_TRACE("window " + std::to_string(window));
+    FileReader reader;
+    ASSERT_TRUE(reader.Open("bytes.dat"));
+    DataFile f = DataFile::ForStreaming(std::move(reader), window);
+    std::size_t at = 0;
+    for (std::size_t k = 0; at < kSize; ++k) {
+      const std::size_t n = std::size_t{1} << (k % 8);  // 1 to 128 bytes
+      if (k % 5 == 0) {
+        ASSERT_EQ(f.Fill(n), at + n <= kSize);
+        ASSERT_GE(f.Available(), std::min(n, kSize - at));
+        ASSERT_EQ(f.Peek()[0], bytes[at]);
+      }
+      const char* got = f.Take(n);
+      if (at + n > kSize) {
+        EXPECT_EQ(got, nullptr);
+        EXPECT_TRUE(f.IsBroken());
+        break;
+      }
+      ASSERT_NE(got, nullptr);
+      ASSERT_EQ(std::string(got, n), bytes.substr(at, n)) << "at " << at;
+      at += n;
+      ASSERT_EQ(f.Remaining(), kSize - at);
+    }
+  }
+}
+
+TEST_F(DataRecordTest, AFileCutShortWhileReadThroughAWindowIsBroken) {
+  WriteText("cut.dat", std::string(1000, 'x'));
+  FileReader reader;
+  ASSERT_TRUE(reader.Open("cut.dat"));
+  DataFile f = DataFile::ForStreaming(std::move(reader), 64);
+  EXPECT_EQ(f.Remaining(), 1000u);
+  std::filesystem::resize_file("cut.dat", 500);
+  // The size said 1000 bytes; the reads find 500.
+  EXPECT_NE(f.Take(400), nullptr);
+  EXPECT_EQ(f.Take(200), nullptr);
+  EXPECT_TRUE(f.IsBroken());
+  EXPECT_EQ(f.Remaining(), 100u);
 }
 
 TEST_F(DataRecordTest, AssignmentCopiesValuesAndTheTargetWritesItsOwn) {

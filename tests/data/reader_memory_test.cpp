@@ -19,8 +19,10 @@
 #include "data/stage.h"
 #include "data/system_data.h"
 #include "data/world_map.h"
+#include "platform/win/file_system.h"
 #include "tests/support/peak_probe.h"
 #include "tests/support/record_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -143,26 +145,54 @@ std::vector<ReaderCase> ReaderCases() {
   };
 }
 
+// `bytes` read from the disk through a small window, as a large file is.
+DataFile ThroughAWindow(const std::string& bytes) {
+  const std::int32_t version = DATA_VERSION;
+  WriteText("windowed.dat", std::string(reinterpret_cast<const char*>(&version), 4) + bytes);
+  FileReader reader;
+  EXPECT_TRUE(reader.Open("windowed.dat"));
+  DataFile file = DataFile::ForStreaming(std::move(reader), 64);
+  std::int32_t read = 0;
+  EXPECT_TRUE(file.ReadInt32(read));
+  return file;
+}
+
 TEST(ReaderMemoryTest, AClaimedCountTheFileCannotBackIsRefusedInLittleMemory) {
+  const ScopedGameFolder folder;
   for (const ReaderCase& c : ReaderCases()) {
-    SCOPED_TRACE(c.name);
-    // Read once unmeasured: what is built once per program is not the reader's.
-    DataFile warm = DataFile::ForReading(c.bytes, DATA_VERSION);
-    c.reader()(warm);
-    const tRead read = c.reader();
-    DataFile file = DataFile::ForReading(c.bytes, DATA_VERSION);
-    bool accepted = true;
-    std::int64_t peak = 0;
-    {
-      const PeakProbe probe;
-      accepted = read(file);
-      peak = probe.Peak();
+    for (bool windowed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (windowed ? ", through a window" : ""));
+      // Read once unmeasured: what is built once per program is not the reader's.
+      DataFile warm = DataFile::ForReading(c.bytes, DATA_VERSION);
+      c.reader()(warm);
+      const tRead read = c.reader();
+      DataFile file = windowed ? ThroughAWindow(c.bytes) : DataFile::ForReading(c.bytes, DATA_VERSION);
+      bool accepted = true;
+      std::int64_t peak = 0;
+      {
+        const PeakProbe probe;
+        accepted = read(file);
+        peak = probe.Peak();
+      }
+      EXPECT_FALSE(accepted) << "entries the file does not hold must refuse it";
+      EXPECT_TRUE(file.IsBroken());
+      EXPECT_LE(peak, kBytesPerFileByte * static_cast<std::int64_t>(c.bytes.size()))
+          << "a file of " << c.bytes.size() << " bytes must not make room for every entry it claims";
     }
-    EXPECT_FALSE(accepted) << "entries the file does not hold must refuse it";
-    EXPECT_TRUE(file.IsBroken());
-    EXPECT_LE(peak, kBytesPerFileByte * static_cast<std::int64_t>(c.bytes.size()))
-        << "a file of " << c.bytes.size() << " bytes must not make room for every entry it claims";
   }
+}
+
+TEST(ReaderMemoryTest, ALengthTheFileCannotBackMakesNoRoomInTheWindow) {
+  const ScopedGameFolder folder;
+  DataFile file = ThroughAWindow(std::string(1000, 'x'));
+  std::int64_t peak = 0;
+  {
+    const PeakProbe probe;
+    EXPECT_EQ(file.Take(std::size_t{1} << 30), nullptr);
+    peak = probe.Peak();
+  }
+  EXPECT_TRUE(file.IsBroken());
+  EXPECT_LE(peak, 4 * 1000);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/support/data_fixtures.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/stage_file_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -43,6 +44,13 @@ struct ReadResult {
   std::string written;              // the whole stage as it writes
 };
 
+ReadResult ReadResultOf(cStage& stage, const DataFile& f) {
+  ReadResult r{f.IsBroken(), f.Remaining(), BlockImages(stage.vecBlocks), {}};
+  for (const std::string& b : BlockImages(stage.vecPaletteBlocks)) r.blocks.push_back(b);
+  if (!r.broken) r.written = Written(stage);
+  return r;
+}
+
 // `file`: a stage file with its version word.
 ReadResult ReadStage(const std::string& file, bool reference) {
   std::int32_t version = 0;
@@ -53,10 +61,28 @@ ReadResult ReadStage(const std::string& file, bool reference) {
     stage.ReadReference(f);
   else
     stage.Read(f);
-  ReadResult r{f.IsBroken(), f.Remaining(), BlockImages(stage.vecBlocks), {}};
-  for (const std::string& b : BlockImages(stage.vecPaletteBlocks)) r.blocks.push_back(b);
-  if (!r.broken) r.written = Written(stage);
-  return r;
+  return ReadResultOf(stage, f);
+}
+
+// The same file read from the disk through a window of `window` bytes.
+ReadResult ReadThroughWindow(const std::string& file, std::size_t window) {
+  WriteText("windowed.lvl9", file);
+  FileReader reader;
+  EXPECT_TRUE(reader.Open("windowed.lvl9"));
+  DataFile f = DataFile::ForStreaming(std::move(reader), window);
+  std::int32_t version = 0;
+  f.ReadInt32(version);
+  f.SetVersion(version);
+  cStage stage;
+  stage.Read(f);
+  return ReadResultOf(stage, f);
+}
+
+void ExpectSameResult(const ReadResult& got, const ReadResult& want) {
+  EXPECT_EQ(got.broken, want.broken);
+  EXPECT_EQ(got.remaining, want.remaining);
+  EXPECT_EQ(got.blocks, want.blocks);
+  EXPECT_EQ(got.written, want.written);
 }
 
 // `sound`: the file must load (a broken one must only fail on both).
@@ -68,9 +94,7 @@ void ExpectSameRead(const std::string& file, bool sound = false) {
     EXPECT_FALSE(plain.broken);
   }
   if (plain.broken || reference.broken) return;
-  EXPECT_EQ(plain.remaining, reference.remaining);
-  EXPECT_EQ(plain.blocks, reference.blocks);
-  EXPECT_EQ(plain.written, reference.written);
+  ExpectSameResult(plain, reference);
 }
 
 // A block whose every registered field holds its own value, none of which
@@ -283,6 +307,39 @@ TEST_F(StageReadPathsTest, BrokenAndChangedBlockListsReadAlikeOnBothPaths) {
       ExpectSameRead(changed);
     }
   }
+}
+
+TEST_F(StageReadPathsTest, AFileReadThroughAWindowReadsAsItsBytesHeldWhole) {
+  // Windows smaller than an entry, than a name, than the look-ahead of the
+  // plain blocks, and larger than the file; an entry longer than the look-ahead.
+  cStage stage = VariedStage(2);
+  stage.vecBlocks.push_back(Placed(MakeBlockDef(std::string(700, 'n'), 12), 0, 4));
+  const std::string file = FileOfVersion(stage, DATA_VERSION);
+  const ReadResult whole = ReadStage(file, false);
+  ASSERT_FALSE(whole.broken);
+  for (std::size_t window : {1, 3, 16, 100, 700, 1 << 20}) {
+    SCOPED_TRACE("window " + std::to_string(window));
+    ExpectSameResult(ReadThroughWindow(file, window), whole);
+    for (std::size_t cut = 4; cut < file.size(); cut += 97)
+      EXPECT_TRUE(ReadThroughWindow(file.substr(0, cut), window).broken) << "cut at " << cut;
+  }
+}
+
+TEST_F(StageReadPathsTest, ALargeStageFileLoadsAsItsBytesHeldWhole) {
+  // Large enough to be read through a window.
+  cStage stage = VariedStage(2);
+  const std::vector<cBlockData> blocks = stage.vecBlocks;
+  while (stage.vecBlocks.size() < 20000) stage.vecBlocks.insert(stage.vecBlocks.end(), blocks.begin(), blocks.end());
+  const std::string file = FileOfVersion(stage, DATA_VERSION);
+  ASSERT_GT(file.size(), 1u << 20);
+  WriteText("large.lvl9", file);
+  cStage loaded;
+  ASSERT_TRUE(loaded.LoadFromFile("large.lvl9"));
+  const ReadResult whole = ReadStage(file, false);
+  std::vector<std::string> images = BlockImages(loaded.vecBlocks);
+  for (const std::string& b : BlockImages(loaded.vecPaletteBlocks)) images.push_back(b);
+  EXPECT_EQ(images, whole.blocks);
+  EXPECT_EQ(Written(loaded), whole.written);
 }
 
 }  // namespace
