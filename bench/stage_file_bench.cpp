@@ -4,19 +4,16 @@
 // file's bytes into memory the cheapest way (its size by fstat, then one
 // read()), so the load is judged as a multiple of that.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <malloc.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "bench/large_stage.h"
+#include "bench/program_runs.h"
+#include "bench/read_at_once.h"
 #include "data/stage.h"
 
 namespace {
@@ -44,6 +41,7 @@ class StageFile {
   StageFile& operator=(const StageFile&) = delete;
 
   const std::string& Path() const { return m_path; }
+  std::string Folder() const { return m_folder.string(); }
   bool Written() const { return m_bWritten; }
   std::size_t Blocks() const { return m_nBlocks; }
   std::size_t Bytes() const { return static_cast<std::size_t>(std::filesystem::file_size(m_path)); }
@@ -64,21 +62,6 @@ void SetCounters(benchmark::State& state, const StageFile& file) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.Bytes()));
   state.counters["MiB"] = static_cast<double>(file.Bytes()) / (1 << 20);
   state.counters["blocks"] = static_cast<double>(file.Blocks());
-}
-
-// The file's bytes into fresh memory: fstat for the size, one read().
-bool ReadAtOnce(const std::string& path, std::unique_ptr<char[]>& bytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && st.st_size > 0;
-  if (ok) {
-    const auto size = static_cast<std::size_t>(st.st_size);
-    bytes.reset(new char[size]);
-    ok = read(fd, bytes.get(), size) == static_cast<ssize_t>(size);
-  }
-  close(fd);
-  return ok;
 }
 
 // The baseline: no loader can have the bytes sooner.
@@ -114,75 +97,35 @@ void BM_StageFileLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_StageFileLoad)->Unit(benchmark::kMillisecond);
 
-// Seconds `work` takes in a forked child, in memory it gets from the system
-// page by page as a first load does; negative when it fails.
-template <class Work>
-double SecondsInFreshChild(Work work) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return -1;
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipeEnds[0]);
-    // What the parent freed goes back to the system, as a fresh process has
-    // none of it: shared with the parent, each page would be copied on its
-    // first write instead of made.
-    malloc_trim(0);
-    const auto start = std::chrono::steady_clock::now();
-    const bool done = work();
-    const double seconds = done ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1;
-    const bool sent = write(pipeEnds[1], &seconds, sizeof seconds) == static_cast<ssize_t>(sizeof seconds);
-    _exit(sent ? 0 : 1);
-  }
-  close(pipeEnds[1]);
-  double seconds = -1;
-  if (child > 0 && read(pipeEnds[0], &seconds, sizeof seconds) != static_cast<ssize_t>(sizeof seconds)) seconds = -1;
-  close(pipeEnds[0]);
-  if (child > 0) waitpid(child, nullptr, 0);
-  return seconds;
-}
-
-template <class Work>
-void TimeInFreshChildren(benchmark::State& state, Work work) {
+// Each iteration one step in a process of its own, which has held nothing
+// before: the memory a first load gets from the system, page by page.
+void TimeInFreshProcesses(benchmark::State& state, const char* step) {
   const StageFile& file = TheStageFile();
   if (!file.Written()) state.SkipWithError("the stage file could not be written");
+  const std::string out = file.Folder() + "/seconds.txt";
   for (auto _ : state) {
-    const double seconds = SecondsInFreshChild([&] { return work(file); });
-    if (seconds < 0) {
-      state.SkipWithError("the child could not do its work");
+    const ChildRun run = Spawn({LUMENFOLD_STAGE_LOAD, step, file.Path(), out}, file.Folder());
+    const std::string seconds = ReadAll(out);
+    if (run.exitCode != 0 || seconds.empty()) {
+      state.SkipWithError("the process could not do its step");
       break;
     }
-    state.SetIterationTime(seconds);
+    state.SetIterationTime(std::stod(seconds));
   }
   SetCounters(state, file);
 }
 
-// The baseline of the first load: the bytes into memory of a process that
-// has never held a stage.
-void BM_StageFileFirstReadBytes(benchmark::State& state) {
-  TimeInFreshChildren(state, [](const StageFile& file) {
-    std::unique_ptr<char[]> bytes;
-    return ReadAtOnce(file.Path(), bytes);
-  });
-}
+// The baseline of the first load: the bytes into fresh memory.
+void BM_StageFileFirstReadBytes(benchmark::State& state) { TimeInFreshProcesses(state, "read"); }
 BENCHMARK(BM_StageFileFirstReadBytes)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The load a player waits for: the first stage of a process.
-void BM_StageFileFirstLoad(benchmark::State& state) {
-  TimeInFreshChildren(state, [](const StageFile& file) {
-    // Left to the child's exit: freeing it is not the load's time.
-    auto* stage = new cStage;
-    return stage->Load(file.Path()) && stage->vecBlocks.size() == file.Blocks();
-  });
-}
+void BM_StageFileFirstLoad(benchmark::State& state) { TimeInFreshProcesses(state, "load"); }
 BENCHMARK(BM_StageFileFirstLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same as play asks for it: the trailer checked, then the load on the
-// loader thread while this one pumps messages.
-void BM_StageFileFirstPlayLoad(benchmark::State& state) {
-  TimeInFreshChildren(state, [](const StageFile& file) {
-    return LoadStageForPlay(file.Path(), false, nullptr) && g_Stage.vecBlocks.size() == file.Blocks();
-  });
-}
+// loader thread while the main thread pumps messages.
+void BM_StageFileFirstPlayLoad(benchmark::State& state) { TimeInFreshProcesses(state, "play"); }
 BENCHMARK(BM_StageFileFirstPlayLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The load replacing the stage loaded before, as g_Stage is replaced: the
