@@ -296,7 +296,7 @@ bool DataFile::Refill(std::size_t n) {
 }
 
 const char* DataFile::TakeAfterRefill(std::size_t n) {
-  if (m_bBroken || !Refill(n)) {
+  if (!Refill(n)) {
     m_bBroken = true;
     return nullptr;
   }

@@ -19,7 +19,6 @@
 #include "data/stage.h"
 #include "data/system_data.h"
 #include "data/world_map.h"
-#include "platform/win/file_system.h"
 #include "tests/support/peak_probe.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/temp_folder.h"
@@ -145,18 +144,6 @@ std::vector<ReaderCase> ReaderCases() {
   };
 }
 
-// `bytes` read from the disk through a small window, as a large file is.
-DataFile ThroughAWindow(const std::string& bytes) {
-  const std::int32_t version = DATA_VERSION;
-  WriteText("windowed.dat", std::string(reinterpret_cast<const char*>(&version), 4) + bytes);
-  FileReader reader;
-  EXPECT_TRUE(reader.Open("windowed.dat"));
-  DataFile file = DataFile::ForStreaming(std::move(reader), 64);
-  std::int32_t read = 0;
-  EXPECT_TRUE(file.ReadInt32(read));
-  return file;
-}
-
 TEST(ReaderMemoryTest, AClaimedCountTheFileCannotBackIsRefusedInLittleMemory) {
   const ScopedGameFolder folder;
   for (const ReaderCase& c : ReaderCases()) {
@@ -166,7 +153,8 @@ TEST(ReaderMemoryTest, AClaimedCountTheFileCannotBackIsRefusedInLittleMemory) {
       DataFile warm = DataFile::ForReading(c.bytes, DATA_VERSION);
       c.reader()(warm);
       const tRead read = c.reader();
-      DataFile file = windowed ? ThroughAWindow(c.bytes) : DataFile::ForReading(c.bytes, DATA_VERSION);
+      DataFile file = windowed ? ThroughAWindow(Bytes().I32(DATA_VERSION).s + c.bytes, 64)
+                               : DataFile::ForReading(c.bytes, DATA_VERSION);
       bool accepted = true;
       std::int64_t peak = 0;
       {
@@ -184,7 +172,7 @@ TEST(ReaderMemoryTest, AClaimedCountTheFileCannotBackIsRefusedInLittleMemory) {
 
 TEST(ReaderMemoryTest, ALengthTheFileCannotBackMakesNoRoomInTheWindow) {
   const ScopedGameFolder folder;
-  DataFile file = ThroughAWindow(std::string(1000, 'x'));
+  DataFile file = ThroughAWindow(Bytes().I32(DATA_VERSION).s + std::string(1000, 'x'), 64);
   std::int64_t peak = 0;
   {
     const PeakProbe probe;

@@ -66,13 +66,7 @@ ReadResult ReadStage(const std::string& file, bool reference) {
 
 // The same file read from the disk through a window of `window` bytes.
 ReadResult ReadThroughWindow(const std::string& file, std::size_t window) {
-  WriteText("windowed.lvl9", file);
-  FileReader reader;
-  EXPECT_TRUE(reader.Open("windowed.lvl9"));
-  DataFile f = DataFile::ForStreaming(std::move(reader), window);
-  std::int32_t version = 0;
-  f.ReadInt32(version);
-  f.SetVersion(version);
+  DataFile f = ThroughAWindow(file, window);
   cStage stage;
   stage.Read(f);
   return ReadResultOf(stage, f);

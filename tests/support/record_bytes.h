@@ -2,10 +2,15 @@
 // through the real record code, for the data tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "data/data_record.h"
+#include "platform/win/file_system.h"
+#include "tests/support/temp_folder.h"
 
 // A few bytes of a file, written by hand.
 struct Bytes {
@@ -49,4 +54,18 @@ bool ReadAll(T& record, const std::string& bytes, std::int32_t version) {
   DataFile f = DataFile::ForReading(bytes, version);
   record.Read(f);
   return !f.IsBroken() && f.Remaining() == 0;
+}
+
+// `file` (its version word first) written into the current folder and read
+// back through a window of `window` bytes, as a large file is, with its
+// version taken.
+inline DataFile ThroughAWindow(const std::string& file, std::size_t window) {
+  WriteText("windowed.dat", file);
+  FileReader reader;
+  EXPECT_TRUE(reader.Open("windowed.dat"));
+  DataFile f = DataFile::ForStreaming(std::move(reader), window);
+  std::int32_t version = 0;
+  EXPECT_TRUE(f.ReadInt32(version));
+  f.SetVersion(version);
+  return f;
 }
