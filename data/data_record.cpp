@@ -243,56 +243,92 @@ DataFile DataFile::ForReading(std::string bytes, std::int32_t version) {
 DataFile DataFile::ForReading(FileBytes bytes, std::int32_t version) {
   DataFile f;
   f.m_file = std::move(bytes);
+  f.m_pWindow = f.m_file.data.get();
   f.m_nTotal = f.m_file.size;
   f.m_nVersion = version;
   return f;
 }
 
+namespace {
+
+// Room in front of each piece a window moves onto, for the bytes it keeps
+// (the plain blocks' look-ahead and most records fit), and no more than a
+// piece: a small window keeps small rooms.
+constexpr std::size_t kKeptInFront = 4096;
+
+}  // namespace
+
 DataFile DataFile::ForStreaming(FileReader reader, std::size_t window, std::int32_t version) {
   DataFile f;
-  f.m_nWindow = std::max<std::size_t>(window, 1);
-  f.m_file.data.reset(new char[f.m_nWindow]);
-  f.m_pReader = std::make_unique<FileReader>(std::move(reader));
-  f.m_nTotal = f.m_pReader->Size();
+  f.m_pAhead = std::make_unique<FileReadAhead>(std::move(reader), window, std::min(window, kKeptInFront));
+  f.m_nTotal = f.m_pAhead->Size();
   f.m_nVersion = version;
   return f;
 }
 
 bool DataFile::Refill(std::size_t n) {
-  if (!m_pReader || m_bBroken) return false;
-  // The bytes not taken yet move to the window's start, the file's next
-  // ones follow them up to the window's end. The window grows for a longer
-  // piece only as far as the file can still hold it: a length the file
-  // cannot back makes no room.
-  const std::size_t kept = Available();
-  const std::size_t room = std::min(n, Remaining());
-  if (room > m_nWindow) {
-    std::unique_ptr<char[]> grown(new char[room]);
-    std::memcpy(grown.get(), Peek(), kept);
-    m_file.data = std::move(grown);
-    m_nWindow = room;
-  } else if (kept) {
-    std::memmove(m_file.data.get(), Peek(), kept);
-  }
+  if (!m_pAhead || m_bBroken) return false;
+  // The bytes not taken yet go in front of the file's next ones. The window
+  // grows for a longer piece only as far as the file can still hold it: a
+  // length the file cannot back makes no room.
+  const char* const kept = Peek();
+  const std::size_t keptBytes = Available();
+  const std::size_t need = std::min(n, Remaining());
   m_nBase += m_position;
   m_position = 0;
-  m_file.size = kept;
-  while (m_pReader && m_file.size < m_nWindow) {
-    const std::ptrdiff_t got = m_pReader->Read(m_file.data.get() + m_file.size, m_nWindow - m_file.size);
-    if (got < 0) {
-      m_bBroken = true;
-      return false;
-    }
-    if (got == 0) {
-      // The end: the file holds what it held so far, whatever its size said.
-      m_pReader.reset();
-      m_nTotal = m_nBase + m_file.size;
-      break;
-    }
-    m_file.size += static_cast<std::size_t>(got);
+  if (keptBytes <= m_pAhead->Prefix() && need <= keptBytes + m_pAhead->PieceSize())
+    MoveOntoPiece(m_pAhead->Next(), kept, keptBytes);
+  else
+    GatherPieces(kept, keptBytes, need);
+  return !m_bBroken && Available() >= n;
+}
+
+void DataFile::MoveOntoPiece(FileReadAhead::Piece piece, const char* kept, std::size_t keptBytes) {
+  char* const start = piece.room.get() + m_pAhead->Prefix() - keptBytes;
+  if (keptBytes) std::memcpy(start, kept, keptBytes);
+  const std::size_t size = keptBytes + piece.size;
+  ReplaceWindow(std::move(piece.room), start, size, true);
+  NotePieceEnd(piece);
+}
+
+void DataFile::GatherPieces(const char* kept, std::size_t keptBytes, std::size_t need) {
+  const std::size_t pieceSize = m_pAhead->PieceSize();
+  const std::size_t pieces = std::max<std::size_t>(1, (need - keptBytes + pieceSize - 1) / pieceSize);
+  std::unique_ptr<char[]> room(new char[keptBytes + pieces * pieceSize]);
+  if (keptBytes) std::memcpy(room.get(), kept, keptBytes);
+  std::size_t size = keptBytes;
+  FileReadAhead::Piece piece;
+  for (std::size_t i = 0; i < pieces && !piece.last && !piece.failed; ++i) {
+    piece = m_pAhead->Next();
+    if (piece.size) std::memcpy(room.get() + size, piece.room.get() + m_pAhead->Prefix(), piece.size);
+    size += piece.size;
+    m_pAhead->Recycle(std::move(piece.room));
+  }
+  char* const start = room.get();
+  ReplaceWindow(std::move(room), start, size, false);
+  NotePieceEnd(piece);
+}
+
+void DataFile::NotePieceEnd(const FileReadAhead::Piece& piece) {
+  if (piece.failed) {
+    m_bBroken = true;
+    return;
+  }
+  if (piece.last) {
+    // The end: the file holds what it held so far, whatever its size said.
+    m_pAhead.reset();
+    m_nTotal = m_nBase + m_file.size;
+  } else {
     m_nTotal = std::max(m_nTotal, m_nBase + m_file.size);
   }
-  return m_file.size >= n;
+}
+
+void DataFile::ReplaceWindow(std::unique_ptr<char[]> storage, const char* start, std::size_t size, bool piece) {
+  if (m_bPieceWindow && m_pAhead) m_pAhead->Recycle(std::move(m_file.data));
+  m_file.data = std::move(storage);
+  m_file.size = size;
+  m_pWindow = start;
+  m_bPieceWindow = piece;
 }
 
 const char* DataFile::TakeAfterRefill(std::size_t n) {

@@ -30,6 +30,7 @@
 #include "data/small_byte_list.h"
 #include "data/text_scan.h"
 #include "platform/prefault.h"
+#include "platform/win/file_read_ahead.h"
 #include "platform/win/file_system.h"
 
 constexpr std::int32_t DATA_VERSION = 815;
@@ -64,7 +65,8 @@ class DataFile {
   static DataFile ForReading(std::string bytes, std::int32_t version = DATA_VERSION);
   // A file's bytes as read, taken over.
   static DataFile ForReading(FileBytes bytes, std::int32_t version = DATA_VERSION);
-  // An opened file read through a window of `window` bytes at least.
+  // An opened file read through a window that moves `window` bytes at a
+  // time, the next ones read ahead meanwhile.
   static DataFile ForStreaming(FileReader reader, std::size_t window, std::int32_t version = DATA_VERSION);
   static DataFile ForWriting(std::string path);
 
@@ -151,17 +153,25 @@ class DataFile {
 
   bool Refill(std::size_t n);
   const char* TakeAfterRefill(std::size_t n);
+  // The window moved onto the next piece, the bytes kept going in front.
+  void MoveOntoPiece(FileReadAhead::Piece piece, const char* kept, std::size_t keptBytes);
+  // The window made of the kept bytes and as many pieces as `need` asks.
+  void GatherPieces(const char* kept, std::size_t keptBytes, std::size_t need);
+  // What a piece's end says of the file: its end, or a failed read.
+  void NotePieceEnd(const FileReadAhead::Piece& piece);
+  void ReplaceWindow(std::unique_ptr<char[]> storage, const char* start, std::size_t size, bool piece);
 
   // The bytes in memory, from the file's byte m_nBase on.
-  const char* Data() const { return m_file.data ? m_file.data.get() : m_bytes.data(); }
+  const char* Data() const { return m_file.data ? m_pWindow : m_bytes.data(); }
   std::size_t Size() const { return m_file.data ? m_file.size : m_bytes.size(); }
 
   std::string m_bytes;
-  FileBytes m_file;                       // the bytes of a file read, or the window into it
-  std::unique_ptr<FileReader> m_pReader;  // the file a window moves along
-  std::size_t m_nWindow = 0;              // the window's room
-  std::size_t m_nBase = 0;                // where in the file Data() starts
-  std::size_t m_nTotal = 0;               // the file's size as far as known
+  FileBytes m_file;                         // the bytes of a file read, or the room of the window into it
+  const char* m_pWindow = nullptr;          // where in m_file's room its bytes start
+  bool m_bPieceWindow = false;              // m_file's room is a piece's, to be handed back
+  std::unique_ptr<FileReadAhead> m_pAhead;  // the file a window moves along
+  std::size_t m_nBase = 0;                  // where in the file Data() starts
+  std::size_t m_nTotal = 0;                 // the file's size as far as known
   std::string m_path;
   std::size_t m_position = 0;
   std::int32_t m_nVersion = DATA_VERSION;

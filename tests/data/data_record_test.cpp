@@ -221,6 +221,16 @@ TEST_F(DataRecordTest, AFileCutShortWhileReadThroughAWindowIsBroken) {
   EXPECT_EQ(f.Remaining(), 100u);
 }
 
+TEST_F(DataRecordTest, AFileWhoseReadFailsThroughAWindowIsBroken) {
+  FileReader reader;
+  // The process's memory opens for reading, but reading its first page fails.
+  ASSERT_TRUE(reader.Open("/proc/self/mem"));
+  DataFile f = DataFile::ForStreaming(std::move(reader), 64);
+  EXPECT_EQ(f.Take(4), nullptr);
+  EXPECT_TRUE(f.IsBroken());
+  EXPECT_FALSE(f.Fill(1));
+}
+
 TEST_F(DataRecordTest, AssignmentCopiesValuesAndTheTargetWritesItsOwn) {
   Sample a;
   a.nId = 11;
