@@ -1,6 +1,7 @@
 #include "platform/win/file_read_ahead.h"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -64,9 +65,10 @@ void FileReadAhead::Run() {
   }
 }
 
-// Called with the lock held.
+// Called with the lock held. Null when no room can be made: the piece then
+// fails, and the file is read as one that cannot be read.
 std::unique_ptr<char[]> FileReadAhead::TakeRoom() {
-  if (m_free.empty()) return std::unique_ptr<char[]>(new char[m_prefix + m_pieceSize]);
+  if (m_free.empty()) return std::unique_ptr<char[]>(new (std::nothrow) char[m_prefix + m_pieceSize]);
   std::unique_ptr<char[]> room = std::move(m_free.back());
   m_free.pop_back();
   return room;
@@ -75,6 +77,10 @@ std::unique_ptr<char[]> FileReadAhead::TakeRoom() {
 FileReadAhead::Piece FileReadAhead::ReadPiece(std::unique_ptr<char[]> room) {
   Piece piece;
   piece.room = std::move(room);
+  if (!piece.room) {
+    piece.failed = true;
+    return piece;
+  }
   char* const to = piece.room.get() + m_prefix;
   while (piece.size < m_pieceSize) {
     const std::ptrdiff_t got = m_reader.Read(to + piece.size, m_pieceSize - piece.size);
