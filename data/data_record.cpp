@@ -285,10 +285,7 @@ bool DataFile::Refill(std::size_t n) {
 
 void DataFile::MoveOntoPiece(FileReadAhead::Piece piece, const char* kept, std::size_t keptBytes) {
   // Nothing after a failed read is used (it may not even have a room).
-  if (piece.failed) {
-    m_bBroken = true;
-    return;
-  }
+  if (piece.failed) return NotePieceEnd(piece);
   char* const start = piece.room.get() + m_pAhead->Prefix() - keptBytes;
   if (keptBytes) std::memcpy(start, kept, keptBytes);
   const std::size_t size = keptBytes + piece.size;

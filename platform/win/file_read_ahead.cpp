@@ -28,12 +28,8 @@ FileReadAhead::~FileReadAhead() {
 
 FileReadAhead::Piece FileReadAhead::Next() {
   std::unique_lock lock(m_mutex);
-  if (!m_thread.joinable()) {
-    if (m_ended) return Piece{nullptr, 0, true, false};
-    Piece piece = ReadPiece(TakeRoom());
-    m_ended = piece.last || piece.failed;
-    return piece;
-  }
+  // Without a thread of its own the piece is read here, in turn.
+  if (!m_thread.joinable() && !m_ended) Queue(ReadPiece(TakeRoom()));
   m_changed.wait(lock, [this] { return !m_ready.empty() || m_ended; });
   if (m_ready.empty()) return Piece{nullptr, 0, true, false};
   Piece piece = std::move(m_ready.front());
@@ -59,10 +55,15 @@ void FileReadAhead::Run() {
     lock.unlock();
     Piece piece = ReadPiece(std::move(room));
     lock.lock();
-    m_ended = piece.last || piece.failed;
-    m_ready.push_back(std::move(piece));
+    Queue(std::move(piece));
     m_changed.notify_all();
   }
+}
+
+// Called with the lock held.
+void FileReadAhead::Queue(Piece piece) {
+  m_ended = piece.last || piece.failed;
+  m_ready.push_back(std::move(piece));
 }
 
 // Called with the lock held. Null when no room can be made: the piece then

@@ -46,6 +46,8 @@ class FileReadAhead {
 
   void Run();
   std::unique_ptr<char[]> TakeRoom();
+  // A piece read, after the ones before it.
+  void Queue(Piece piece);
   Piece ReadPiece(std::unique_ptr<char[]> room);
 
   FileReader m_reader;
